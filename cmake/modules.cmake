@@ -1,0 +1,32 @@
+# vv_module(NAME SOURCES ... [DEPS ...] [SYSLIBS ...]): the static library vv_NAME.
+function(vv_module name)
+  cmake_parse_arguments(M "" "" "SOURCES;DEPS;SYSLIBS" ${ARGN})
+  add_library(vv_${name} STATIC ${M_SOURCES})
+  target_include_directories(vv_${name} PUBLIC ${CMAKE_SOURCE_DIR}/console/src ${CMAKE_SOURCE_DIR}/agent/src ${VV_GENERATED})
+  target_link_libraries(vv_${name} PUBLIC ${M_DEPS} ${M_SYSLIBS})
+endfunction()
+
+# vv_test(NAME SOURCES ... [DEPS ...] [ENV ...] [LABELS ...]): one GoogleTest
+# executable per module, run under Wine by ctest.
+function(vv_test name)
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;DEPS;ENV;LABELS" ${ARGN})
+  add_executable(test_${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/console/tests/support/test_main.cpp)
+  target_include_directories(test_${name} PRIVATE ${CMAKE_SOURCE_DIR}/console/tests)
+  target_link_libraries(test_${name} PRIVATE ${T_DEPS} GTest::gtest)
+  add_test(NAME ${name} COMMAND test_${name} --gtest_color=no)
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT}
+    ENVIRONMENT "VV_SOURCE_DIR=${CMAKE_SOURCE_DIR};VV_BINARY_DIR=${CMAKE_BINARY_DIR};${T_ENV}")
+  if(T_LABELS)
+    set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
+  endif()
+endfunction()
+
+# vv_bench(NAME SOURCES ... [DEPS ...]): a benchmark program; built, never run by ctest.
+function(vv_bench name)
+  cmake_parse_arguments(B "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(bench_${name} ${B_SOURCES})
+  target_link_libraries(bench_${name} PRIVATE ${B_DEPS})
+endfunction()

@@ -1,0 +1,21 @@
+#pragma once
+// UTF-8 <-> UTF-16 without the system: paths are always built from wide strings.
+#include <string>
+#include <string_view>
+
+namespace vv {
+
+// Invalid input is replaced by U+FFFD in both directions.
+std::wstring widen(std::string_view utf8);
+std::string narrow(std::wstring_view utf16);
+
+bool is_valid_utf8(std::string_view text);
+std::string to_valid_utf8(std::string_view text);  // invalid bytes become U+FFFD
+
+// Length in bytes of the UTF-8 sequence starting at text[i] (1 for a stray byte).
+std::size_t utf8_char_len(std::string_view text, std::size_t i);
+
+// ASCII-only lower-casing; other bytes are copied.
+std::string ascii_lower(std::string_view text);
+
+}  // namespace vv

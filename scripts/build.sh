@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Configures and builds everything into build/ (or $VV_BUILD) with all cores.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${VV_BUILD:-$root/build}"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake" "$@" >/dev/null
+cmake --build "$build" -j"$(nproc)"

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, starts the local test server and runs the console under Wine.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+export VV_ROOT="$root"
+build="${VV_BUILD:-$root/build}"
+bash "$root/scripts/install-deps.sh"
+VV_BUILD="$build" bash "$root/scripts/build.sh"
+. "$root/scripts/wine-env.sh"
+VV_KEEP_DISPLAY=1 wine_env_up "$build"
+portfile="$(mktemp)"
+/usr/bin/python3 "$root/tests/server/server.py" --port-file "$portfile" &
+server=$!
+trap 'kill $server 2>/dev/null; wine_env_down' EXIT
+for _ in $(seq 1 100); do [ -s "$portfile" ] && break; sleep 0.1; done
+port="$(cat "$portfile")"
+echo "test server on http://127.0.0.1:$port"
+KX_TEST_SERVER="http://127.0.0.1:$port" wine "$build/console/src/main/reriziv.exe" "$@"

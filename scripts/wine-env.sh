@@ -1,0 +1,34 @@
+# Sourced by test.sh and run.sh: a private Wine prefix inside the build folder,
+# a persistent wineserver and an Xvfb display. Call wine_env_up BUILD_DIR.
+wine_env_up() {
+  local build="$1"
+  export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEARCH=win64
+  export WINEDLLOVERRIDES="mscoree,mshtml="
+  if [ -z "${VV_KEEP_DISPLAY:-}" ] || [ -z "${DISPLAY:-}" ]; then
+    local n=90
+    while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n+1)); done
+    Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+    VV_XVFB_PID=$!
+    export DISPLAY=":$n"
+    for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+  fi
+  mkdir -p "$WINEPREFIX"
+  if [ ! -f "$WINEPREFIX/.vv-ready" ]; then
+    echo "preparing the Wine prefix (once)"
+    wineboot -i >/dev/null 2>&1 || true
+    wineserver -w
+    wine regedit /S "$(winepath -w "$VV_ROOT/scripts/wine-fonts.reg" 2>/dev/null)" >/dev/null 2>&1 || true
+    if [ -n "${VV_TEST_CA:-}" ] && [ -f "$VV_TEST_CA" ]; then
+      wine certutil -addstore Root "$(winepath -w "$VV_TEST_CA")" >/dev/null 2>&1 || true
+    fi
+    wineserver -w
+    touch "$WINEPREFIX/.vv-ready"
+  fi
+  wineserver -p </dev/null >/dev/null 2>&1 || true
+  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+}
+
+wine_env_down() {
+  wineserver -k >/dev/null 2>&1 || true
+  if [ -n "${VV_XVFB_PID:-}" ]; then kill "$VV_XVFB_PID" 2>/dev/null || true; fi
+}

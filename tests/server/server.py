@@ -1,0 +1,140 @@
+#!/usr/bin/env python3
+"""Local test server of the console: loopback only, one process for HTTP and WebSocket.
+
+It prints the port it listens on (and writes it to --port-file). Every request is
+recorded; tests read the record and script replies through the control endpoints
+under /__test/. Areas of the fake service live in routes_*.py beside this file,
+each with setup(app, state).
+"""
+import argparse
+import asyncio
+import importlib
+import json
+import pathlib
+import sys
+import time
+
+from aiohttp import web
+
+HERE = pathlib.Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE))
+
+
+class State:
+    """Shared state of the fake service: the request record and scripted replies."""
+
+    def __init__(self):
+        self.requests = []
+        self.scripted = {}  # (method, path) -> list of {"status", "body", "headers", "delay"}
+        self.counters = {}
+        self.extra = {}
+
+    def count(self, name):
+        self.counters[name] = self.counters.get(name, 0) + 1
+        return self.counters[name]
+
+
+@web.middleware
+async def record_and_script(request, handler):
+    state = request.app["state"]
+    if not request.path.startswith("/__test/"):
+        body = await request.read()
+        state.requests.append({
+            "method": request.method,
+            "path": request.path,
+            "query": request.query_string,
+            "headers": {k: v for k, v in request.headers.items()},
+            "body": body.decode("utf-8", "replace") if len(body) <= 1 << 20 else "<%d bytes>" % len(body),
+            "time": time.time(),
+        })
+        queue = state.scripted.get((request.method, request.path))
+        if queue:
+            reply = queue.pop(0)
+            if reply.get("delay"):
+                await asyncio.sleep(reply["delay"])
+            body = reply.get("body", "")
+            if not isinstance(body, str):
+                body = json.dumps(body)
+            return web.Response(status=reply.get("status", 200), text=body,
+                                headers=reply.get("headers", {"Content-Type": "application/json"}))
+    return await handler(request)
+
+
+async def health(request):
+    return web.json_response({"ok": True})
+
+
+async def test_requests(request):
+    return web.json_response(request.app["state"].requests)
+
+
+async def test_reset(request):
+    state = request.app["state"]
+    state.requests.clear()
+    state.scripted.clear()
+    state.counters.clear()
+    return web.json_response({"ok": True})
+
+
+async def test_script(request):
+    """POST {"method","path","status","body","headers","delay","times"}: the next replies for that route."""
+    spec = await request.json()
+    key = (spec.get("method", "GET"), spec["path"])
+    reply = {k: spec[k] for k in ("status", "body", "headers", "delay") if k in spec}
+    request.app["state"].scripted.setdefault(key, []).extend([reply] * int(spec.get("times", 1)))
+    return web.json_response({"ok": True})
+
+
+async def test_counters(request):
+    return web.json_response(request.app["state"].counters)
+
+
+def make_app(state=None):
+    app = web.Application(middlewares=[record_and_script], client_max_size=1 << 30)
+    app["state"] = state or State()
+    app.router.add_get("/health", health)
+    app.router.add_get("/api/health", health)
+    app.router.add_get("/__test/requests", test_requests)
+    app.router.add_post("/__test/reset", test_reset)
+    app.router.add_post("/__test/script", test_script)
+    app.router.add_get("/__test/counters", test_counters)
+    for mod_path in sorted(HERE.glob("routes_*.py")):
+        mod = importlib.import_module(mod_path.stem)
+        mod.setup(app, app["state"])
+    return app
+
+
+async def serve(args):
+    app = make_app()
+    runner = web.AppRunner(app)
+    await runner.setup()
+    site = web.TCPSite(runner, "127.0.0.1", args.port)
+    await site.start()
+    port = site._server.sockets[0].getsockname()[1]
+    print(port, flush=True)
+    if args.port_file:
+        tmp = pathlib.Path(args.port_file + ".tmp")
+        tmp.write_text(str(port))
+        tmp.replace(args.port_file)
+    if args.max_seconds:
+        await asyncio.sleep(args.max_seconds)
+    else:
+        while True:
+            await asyncio.sleep(3600)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--port-file")
+    parser.add_argument("--max-seconds", type=float, default=0,
+                        help="stop by itself after this many seconds (tests always set it)")
+    args = parser.parse_args()
+    try:
+        asyncio.run(serve(args))
+    except KeyboardInterrupt:
+        pass
+
+
+if __name__ == "__main__":
+    main()

@@ -41,6 +41,7 @@ std::optional<std::vector<std::uint8_t>> hex_decode(std::string_view text);
 std::optional<std::array<std::uint8_t, 64>> der_signature_to_raw(const std::vector<std::uint8_t>& der);
 
 // The package-signing public key built into the program (base64 SubjectPublicKeyInfo).
+// Test programs link their own definition with the test key.
 std::string_view package_public_key();
 
 // The manifest check of the package archive; it reads the open file, the
@@ -51,10 +52,6 @@ using ManifestCheck = std::function<Status(files::File& file, const std::string&
 // record; returns the file open (others may only read it) at offset 0.
 Result<files::File> verify_package(const std::wstring& path, const nlohmann::json& record,
                                    const ManifestCheck& check_manifest);
-// The same with a given key; tests and the benchmark sign with their own.
-Result<files::File> verify_package_with_key(const std::wstring& path, const nlohmann::json& record,
-                                            std::string_view public_key_b64,
-                                            const ManifestCheck& check_manifest);
 
 inline constexpr std::uint64_t max_package_size = 536870912;  // 512 MiB
 

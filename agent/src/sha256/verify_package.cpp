@@ -60,12 +60,6 @@ bool same_hex(std::string_view a, std::string_view b) {
 
 Result<files::File> verify_package(const std::wstring& path, const nlohmann::json& record,
                                    const ManifestCheck& check_manifest) {
-  return verify_package_with_key(path, record, package_public_key(), check_manifest);
-}
-
-Result<files::File> verify_package_with_key(const std::wstring& path, const nlohmann::json& record,
-                                            std::string_view public_key_b64,
-                                            const ManifestCheck& check_manifest) {
   const std::string digest_text = string_key(record, "sha256");
   const std::string signature_text = string_key(record, "signature");
   const auto size = size_key(record);
@@ -73,7 +67,7 @@ Result<files::File> verify_package_with_key(const std::wstring& path, const nloh
 
   const auto digest = hex_decode(digest_text);
   const auto signature = base64_decode(signature_text);
-  const auto key = base64_decode(public_key_b64);
+  const auto key = base64_decode(package_public_key());
   if (!digest || !signature || !key) return make_error(k_bad_record);
   auto raw = der_signature_to_raw(*signature);
   if (!raw || digest->size() != 32) return make_error(k_bad_record);

@@ -1,0 +1,137 @@
+#include "log/log.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <optional>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include "base/files.h"
+#include "base/threads.h"
+#include "base/utf.h"
+#include "log/log_format.h"
+#include "settings/settings.h"
+
+namespace vv::log {
+namespace {
+
+struct LogState {
+  SRWLOCK lock = SRWLOCK_INIT;
+  HANDLE file = INVALID_HANDLE_VALUE;
+  std::chrono::steady_clock::time_point start;
+  std::uint64_t written = 0;
+  std::unordered_map<std::string, std::optional<RateEntry>> rates;
+};
+
+std::once_flag g_once;
+std::atomic<LogState*> g_state{nullptr};
+
+HANDLE open_append(const std::wstring& path) {
+  HANDLE h = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  return h;
+}
+
+std::uint64_t handle_size(HANDLE h) {
+  LARGE_INTEGER size;
+  if (h == INVALID_HANDLE_VALUE || !GetFileSizeEx(h, &size)) return 0;
+  return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+bool write_whole(HANDLE h, std::string_view data) {
+  std::size_t done = 0;
+  while (done < data.size()) {
+    DWORD wrote = 0;
+    if (!WriteFile(h, data.data() + done, static_cast<DWORD>(data.size() - done), &wrote, nullptr)) {
+      if (GetLastError() == ERROR_OPERATION_ABORTED) continue;
+      return false;
+    }
+    done += wrote;
+  }
+  return true;
+}
+
+WallTime local_now() {
+  SYSTEMTIME st;
+  GetLocalTime(&st);
+  return {st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond, st.wMilliseconds};
+}
+
+}  // namespace
+
+std::wstring file_path(int n) {
+  const std::wstring dir = files::join(settings::data_dir(), L"logs");
+  if (n == 0) return files::join(dir, L"reriziv.log");
+  return files::join(dir, L"reriziv." + std::to_wstring(n) + L".log");
+}
+
+void rotate() {
+  DeleteFileW(file_path(4).c_str());
+  for (int n = 3; n >= 0; --n) MoveFileExW(file_path(n).c_str(), file_path(n + 1).c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
+void open() {
+  std::call_once(g_once, [] {
+    files::create_dirs(files::parent(file_path(0)));
+    const std::wstring path = file_path(0);
+    if (auto size = files::size_of(path); size && *size > rotate_limit) rotate();
+    auto* state = new LogState();
+    state->file = open_append(path);
+    state->written = handle_size(state->file);
+    state->start = std::chrono::steady_clock::now();
+    g_state.store(state);
+  });
+}
+
+void write(Level level, std::string_view module, std::string_view message) {
+  LogState* s = g_state.load();
+  if (!s) return;
+  const std::string thread = threads::current_name();
+  AcquireSRWLockExclusive(&s->lock);
+  const std::string masked = mask_secrets(message);
+  const auto now = std::chrono::steady_clock::now();
+  const std::uint64_t elapsed =
+      now > s->start ? static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now - s->start).count()) : 0;
+  std::uint64_t held = 0;
+  if (auto cls = rate_class(module, masked)) {
+    auto& entry = s->rates[std::string(*cls)];
+    auto admitted = rate_admit(entry, elapsed, level);
+    if (!admitted) {
+      ReleaseSRWLockExclusive(&s->lock);
+      return;
+    }
+    held = *admitted;
+  }
+  const std::string entry = format_entry(local_now(), elapsed, level, module, thread, masked, held);
+  if (s->written + entry.size() > rotate_limit) {
+    if (s->file != INVALID_HANDLE_VALUE) CloseHandle(s->file);
+    rotate();
+    s->file = open_append(file_path(0));
+    s->written = 0;
+  }
+  if (s->file != INVALID_HANDLE_VALUE && write_whole(s->file, entry)) s->written += entry.size();
+  ReleaseSRWLockExclusive(&s->lock);
+}
+
+void info_owned(std::string_view module, std::string message) { write(Level::Info, module, message); }
+
+void install_warning(std::string message) { write(Level::Warn, "namestitev", message); }
+
+void event(std::string_view line) {
+  const EventRoute route = route_event(line);
+  write(route.level, route.module, route.message);
+  bool present = false;
+  const std::wstring target = files::env(L"KX_TEST_LOG", &present);
+  if (!present || target.empty()) return;
+  HANDLE h = open_append(target);
+  if (h == INVALID_HANDLE_VALUE) return;
+  std::string copy(line);
+  copy.push_back('\n');
+  write_whole(h, copy);
+  CloseHandle(h);
+}
+
+}  // namespace vv::log

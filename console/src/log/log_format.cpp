@@ -1,0 +1,202 @@
+#include "log/log_format.h"
+
+#include <array>
+#include <cstdio>
+
+#include "base/utf.h"
+
+namespace vv::log {
+namespace {
+
+constexpr std::array<std::string_view, 12> redaction_keys = {
+    "token", "password", "passw", "geslo", "secret", "ticket",
+    "authorization", "bearer", "cookie", "apikey", "api-key", "refresh"};
+
+bool is_word_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+bool is_separator(char c) { return c == ' ' || c == '"' || c == '\'' || c == ':' || c == '='; }
+bool ends_value(char c) {
+  return c == '\n' || c == '\r' || c == ' ' || c == '"' || c == '&' || c == '\'' || c == ',' || c == '}';
+}
+
+std::size_t value_end(std::string_view m, std::size_t from) {
+  std::size_t i = from;
+  while (i < m.size() && !ends_value(m[i])) ++i;
+  return i;
+}
+
+constexpr std::string_view continuation_prefix =
+    "\n                                                                          ↳ ";
+static_assert(continuation_prefix.size() == 79);
+
+}  // namespace
+
+std::string mask_secrets(std::string_view m) {
+  const std::string lower = ascii_lower(m);
+  std::string out;
+  out.reserve(m.size());
+  std::size_t i = 0;
+  while (i < m.size()) {
+    std::string_view key;
+    for (auto k : redaction_keys) {
+      if (std::string_view(lower).substr(i, k.size()) == k) {
+        key = k;
+        break;
+      }
+    }
+    const std::size_t step = utf8_char_len(m, i);
+    if (key.empty()) {
+      out.append(m.substr(i, step));
+      i += step;
+      continue;
+    }
+    std::size_t j = i + key.size();
+    while (j < m.size() && is_word_char(m[j])) ++j;
+    std::size_t value_start = j;
+    while (value_start < m.size() && is_separator(m[value_start])) ++value_start;
+    if (j >= m.size() || value_start == j || value_start >= m.size()) {
+      out.append(m.substr(i, step));
+      i += step;
+      continue;
+    }
+    std::size_t end = value_end(m, value_start);
+    const std::string_view value = m.substr(value_start, end - value_start);
+    const std::string lv = ascii_lower(value);
+    if (lv == "bearer" || lv == "basic") {
+      std::size_t k = end;
+      while (k < m.size() && m[k] == ' ') ++k;
+      end = value_end(m, k);
+    }
+    // Every non-empty value is masked: short passwords, PINs and codes too.
+    if (end > value_start) {
+      out.append(m.substr(i, value_start - i));
+      out.append("…");
+      i = end;
+      continue;
+    }
+    out.append(m.substr(i, step));
+    i += step;
+  }
+  return out;
+}
+
+std::optional<std::string_view> rate_class(std::string_view module, std::string_view message) {
+  if (module == "rate" && message.starts_with("recv")) return "rate:recv";
+  if (module == "clipboard" && message.starts_with("sync")) return "clipboard:sync";
+  if (module == "audio" && message.starts_with("frames")) return "audio:frames";
+  if (module == "event" && message == "DeviceMetrics") return "event:DeviceMetrics";
+  if (message.find("frames came direct") != std::string_view::npos) return "frames came direct";
+  return std::nullopt;
+}
+
+const char* level_name(Level level) {
+  switch (level) {
+    case Level::Debug: return "DEBUG";
+    case Level::Info: return "INFO ";
+    case Level::Warn: return "WARN ";
+    default: return "ERROR";
+  }
+}
+
+std::string format_entry(const WallTime& t, std::uint64_t elapsed_ms, Level level, std::string_view module,
+                         std::string_view thread, std::string_view msg, std::uint64_t held_back) {
+  char head[96];
+  const int n = std::snprintf(head, sizeof head, "%04d-%02d-%02d %02d:%02d:%02d.%03d | +%5llu.%03u | %s | ", t.year,
+                              t.month, t.day, t.hour, t.minute, t.second, t.millis,
+                              static_cast<unsigned long long>(elapsed_ms / 1000),
+                              static_cast<unsigned>(elapsed_ms % 1000), level_name(level));
+  std::string out;
+  out.reserve(static_cast<std::size_t>(n) + 24 + msg.size() + 8);
+  out.append(head, static_cast<std::size_t>(n));
+  out.append(module);
+  if (module.size() < 8) out.append(8 - module.size(), ' ');
+  out.append(" | ");
+  const std::string_view th = thread.substr(0, 8);
+  out.append(th);
+  if (th.size() < 8) out.append(8 - th.size(), ' ');
+  out.append(" | ");
+
+  bool first = true;
+  std::size_t pos = 0;
+  while (pos < msg.size()) {
+    std::size_t nl = msg.find('\n', pos);
+    const bool last = nl == std::string_view::npos;
+    std::string_view line = msg.substr(pos, last ? std::string_view::npos : nl - pos);
+    if (!last && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!first) out.append(continuation_prefix);
+    out.append(line);
+    first = false;
+    if (last) break;
+    pos = nl + 1;
+  }
+  if (held_back > 0) {
+    out.append("   (+");
+    out.append(std::to_string(held_back));
+    out.append(" enakih izpuščenih)");
+  }
+  out.push_back('\n');
+  return out;
+}
+
+EventRoute route_event(std::string_view line) {
+  static constexpr std::string_view known_words[] = {
+      "rate", "shot", "walk", "toast", "event", "audio", "print", "input", "frame",
+      "update", "devices", "updated", "session", "clipboard", "collaborators"};
+  std::string_view module = "dogodek";
+  std::string_view message = line;
+  std::string_view tag;
+  bool tagged = false;
+  bool first_word_update = false;
+
+  const auto colon = line.find(": ");
+  if (colon != std::string_view::npos && colon <= 12) {
+    const std::string_view part = line.substr(0, colon);
+    bool valid = true;
+    for (char c : part) {
+      if (!(is_word_char(c) || c == '-')) { valid = false; break; }
+    }
+    if (valid) {
+      tagged = true;
+      tag = part;
+      module = part;
+      message = line.substr(colon + 2);
+    }
+  }
+  if (!tagged) {
+    const auto blank = line.find(' ');
+    if (blank != std::string_view::npos) {
+      const std::string_view word = line.substr(0, blank);
+      for (auto w : known_words) {
+        if (word == w) {
+          module = w;
+          message = line.substr(blank + 1);
+          first_word_update = w == "update";
+          break;
+        }
+      }
+    }
+  }
+  Level level = Level::Info;
+  if ((tagged && (tag == "ws" || tag == "update")) || first_word_update) level = Level::Warn;
+  else if (line.find("refused") != std::string_view::npos || line.find("failed") != std::string_view::npos)
+    level = Level::Warn;
+  return {module, message, level};
+}
+
+std::optional<std::uint64_t> rate_admit(std::optional<RateEntry>& entry, std::uint64_t now_ms, Level level) {
+  if (!entry) {
+    entry = RateEntry{now_ms, 0};
+    return 0;
+  }
+  const std::uint64_t since = now_ms >= entry->last_ms ? now_ms - entry->last_ms : 0;
+  if (since < rate_window_ms && (level == Level::Debug || level == Level::Info)) {
+    ++entry->held;
+    return std::nullopt;
+  }
+  const std::uint64_t held = entry->held;
+  *entry = RateEntry{now_ms, 0};
+  return held;
+}
+
+}  // namespace vv::log

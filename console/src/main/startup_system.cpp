@@ -1,0 +1,136 @@
+// The start-up services that talk to the system: monitors, the system line,
+// update leftovers and the fatal start error.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "base/files.h"
+#include "base/utf.h"
+#include "log/log.h"
+#include "main/main.h"
+
+namespace vv::main {
+
+std::atomic<bool> g_log_sys_done{false};
+
+namespace {
+
+BOOL CALLBACK monitor_enum_callback(HMONITOR monitor, HDC, LPRECT, LPARAM param) {
+  auto* list = reinterpret_cast<std::vector<MonitorRate>*>(param);
+  MONITORINFOEXW info{};
+  info.cbSize = sizeof info;
+  MonitorRate rate;
+  if (GetMonitorInfoW(monitor, &info)) {
+    rate.left = info.rcMonitor.left;
+    rate.top = info.rcMonitor.top;
+    rate.right = info.rcMonitor.right;
+    rate.bottom = info.rcMonitor.bottom;
+    DEVMODEW mode{};
+    mode.dmSize = sizeof mode;
+    if (EnumDisplaySettingsW(info.szDevice, ENUM_CURRENT_SETTINGS, &mode)) rate.refresh_hz = mode.dmDisplayFrequency;
+  }
+  list->push_back(rate);
+  return TRUE;
+}
+
+struct OwnedHandle {
+  HANDLE h = nullptr;
+  ~OwnedHandle() { if (h && h != INVALID_HANDLE_VALUE) CloseHandle(h); }
+};
+
+}  // namespace
+
+std::optional<MonitorRate> fastest_monitor() {
+  std::vector<MonitorRate> list;
+  EnumDisplayMonitors(nullptr, nullptr, &monitor_enum_callback, reinterpret_cast<LPARAM>(&list));
+  return pick_fastest(list);
+}
+
+void log_sys_thread() {
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  OwnedHandle read_end, write_end;
+  if (!CreatePipe(&read_end.h, &write_end.h, &sa, 0)) {
+    g_log_sys_done = true;
+    return;
+  }
+  SetHandleInformation(read_end.h, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdOutput = write_end.h;
+  si.hStdError = write_end.h;
+  si.hStdInput = nullptr;
+  PROCESS_INFORMATION pi{};
+  std::wstring cmd = L"cmd /C ver";
+  const BOOL started = CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
+                                      &si, &pi);
+  CloseHandle(write_end.h);
+  write_end.h = nullptr;
+  if (!started) {
+    g_log_sys_done = true;
+    return;
+  }
+  std::string out;
+  char buf[4096];
+  DWORD got = 0;
+  while (ReadFile(read_end.h, buf, sizeof buf, &got, nullptr) && got > 0) out.append(buf, got);
+  WaitForSingleObject(pi.hProcess, 5000);
+  CloseHandle(pi.hProcess);
+  CloseHandle(pi.hThread);
+  std::string text = to_valid_utf8(out);
+  const auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!text.empty() && is_space(text.back())) text.pop_back();
+  std::size_t b = 0;
+  while (b < text.size() && is_space(text[b])) ++b;
+  log::write(log::Level::Info, "zagon", "sistem " + text.substr(b));
+  g_log_sys_done = true;
+}
+
+void remove_update_leftovers_thread(std::wstring old_path, std::wstring update_path) {
+  for (int pass = 0; pass < 40; ++pass) {
+    if (files::exists(old_path)) DeleteFileW(old_path.c_str());
+    if (files::exists(update_path)) DeleteFileW(update_path.c_str());
+    if (!files::exists(old_path) && !files::exists(update_path)) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+}
+
+void fatal_start_error(std::string_view what, const Error& error) {
+  log::write(log::Level::Error, "okno",
+             "odpiranje " + std::string(what) + " ni uspelo: " + files::hex_code(error.sys_code) + " " + error.message);
+  bool hidden = false;
+  files::env(L"KX_HIDDEN", &hidden);
+  if (hidden) return;
+  const std::string text = "Konzole na tem računalniku ni bilo mogoče odpreti (napaka pri risanju " + std::string(what) +
+                           ").\n\nPoskusite znova. Če se ponovi, ponovno zaženite računalnik ali posodobite gonilnik "
+                           "zaslona.\n\nPodrobnosti so zapisane v dnevniku:\n" +
+                           narrow(log::file_path(0));
+  MessageBoxW(nullptr, widen(text).c_str(), L"Velostran Vuvi reriziv", MB_OK | MB_ICONWARNING);
+}
+
+std::wstring program_path() {
+  std::wstring buf(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
+    if (n == 0) return L"";
+    if (n < buf.size()) {
+      buf.resize(n);
+      return buf;
+    }
+    buf.resize(buf.size() * 2);
+  }
+}
+
+std::vector<std::wstring> command_line_args() {
+  int argc = 0;
+  LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  std::vector<std::wstring> args;
+  for (int i = 0; i < argc; ++i) args.emplace_back(argv[i]);
+  if (argv) LocalFree(argv);
+  return args;
+}
+
+}  // namespace vv::main

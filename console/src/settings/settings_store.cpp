@@ -1,0 +1,57 @@
+#include <windows.h>
+
+#include "base/files.h"
+#include "base/utf.h"
+#include "product_config.h"
+#include "settings/settings.h"
+
+namespace vv::settings {
+
+std::wstring data_dir() {
+  bool present = false;
+  const std::wstring own = files::env(L"RUVEDIRADORUZ_ADMIN_DATA", &present);
+  if (!own.empty()) return own;
+  const std::wstring local = files::env(L"LOCALAPPDATA", &present);
+  if (!present) return L"VelostranVuvi\\AdminQz";
+  return files::join(files::join(local, L"VelostranVuvi"), L"AdminQz");
+}
+
+std::string builtin_server_url() { return std::string("https://") + VV_DEFAULT_SERVER_HOST + ":8443"; }
+
+std::string default_server_url() {
+  bool present = false;
+  const std::wstring test = files::env(L"KX_TEST_SERVER", &present);
+  if (present) {
+    const std::string text = narrow(test);
+    if (text.find("\xEF\xBF\xBD") == std::string::npos && text.size() > 8) return text;
+  }
+  return builtin_server_url();
+}
+
+Settings load() {
+  auto text = files::read_all(files::join(data_dir(), L"settings.json"));
+  return from_json_text(text ? std::string_view(*text) : std::string_view(), default_server_url());
+}
+
+Status save(const Settings& s) {
+  const std::wstring dir = data_dir();
+  files::create_dirs(dir);
+  return files::write_replace(files::join(dir, L"settings.json"), files::join(dir, L"settings.json.tmp"),
+                              to_json_text(s));
+}
+
+void save_ignoring_error(const Settings& s) { (void)save(s); }
+
+std::optional<std::string> load_device_tab() {
+  auto text = files::read_all(files::join(data_dir(), L"device_tab.txt"));
+  if (!text || !is_valid_utf8(*text)) return std::nullopt;
+  const std::string& t = *text;
+  const auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; };
+  std::size_t b = 0, e = t.size();
+  while (b < e && is_space(t[b])) ++b;
+  while (e > b && is_space(t[e - 1])) --e;
+  if (b == e) return std::nullopt;
+  return t.substr(b, e - b);
+}
+
+}  // namespace vv::settings

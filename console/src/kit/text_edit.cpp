@@ -148,6 +148,18 @@ std::uint64_t chars_in_utf16_prefix(std::string_view text, std::size_t units) {
   return chars;
 }
 
+void append_chars(std::string& text, const std::vector<std::uint32_t>& chars) {
+  for (const std::uint32_t c : chars)
+    if (is_scalar(c)) append_utf8(text, c);
+}
+
+void remove_last_char(std::string& text) {
+  if (text.empty()) return;
+  std::size_t last = 0;
+  for (std::size_t i = 0; i < text.size(); i += utf8_char_len(text, i)) last = i;
+  text.erase(last);
+}
+
 void edit_type(std::string& text, TextEditState& st, const std::vector<std::uint32_t>& chars) {
   st.caret = std::min<std::uint64_t>(st.caret, char_count(text));
   for (const std::uint32_t c : chars) {

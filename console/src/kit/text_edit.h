@@ -30,6 +30,10 @@ std::string password_display(std::string_view text);
 // Number of characters in the first `units` UTF-16 units of text.
 std::uint64_t chars_in_utf16_prefix(std::string_view text, std::size_t units);
 
+// The text area's plain editing: characters go to the end, Backspace takes the last.
+void append_chars(std::string& text, const std::vector<std::uint32_t>& chars);
+void remove_last_char(std::string& text);
+
 // What the field reaches outside the engine; the widget passes the live
 // keyboard state and the clipboard, tests pass a fixture.
 class TextEditHost {

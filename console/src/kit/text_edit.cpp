@@ -180,13 +180,13 @@ bool edit_keys(std::string& text, TextEditState& st, std::vector<std::uint32_t>&
   for (std::size_t k = 0; k < n; ++k) {
     const std::uint32_t entry = keys[k];
     const std::uint32_t code = entry & 0xFFFF;
-    const bool flagged = (entry & key_flagged) != 0;
+    const bool flagged = (entry & key_chord) != 0;
     // The plain entry of a key that also has a flagged twin in this frame is
     // passed on; the flagged one carries the modifiers and is acted on.
     bool twin = false;
     if (!flagged && (code == key_insert || code == key_a || code == key_c || code == key_v)) {
       for (std::size_t j = 0; j < n; ++j)
-        if ((keys[j] & key_flagged) && (keys[j] & 0xFFFF) == code) twin = true;
+        if ((keys[j] & key_chord) && (keys[j] & 0xFFFF) == code) twin = true;
     }
     const std::uint64_t count = char_count(text);
     bool handled = false;

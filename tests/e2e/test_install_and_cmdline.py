@@ -1,5 +1,6 @@
 """Sub-commands that print and end, the HTML log export, and the self-installation of a downloaded copy."""
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -39,11 +40,38 @@ class CommandLineTest(unittest.TestCase):
         self.assertEqual(c.run(["--export-log"]), 0)
         self.assertTrue(c.stdout.endswith("ruvediradoruz-dnevnik-konzole.html\n"), c.stdout)
         self.assertEqual(c.stderr.strip(), "")
-        page = open(unix_path(c.stdout.strip()), encoding="utf-8").read()
+        with open(unix_path(c.stdout.strip()), encoding="utf-8") as f:
+            page = f.read()
         self.assertIn('"stara \\u003c/script>\\u003cimg src=x> vrstica\\nnadaljevanje"', page)
         self.assertNotIn("</script><img", page)
         self.assertRegex(page, r'const INFO="reriziv 1\.4\.72 · \d+ vrstic · ')
         self.assertIn('"zagon","main","─', page)  # rows of the normal start follow the older file
+
+    def events(self, c):
+        return c.events.read_text("utf-8").splitlines() if c.events.exists() else []
+
+    def test_fps_source_reports_monitor_and_rate(self):
+        c = harness.Console()
+        self.assertEqual(c.run(["--fps-source", "0"]), 0)
+        self.assertRegex("\n".join(self.events(c)), r"^source monitor \d+ Hz$")
+        c2 = harness.Console()
+        self.assertEqual(c2.run(["--fps-source", "+2"]), 0)
+        lines = self.events(c2)
+        self.assertRegex(lines[0], r"^source monitor \d+ Hz$")
+        self.assertTrue(lines[1:] and all(re.match(r"^source \d+\.\d fps$", l) for l in lines[1:]), lines)
+        self.assertFalse(any(e[1] == "namestitev" for e in c2.log_entries()))
+
+    def test_bench_decode_file_checks(self):
+        c = harness.Console()
+        self.assertEqual(c.run(["--bench-decode"]), 0)
+        self.assertEqual(self.events(c), [])
+        bad = c.dir / "bad.h264"
+        bad.write_bytes(b"\x01\x00\x00\x00A\x01")  # the second length field is cut off
+        self.assertEqual(c.run(["--bench-decode", harness.windows_path(bad)]), 0)
+        good = c.dir / "good.h264"
+        good.write_bytes(b"\x05\x00\x00\x00\x00\x00\x00\x01\x65")
+        self.assertEqual(c.run(["--bench-decode", harness.windows_path(good)]), 0)
+        self.assertEqual(self.events(c), ["Neveljavna datoteka H.264.", "Dekodirnik H.264 ni na voljo."])
 
 
 class SelfInstallTest(unittest.TestCase):

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "base/files.h"
+#include "base/product.h"
 #include "base/utf.h"
 #include "log/export_page.h"
 #include "log/log.h"
@@ -35,7 +36,7 @@ Result<std::wstring> export_html() {
   if (lines.size() > export_line_limit) lines.erase(lines.begin(), lines.end() - export_line_limit);
   std::vector<ExportRow> rows = rows_from_lines(lines);
   if (rows.size() > export_row_limit) rows.erase(rows.begin(), rows.end() - export_row_limit);
-  const std::string info = "reriziv 1.4.72 · " + std::to_string(rows.size()) + " vrstic · " +
+  const std::string info = "reriziv " + std::string(program_version) + " · " + std::to_string(rows.size()) + " vrstic · " +
                            narrow(files::join(settings::data_dir(), L"logs"));
   const std::wstring path = files::join(user_temp_dir(), L"ruvediradoruz-dnevnik-konzole.html");
   if (auto st = files::write_all(path, build_page(info, rows)); !st) return std::move(st).error();

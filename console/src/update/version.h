@@ -4,9 +4,9 @@
 #include <string_view>
 #include <vector>
 
-namespace vv::update {
+#include "base/product.h"
 
-inline constexpr std::string_view program_version = "1.4.72";
+namespace vv::update {
 
 // 1 to 4 parts of 1 to 5 ASCII digits, separated by full stops.
 bool is_valid_version(std::string_view text);

@@ -87,6 +87,11 @@ void main() {
   install_panic_hook();
   log_startup_facts(args.empty() ? 0 : args.size() - 1);
   if (auto t = threads::spawn("log-sys", &log_sys_thread); t.joinable()) t.detach();
+  // Under Wine a process that ends while "log-sys" still waits on its child is
+  // sometimes killed (exit code -9); every later way out waits for it first.
+  struct LogSysWait {
+    ~LogSysWait() { wait_for_log_sys(); }
+  } log_sys_wait;
 
   set_dpi_awareness();
   (void)CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);

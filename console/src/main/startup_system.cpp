@@ -113,6 +113,10 @@ void fatal_start_error(std::string_view what, const Error& error) {
 
 std::wstring program_path() { return files::program_path(); }
 
+void wait_for_log_sys() {
+  for (int i = 0; i < 150 && !g_log_sys_done.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
 std::vector<std::wstring> command_line_args() {
   int argc = 0;
   LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);

@@ -121,6 +121,7 @@ Result<BodyFraming> body_framing(const ResponseHead& head, std::string_view meth
     } else if (name == "content-length") {
       // "5, 5" and repeated equal values are one length; anything else is refused.
       std::string_view rest = h.value;
+      if (rest.empty()) return malformed("Content-Length");
       while (!rest.empty()) {
         auto comma = rest.find(',');
         auto part = rest.substr(0, comma);

@@ -16,11 +16,11 @@ int main() {
   const std::wstring dir = std::wstring(tmp) + L"vv-log-bench-" + std::to_wstring(GetCurrentProcessId());
   SetEnvironmentVariableW(L"RUVEDIRADORUZ_ADMIN_DATA", dir.c_str());
   vv::log::open();
-  constexpr int threads = 4, per_thread = 50'000;
+  const int threads = GetEnvironmentVariableW(L"BENCH_ONE", nullptr, 0) ? 1 : 4; const int per_thread = 200000 / threads;
   const auto start = std::chrono::steady_clock::now();
   std::vector<std::thread> pool;
   for (int t = 0; t < threads; ++t) {
-    pool.emplace_back([t] {
+    pool.emplace_back([t, per_thread] {
       std::string filler(400, 'x');
       for (int i = 0; i < per_thread; ++i) {
         std::string msg = "zahteva GET /api/devices/" + std::to_string(i) + " 200 " + filler.substr(0, (i * 37 + t) % 400);

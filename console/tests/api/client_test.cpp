@@ -197,14 +197,8 @@ TEST_F(ClientTest, DownloadsReachTheSinkInPieces) {
                        [&](std::string_view p) { pieces.push_back(p.size()); data.append(p); return Status{}; },
                        [&](std::uint64_t t) { totals.push_back(t); });
   ASSERT_TRUE(st.ok()) << st.error().message;
-  std::size_t sum = 0;
-  for (auto p : pieces) {
-    EXPECT_LE(p, 65536u);
-    sum += p;
-  }
-  EXPECT_EQ(sum, 65537u);
-  if (pieces.size() == 2) EXPECT_EQ(totals, (std::vector<std::uint64_t>{65536, 65537}));
-  EXPECT_EQ(totals.back(), 65537u);
+  EXPECT_EQ(pieces, (std::vector<std::size_t>{65536, 1}));
+  EXPECT_EQ(totals, (std::vector<std::uint64_t>{65536, 65537}));
   for (std::size_t i = 0; i < data.size(); ++i) ASSERT_EQ(static_cast<unsigned char>(data[i]), i % 251) << i;
 
   pieces.clear();

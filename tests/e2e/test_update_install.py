@@ -41,7 +41,8 @@ class InstallAtStartTest(unittest.TestCase):
         self.stage()
         self.assertEqual(self.run_console(), 0)
         self.assertIn("updated 1.4.72 -> 1.4.80", self.events())
-        messages = [e[3] for e in self.c.log_entries()]
+        # The last line but the system line, which its own thread writes whenever "ver" answers.
+        messages = [e[3] for e in self.c.log_entries() if not e[3].startswith("sistem ")]
         self.assertEqual(messages[-1], "nameščena je pripravljena posodobitev, ta proces se konča")
         self.assertEqual(self.program.read_bytes(), PROBE.read_bytes())
         self.assertEqual((self.app / "VelostranVuvi.Admin.old").read_bytes(), TESTKEY_CONSOLE.read_bytes())

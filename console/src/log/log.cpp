@@ -54,6 +54,16 @@ bool write_whole(HANDLE h, std::string_view data) {
   return true;
 }
 
+// The critical section is a few microseconds; spinning first keeps contending
+// writers from sleeping in the kernel for each entry.
+void lock_spinning(SRWLOCK& lock) {
+  for (int i = 0; i < 4000; ++i) {
+    if (TryAcquireSRWLockExclusive(&lock)) return;
+    YieldProcessor();
+  }
+  AcquireSRWLockExclusive(&lock);
+}
+
 WallTime local_now() {
   SYSTEMTIME st;
   GetLocalTime(&st);
@@ -89,23 +99,33 @@ void open() {
 void write(Level level, std::string_view module, std::string_view message) {
   LogState* s = g_state.load();
   if (!s) return;
+  // Masking and laying out the message are pure, so they run before the lock;
+  // the order of entries is still the order in which writers take the lock.
+  // The buffers are per thread so a busy writer does not allocate.
+  thread_local std::string masked, body, entry;
   const std::string thread = threads::current_name();
-  AcquireSRWLockExclusive(&s->lock);
-  const std::string masked = mask_secrets(message);
+  mask_secrets_into(masked, message);
+  const auto cls = rate_class(module, masked);
+  body.clear();
+  append_body(body, masked);
+  entry.clear();
+
+  lock_spinning(s->lock);
   const auto now = std::chrono::steady_clock::now();
   const std::uint64_t elapsed =
       now > s->start ? static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now - s->start).count()) : 0;
   std::uint64_t held = 0;
-  if (auto cls = rate_class(module, masked)) {
-    auto& entry = s->rates[std::string(*cls)];
-    auto admitted = rate_admit(entry, elapsed, level);
+  if (cls) {
+    auto admitted = rate_admit(s->rates[std::string(*cls)], elapsed, level);
     if (!admitted) {
       ReleaseSRWLockExclusive(&s->lock);
       return;
     }
     held = *admitted;
   }
-  const std::string entry = format_entry(local_now(), elapsed, level, module, thread, masked, held);
+  append_head(entry, local_now(), elapsed, level, module, thread);
+  entry.append(body);
+  append_tail(entry, held);
   if (s->written + entry.size() > rotate_limit) {
     if (s->file != INVALID_HANDLE_VALUE) CloseHandle(s->file);
     rotate();

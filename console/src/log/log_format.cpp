@@ -1,7 +1,6 @@
 #include "log/log_format.h"
 
 #include <array>
-#include <cstdio>
 
 #include "base/utf.h"
 
@@ -32,22 +31,39 @@ static_assert(continuation_prefix.size() == 79);
 
 }  // namespace
 
-std::string mask_secrets(std::string_view m) {
-  const std::string lower = ascii_lower(m);
-  std::string out;
+namespace {
+char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool key_at(std::string_view m, std::size_t i, std::string_view key) {
+  if (m.size() - i < key.size()) return false;
+  for (std::size_t k = 0; k < key.size(); ++k)
+    if (lower_ascii(m[i + k]) != key[k]) return false;
+  return true;
+}
+}  // namespace
+
+void mask_secrets_into(std::string& out, std::string_view m) {
+  out.clear();
   out.reserve(m.size());
   std::size_t i = 0;
+  std::size_t copied = 0;  // m[copied, i) still has to go to out
   while (i < m.size()) {
     std::string_view key;
-    for (auto k : redaction_keys) {
-      if (std::string_view(lower).substr(i, k.size()) == k) {
-        key = k;
+    // Every key word starts with one of these letters; most characters skip the compare.
+    switch (lower_ascii(m[i])) {
+      case 'a': case 'b': case 'c': case 'g': case 'p': case 'r': case 's': case 't':
+        for (auto k : redaction_keys) {
+          if (k[0] == lower_ascii(m[i]) && key_at(m, i, k)) {
+            key = k;
+            break;
+          }
+        }
         break;
-      }
+      default:
+        break;
     }
-    const std::size_t step = utf8_char_len(m, i);
+    const std::size_t step = static_cast<unsigned char>(m[i]) < 0x80 ? 1 : utf8_char_len(m, i);
     if (key.empty()) {
-      out.append(m.substr(i, step));
       i += step;
       continue;
     }
@@ -56,28 +72,31 @@ std::string mask_secrets(std::string_view m) {
     std::size_t value_start = j;
     while (value_start < m.size() && is_separator(m[value_start])) ++value_start;
     if (j >= m.size() || value_start == j || value_start >= m.size()) {
-      out.append(m.substr(i, step));
       i += step;
       continue;
     }
     std::size_t end = value_end(m, value_start);
     const std::string_view value = m.substr(value_start, end - value_start);
-    const std::string lv = ascii_lower(value);
-    if (lv == "bearer" || lv == "basic") {
+    if ((value.size() == 6 && key_at(value, 0, "bearer")) || (value.size() == 5 && key_at(value, 0, "basic"))) {
       std::size_t k = end;
       while (k < m.size() && m[k] == ' ') ++k;
       end = value_end(m, k);
     }
     // Every non-empty value is masked: short passwords, PINs and codes too.
     if (end > value_start) {
-      out.append(m.substr(i, value_start - i));
+      out.append(m.substr(copied, value_start - copied));
       out.append("…");
-      i = end;
+      i = copied = end;
       continue;
     }
-    out.append(m.substr(i, step));
     i += step;
   }
+  out.append(m.substr(copied));
+}
+
+std::string mask_secrets(std::string_view m) {
+  std::string out;
+  mask_secrets_into(out, m);
   return out;
 }
 
@@ -99,16 +118,42 @@ const char* level_name(Level level) {
   }
 }
 
-std::string format_entry(const WallTime& t, std::uint64_t elapsed_ms, Level level, std::string_view module,
-                         std::string_view thread, std::string_view msg, std::uint64_t held_back) {
-  char head[96];
-  const int n = std::snprintf(head, sizeof head, "%04d-%02d-%02d %02d:%02d:%02d.%03d | +%5llu.%03u | %s | ", t.year,
-                              t.month, t.day, t.hour, t.minute, t.second, t.millis,
-                              static_cast<unsigned long long>(elapsed_ms / 1000),
-                              static_cast<unsigned>(elapsed_ms % 1000), level_name(level));
-  std::string out;
-  out.reserve(static_cast<std::size_t>(n) + 24 + msg.size() + 8);
-  out.append(head, static_cast<std::size_t>(n));
+namespace {
+void put_digits(char* out, unsigned value, int width) {
+  for (int i = width - 1; i >= 0; --i) {
+    out[i] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+}
+}  // namespace
+
+void append_head(std::string& out, const WallTime& t, std::uint64_t elapsed_ms, Level level, std::string_view module,
+                 std::string_view thread) {
+  char date[23];
+  put_digits(date, static_cast<unsigned>(t.year), 4);
+  date[4] = '-';
+  put_digits(date + 5, static_cast<unsigned>(t.month), 2);
+  date[7] = '-';
+  put_digits(date + 8, static_cast<unsigned>(t.day), 2);
+  date[10] = ' ';
+  put_digits(date + 11, static_cast<unsigned>(t.hour), 2);
+  date[13] = ':';
+  put_digits(date + 14, static_cast<unsigned>(t.minute), 2);
+  date[16] = ':';
+  put_digits(date + 17, static_cast<unsigned>(t.second), 2);
+  date[19] = '.';
+  put_digits(date + 20, static_cast<unsigned>(t.millis), 3);
+  out.append(date, sizeof date);
+  out.append(" | +");
+  const std::string secs = std::to_string(elapsed_ms / 1000);
+  if (secs.size() < 5) out.append(5 - secs.size(), ' ');
+  out.append(secs);
+  char millis[4] = {'.', 0, 0, 0};
+  put_digits(millis + 1, static_cast<unsigned>(elapsed_ms % 1000), 3);
+  out.append(millis, 4);
+  out.append(" | ");
+  out.append(level_name(level));
+  out.append(" | ");
   out.append(module);
   if (module.size() < 8) out.append(8 - module.size(), ' ');
   out.append(" | ");
@@ -116,7 +161,9 @@ std::string format_entry(const WallTime& t, std::uint64_t elapsed_ms, Level leve
   out.append(th);
   if (th.size() < 8) out.append(8 - th.size(), ' ');
   out.append(" | ");
+}
 
+void append_body(std::string& out, std::string_view msg) {
   bool first = true;
   std::size_t pos = 0;
   while (pos < msg.size()) {
@@ -130,12 +177,23 @@ std::string format_entry(const WallTime& t, std::uint64_t elapsed_ms, Level leve
     if (last) break;
     pos = nl + 1;
   }
+}
+
+void append_tail(std::string& out, std::uint64_t held_back) {
   if (held_back > 0) {
     out.append("   (+");
     out.append(std::to_string(held_back));
     out.append(" enakih izpuščenih)");
   }
   out.push_back('\n');
+}
+
+std::string format_entry(const WallTime& t, std::uint64_t elapsed_ms, Level level, std::string_view module,
+                         std::string_view thread, std::string_view msg, std::uint64_t held_back) {
+  std::string out;
+  append_head(out, t, elapsed_ms, level, module, thread);
+  append_body(out, msg);
+  append_tail(out, held_back);
   return out;
 }
 

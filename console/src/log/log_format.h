@@ -12,6 +12,7 @@ namespace vv::log {
 
 // Replaces the value after every secret key word with "…".
 std::string mask_secrets(std::string_view message);
+void mask_secrets_into(std::string& out, std::string_view message);
 
 // The rate class of an entry (message already masked), or none.
 std::optional<std::string_view> rate_class(std::string_view module, std::string_view message);
@@ -22,6 +23,12 @@ struct WallTime {
 
 const char* level_name(Level level);
 
+// The head with its six columns; the message lines with continuation prefixes;
+// the held-back suffix and the line feed. format_entry is all three.
+void append_head(std::string& out, const WallTime& now, std::uint64_t elapsed_ms, Level level, std::string_view module,
+                 std::string_view thread);
+void append_body(std::string& out, std::string_view masked_message);
+void append_tail(std::string& out, std::uint64_t held_back);
 // One whole entry with its line feed: head, continuation lines, held-back suffix.
 std::string format_entry(const WallTime& now, std::uint64_t elapsed_ms, Level level, std::string_view module,
                          std::string_view thread, std::string_view masked_message, std::uint64_t held_back);

@@ -43,11 +43,6 @@ std::string source_folder_form(const char* file) {
   std::string f = file ? file : "";
   for (char& c : f)
     if (c == '/') c = '\\';
-  // Keep the path from the source root on, as the program's own folders name it.
-  for (const char* root : {"console\\src\\", "agent\\src\\"}) {
-    const auto pos = f.find(root);
-    if (pos != std::string::npos) return f.substr(pos);
-  }
   return f;
 }
 

@@ -14,17 +14,24 @@
 namespace vv::kit {
 namespace {
 
-// Sets environment variables for one test and removes them afterwards.
+// Sets environment variables for one test and puts the old values back afterwards.
 struct Env {
-  std::vector<std::wstring> names;
+  struct Old {
+    std::wstring name, value;
+    bool present;
+  };
+  std::vector<Old> old;
   Env(std::initializer_list<std::pair<const wchar_t*, std::wstring>> vars) {
     for (const auto& [n, v] : vars) {
-      names.emplace_back(n);
+      Old o{n, L"", false};
+      o.value = files::env(n, &o.present);
+      old.push_back(std::move(o));
       test::set_env(n, v.c_str());
     }
   }
   ~Env() {
-    for (const auto& n : names) test::set_env(n.c_str(), nullptr);
+    for (auto it = old.rbegin(); it != old.rend(); ++it)
+      test::set_env(it->name.c_str(), it->present ? it->value.c_str() : nullptr);
   }
 };
 

@@ -1,0 +1,114 @@
+"""Shared helpers of the end-to-end tests: the test server, the console under Wine, its log.
+
+Wine's helper processes outlive the console, so its output goes to files, never to pipes.
+"""
+import json
+import os
+import pathlib
+import re
+import subprocess
+import tempfile
+import time
+import urllib.request
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+BUILD = pathlib.Path(os.environ.get("VV_BINARY_DIR", ROOT / "build"))
+CONSOLE = BUILD / "console" / "src" / "main" / "reriziv.exe"
+PYTHON = "/usr/bin/python3"
+
+LOG_LINE = re.compile(
+    r"^(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}) \| \+( {0,4}\d+)\.(\d{3}) \| (DEBUG|INFO |WARN |ERROR) \| "
+    r"(.{8,}?) \| (.{8}) \| (.*)$")
+
+
+def wine_env():
+    env = dict(os.environ)
+    env.setdefault("WINEPREFIX", str(BUILD / "wineprefix"))
+    env["WINEDEBUG"] = "-all"
+    env.setdefault("WINEDLLOVERRIDES", "mscoree,mshtml=")
+    return env
+
+
+def windows_path(path):
+    """The Wine form of a Unix path (drive Z: maps the root)."""
+    return "Z:" + str(pathlib.Path(path).resolve()).replace("/", "\\")
+
+
+class TestServer:
+    def __init__(self, max_seconds=600):
+        self.dir = tempfile.mkdtemp(prefix="vv-srv-")
+        port_file = os.path.join(self.dir, "port")
+        self.out = open(os.path.join(self.dir, "server.log"), "w")
+        self.proc = subprocess.Popen(
+            [PYTHON, str(ROOT / "tests" / "server" / "server.py"), "--port-file", port_file,
+             "--max-seconds", str(max_seconds)],
+            stdin=subprocess.DEVNULL, stdout=self.out, stderr=subprocess.STDOUT)
+        deadline = time.time() + 20
+        while not os.path.exists(port_file):
+            if time.time() > deadline or self.proc.poll() is not None:
+                raise RuntimeError("the test server did not start")
+            time.sleep(0.05)
+        self.port = int(open(port_file).read())
+        self.url = "http://127.0.0.1:%d" % self.port
+
+    def get(self, path):
+        with urllib.request.urlopen(self.url + path, timeout=10) as r:
+            return json.loads(r.read().decode("utf-8"))
+
+    def post(self, path, body):
+        req = urllib.request.Request(self.url + path, data=json.dumps(body).encode("utf-8"),
+                                     headers={"Content-Type": "application/json"}, method="POST")
+        with urllib.request.urlopen(req, timeout=10) as r:
+            return json.loads(r.read().decode("utf-8"))
+
+    def requests(self):
+        return self.get("/__test/requests")
+
+    def stop(self):
+        self.proc.terminate()
+        try:
+            self.proc.wait(5)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+        self.out.close()
+
+
+class Console:
+    """One run of the console exe with a fresh data folder."""
+
+    def __init__(self):
+        self.dir = pathlib.Path(tempfile.mkdtemp(prefix="vv-e2e-"))
+        self.data = self.dir / "data"
+        self.data.mkdir()
+        self.events = self.dir / "events.txt"
+
+    def run(self, args=(), env=None, timeout=90, data_env=True, exe=None):
+        full = wine_env()
+        for k in list(full):
+            if k.startswith("KX_") or k == "RUVEDIRADORUZ_ADMIN_DATA":
+                del full[k]
+        if data_env:
+            full["RUVEDIRADORUZ_ADMIN_DATA"] = windows_path(self.data)
+        full["KX_HIDDEN"] = "1"
+        full["KX_TEST_LOG"] = windows_path(self.events)
+        full.update(env or {})
+        with open(self.dir / "stdout", "wb") as out, open(self.dir / "stderr", "wb") as err:
+            proc = subprocess.run(["wine", str(exe or CONSOLE), *args], stdin=subprocess.DEVNULL, stdout=out,
+                                  stderr=err, env=full, timeout=timeout)
+        self.rc = proc.returncode
+        self.stdout = (self.dir / "stdout").read_bytes().decode("utf-8", "replace")
+        self.stderr = (self.dir / "stderr").read_bytes().decode("utf-8", "replace")
+        return self.rc
+
+    def log_text(self):
+        path = self.data / "logs" / "reriziv.log"
+        return path.read_text("utf-8") if path.exists() else ""
+
+    def log_entries(self):
+        """(level, module, thread, message) of every head line."""
+        out = []
+        for line in self.log_text().split("\n"):
+            m = LOG_LINE.match(line)
+            if m:
+                out.append((m.group(4).strip(), m.group(5).strip(), m.group(6).strip(), m.group(7)))
+        return out

@@ -1,0 +1,66 @@
+"""The console starts with a fresh data folder, writes its start-up facts and ends with code 0."""
+import re
+import sys
+import unittest
+
+sys.path.insert(0, __import__("os").path.dirname(__file__))
+import harness  # noqa: E402
+
+
+class StartupTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.server = harness.TestServer(max_seconds=300)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.stop()
+
+    def test_log_layout_and_startup_facts(self):
+        c = harness.Console()
+        rc = c.run(args=["eno", "dve"], env={"KX_TEST_SERVER": self.server.url})
+        self.assertEqual(rc, 0)
+        text = c.log_text()
+        lines = [l for l in text.split("\n") if l]
+        self.assertGreaterEqual(len(lines), 7, text)
+        for line in lines:
+            if line.startswith(" " * 74 + "↳ "):
+                continue
+            self.assertRegex(line, harness.LOG_LINE, line)
+            head = line.encode("utf-8")
+            # Columns of the six-column head, byte for byte.
+            self.assertEqual(head[23:27], b" | +")
+            self.assertEqual(head[36:39], b" | ")
+        entries = c.log_entries()
+        first = entries[0]
+        self.assertEqual(first[:3], ("INFO", "zagon", "main"))
+        self.assertEqual(first[3], "─" * 32 + " nov zagon " + "─" * 32)
+        self.assertEqual(len(first[3].encode("utf-8")), 203)
+        messages = [e[3] for e in entries if e[1] == "zagon"]
+        self.assertRegex(messages[1], r"^reriziv 1\.4\.72 \(x64\) izdajna gradnja, pid \d+, število argumentov 2$")
+        self.assertTrue(messages[2].startswith("program ") and messages[2].endswith("reriziv.exe"), messages[2])
+        self.assertIn("mapa podatkov " + harness.windows_path(c.data), messages[3])
+        names = [m for m in messages if m.startswith("preizkusne spremenljivke: ")]
+        self.assertEqual(len(names), 1)
+        listed = names[0].split(": ", 1)[1].split(", ")
+        self.assertEqual(sorted(listed), sorted(["RUVEDIRADORUZ_ADMIN_DATA", "KX_HIDDEN", "KX_TEST_LOG",
+                                                "KX_TEST_SERVER"]))
+        self.assertNotIn(self.server.url, text)  # names only, never values
+        self.assertTrue(any(re.match(r"^pomnilnik \d+ MB, prosto \d+ MB$", m) for m in messages))
+        self.assertTrue(any(re.match(r"^zasloni \d+$", m) for m in messages))
+        sys_lines = [e for e in entries if e[3].startswith("sistem ")]
+        self.assertEqual(len(sys_lines), 1, text)
+        self.assertEqual(sys_lines[0][2], "log-sys")
+        self.assertIn("Windows", sys_lines[0][3])
+
+    def test_second_start_appends_to_the_same_log(self):
+        c = harness.Console()
+        self.assertEqual(c.run(env={"KX_TEST_SERVER": self.server.url}), 0)
+        self.assertEqual(c.run(args=["--EXPORT-LOG"], env={"KX_TEST_SERVER": self.server.url}), 0)
+        banners = [e for e in c.log_entries() if e[3].endswith(" nov zagon " + "─" * 32)]
+        self.assertEqual(len(banners), 2)
+        self.assertTrue(any(e[3].endswith("število argumentov 1") for e in c.log_entries()))
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

@@ -132,6 +132,18 @@ class Console:
     def keys(self, title, *codes):
         return self.winctl("keys", title, *codes) == 0
 
+    def chars(self, title, text):
+        return self.winctl("chars", title, text) == 0
+
+    def session_plaintext(self):
+        """session.bin unprotected as this Windows user, or None."""
+        out = self.dir / "session.plain"
+        if out.exists():
+            out.unlink()
+        if self.winctl("unprotect", windows_path(self.data / "session.bin"), windows_path(out)) != 0:
+            return None
+        return out.read_bytes()
+
     def wait_log(self, predicate, seconds=60):
         """The first log message (level, module, thread, message) that satisfies predicate, or None."""
         end = time.time() + seconds

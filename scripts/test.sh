@@ -7,6 +7,7 @@ build="${VV_BUILD:-$root/build}"
 bash "$root/scripts/install-deps.sh"
 VV_BUILD="$build" bash "$root/scripts/build.sh"
 . "$root/scripts/wine-env.sh"
+/usr/bin/python3 "$root/tests/server/make_testca.py" "$build/testca"
 if [ -f "$build/testca/ca.pem" ]; then export VV_TEST_CA="$build/testca/ca.pem"; fi
 wine_env_up "$build"
 trap wine_env_down EXIT

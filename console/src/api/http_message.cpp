@@ -32,17 +32,6 @@ std::optional<std::uint64_t> parse_length(std::string_view s) {
   return v;
 }
 
-bool has_token(std::string_view list, std::string_view token) {
-  const std::string lower = ascii_lower(list);
-  std::size_t start = 0;
-  while (start <= lower.size()) {
-    auto comma = lower.find(',', start);
-    if (comma == std::string::npos) comma = lower.size();
-    if (trim_ows(std::string_view(lower).substr(start, comma - start)) == token) return true;
-    start = comma + 1;
-  }
-  return false;
-}
 
 }  // namespace
 
@@ -121,6 +110,7 @@ Result<BodyFraming> body_framing(const ResponseHead& head, std::string_view meth
     } else if (name == "content-length") {
       // "5, 5" and repeated equal values are one length; anything else is refused.
       std::string_view rest = h.value;
+      if (rest.empty()) return malformed("Content-Length");
       while (!rest.empty()) {
         auto comma = rest.find(',');
         auto part = rest.substr(0, comma);
@@ -149,6 +139,19 @@ Result<BodyFraming> body_framing(const ResponseHead& head, std::string_view meth
   f.kind = BodyFraming::UntilClose;
   return f;
 }
+
+bool has_token(std::string_view list, std::string_view token) {
+  const std::string lower = ascii_lower(list);
+  std::size_t start = 0;
+  while (start <= lower.size()) {
+    auto comma = lower.find(',', start);
+    if (comma == std::string::npos) comma = lower.size();
+    if (trim_ows(std::string_view(lower).substr(start, comma - start)) == token) return true;
+    start = comma + 1;
+  }
+  return false;
+}
+
 
 bool keeps_alive(const ResponseHead& head) {
   const auto conn = head.header("connection");

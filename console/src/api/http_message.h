@@ -43,6 +43,8 @@ struct BodyFraming {
   std::uint64_t length = 0;
 };
 Result<BodyFraming> body_framing(const ResponseHead& head, std::string_view method);
+// Whether a comma-separated header value holds the token (ASCII case ignored).
+bool has_token(std::string_view list, std::string_view token);
 // Whether the connection may carry another request after this reply.
 bool keeps_alive(const ResponseHead& head);
 

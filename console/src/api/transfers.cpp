@@ -85,14 +85,25 @@ Status download(const Client& client, std::string_view path, const Sink& sink, c
   if (out.kind != SendOutcome::Reply) return outcome_error(out);
   std::string buf(65536, '\0');  // one buffer for the whole transfer
   std::uint64_t total = 0;
-  for (;;) {
-    auto got = out.response->read_some(buf.data(), buf.size());
-    if (!got) return plain_error(got.error().message);
-    if (got.value() == 0) return {};
-    if (auto st = sink(std::string_view(buf.data(), got.value())); !st) return plain_error(st.error().message);
-    total += got.value();
+  // Each piece fills the buffer unless the body ends first, so the sink sees
+  // the same pieces however the network splits the stream.
+  for (bool end = false; !end;) {
+    std::size_t filled = 0;
+    while (filled < buf.size()) {
+      auto got = out.response->read_some(buf.data() + filled, buf.size() - filled);
+      if (!got) return plain_error(got.error().message);
+      if (got.value() == 0) {
+        end = true;
+        break;
+      }
+      filled += got.value();
+    }
+    if (filled == 0) break;
+    if (auto st = sink(std::string_view(buf.data(), filled)); !st) return plain_error(st.error().message);
+    total += filled;
     if (progress) progress(total);
   }
+  return {};
 }
 
 ApiResult post_body(const Client& client, std::string_view path, std::string_view content_type, std::string body) {

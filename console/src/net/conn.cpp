@@ -114,9 +114,22 @@ Status verify_certificate(CtxtHandle& ctx, const std::wstring& name) {
   CERT_CHAIN_POLICY_STATUS status{};
   status.cbSize = sizeof status;
   const BOOL checked = CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain, &policy, &status);
+  // Revocation that cannot be determined does not fail the check; every other
+  // chain error does, also where a policy provider would let it pass.
+  const DWORD unknown_revocation = CERT_TRUST_REVOCATION_STATUS_UNKNOWN | CERT_TRUST_IS_OFFLINE_REVOCATION;
+  const DWORD chain_errors = chain->TrustStatus.dwErrorStatus;
   CertFreeCertificateChain(chain);
   if (!checked) return tls_error("certificate policy", static_cast<SECURITY_STATUS>(GetLastError()));
-  if (status.dwError != 0) return tls_error("certificate rejected", static_cast<SECURITY_STATUS>(status.dwError));
+  if (chain_errors & ~unknown_revocation) {
+    const SECURITY_STATUS code = (chain_errors & (CERT_TRUST_IS_UNTRUSTED_ROOT | CERT_TRUST_IS_PARTIAL_CHAIN))
+                                     ? static_cast<SECURITY_STATUS>(CERT_E_UNTRUSTEDROOT)
+                                     : static_cast<SECURITY_STATUS>(CERT_E_CHAINING);
+    return tls_error("certificate rejected", status.dwError ? static_cast<SECURITY_STATUS>(status.dwError) : code);
+  }
+  if (status.dwError != 0 && !(status.dwError == static_cast<DWORD>(CERT_E_REVOCATION_FAILURE) ||
+                               status.dwError == static_cast<DWORD>(CRYPT_E_REVOCATION_OFFLINE) ||
+                               status.dwError == static_cast<DWORD>(CRYPT_E_NO_REVOCATION_CHECK)))
+    return tls_error("certificate rejected", static_cast<SECURITY_STATUS>(status.dwError));
   return {};
 }
 

@@ -49,21 +49,6 @@ Result<Socket> duplicate_for_polling(SOCKET s) {
 
 Error handshake_error(std::string what) { return make_error("WebSocket handshake failed: " + what); }
 
-bool has_token(std::string_view list, std::string_view token) {
-  const std::string lower = ascii_lower(list);
-  std::size_t start = 0;
-  while (start <= lower.size()) {
-    auto comma = lower.find(',', start);
-    if (comma == std::string::npos) comma = lower.size();
-    std::string_view part = std::string_view(lower).substr(start, comma - start);
-    while (!part.empty() && (part.front() == ' ' || part.front() == '\t')) part.remove_prefix(1);
-    while (!part.empty() && (part.back() == ' ' || part.back() == '\t')) part.remove_suffix(1);
-    if (part == token) return true;
-    start = comma + 1;
-  }
-  return false;
-}
-
 // One address of one candidate: TCP, options, poll handle, TLS, handshake.
 Result<WebSocket> open_at(const SockAddr& addr, const WsTarget& target, const std::optional<std::string>& bearer) {
   auto sock = connect_tcp(addr, std::chrono::milliseconds(kSocketTimeoutMs));
@@ -96,8 +81,8 @@ Result<WebSocket> open_at(const SockAddr& addr, const WsTarget& target, const st
   auto head = api::parse_response_head(std::string_view(buf).substr(0, end));
   if (!head) return handshake_error(head.error().message);
   if (head->status != 101) return handshake_error("HTTP status " + std::to_string(head->status) + " instead of 101");
-  if (!has_token(head->header("upgrade").value_or(""), "websocket") ||
-      !has_token(head->header("connection").value_or(""), "upgrade"))
+  if (!api::has_token(head->header("upgrade").value_or(""), "websocket") ||
+      !api::has_token(head->header("connection").value_or(""), "upgrade"))
     return handshake_error("missing upgrade headers");
   if (head->header("sec-websocket-accept").value_or("") != websocket_accept(key))
     return handshake_error("wrong Sec-WebSocket-Accept");

@@ -170,7 +170,7 @@ std::string sha1(std::string_view bytes) {
 }
 
 std::string websocket_accept(std::string_view key) {
-  return base64_encode(sha1(std::string(key) + "258EAFA5-E914-47DA-95CA-C5AB0DC11B65"));
+  return base64_encode(sha1(std::string(key) + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11"));
 }
 
 }  // namespace vv::net

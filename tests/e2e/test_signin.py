@@ -26,6 +26,7 @@ class SignInTest(unittest.TestCase):
 
     def setUp(self):
         self.server.post("/__test/reset", {})
+        self.server.post("/__test/hub/reset", {})
 
     def env(self, **extra):
         e = {"KX_TEST_SERVER": self.server.url}
@@ -76,7 +77,8 @@ class SignInTest(unittest.TestCase):
         self.assertTrue(state, c.log_text())
         self.assertEqual(state["records"][0]["text"], '{"protocol":"json","version":1}')
         ws = self.requests("/hubs/events")[-1]
-        self.assertRegex(ws["query"], r"^id=ct%2B[0-9a-f]{12}%2F%3D$")
+        # The server's record shows %2F decoded.
+        self.assertRegex(ws["query"], r"^id=ct%2B[0-9a-f]{12}(%2F|/)%3D$")
         self.assertTrue(ws["headers"]["Authorization"].startswith("Bearer at-"))
         self.assertTrue(c.wait_log(lambda e: e[3] == "stanje povezave 1", 20), c.log_text())
 
@@ -97,7 +99,9 @@ class SignInTest(unittest.TestCase):
         self.assertGreaterEqual(time.time() - dropped_at, 4.5)
         self.assertTrue(c.wait_log(lambda e: e[3] == "stanje povezave 1" and
                                    self.messages(c).count("stanje povezave 1") == 2, 20), c.log_text())
-        self.assertTrue(any(m.startswith("realtime: ") for m in self.messages(c)), c.log_text())
+        # The failure's event line, filed under its tag.
+        self.assertTrue([e for e in c.log_entries() if e[1] == "realtime" and not e[3].startswith(("stanje", "dogodek"))],
+                        c.log_text())
         self.assertFalse([m for m in self.messages(c) if "ct+" in m or "ct%2B" in m])
 
         self.assertTrue(c.close_window(harness.MAIN_TITLE))
@@ -160,7 +164,7 @@ class SignInTest(unittest.TestCase):
         self.assertTrue(c.wait_window(harness.MAIN_TITLE), c.log_text())
         bodies = [json.loads(r["body"]) for r in self.requests("/api/auth/mfa")]
         self.assertEqual(bodies, [{"code": "000000", "mfaToken": token}, {"code": "123456", "mfaToken": token}])
-        self.assertIn("uporabnik tehnik prijavljen, odprem glavno okno", self.messages(c))
+        self.assertTrue(c.wait_log(lambda e: e[3] == "uporabnik tehnik prijavljen, odprem glavno okno"), c.log_text())
         self.assertTrue(c.close_window(harness.MAIN_TITLE))
         self.assertEqual(c.wait(), 0)
 
@@ -171,7 +175,8 @@ class SignInTest(unittest.TestCase):
         self.assertTrue(self.wait_until(lambda: self.server.get("/__test/counters").get("mfa_email") == 1, 20))
         self.assertEqual(json.loads(self.requests("/api/auth/mfa/email")[0]["body"]), {"mfaToken": token})
         time.sleep(0.5)
-        self.assertTrue(c.keys(harness.SIGNIN_TITLE, harness.VK_TAB, harness.VK_TAB))  # back to the code field
+        # From the e-mail button round to the code field: close, minimise, code.
+        self.assertTrue(c.keys(harness.SIGNIN_TITLE, harness.VK_TAB, harness.VK_TAB, harness.VK_TAB))
         self.assertTrue(c.chars(harness.SIGNIN_TITLE, "123456"))
         self.assertTrue(c.keys(harness.SIGNIN_TITLE, harness.VK_RETURN))
         self.assertTrue(c.wait_window(harness.MAIN_TITLE), c.log_text())

@@ -73,6 +73,12 @@ def setup(app, state):
         hub["sockets"] = []
         return web.json_response({"dropped": n})
 
+    async def control_reset(request):
+        hub["records"].clear()
+        hub["connections"] = 0
+        hub["refused"] = 0
+        return web.json_response({"ok": True})
+
     async def control_state(request):
         return web.json_response({"connections": hub["connections"], "open": len(hub["sockets"]),
                                   "records": hub["records"], "refused": hub["refused"]})
@@ -83,3 +89,4 @@ def setup(app, state):
     app.router.add_post("/__test/hub/close-record", control_close_record)
     app.router.add_post("/__test/hub/drop", control_drop)
     app.router.add_get("/__test/hub/state", control_state)
+    app.router.add_post("/__test/hub/reset", control_reset)

@@ -86,11 +86,11 @@ class Console:
         self.data.mkdir()
         self.events = self.dir / "events.txt"
 
-    def run(self, args=(), env=None, timeout=90, data_env=True):
-        self.start(args, env, data_env)
+    def run(self, args=(), env=None, timeout=90, data_env=True, exe=None):
+        self.start(args, env, data_env, exe)
         return self.wait(timeout)
 
-    def start(self, args=(), env=None, data_env=True):
+    def start(self, args=(), env=None, data_env=True, exe=None):
         """Starts the console without waiting; wait() collects it."""
         full = wine_env()
         for k in list(full):
@@ -103,7 +103,7 @@ class Console:
         full.update(env or {})
         self.env = full
         with open(self.dir / "stdout", "wb") as out, open(self.dir / "stderr", "wb") as err:
-            self.proc = subprocess.Popen(["wine", str(CONSOLE), *args], stdin=subprocess.DEVNULL, stdout=out,
+            self.proc = subprocess.Popen(["wine", str(exe or CONSOLE), *args], stdin=subprocess.DEVNULL, stdout=out,
                                          stderr=err, env=full)
 
     def wait(self, timeout=90):

@@ -71,8 +71,6 @@ api::Client run_signin_window(settings::Settings& settings, const std::string& s
   return std::move(result.client);
 }
 
-extern std::atomic<bool> g_log_sys_done;
-
 namespace {
 
 void signin_passes(settings::Settings& settings) {
@@ -98,7 +96,7 @@ void signin_passes(settings::Settings& settings) {
 void run_signin_loop(settings::Settings& settings) {
   signin_passes(settings);
   // A quick end must not cut off the system line of the log's start-up thread.
-  for (int i = 0; i < 150 && !g_log_sys_done.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  wait_for_log_sys();
 }
 
 }  // namespace vv::main

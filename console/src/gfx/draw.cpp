@@ -1,0 +1,139 @@
+// The renderer's own drawing operations: solid shapes, clips, gradients,
+// shadows and pictures.
+#include "gfx/renderer.h"
+
+#include <d2d1effects.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "gfx/draw_internal.h"
+#include "gfx/image_checks.h"
+#include "gfx/renderer.h"
+
+namespace vv::gfx {
+
+D2D1_COLOR_F to_colour(std::uint32_t argb) {
+  const Rgba c = rgba(argb);
+  return D2D1::ColorF(c.r, c.g, c.b, c.a);
+}
+
+D2D1_RECT_F to_d2d(const Rect& rect) { return D2D1::RectF(rect.x, rect.y, rect.x + rect.w, rect.y + rect.h); }
+
+void set_brush(Renderer& r, std::uint32_t colour) { r.brush->SetColor(to_colour(colour)); }
+
+void fill_rect(Renderer& r, const Rect& rect, std::uint32_t colour) {
+  set_brush(r, colour);
+  r.context->FillRectangle(to_d2d(rect), r.brush.Get());
+}
+
+void fill_rounded_rect(Renderer& r, const Rect& rect, float radius, std::uint32_t colour) {
+  set_brush(r, colour);
+  r.context->FillRoundedRectangle(D2D1::RoundedRect(to_d2d(rect), radius, radius), r.brush.Get());
+}
+
+void stroke_rounded_rect(Renderer& r, const Rect& rect, float radius, std::uint32_t colour) {
+  const Outline o = outline_of(rect, radius);
+  set_brush(r, colour);
+  r.context->DrawRoundedRectangle(D2D1::RoundedRect(to_d2d(o.rect), o.radius, o.radius), r.brush.Get(), 1.0f);
+}
+
+void fill_dot(Renderer& r, float cx, float cy, std::uint32_t colour) {
+  set_brush(r, colour);
+  r.context->FillEllipse(D2D1::Ellipse(D2D1::Point2F(cx, cy), 3.0f, 3.0f), r.brush.Get());
+}
+
+void push_rounded_clip(Renderer& r, const Rect& rect, float radius) {
+  ComPtr<ID2D1RoundedRectangleGeometry> geometry;
+  if (FAILED(r.d2d_factory->CreateRoundedRectangleGeometry(D2D1::RoundedRect(to_d2d(rect), radius, radius),
+                                                           &geometry))) {
+    // The caller pops what it pushed: push an unclipped layer so the pair stays balanced.
+    r.context->PushLayer(D2D1::LayerParameters1(to_d2d(rect)), nullptr);
+    return;
+  }
+  r.context->PushLayer(D2D1::LayerParameters1(to_d2d(rect), geometry.Get(), D2D1_ANTIALIAS_MODE_PER_PRIMITIVE,
+                                              D2D1::IdentityMatrix(), 1.0f, nullptr, D2D1_LAYER_OPTIONS1_NONE),
+                       nullptr);
+}
+
+ComPtr<ID2D1GradientStopCollection> make_stops(ID2D1DeviceContext* context, const GradientStop* stops, int count) {
+  D2D1_GRADIENT_STOP d2d[3];
+  count = count < 2 ? 2 : count > 3 ? 3 : count;
+  for (int i = 0; i < count; ++i) d2d[i] = D2D1::GradientStop(stops[i].position, to_colour(stops[i].colour));
+  ComPtr<ID2D1GradientStopCollection> collection;
+  if (FAILED(context->CreateGradientStopCollection(d2d, static_cast<UINT32>(count), D2D1_GAMMA_2_2,
+                                                   D2D1_EXTEND_MODE_CLAMP, &collection)))
+    return nullptr;
+  return collection;
+}
+
+ComPtr<ID2D1GradientStopCollection> gradient_stops(Renderer& r, const GradientStop* stops, int count) {
+  return make_stops(r.context.Get(), stops, count);
+}
+
+void fill_gradient_on(ID2D1DeviceContext* context, const Rect& rect, float radius, float fx, float fy,
+                      const GradientStop* stops, int count) {
+  const ComPtr<ID2D1GradientStopCollection> collection = make_stops(context, stops, count);
+  if (!collection) return;
+  ComPtr<ID2D1LinearGradientBrush> brush;
+  const auto props = D2D1::LinearGradientBrushProperties(
+      D2D1::Point2F(rect.x, rect.y), D2D1::Point2F(rect.x + fx * rect.w, rect.y + fy * rect.h));
+  if (FAILED(context->CreateLinearGradientBrush(props, collection.Get(), &brush))) return;
+  context->FillRoundedRectangle(D2D1::RoundedRect(to_d2d(rect), radius, radius), brush.Get());
+}
+
+void fill_linear_gradient(Renderer& r, const Rect& rect, float radius, float fx, float fy, const GradientStop* stops,
+                          int count) {
+  fill_gradient_on(r.context.Get(), rect, radius, fx, fy, stops, count);
+}
+
+void draw_shadow(Renderer& r, const Rect& rect, float radius, float blur, float offset, float opacity) {
+  const UINT32 pw = static_cast<UINT32>(std::max(0.0f, std::trunc(rect.w * r.dpi / 96.0f))) + 2;
+  const UINT32 ph = static_cast<UINT32>(std::max(0.0f, std::trunc(rect.h * r.dpi / 96.0f))) + 2;
+  const D2D1_BITMAP_PROPERTIES1 props = D2D1::BitmapProperties1(
+      D2D1_BITMAP_OPTIONS_TARGET, D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED),
+      r.dpi, r.dpi);
+  ComPtr<ID2D1Bitmap1> shape;
+  if (FAILED(r.context->CreateBitmap(D2D1::SizeU(pw, ph), nullptr, 0, &props, &shape))) return;
+
+  r.context->Flush();
+  r.context->SetTarget(shape.Get());
+  r.context->Clear(D2D1::ColorF(0, 0, 0, 0));
+  set_brush(r, 0xFF000000);
+  r.context->FillRoundedRectangle(D2D1::RoundedRect(D2D1::RectF(0, 0, rect.w, rect.h), radius, radius),
+                                  r.brush.Get());
+  r.context->Flush();
+  r.context->SetTarget(r.target.Get());
+
+  ComPtr<ID2D1Effect> shadow;
+  if (FAILED(r.context->CreateEffect(CLSID_D2D1Shadow, &shadow))) return;
+  shadow->SetInput(0, shape.Get());
+  const float deviation = blur / 3.0f;
+  const D2D1_VECTOR_4F colour = D2D1::Vector4F(0, 0, 0, opacity);
+  shadow->SetValue(D2D1_SHADOW_PROP_BLUR_STANDARD_DEVIATION, D2D1_PROPERTY_TYPE_FLOAT,
+                   reinterpret_cast<const BYTE*>(&deviation), sizeof deviation);
+  shadow->SetValue(D2D1_SHADOW_PROP_COLOR, D2D1_PROPERTY_TYPE_VECTOR4, reinterpret_cast<const BYTE*>(&colour),
+                   sizeof colour);
+  ComPtr<ID2D1Image> out;
+  shadow->GetOutput(&out);
+  const D2D1_POINT_2F at = D2D1::Point2F(rect.x, rect.y + offset);
+  r.context->DrawImage(out.Get(), &at, nullptr, D2D1_INTERPOLATION_MODE_LINEAR, D2D1_COMPOSITE_MODE_SOURCE_OVER);
+}
+
+ComPtr<ID2D1Bitmap> bitmap_from_bgrx(Renderer& r, std::uint32_t width, std::uint32_t height,
+                                     const std::uint8_t* pixels, std::size_t size) {
+  if (!pixels || width == 0 || height == 0 || width > 0x3FFFFFFF || !pixel_buffer_ok(size, width, height))
+    return nullptr;
+  const std::size_t n = std::size_t{width} * height * 4;
+  std::vector<std::uint8_t> copy(pixels, pixels + n);
+  for (std::size_t i = 3; i < n; i += 4) copy[i] = 255;
+  ComPtr<ID2D1Bitmap> bitmap;
+  const D2D1_BITMAP_PROPERTIES props =
+      D2D1::BitmapProperties(D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED), 96, 96);
+  if (FAILED(r.context->CreateBitmap(D2D1::SizeU(width, height), copy.data(), width * 4, &props, &bitmap)))
+    return nullptr;
+  return bitmap;
+}
+
+}  // namespace vv::gfx

@@ -1,0 +1,23 @@
+#include "gfx/image_checks.h"
+
+#include <algorithm>
+
+namespace vv::gfx {
+
+bool announced_size_ok(std::uint32_t width, std::uint32_t height) {
+  if (width < 1 || height < 1 || width > announced_max_side || height > announced_max_side) return false;
+  return std::uint64_t{width} * height <= announced_max_pixels;
+}
+
+bool decoded_size_ok(std::uint32_t width, std::uint32_t height, std::uint32_t max_side) {
+  const std::uint32_t side = std::min(max_side, image_max_side);
+  if (width < 1 || height < 1 || width > side || height > side) return false;
+  return std::uint64_t{width} * height <= image_max_pixels;
+}
+
+bool pixel_buffer_ok(std::size_t size, std::uint32_t width, std::uint32_t height) {
+  // 32-bit sides times 4 cannot overflow 64 bits.
+  return std::uint64_t{size} >= std::uint64_t{width} * height * 4;
+}
+
+}  // namespace vv::gfx

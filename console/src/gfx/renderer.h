@@ -1,0 +1,123 @@
+#pragma once
+// The drawing surface of one toolkit window: Direct3D 11, a Direct2D 1.1 device
+// context on the swap chain's back buffer, DirectWrite for text and WIC for
+// screenshots. Coordinates are DIPs; colours 0xAARRGGBB.
+//
+// Sections: the renderer record; creation and size; frame bracket; the
+// renderer's own drawing operations; pictures and screenshots.
+#include <windows.h>
+
+#include <d2d1_1.h>
+#include <d3d11.h>
+#include <dcomp.h>
+#include <dwrite.h>
+#include <dxgi1_2.h>
+#include <wincodec.h>
+#include <wrl/client.h>
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "base/result.h"
+#include "gfx/geometry.h"
+#include "gfx/text_style.h"
+
+namespace vv::gfx {
+
+using Microsoft::WRL::ComPtr;
+
+// A single-line text drawn while recording was on, for screen readers and tests.
+struct RecordedText {
+  std::string text;
+  Rect rect;
+};
+
+struct Renderer {
+  std::vector<std::string> dump;      // "x,y text" lines while dump_on
+  std::vector<RecordedText> texts;    // while record_on; emptied every frame
+
+  ComPtr<ID3D11Device> device;
+  ComPtr<ID3D11DeviceContext> immediate;
+  ComPtr<ID2D1Factory1> d2d_factory;
+  ComPtr<ID2D1Device> d2d_device;
+  ComPtr<ID2D1DeviceContext> context;
+  ComPtr<IDXGISwapChain1> swap_chain;
+  ComPtr<IDWriteFactory> dwrite;
+  ComPtr<ID2D1SolidColorBrush> brush;
+  std::unordered_map<TextFormatKey, ComPtr<IDWriteTextFormat>, TextFormatKeyHash> text_formats;
+  std::unordered_map<std::uint8_t, std::wstring> families;
+  ComPtr<IWICImagingFactory> imaging;
+  HWND window = nullptr;
+  ComPtr<IDCompositionDevice> composition;
+  ComPtr<IDCompositionTarget> composition_target;
+  ComPtr<IDCompositionVisual> composition_visual;
+  ComPtr<ID2D1Bitmap1> target;
+
+  float dpi = 96.0f;
+  std::uint32_t width = 1;
+  std::uint32_t height = 1;
+  bool tearing = false;
+  bool windowed = true;   // false: drawn through composition
+  // The window asked for composition; stays set when the system had none and
+  // the renderer fell back to a window swap chain (screenshots follow the ask).
+  bool composition_window = false;
+  bool software = false;  // built on WARP
+  bool dump_on = false;
+  bool record_on = false;
+};
+
+// ---- creation and size ----
+
+// The graphics card first; on failure a WARN under "grafika" and WARP.
+Result<Renderer> create_renderer(HWND window, std::uint32_t width, std::uint32_t height, float dpi,
+                                 bool composition);
+Result<Renderer> create_device(HWND window, std::uint32_t width, std::uint32_t height, float dpi,
+                               bool composition, bool software);
+bool tearing_supported(IDXGIFactory2* factory);
+void create_target(Renderer& r);
+// Adapts the swap chain only when the size or the DPI really changed.
+void resize(Renderer& r, std::uint32_t width, std::uint32_t height, float dpi);
+
+// Test seam: while set, the graphics-card path of create_device fails.
+void force_hardware_failure_for_tests(bool on);
+
+// ---- frame bracket ----
+
+void begin_draw(Renderer& r);
+HRESULT end_draw(Renderer& r);
+// Present with sync interval 1; commits the composition device when there is one.
+void present(Renderer& r);
+
+// ---- the renderer's own drawing (inside a frame) ----
+
+void set_brush(Renderer& r, std::uint32_t colour);  // recolours the one solid brush
+D2D1_RECT_F to_d2d(const Rect& rect);
+void fill_rect(Renderer& r, const Rect& rect, std::uint32_t colour);
+void fill_rounded_rect(Renderer& r, const Rect& rect, float radius, std::uint32_t colour);
+void stroke_rounded_rect(Renderer& r, const Rect& rect, float radius, std::uint32_t colour);
+void fill_dot(Renderer& r, float cx, float cy, std::uint32_t colour);
+// Everything drawn until the caller's PopLayer is clipped to the rounded rectangle.
+void push_rounded_clip(Renderer& r, const Rect& rect, float radius);
+
+struct GradientStop {
+  float position;
+  std::uint32_t colour;
+};
+// count is 2 or 3.
+ComPtr<ID2D1GradientStopCollection> gradient_stops(Renderer& r, const GradientStop* stops, int count);
+void fill_linear_gradient(Renderer& r, const Rect& rect, float radius, float fx, float fy,
+                          const GradientStop* stops, int count);
+void draw_shadow(Renderer& r, const Rect& rect, float radius, float blur, float offset, float opacity);
+
+// ---- pictures and screenshots ----
+
+// 32-bit BGRX rows without padding; null when the bitmap cannot be made or the
+// buffer is shorter than width x height x 4.
+ComPtr<ID2D1Bitmap> bitmap_from_bgrx(Renderer& r, std::uint32_t width, std::uint32_t height,
+                                     const std::uint8_t* pixels, std::size_t size);
+// Writes the current back buffer as a 32-bit BGRA PNG.
+Status save_png(Renderer& r, const std::wstring& path);
+
+}  // namespace vv::gfx

@@ -1,0 +1,27 @@
+#pragma once
+// DirectWrite text through a window's renderer: one cached text format per
+// distinct request, one layout per call.
+#include <string_view>
+
+#include "gfx/renderer.h"
+#include "gfx/text_style.h"
+
+namespace vv::gfx {
+
+ComPtr<IDWriteTextLayout> text_layout(Renderer& r, std::string_view text, const TextStyle& style,
+                                      float max_width, float max_height, std::uint8_t alignment, bool wrap);
+// One line: vertically centred, trimmed with an ellipsis, clipped to the rectangle.
+void draw_text(Renderer& r, std::string_view text, const Rect& rect, const TextStyle& style,
+               std::uint32_t colour, std::uint8_t alignment);
+// Wrapped, left-aligned text from (x, y); line_height > 0 spaces lines uniformly.
+// Returns the laid-out height, 0 when no layout could be made.
+float draw_paragraph(Renderer& r, std::string_view text, float x, float y, float width,
+                     const TextStyle& style, std::uint32_t colour, float line_height);
+float measure_text_width(Renderer& r, std::string_view text, const TextStyle& style);
+// Height of the text wrapped at 310 DIPs.
+float measure_wrapped_height(Renderer& r, std::string_view text, const TextStyle& style);
+
+// The family name a style family resolves to on this system (cached).
+std::wstring family_name(Renderer& r, std::uint8_t family);
+
+}  // namespace vv::gfx

@@ -1,0 +1,55 @@
+#pragma once
+// How a text asks for its font, and the key under which the renderer caches the
+// matching text format; free of system headers.
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace vv::gfx {
+
+// family: 0 text, 1 display, 2 icons, 3 monospace.
+struct TextStyle {
+  float size = 13.0f;
+  std::uint32_t weight = 400;
+  std::uint8_t family = 0;
+};
+
+enum : std::uint8_t { align_left = 0, align_center = 1, align_right = 2 };
+
+// Candidate families in order of preference; the last is used when none is installed.
+struct FamilyCandidates {
+  std::array<std::wstring_view, 2> names;
+  std::uint8_t count;
+};
+inline constexpr std::array<FamilyCandidates, 4> font_families{{
+    {{L"Segoe UI Variable Text", L"Segoe UI"}, 2},
+    {{L"Segoe UI Variable Display", L"Segoe UI"}, 2},
+    {{L"Segoe Fluent Icons", L"Segoe MDL2 Assets"}, 2},
+    {{L"Consolas", L""}, 1},
+}};
+
+// Sizes are cached in sixteenths of a DIP: truncated, negative and NaN as 0,
+// beyond the range as the maximum.
+std::uint32_t size_sixteenths(float size);
+
+struct TextFormatKey {
+  std::uint32_t size16 = 0;
+  std::uint32_t weight = 0;
+  std::uint8_t family = 0;
+  std::uint8_t alignment = 0;
+  bool wrap = false;
+  friend bool operator==(const TextFormatKey&, const TextFormatKey&) = default;
+};
+
+TextFormatKey text_format_key(const TextStyle& style, std::uint8_t alignment, bool wrap);
+
+struct TextFormatKeyHash {
+  std::size_t operator()(const TextFormatKey& k) const {
+    std::uint64_t h = k.size16;
+    h = h * 1000003u ^ k.weight;
+    h = h * 1000003u ^ (std::uint64_t{k.family} << 16 | std::uint64_t{k.alignment} << 8 | k.wrap);
+    return static_cast<std::size_t>(h ^ (h >> 29));
+  }
+};
+
+}  // namespace vv::gfx

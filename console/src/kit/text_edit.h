@@ -1,0 +1,60 @@
+#pragma once
+// The editing engine of the single-line text field, free of the system:
+// positions are characters (Unicode scalar values), turned into byte offsets
+// only where the string changes, so an edit never splits a character.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vv::kit {
+
+// Flags of the second key entry the window queues for Tab, Insert, A, C and V.
+constexpr std::uint32_t key_flagged = 0x40000;
+constexpr std::uint32_t key_ctrl = 0x10000;
+constexpr std::uint32_t key_shift = 0x20000;
+
+std::size_t char_count(std::string_view text);
+// Each index to the byte offset of that character, or the length at or past the end.
+std::pair<std::size_t, std::size_t> char_to_byte_index(std::string_view text, std::uint64_t first,
+                                                       std::uint64_t second);
+std::uint64_t prev_word_boundary(std::string_view text, std::uint64_t index);
+std::uint64_t next_word_boundary(std::string_view text, std::uint64_t index);
+bool is_white_space(char32_t c);
+// Characters typing accepts: not below U+0020 and not U+007F to U+009F.
+bool is_typeable(char32_t c);
+// What a password field shows: one bullet per character.
+std::string password_display(std::string_view text);
+// Number of characters in the first `units` UTF-16 units of text.
+std::uint64_t chars_in_utf16_prefix(std::string_view text, std::size_t units);
+
+// The text area's plain editing: characters go to the end, Backspace takes the last.
+void append_chars(std::string& text, const std::vector<std::uint32_t>& chars);
+void remove_last_char(std::string& text);
+
+// What the field reaches outside the engine; the widget passes the live
+// keyboard state and the clipboard, tests pass a fixture.
+class TextEditHost {
+ public:
+  virtual ~TextEditHost() = default;
+  virtual bool ctrl_live() = 0;  // Ctrl down and Alt up now (AltGr does not count)
+  virtual std::string clipboard_text() = 0;
+  virtual void set_clipboard_text(std::string_view text) = 0;
+};
+
+struct TextEditState {
+  std::uint64_t caret = 0;  // character index; the maximum means the end
+  bool select_all = false;
+};
+
+// Inserts the typed characters at the caret; a whole-text selection is replaced.
+void edit_type(std::string& text, TextEditState& state, const std::vector<std::uint32_t>& chars);
+
+// Handles the frame's key entries in order. Entries not handled are left in
+// `keys`, in their order, for later widgets. Returns whether Enter arrived.
+bool edit_keys(std::string& text, TextEditState& state, std::vector<std::uint32_t>& keys,
+               bool password, TextEditHost& host);
+
+}  // namespace vv::kit

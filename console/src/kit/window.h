@@ -1,0 +1,65 @@
+#pragma once
+// Toolkit windows: one window class, one window procedure that turns messages
+// into input and flags of the window's WindowState, and never draws.
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+#include "kit/window_math.h"
+
+namespace vv::kit {
+
+struct WindowOptions {
+  std::string title;
+  SizeF min_size;          // DIPs; 0 x 0: no minimum
+  SizeF size;              // DIPs, before fitting
+  bool popup = false;
+  bool composition = false;
+  bool resizable = false;
+  bool own_frame = false;
+};
+
+// A message hook answers handled with a result, or nullopt for not handled.
+using MessageHook = std::function<std::optional<LRESULT>(HWND, UINT, WPARAM, LPARAM)>;
+
+struct WindowState {
+  std::vector<std::uint32_t> chars;
+  std::vector<std::uint32_t> keys;
+  float pointer_x = -1, pointer_y = -1;  // DIPs; -1, -1 outside the window
+  float wheel_y = 0, wheel_x = 0;        // notches: vertical away from the user, horizontal right
+  bool down = false;
+  bool pressed = false;
+  bool released = false;
+  bool double_click = false;
+  bool right_click = false;
+  SizeI client_size;                     // pixels
+  SizeF min_size;                        // DIPs
+  MessageHook hook;
+  float dpi = 96;                        // effective: monitor DPI x fit
+  float fit = 1;
+  float caption_inset = 248;             // DIPs
+  bool dirty = true;
+  bool close_requested = false;
+  bool own_frame = false;
+  bool dwm_buttons = false;
+};
+
+inline constexpr wchar_t window_class_name[] = L"VelostranVuviQzConsole";
+
+// Creates the window hidden, with its state attached; the error carries the
+// last Win32 error as an HRESULT.
+Result<HWND> create_window(const WindowOptions& options);
+void show_window(HWND window);
+void destroy_window(HWND window);
+RectI monitor_work_area(HMONITOR monitor);
+LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+
+// The state attached to a toolkit window; null for other windows and after destroy.
+WindowState* window_state(HWND window);
+
+}  // namespace vv::kit

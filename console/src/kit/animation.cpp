@@ -1,7 +1,6 @@
 #include "kit/animation.h"
 
 #include <algorithm>
-#include <iterator>
 
 #include "kit/colour_math.h"
 
@@ -20,11 +19,6 @@ float animate_step(AnimationTable& table, std::uint64_t key, bool on, float dura
   it->second = v;
   pending = true;
   return ease(v);
-}
-
-void prune_animations(AnimationTable& table) {
-  if (table.size() <= 4096) return;
-  std::erase_if(table, [](const auto& kv) { return !(kv.second > 0.0f && kv.second < 1.0f); });
 }
 
 }  // namespace vv::kit

@@ -13,7 +13,4 @@ using AnimationTable = std::unordered_map<std::uint64_t, float>;
 float animate_step(AnimationTable& table, std::uint64_t key, bool on, float duration_ms,
                    float frame_ms, bool animations_on, bool& pending);
 
-// Drops settled entries (0 or 1) once the table holds more than 4096.
-void prune_animations(AnimationTable& table);
-
 }  // namespace vv::kit

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <format>
+#include <cstdio>
 #include <vector>
 
 #include "gfx/text.h"
@@ -44,7 +44,9 @@ void draw_metric_chart(kit::Ui& ui, const Rect& rect, std::string_view title, st
   for (const float fraction : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f}) {
     const float line = bottom - fraction * H;
     fill_rect(r, {left, line - 0.5f, W, 1}, kit::with_alpha(pal.border, fraction == 0 ? 230 : 115));
-    draw_text(r, std::format("{:.0f}", fraction * max), {x + 14, line - 8, 30, 16}, small, pal.text_muted, align_right);
+    char label[32];
+    std::snprintf(label, sizeof label, "%.0f", static_cast<double>(fraction * max));
+    draw_text(r, label, {x + 14, line - 8, 30, 16}, small, pal.text_muted, align_right);
   }
   if (n <= 1) {
     draw_text(r, "Zbiram meritve \xE2\x80\xA6", {left, top, W, H}, TextStyle{12, 400, 0}, pal.text_muted, align_center);
@@ -72,8 +74,9 @@ void draw_metric_chart(kit::Ui& ui, const Rect& rect, std::string_view title, st
   kit::fill_ellipse(r, p.back().x, p.back().y, 6, 6, kit::with_alpha(colour, 64));
   kit::fill_ellipse(r, p.back().x, p.back().y, 3.5f, 3.5f, colour);
   draw_text(r, "pred 5 min", {left, bottom + 6, 90, 16}, small, pal.text_muted, align_left);
-  draw_text(r, std::format("zdaj  \xC2\xB7  {}", unit), {right - 140, bottom + 6, 140, 16}, small, pal.text_muted,
-            align_right);
+  std::string now_label = "zdaj  \xC2\xB7  ";
+  now_label += unit;
+  draw_text(r, now_label, {right - 140, bottom + 6, 140, 16}, small, pal.text_muted, align_right);
 }
 
 }  // namespace vv::gfx

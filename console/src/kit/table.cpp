@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <format>
+#include <cstdio>
 
 #include "gfx/text.h"
 #include "kit/colour_math.h"
@@ -180,8 +180,8 @@ std::uint32_t popup_menu(Ui& ui, std::optional<Menu>& menu) {
       top += 9;
       continue;
     }
-    const auto res = std::format_to_n(id_text, sizeof id_text, "menu.{}", item.action);
-    const std::uint64_t id = widget_id(std::string_view(id_text, res.out));
+    const int len = std::snprintf(id_text, sizeof id_text, "menu.%u", static_cast<unsigned>(item.action));
+    const std::uint64_t id = widget_id(std::string_view(id_text, static_cast<std::size_t>(len)));
     const gfx::Rect row{x + 6, top, width - 12, 32};
     if (interact(ui, id, row)) chosen = item.action;
     const float v = animate(ui, id, ui.hover_prev == id, hover_ms);

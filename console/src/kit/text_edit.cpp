@@ -33,22 +33,18 @@ std::vector<char32_t> decode(std::string_view s) {
   return out;
 }
 
+// Through UTF-16, so the one UTF-8 encoder in base stays the only one.
 void append_utf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  wchar_t units[2];
+  std::size_t n = 1;
+  if (cp >= 0x10000) {
+    units[0] = static_cast<wchar_t>(0xD800 + ((cp - 0x10000) >> 10));
+    units[1] = static_cast<wchar_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    n = 2;
   } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    units[0] = static_cast<wchar_t>(cp);
   }
+  out += narrow(std::wstring_view(units, n));
 }
 
 bool is_scalar(std::uint32_t c) { return c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF); }
@@ -180,13 +176,13 @@ bool edit_keys(std::string& text, TextEditState& st, std::vector<std::uint32_t>&
   for (std::size_t k = 0; k < n; ++k) {
     const std::uint32_t entry = keys[k];
     const std::uint32_t code = entry & 0xFFFF;
-    const bool flagged = (entry & key_flagged) != 0;
+    const bool flagged = (entry & key_chord) != 0;
     // The plain entry of a key that also has a flagged twin in this frame is
     // passed on; the flagged one carries the modifiers and is acted on.
     bool twin = false;
     if (!flagged && (code == key_insert || code == key_a || code == key_c || code == key_v)) {
       for (std::size_t j = 0; j < n; ++j)
-        if ((keys[j] & key_flagged) && (keys[j] & 0xFFFF) == code) twin = true;
+        if ((keys[j] & key_chord) && (keys[j] & 0xFFFF) == code) twin = true;
     }
     const std::uint64_t count = char_count(text);
     bool handled = false;

@@ -9,12 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "kit/window_math.h"
+
 namespace vv::kit {
 
-// Flags of the second key entry the window queues for Tab, Insert, A, C and V.
-constexpr std::uint32_t key_flagged = 0x40000;
-constexpr std::uint32_t key_ctrl = 0x10000;
-constexpr std::uint32_t key_shift = 0x20000;
 
 std::size_t char_count(std::string_view text);
 // Each index to the byte offset of that character, or the length at or past the end.

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "base/utf.h"
 #include "gfx/text.h"
 #include "kit/clipboard.h"
 #include "kit/text_edit.h"
@@ -22,9 +23,19 @@ std::uint64_t caret_at(Ui& ui, std::string_view shown, const gfx::TextStyle& sty
   if (!layout) return 0;
   BOOL trailing = FALSE, inside = FALSE;
   DWRITE_HIT_TEST_METRICS m{};
-  if (FAILED(layout->HitTestPoint(x, 1, &trailing, &inside, &m))) return 0;
-  const std::size_t units = m.textPosition + (trailing ? m.length : 0);
-  return chars_in_utf16_prefix(shown, units);
+  if (SUCCEEDED(layout->HitTestPoint(x, 1, &trailing, &inside, &m)) && (inside || m.length > 0))
+    return chars_in_utf16_prefix(shown, m.textPosition + (trailing ? m.length : 0));
+  // Some DirectWrite versions answer no hit; measure the prefixes instead and
+  // take the nearer character edge.
+  float before = 0;
+  std::uint64_t index = 0;
+  for (std::size_t i = 0; i < shown.size(); i += utf8_char_len(shown, i), ++index) {
+    const std::size_t next = i + utf8_char_len(shown, i);
+    const float after = gfx::measure_text_width(ui.renderer, shown.substr(0, next), style);
+    if (x < (before + after) / 2) return index;
+    before = after;
+  }
+  return index;
 }
 
 }  // namespace

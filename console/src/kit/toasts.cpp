@@ -1,6 +1,7 @@
 #include "kit/toasts.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "gfx/text.h"

@@ -121,7 +121,7 @@ void text_area(Ui& ui, std::string_view id_text, const gfx::Rect& r, std::string
       } else if (code == 13) {
         text.push_back('\n');
         handled = true;
-      } else if (code == 0x56 && !(entry & key_flagged) && ctrl_live()) {
+      } else if (code == 0x56 && !(entry & key_chord) && ctrl_live()) {
         // One paste per press: the plain entry acts, its flagged twin passes on.
         std::string clip = clipboard_get_text();
         std::erase(clip, '\r');

@@ -21,7 +21,7 @@ struct FakeHost : TextEditHost {
 };
 
 constexpr std::uint32_t flagged(std::uint32_t code, bool ctrl, bool shift = false) {
-  return code | key_flagged | (ctrl ? key_ctrl : 0) | (shift ? key_shift : 0);
+  return code | key_chord | (ctrl ? key_ctrl : 0) | (shift ? key_shift : 0);
 }
 
 TEST(TextEdit, WordBoundaries) {

@@ -77,16 +77,5 @@ TEST(Animation, DurationBelowOneMillisecondCountsAsOne) {
   EXPECT_EQ(animate_step(table, 3, true, -5.0f, 0.5f, true, pending), 1.0f);
 }
 
-TEST(Animation, PruningDropsOnlySettledEntriesAboveTheLimit) {
-  AnimationTable table;
-  for (std::uint64_t k = 0; k < 4096; ++k) table[k] = k % 2 ? 1.0f : 0.5f;
-  prune_animations(table);
-  EXPECT_EQ(table.size(), 4096u);
-  table[5000] = 0.0f;
-  prune_animations(table);
-  EXPECT_EQ(table.size(), 2048u);
-  for (const auto& [k, v] : table) EXPECT_EQ(v, 0.5f);
-}
-
 }  // namespace
 }  // namespace vv::kit

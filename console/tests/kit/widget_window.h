@@ -1,0 +1,88 @@
+#pragma once
+// A hidden toolkit window driven the way a person drives it: real messages are
+// posted to it, then one frame runs the widgets under test.
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+#include "gfx/renderer.h"
+#include "kit/ui.h"
+#include "kit/window.h"
+
+namespace vv::kit::testing {
+
+class WidgetWindow {
+ public:
+  WidgetWindow(float w = 800, float h = 600) {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);  // the renderer's imaging factory needs COM
+    WindowOptions o;
+    o.title = "widgets";
+    o.size = {w, h};
+    auto hwnd = create_window(o);
+    if (!hwnd) {
+      error = hwnd.error().message;
+      return;
+    }
+    hwnd_ = *hwnd;
+    const WindowState* s = window_state(hwnd_);
+    auto r = gfx::create_renderer(hwnd_, static_cast<std::uint32_t>(s->client_size.w),
+                                  static_cast<std::uint32_t>(s->client_size.h), s->dpi, false);
+    if (!r) {
+      error = r.error().message;
+      return;
+    }
+    ui_ = std::make_unique<Ui>(new_ui(std::move(*r), palette_dark));
+    ui_->animations_on = false;  // settled looks; animation steps have their own tests
+  }
+  ~WidgetWindow() {
+    ui_.reset();
+    if (hwnd_) destroy_window(hwnd_);
+  }
+  bool ok() const { return ui_ != nullptr; }
+  Ui& ui() { return *ui_; }
+  HWND hwnd() const { return hwnd_; }
+  WindowState& state() { return *window_state(hwnd_); }
+
+  // Runs one frame with whatever input was posted since the last one.
+  void frame(const std::function<void(Ui&)>& draw) {
+    state().dirty = true;
+    draw_ = &draw;
+    run_window(*ui_, this, [](void* self, Ui& ui) {
+      (*static_cast<WidgetWindow*>(self)->draw_)(ui);
+      return false;
+    });
+  }
+  // After a frame: whether the window asked for another one.
+  bool wants_frame() { return state().dirty; }
+
+  void post(UINT msg, WPARAM w, LPARAM l) { PostMessageW(hwnd_, msg, w, l); }
+  static LPARAM at(float x, float y) { return MAKELPARAM(static_cast<int>(x), static_cast<int>(y)); }
+  void move(float x, float y) { post(WM_MOUSEMOVE, 0, at(x, y)); }
+  void press(float x, float y) { post(WM_LBUTTONDOWN, MK_LBUTTON, at(x, y)); }
+  void double_press(float x, float y) { post(WM_LBUTTONDBLCLK, MK_LBUTTON, at(x, y)); }
+  void release(float x, float y) { post(WM_LBUTTONUP, 0, at(x, y)); }
+  void wheel(int notches, float x, float y, bool shift = false) {
+    post(WM_MOUSEWHEEL, MAKEWPARAM(shift ? MK_SHIFT : 0, notches * 120), at(x, y));
+  }
+  void key(UINT vk) { post(WM_KEYDOWN, vk, 1); }
+  void chars(const std::wstring& text) {
+    for (const wchar_t c : text) post(WM_CHAR, c, 1);
+  }
+  // The thread's keyboard state, as GetKeyState reads it while messages are handled.
+  static void hold(int vk, bool down) {
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    keys[vk] = down ? 0x80 : 0;
+    SetKeyboardState(keys);
+  }
+
+ std::string error;
+
+ private:
+  HWND hwnd_ = nullptr;
+  std::unique_ptr<Ui> ui_;
+  const std::function<void(Ui&)>* draw_ = nullptr;
+};
+
+}  // namespace vv::kit::testing

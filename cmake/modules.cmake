@@ -30,3 +30,17 @@ function(vv_bench name)
   add_executable(bench_${name} ${B_SOURCES})
   target_link_libraries(bench_${name} PRIVATE ${B_DEPS})
 endfunction()
+
+# vv_test_server(TEST): a private test server (tests/server) for one test program,
+# started before it and stopped after it; the program finds the ports in the JSON
+# file named by VV_TEST_SERVER_INFO. The server also stops by itself.
+function(vv_test_server test)
+  set(dir ${CMAKE_BINARY_DIR}/testsrv/${test})
+  set(script ${CMAKE_SOURCE_DIR}/tests/server/start_test_server.sh)
+  add_test(NAME ${test}_server_start COMMAND bash ${script} start ${dir} ${CMAKE_BINARY_DIR}/testca)
+  add_test(NAME ${test}_server_stop COMMAND bash ${script} stop ${dir})
+  set_tests_properties(${test}_server_start PROPERTIES FIXTURES_SETUP ${test}_server)
+  set_tests_properties(${test}_server_stop PROPERTIES FIXTURES_CLEANUP ${test}_server)
+  set_tests_properties(${test} PROPERTIES FIXTURES_REQUIRED ${test}_server)
+  set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "VV_TEST_SERVER_INFO=${dir}/info.json")
+endfunction()

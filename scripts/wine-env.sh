@@ -18,11 +18,19 @@ wine_env_up() {
     wineboot -i >/dev/null 2>&1 || true
     wineserver -w
     wine regedit /S "$(winepath -w "$VV_ROOT/scripts/wine-fonts.reg" 2>/dev/null)" >/dev/null 2>&1 || true
-    if [ -n "${VV_TEST_CA:-}" ] && [ -f "$VV_TEST_CA" ]; then
-      wine certutil -addstore Root "$(winepath -w "$VV_TEST_CA")" >/dev/null 2>&1 || true
-    fi
     wineserver -w
     touch "$WINEPREFIX/.vv-ready"
+  fi
+  # The test CA goes into this prefix's trusted roots once per CA (never the machine's).
+  if [ -n "${VV_TEST_CA:-}" ] && [ -f "$VV_TEST_CA" ]; then
+    local mark="$WINEPREFIX/.vv-ca-$(sha1sum "$VV_TEST_CA" | cut -c1-16)"
+    if [ ! -f "$mark" ]; then
+      # Wine's certutil is a stub; our own tool adds it through crypt32.
+      if wine "$build/tools/add_test_root.exe" "$(winepath -w "$VV_TEST_CA")" </dev/null >/dev/null 2>&1; then
+        touch "$mark"
+      fi
+      wineserver -w
+    fi
   fi
   wineserver -p </dev/null >/dev/null 2>&1 || true
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true

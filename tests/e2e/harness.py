@@ -82,7 +82,7 @@ class Console:
         self.data.mkdir()
         self.events = self.dir / "events.txt"
 
-    def run(self, args=(), env=None, timeout=90, data_env=True):
+    def run(self, args=(), env=None, timeout=90, data_env=True, exe=None):
         full = wine_env()
         for k in list(full):
             if k.startswith("KX_") or k == "RUVEDIRADORUZ_ADMIN_DATA":
@@ -93,7 +93,7 @@ class Console:
         full["KX_TEST_LOG"] = windows_path(self.events)
         full.update(env or {})
         with open(self.dir / "stdout", "wb") as out, open(self.dir / "stderr", "wb") as err:
-            proc = subprocess.run(["wine", str(CONSOLE), *args], stdin=subprocess.DEVNULL, stdout=out,
+            proc = subprocess.run(["wine", str(exe or CONSOLE), *args], stdin=subprocess.DEVNULL, stdout=out,
                                   stderr=err, env=full, timeout=timeout)
         self.rc = proc.returncode
         self.stdout = (self.dir / "stdout").read_bytes().decode("utf-8", "replace")

@@ -11,6 +11,8 @@ import asyncio
 import importlib
 import json
 import pathlib
+import socket
+import ssl
 import sys
 import time
 
@@ -111,7 +113,27 @@ async def serve(args):
     site = web.TCPSite(runner, "127.0.0.1", args.port)
     await site.start()
     port = site._server.sockets[0].getsockname()[1]
+    info = {"port": port, "hosts": ["127.0.0.1"], "tls": {}}
+    if args.bind2:
+        await web.TCPSite(runner, args.bind2, port).start()
+        info["hosts"].append(args.bind2)
+    for spec in args.tls:  # NAME=CERT,KEY
+        tls_name, files = spec.split("=", 1)
+        cert, key = files.split(",", 1)
+        ctx = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+        ctx.load_cert_chain(cert, key)
+        tls_site = web.TCPSite(runner, "127.0.0.1", 0, ssl_context=ctx)
+        await tls_site.start()
+        info["tls"][tls_name] = tls_site._server.sockets[0].getsockname()[1]
+    with socket.socket() as probe:  # a port that nothing listens on
+        probe.bind(("127.0.0.1", 0))
+        info["closed_port"] = probe.getsockname()[1]
+    info.update(app["state"].extra.get("info", {}))
     print(port, flush=True)
+    if args.info_file:
+        tmp = pathlib.Path(args.info_file + ".tmp")
+        tmp.write_text(json.dumps(info))
+        tmp.replace(args.info_file)
     if args.port_file:
         tmp = pathlib.Path(args.port_file + ".tmp")
         tmp.write_text(str(port))
@@ -127,6 +149,9 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--port-file")
+    parser.add_argument("--bind2", help="a second loopback address (127.0.0.x) on the same port")
+    parser.add_argument("--tls", action="append", default=[], help="NAME=CERT,KEY: an HTTPS listener")
+    parser.add_argument("--info-file", help="JSON with every port, written once all listen")
     parser.add_argument("--max-seconds", type=float, default=0,
                         help="stop by itself after this many seconds (tests always set it)")
     args = parser.parse_args()

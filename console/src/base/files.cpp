@@ -134,6 +134,54 @@ std::wstring temp_dir() {
   return out;
 }
 
+std::wstring program_path() {
+  std::wstring buf(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
+    if (n == 0) return L"";
+    if (n < buf.size()) {
+      buf.resize(n);
+      return buf;
+    }
+    buf.resize(buf.size() * 2);
+  }
+}
+
+std::wstring with_extension(std::wstring_view path, std::wstring_view ext) {
+  const auto slash = path.find_last_of(L"\\/");
+  const auto dot = path.find_last_of(L'.');
+  const bool has_ext = dot != std::wstring_view::npos && (slash == std::wstring_view::npos || dot > slash);
+  std::wstring out(has_ext ? path.substr(0, dot) : path);
+  out += L'.';
+  out += ext;
+  return out;
+}
+
+Status remove_tree(const std::wstring& path) {
+  const DWORD attr = GetFileAttributesW(path.c_str());
+  if (attr == INVALID_FILE_ATTRIBUTES) {
+    if (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND) return {};
+    return last_error("Mape ni mogoče izbrisati");
+  }
+  if (attr & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(path.c_str(), attr & ~FILE_ATTRIBUTE_READONLY);
+  if (!(attr & FILE_ATTRIBUTE_DIRECTORY)) return remove(path);
+  // A junction or symbolic link to a folder: remove the link itself, never what it points to.
+  if (!(attr & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW(join(path, L"*").c_str(), &fd);
+    if (h != INVALID_HANDLE_VALUE) {
+      do {
+        const std::wstring name = fd.cFileName;
+        if (name == L"." || name == L"..") continue;
+        (void)remove_tree(join(path, name));
+      } while (FindNextFileW(h, &fd));
+      FindClose(h);
+    }
+  }
+  if (!RemoveDirectoryW(path.c_str())) return last_error("Mape ni mogoče izbrisati");
+  return {};
+}
+
 std::wstring env(const wchar_t* name, bool* present) {
   SetLastError(0);
   const DWORD n = GetEnvironmentVariableW(name, nullptr, 0);

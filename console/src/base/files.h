@@ -33,6 +33,13 @@ std::string system_message(std::uint32_t code);
 Error last_error(std::string_view what);
 
 std::wstring temp_dir();
+// The running program file; empty when it cannot be determined.
+std::wstring program_path();
+// The path with its extension (after the last dot of the last part) replaced.
+std::wstring with_extension(std::wstring_view path, std::wstring_view ext);
+// Deletes the folder and everything in it; links inside are deleted as links,
+// never followed. A failure leaves the rest in place.
+Status remove_tree(const std::wstring& path);
 std::wstring env(const wchar_t* name, bool* present = nullptr);
 
 }  // namespace vv::files

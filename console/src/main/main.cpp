@@ -58,13 +58,6 @@ void set_dpi_awareness() {
   SetProcessDPIAware();
 }
 
-std::wstring with_extension(const std::wstring& path, const wchar_t* ext) {
-  const auto slash = path.find_last_of(L"\\/");
-  const auto dot = path.find_last_of(L'.');
-  const std::wstring stem = (dot != std::wstring::npos && (slash == std::wstring::npos || dot > slash)) ? path.substr(0, dot) : path;
-  return stem + L"." + ext;
-}
-
 }  // namespace
 
 void main() {
@@ -87,6 +80,11 @@ void main() {
   install_panic_hook();
   log_startup_facts(args.empty() ? 0 : args.size() - 1);
   if (auto t = threads::spawn("log-sys", &log_sys_thread); t.joinable()) t.detach();
+  // Under Wine a process that ends while "log-sys" still waits on its child is
+  // sometimes killed (exit code -9); every later way out waits for it first.
+  struct LogSysWait {
+    ~LogSysWait() { wait_for_log_sys(); }
+  } log_sys_wait;
 
   set_dpi_awareness();
   (void)CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
@@ -106,8 +104,8 @@ void main() {
     return;
   }
   if (const std::wstring self = program_path(); !self.empty()) {
-    std::wstring old_path = with_extension(self, L"old");
-    std::wstring update_path = with_extension(self, L"update");
+    std::wstring old_path = files::with_extension(self, L"old");
+    std::wstring update_path = files::with_extension(self, L"update");
     if (files::exists(old_path) || files::exists(update_path)) {
       std::thread t([o = std::move(old_path), u = std::move(update_path)]() mutable {
         remove_update_leftovers_thread(std::move(o), std::move(u));

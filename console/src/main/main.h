@@ -24,6 +24,8 @@ void fatal_start_error(std::string_view what, const Error& error);
 std::optional<MonitorRate> fastest_monitor();
 
 void log_sys_thread();
+// Waits until "log-sys" has written its line (at most 3 s).
+void wait_for_log_sys();
 void remove_update_leftovers_thread(std::wstring old_path, std::wstring update_path);
 
 // The running program file, empty when it cannot be determined.

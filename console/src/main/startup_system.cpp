@@ -111,17 +111,10 @@ void fatal_start_error(std::string_view what, const Error& error) {
   MessageBoxW(nullptr, widen(text).c_str(), L"Velostran Vuvi reriziv", MB_OK | MB_ICONWARNING);
 }
 
-std::wstring program_path() {
-  std::wstring buf(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
-    if (n == 0) return L"";
-    if (n < buf.size()) {
-      buf.resize(n);
-      return buf;
-    }
-    buf.resize(buf.size() * 2);
-  }
+std::wstring program_path() { return files::program_path(); }
+
+void wait_for_log_sys() {
+  for (int i = 0; i < 150 && !g_log_sys_done.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
 std::vector<std::wstring> command_line_args() {

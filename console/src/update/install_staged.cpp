@@ -1,8 +1,101 @@
+// Installing a staged update: check it again, extract the program next to the
+// running one, swap the two through the ".old" name, start the new program.
+#include <windows.h>
+
+#include "base/files.h"
+#include "log/log.h"
+#include "update/package_archive.h"
 #include "update/update.h"
+#include "update/version.h"
 
 namespace vv::update {
+namespace {
 
-// Not built yet: nothing is ever staged.
-bool install_staged() { return false; }
+// Extracts the verified package's program into a new file at new_path.
+Status write_new_program(const std::wstring& package_path, const nlohmann::json& record, const std::wstring& new_path) {
+  auto package = verify_package(package_path, record);
+  if (!package) return std::move(package).error();
+  auto out = files::File::create(new_path);
+  if (!out) return std::move(out).error();
+  if (auto st = extract_program(*package, [&out](const std::uint8_t* d, std::size_t n) { return out->write_all(d, n); });
+      !st)
+    return st;
+  return out->flush();
+}
+
+Status start_after_update(const std::wstring& program) {
+  std::wstring cmd = L"\"" + program + L"\" --after-update";
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(program.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    return files::last_error("Programa ni mogoče zagnati");
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return {};
+}
+
+}  // namespace
+
+bool install_staged() {
+  const std::wstring program = files::program_path();
+  if (program.empty()) return false;
+  return install_staged_at(program, update_dir());
+}
+
+bool install_staged_at(const std::wstring& program, const std::wstring& dir) {
+  std::lock_guard<std::mutex> lock(folder_lock());
+  const std::wstring old_path = files::with_extension(program, L"old");
+  auto text = files::read_all(files::join(dir, verified_file));
+  if (!text) return false;
+  const auto record = read_json_file(*text);
+  if (!record) return false;
+  std::string version;
+  if (record->is_object()) {
+    if (const auto it = record->find("version"); it != record->end() && it->is_string()) version = it->get<std::string>();
+  }
+  if (!is_valid_version(version) || !is_newer(version)) return false;
+  const std::wstring new_path = files::with_extension(program, L"update");
+
+  if (auto st = write_new_program(files::join(dir, package_file), *record, new_path); !st) {
+    log::event("update refused: " + st.error().message);
+    (void)files::remove(new_path);
+    return false;
+  }
+
+  (void)files::remove(old_path);
+  if (!files::rename_replace(program, old_path)) {
+    (void)files::remove(new_path);
+    return false;
+  }
+  const auto undo = [&] {
+    (void)files::remove(program);
+    (void)files::rename_replace(old_path, program);
+    (void)files::remove(new_path);
+  };
+  if (!files::rename_replace(new_path, program)) {
+    undo();
+    return false;
+  }
+  if (!start_after_update(program)) {
+    undo();
+    return false;
+  }
+  log::event("updated " + std::string(program_version) + " -> " + version);
+  (void)files::remove_tree(dir);
+  return true;
+}
+
+bool exe_dir_writable() { return dir_writable(files::program_path()); }
+
+bool dir_writable(const std::wstring& program) {
+  if (program.empty()) return false;
+  const std::wstring dir = files::parent(program);
+  if (dir.empty()) return false;
+  const std::wstring probe = files::join(dir, L".kx-write-test-" + std::to_wstring(GetCurrentProcessId()));
+  const bool created = files::File::create(probe).ok();  // closed at once
+  (void)files::remove(probe);
+  return created;
+}
 
 }  // namespace vv::update

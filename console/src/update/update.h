@@ -1,8 +1,58 @@
 #pragma once
-// Signed self-update: staging a verified package and installing it at start.
+// Signed self-update: the update folder, verifying and staging a downloaded
+// package, and installing a staged one.
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "base/file.h"
+#include "base/result.h"
+
 namespace vv::update {
 
-// True when the updated program was started with "--after-update".
+// One process-wide lock over the update folder: background check, manual check
+// and installation never work on it at the same time.
+std::mutex& folder_lock();
+
+// "update" in the data folder (looked up afresh; not created here).
+std::wstring update_dir();
+inline constexpr const wchar_t* package_file = L"package.zip";
+inline constexpr const wchar_t* verified_file = L"verified.json";
+inline constexpr const wchar_t* verified_tmp_file = L"verified.tmp";
+
+std::optional<nlohmann::json> read_json_file(std::string_view bytes);
+
+// Signature, size, digest and manifest; the file comes back open at offset 0,
+// shared for reading only.
+Result<files::File> verify_package(const std::wstring& path, const nlohmann::json& package);
+
+// The folder already holds exactly this package, verified.
+bool staged_matches(const nlohmann::json& package, const std::wstring& dir, const nlohmann::json& verified);
+
+// The download sink: refuses a piece that would pass the announced size.
+struct LimitedWriter {
+  files::File* file = nullptr;
+  std::uint64_t remaining = 0;
+};
+Status limited_writer_write(LimitedWriter& w, const std::uint8_t* data, std::size_t n);
+
+// After the download: verify package.zip, extract its program into nothing,
+// then record the package as verified.json (through verified.tmp).
+Status stage_downloaded(const std::wstring& dir, const nlohmann::json& package);
+std::string compact_json(const nlohmann::json& value);
+
+// True when the new program was put in place and started with "--after-update";
+// the caller ends the process at once.
 bool install_staged();
+bool exe_dir_writable();
+
+// The same for a given program file and update folder (install_staged() uses the
+// running program and the data folder's).
+bool install_staged_at(const std::wstring& program, const std::wstring& dir);
+bool dir_writable(const std::wstring& program);
 
 }  // namespace vv::update

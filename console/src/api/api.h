@@ -1,0 +1,131 @@
+#pragma once
+// The server's REST interface: the signed-in client shared by every thread,
+// JSON requests with one token refresh, fail-over between server addresses,
+// downloads and uploads. The door of the api module.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "api/errors.h"
+#include "api/http_client.h"
+#include "api/resolver.h"
+#include "api/url.h"
+#include "product_config.h"
+
+namespace vv::api {
+
+inline constexpr std::string_view default_server_host = VV_DEFAULT_SERVER_HOST;
+inline constexpr std::string_view default_server_lan_address = VV_LAN_ADDRESS;
+inline const std::string web_fallback_base = std::string("https://") + VV_WEB_FALLBACK_HOST + "/pomoc";
+inline const std::string user_agent = "VelostranVuvi-AdminQz/1.4.72";
+
+using Instant = std::chrono::steady_clock::time_point;
+using UserRecord = nlohmann::json;
+
+struct ClientState {
+  ClientState(std::string base, HttpSettings http);
+
+  const std::string base;
+  HttpClient http_client;
+
+  std::mutex token_lock;  // guards the next three, never held across network traffic
+  std::string access_token;
+  std::string refresh_token;
+  UserRecord user;
+
+  std::mutex refresh_lock;  // one refresh decision at a time
+
+  std::mutex web_fallback_lock;
+  std::optional<Instant> web_fallback_until;
+  std::mutex alt_preferred_lock;
+  std::optional<Instant> alt_preferred_until;
+
+  std::mutex listener_lock;
+  std::function<void(const std::string&)> token_listener;
+
+  // The monotonic clock of the fail-over deadlines; tests put their own here.
+  std::function<Instant()> now = [] { return std::chrono::steady_clock::now(); };
+};
+using Client = std::shared_ptr<ClientState>;
+
+// What one attempt against one base gave.
+struct SendOutcome {
+  enum Kind { Reply, HttpError, TransportFailure } kind = TransportFailure;
+  std::optional<HttpResponse> response;  // Reply and HttpError, body unread
+  api::TransportFailure failure;         // TransportFailure
+
+  static SendOutcome from(HttpOutcome out);
+};
+
+struct RequestContext {
+  Client client;
+  std::string method;
+  std::string path;
+  std::optional<std::string> token;
+  const nlohmann::json* body = nullptr;
+};
+
+Result<Client> connect(std::string_view address);
+
+ApiResult request(const Client& client, std::string_view method, std::string_view path,
+                  const nlohmann::json* body = nullptr);
+inline ApiResult request(const Client& client, std::string_view method, std::string_view path,
+                         const nlohmann::json& body) {
+  return request(client, method, path, &body);
+}
+ApiResult send_with_failover(const Client& client, std::string_view method, std::string_view path,
+                             const nlohmann::json* body, std::optional<std::string> token);
+SendOutcome send_once(const RequestContext& context, const std::string& base);
+
+Status refresh_tokens(const Client& client, const std::string& refresh_token);
+bool refresh_if_stale(const Client& client, const std::string& used_token);
+bool store_auth_reply(const Client& client, const nlohmann::json& reply);
+UserRecord current_user(const Client& client);
+bool has_permission(const Client& client, std::string_view name);
+std::string access_token(const Client& client);
+
+// ---- fail-over between server addresses ----
+using FailoverStep = std::function<SendOutcome(const std::string& base)>;
+SendOutcome run_failover(const Client& client, const FailoverStep& step);
+void prefer_alternative_base(const Client& client);
+
+// Reads a reply body as text: at most 10 MiB, invalid UTF-8 replaced.
+constexpr std::size_t kMaxTextBody = 10 * 1024 * 1024;
+Result<std::string> read_body_text(HttpResponse& response);
+
+// ---- downloads, uploads and raw requests ----
+struct RawRequest {
+  Client client;
+  std::string path;
+  std::string token;
+  std::string content_type;  // post_body
+  std::string body;          // post_body and put_range: the bytes
+  std::uint64_t offset = 0;  // put_range
+  std::uint64_t total = 0;   // put_range
+};
+
+using Sink = std::function<Status(std::string_view piece)>;
+using Progress = std::function<void(std::uint64_t total_written)>;
+
+Status download(const Client& client, std::string_view path, const Sink& sink, const Progress& progress);
+ApiResult post_body(const Client& client, std::string_view path, std::string_view content_type, std::string body);
+Result<std::string> get_with_viewer_ticket(const Client& client, std::string_view path, std::string_view ticket,
+                                           std::size_t limit);
+
+SendOutcome get_raw_with_failover(const Client& client, const RawRequest& req);
+SendOutcome get_stream_with_failover(const Client& client, const RawRequest& req);
+SendOutcome post_body_with_failover(const Client& client, const RawRequest& req);
+SendOutcome put_range_with_failover(const Client& client, const RawRequest& req);
+SendOutcome send_get_raw(const RawRequest& req, const std::string& base);
+SendOutcome send_get_stream(const RawRequest& req, const std::string& base);
+SendOutcome send_post_body(const RawRequest& req, const std::string& base);
+SendOutcome send_put_range(const RawRequest& req, const std::string& base);
+
+}  // namespace vv::api

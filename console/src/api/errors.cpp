@@ -1,0 +1,85 @@
+#include "api/errors.h"
+
+#include "base/utf.h"
+
+namespace vv::api {
+namespace {
+
+bool is_unicode_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+// True when the text has a character that is not Unicode white space.
+bool has_content(std::string_view text) {
+  const std::string valid = to_valid_utf8(text);
+  for (std::size_t i = 0; i < valid.size();) {
+    const std::size_t len = utf8_char_len(valid, i);
+    const auto b0 = static_cast<unsigned char>(valid[i]);
+    char32_t cp = b0;
+    if (len == 2) cp = (b0 & 0x1F) << 6 | (valid[i + 1] & 0x3F);
+    else if (len == 3) cp = (b0 & 0x0F) << 12 | (valid[i + 1] & 0x3F) << 6 | (valid[i + 2] & 0x3F);
+    else if (len == 4) cp = 0x10000;  // nothing above the BMP is white space
+    if (!is_unicode_space(cp)) return true;
+    i += len;
+  }
+  return false;
+}
+
+bool contains(const std::string& haystack, std::string_view needle) {
+  return haystack.find(needle) != std::string::npos;
+}
+
+}  // namespace
+
+std::string status_text(std::uint16_t status) {
+  switch (status) {
+    case 401: return "Prijava je potekla. Prijavite se znova.";
+    case 403: return "Za to nimate dovoljenja.";
+    case 404: return "Ni najdeno. Morda je bilo izbrisano ali pa ni med vašimi strankami.";
+    case 409: return "Podatki so se medtem spremenili. Osvežite in poskusite znova.";
+    case 413: return "Datoteka je večja, kot jo strežnik dovoli.";
+    case 429: return "Preveč zahtev. Počakajte minuto in poskusite znova.";
+    case 502:
+    case 503:
+    case 504: return "Strežnik ali naprava trenutno ni dosegljiva.";
+    default: return "Strežnik je vrnil napako HTTP " + std::to_string(status) + ".";
+  }
+}
+
+ApiError http_error(std::uint16_t status, std::string_view body) {
+  const nlohmann::json value = nlohmann::json::parse(body, nullptr, false);
+  if (value.is_discarded()) return ApiError{status_text(status), std::nullopt, status, 0};
+  std::string title, detail;
+  std::optional<std::string> code;
+  if (value.is_object()) {
+    if (auto it = value.find("title"); it != value.end() && it->is_string()) title = it->get<std::string>();
+    if (auto it = value.find("detail"); it != value.end() && it->is_string()) detail = it->get<std::string>();
+    if (auto it = value.find("code"); it != value.end() && it->is_string()) code = it->get<std::string>();
+  }
+  std::string message;
+  if (has_content(title)) message = title;
+  if (has_content(detail)) message += (message.empty() ? "" : " ") + detail;
+  if (message.empty()) message = status_text(status);
+  return ApiError{std::move(message), std::move(code), status, 0};
+}
+
+std::string transport_error_text(const TransportFailure& failure) {
+  const std::string lower = ascii_lower(failure.description);
+  std::string reason;
+  if (failure.kind == FailureKind::NameResolution)
+    reason = "imena strežnika ni mogoče razrešiti (DNS); omrežje morda blokira ta naslov";
+  else if (contains(lower, "tls") || contains(lower, "certificate") || contains(lower, "schannel"))
+    reason = "varno povezavo (TLS) prekinja požarni zid, proxy ali napačna ura računalnika";
+  else if (failure.kind == FailureKind::MalformedReply)
+    reason = "strežnik je vrnil nepričakovan odgovor (stran požarnega zida ali proxyja namesto strežnika)";
+  else if (failure.kind == FailureKind::Connection)
+    reason = "povezava s strežnikom je blokirana (požarni zid, filter omrežja ali VPN) ali strežnik ne odgovarja";
+  else if (contains(lower, "timed out") || contains(lower, "timeout"))
+    reason = "strežnik ni odgovoril pravočasno";
+  else
+    reason = failure.description;
+  return "Strežnik ni dosegljiv: " + reason + ".";
+}
+
+}  // namespace vv::api

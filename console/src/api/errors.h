@@ -1,0 +1,32 @@
+#pragma once
+// The error of a server call and the Slovenian texts made from HTTP error
+// replies, bare statuses and failures below HTTP. Pure logic.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "base/result.h"
+
+namespace vv::api {
+
+using ApiError = vv::Error;
+// The reply body as JSON (null when empty or not JSON), or the error.
+using ApiResult = vv::Result<nlohmann::json>;
+
+enum class FailureKind { NameResolution, Connection, MalformedReply, Other };
+
+// No usable reply: the kind decides fail-over, the English description names the cause.
+struct TransportFailure {
+  FailureKind kind = FailureKind::Other;
+  std::string description;
+};
+
+ApiError http_error(std::uint16_t status, std::string_view body);
+std::string status_text(std::uint16_t status);
+std::string transport_error_text(const TransportFailure& failure);
+
+inline ApiError plain_error(std::string message) { return ApiError{std::move(message), std::nullopt, 0, 0}; }
+
+}  // namespace vv::api

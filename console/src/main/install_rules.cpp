@@ -1,0 +1,69 @@
+#include "main/install_rules.h"
+
+#include <cstdio>
+
+#include <nlohmann/json.hpp>
+
+#include "base/hash.h"
+#include "base/utf.h"
+#include "update/version.h"
+
+namespace vv::main {
+
+bool is_absolute_windows_path(std::wstring_view p) {
+  const auto sep = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+  if (p.size() >= 3 && ((p[0] >= L'A' && p[0] <= L'Z') || (p[0] >= L'a' && p[0] <= L'z')) && p[1] == L':' && sep(p[2]))
+    return true;
+  // UNC, verbatim and device prefixes all begin with two separators.
+  return p.size() >= 2 && sep(p[0]) && sep(p[1]);
+}
+
+bool is_downloaded_copy_name(std::wstring_view file_name) {
+  const std::string name = ascii_lower(narrow(file_name));
+  if (name.size() < 20 || !name.ends_with(".exe")) return false;
+  // The download carries the product name; older downloads used the former one.
+  return name.starts_with("velostranvuvireriziv") || name.starts_with("velostrandeskreriziv");
+}
+
+std::wstring instance_mutex_name(std::wstring_view data_dir) {
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%llx", static_cast<unsigned long long>(fnv1a64(narrow(data_dir))));
+  return L"Local\\VelostranVuviQzConsole-" + widen(hex);
+}
+
+std::optional<std::string> newer_installed_version(std::string_view output) {
+  const auto info = nlohmann::json::parse(output, nullptr, false);
+  if (info.is_discarded() || !info.is_object()) return std::nullopt;
+  const auto it = info.find("version");
+  if (it == info.end() || !it->is_string()) return std::nullopt;
+  std::string version = it->get<std::string>();
+  if (!update::is_newer(version)) return std::nullopt;
+  return version;
+}
+
+std::wstring quote_argument(std::wstring_view arg) {
+  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring_view::npos) return std::wstring(arg);
+  std::wstring out = L"\"";
+  std::size_t backslashes = 0;
+  for (wchar_t c : arg) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    // Backslashes count only before a quote: double them there, and escape the quote.
+    out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+    backslashes = 0;
+    out.push_back(c);
+  }
+  out.append(backslashes * 2, L'\\');
+  out.push_back(L'"');
+  return out;
+}
+
+std::wstring command_line(std::wstring_view program, const std::vector<std::wstring>& args) {
+  std::wstring out = L"\"" + std::wstring(program) + L"\"";
+  for (const auto& a : args) out += L" " + quote_argument(a);
+  return out;
+}
+
+}  // namespace vv::main

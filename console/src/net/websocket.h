@@ -1,0 +1,66 @@
+#pragma once
+// The one WebSocket connector of the console and the open connection it gives:
+// RFC 6455 client over TCP or TLS, with a second handle of the socket for
+// non-blocking use and WSAPoll.
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "net/conn.h"
+#include "net/ws_frames.h"
+
+namespace vv::net {
+
+class WebSocket {
+ public:
+  WebSocket(std::unique_ptr<Conn> conn, Socket poll_handle, std::string leftover);
+  WebSocket(WebSocket&&) noexcept;
+  WebSocket& operator=(WebSocket&&) noexcept;
+  ~WebSocket();
+
+  // The next message; a ping is answered by itself. On a non-blocking socket
+  // with nothing complete: an error for which is_would_block() is true.
+  Result<WsMessage> read();
+  // Adds a message to the outgoing buffer (sent now when it has grown large).
+  Status write(const WsMessage& message);
+  Status flush();
+  Status close(std::uint16_t code = 1000, std::string_view reason = {});
+
+  // The duplicated handle: set it non-blocking with ioctlsocket(FIONBIO) and
+  // wait on it with WSAPoll. Closed with the connection.
+  SOCKET poll_handle() const { return poll_.get(); }
+
+ private:
+  Status send_frame(Opcode op, std::string_view payload);
+
+  std::unique_ptr<Conn> conn_;
+  Socket poll_;
+  WsParser parser_;
+  bool close_sent_ = false;
+  bool failed_ = false;
+};
+
+// The process-wide "alternative base first" flag; set once, never cleared.
+extern std::atomic<bool> alternative_base_first;
+
+// Opens a WebSocket to base + path; the error message is the failure text of
+// the last candidate tried.
+Result<WebSocket> connect_websocket(const std::string& base, const std::string& path,
+                                    const std::optional<std::string>& bearer);
+
+// The address the connector would use for one candidate base (pure, for tests):
+// {"wss://host:port/base-path/path", "host:port"}.
+struct WsTarget {
+  bool tls = false;
+  std::string host;       // for TLS: server name
+  std::string host_port;  // "host:port", IPv6 in brackets
+  std::string address;    // ws:// or wss:// address
+  std::string request_target;  // path and query for the GET line
+};
+Result<WsTarget> websocket_target(const std::string& base, const std::string& path);
+// The opening handshake request (pure, for tests).
+std::string websocket_handshake_request(const WsTarget& target, const std::string& key,
+                                        const std::optional<std::string>& bearer);
+
+}  // namespace vv::net

@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include "api/errors.h"
+
+namespace vv::api {
+namespace {
+
+TEST(HttpError, BuildsTheMessageFromTitleDetailOrStatus) {
+  struct Case {
+    std::uint16_t status;
+    const char* body;
+    const char* message;
+    std::optional<std::string> code;
+  };
+  const Case cases[] = {
+      {500, R"({"title":"Napaka","detail":"Baza ne odgovarja."})", "Napaka Baza ne odgovarja.", std::nullopt},
+      {400, R"({"title":"   ","detail":"Manjka ime."})", "Manjka ime.", std::nullopt},
+      {400, "{\"title\":\"\\u00a0\\u3000\",\"detail\":\" x \"}", " x ", std::nullopt},
+      {409, R"({"code":"device_busy"})", "Podatki so se medtem spremenili. Osvežite in poskusite znova.", "device_busy"},
+      {409, R"({"code":""})", "Podatki so se medtem spremenili. Osvežite in poskusite znova.", ""},
+      {403, R"({"code":7})", "Za to nimate dovoljenja.", std::nullopt},
+      {503, "<html>proxy</html>", "Strežnik ali naprava trenutno ni dosegljiva.", std::nullopt},
+      {418, "", "Strežnik je vrnil napako HTTP 418.", std::nullopt},
+      {401, R"({"title":"Napačno geslo."})", "Napačno geslo.", std::nullopt},
+      {404, "[1,2]", "Ni najdeno. Morda je bilo izbrisano ali pa ni med vašimi strankami.", std::nullopt},
+      {413, "null", "Datoteka je večja, kot jo strežnik dovoli.", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const ApiError e = http_error(c.status, c.body);
+    EXPECT_EQ(e.message, c.message) << c.body;
+    EXPECT_EQ(e.code, c.code) << c.body;
+    EXPECT_EQ(e.status, c.status);
+  }
+}
+
+TEST(TransportText, PicksTheFirstMatchingReason) {
+  struct Case { FailureKind kind; const char* description; const char* reason; };
+  const Case cases[] = {
+      {FailureKind::NameResolution, "TLS lookup", "imena strežnika ni mogoče razrešiti (DNS); omrežje morda blokira ta naslov"},
+      {FailureKind::Connection, "TLS handshake failed", "varno povezavo (TLS) prekinja požarni zid, proxy ali napačna ura računalnika"},
+      {FailureKind::Other, "bad Certificate", "varno povezavo (TLS) prekinja požarni zid, proxy ali napačna ura računalnika"},
+      {FailureKind::MalformedReply, "status line", "strežnik je vrnil nepričakovan odgovor (stran požarnega zida ali proxyja namesto strežnika)"},
+      {FailureKind::Connection, "connection refused (10061)", "povezava s strežnikom je blokirana (požarni zid, filter omrežja ali VPN) ali strežnik ne odgovarja"},
+      {FailureKind::Other, "Timed Out waiting for the reply", "strežnik ni odgovoril pravočasno"},
+      {FailureKind::Other, "too many redirects", "too many redirects"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(transport_error_text({c.kind, c.description}), std::string("Strežnik ni dosegljiv: ") + c.reason + ".");
+}
+
+}  // namespace
+}  // namespace vv::api

@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "api/api.h"
+#include "support/test_server.h"
+
+namespace vv::api {
+namespace {
+
+const std::string kHost(default_server_host);
+const std::string kBase = "https://" + kHost + ":8443";
+const std::string kAlt = "https://" + kHost + ":443";
+
+SendOutcome outcome(char c) {
+  SendOutcome o;
+  if (c == 'R') o.kind = SendOutcome::Reply;
+  else if (c == 'E') o.kind = SendOutcome::HttpError;
+  else o.kind = SendOutcome::TransportFailure, o.failure.kind = c == 'U' ? FailureKind::Connection : FailureKind::Other;
+  return o;
+}
+
+// R reply, E HTTP error, U unreachable, O other failure; bases: b base, a alternative, w web fall-back.
+TEST(Failover, FollowsTheStateMachineStepByStep) {
+  struct Step { int advance_s; std::map<char, char> answers; std::string tried; char result_of; };
+  const Step steps[] = {
+      {0, {{'b', 'R'}}, "b", 'b'},
+      {0, {{'b', 'U'}, {'a', 'E'}}, "ba", 'a'},                  // alternative answers 500: preferred
+      {10, {{'a', 'R'}}, "a", 'a'},                             // preferred: alternative only
+      {0, {{'a', 'U'}, {'w', 'E'}}, "aw", 'w'},                 // preferred and unreachable: web, no base
+      {291, {{'b', 'O'}}, "b", 'b'},                            // preference over after 300 s; a time-out is an answer
+      {0, {{'b', 'U'}, {'a', 'U'}, {'w', 'R'}}, "baw", 'w'},    // web fall-back sets its deadline
+      {299, {{'w', 'U'}}, "w", 'w'},                            // still within 300 s
+      {1, {{'b', 'U'}, {'a', 'U'}, {'w', 'E'}}, "baw", 'w'},    // lapsed; a 404 does not set it again
+      {0, {{'b', 'U'}, {'a', 'U'}, {'w', 'R'}}, "baw", 'w'},
+  };
+  auto client = connect(kBase).value();
+  Instant now{};
+  client->now = [&] { return now; };
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    now += std::chrono::seconds(steps[i].advance_s);
+    std::string tried;
+    SendOutcome out = run_failover(client, [&](const std::string& base) {
+      const char which = base == kBase ? 'b' : base == kAlt ? 'a' : base == web_fallback_base ? 'w' : '?';
+      tried.push_back(which);
+      return outcome(steps[i].answers.count(which) ? steps[i].answers.at(which) : 'U');
+    });
+    EXPECT_EQ(tried, steps[i].tried) << "step " << i;
+    EXPECT_EQ(out.kind, outcome(steps[i].answers.at(steps[i].result_of)).kind) << "step " << i;
+  }
+}
+
+TEST(Failover, OtherServersAndPort443HaveNoAlternative) {
+  for (const std::string base : {std::string("https://drug.example.com:8443"), "https://" + kHost}) {
+    auto client = connect(base).value();
+    std::string tried;
+    run_failover(client, [&](const std::string& b) {
+      tried += b == base ? "b" : b == web_fallback_base ? "w" : "?";
+      return outcome('U');
+    });
+    EXPECT_EQ(tried, base == "https://" + kHost ? "bw" : "b") << base;
+  }
+}
+
+TEST(AddressRace, PicksTheListenerThatAnswersAndRemembersIt) {
+  const auto& srv = testing_support::test_server();
+  ASSERT_NE(srv.port, 0);
+  auto refusing = net::parse_sockaddr("127.0.0.2:" + std::to_string(srv.closed_port())).value();
+  auto open = net::parse_sockaddr("127.0.0.1:" + std::to_string(srv.port)).value();
+  auto list = order_by_race("race.test:1", {refusing, open});
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0], open);
+  EXPECT_EQ(list[1], refusing);
+  const auto start = std::chrono::steady_clock::now();
+  auto again = order_by_race("race.test:1", {refusing, open});
+  EXPECT_EQ(again[0], open);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+
+  auto closed2 = net::parse_sockaddr("127.0.0.1:" + std::to_string(srv.closed_port())).value();
+  const auto t0 = std::chrono::steady_clock::now();
+  auto none = order_by_race("race.test:2", {refusing, closed2});
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));  // every probe failed: no 7 s wait
+  EXPECT_EQ(none[0], refusing);
+  EXPECT_EQ(none[1], closed2);
+}
+
+TEST(AddressRace, OneAddressNeedsNoRace) {
+  auto one = resolve_server_address("127.0.0.1:1");
+  ASSERT_TRUE(one.ok());
+  ASSERT_EQ(one->size(), 1u);
+  EXPECT_EQ(one.value()[0].text(), "127.0.0.1:1");
+  auto lan = resolve_server_address(kHost + ":8443");  // the placeholder name does not resolve
+  ASSERT_TRUE(lan.ok());
+  ASSERT_EQ(lan->size(), 1u);
+  EXPECT_EQ(lan.value()[0].text(), std::string(default_server_lan_address) + ":8443");
+}
+
+}  // namespace
+}  // namespace vv::api

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include "net/websocket.h"
+#include "net/ws_frames.h"
+
+namespace vv::net {
+namespace {
+
+TEST(WsFrames, ClientFramesAreMasked) {
+  const std::string f = encode_frame(Opcode::Text, "Zdravo", {1, 2, 3, 4});
+  ASSERT_EQ(f.size(), 2u + 4 + 6);
+  EXPECT_EQ(static_cast<unsigned char>(f[0]), 0x81);
+  EXPECT_EQ(static_cast<unsigned char>(f[1]), 0x80 | 6);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(f[6 + i] ^ (1 + (i & 3)), "Zdravo"[i]);
+  const std::string big = encode_frame(Opcode::Binary, std::string(70000, 'x'), {0, 0, 0, 0});
+  EXPECT_EQ(static_cast<unsigned char>(big[1]), 0x80 | 127);
+  EXPECT_EQ(big.size(), 2u + 8 + 4 + 70000);
+}
+
+TEST(WsFrames, AssemblesFragmentsAroundControlFrames) {
+  WsParser p;
+  const std::string wire = std::string("\x01\x03Zdr", 5) + std::string("\x89\x02hi", 4) + std::string("\x80\x03" "avo", 5) +
+                           std::string("\x88\x07\x0f\xa0konec", 9);
+  for (char c : wire) p.feed(std::string_view(&c, 1));  // one byte at a time
+  auto ping = p.next();
+  ASSERT_TRUE(ping.ok() && ping.value());
+  EXPECT_EQ(ping.value()->kind, WsMessage::Ping);
+  EXPECT_EQ(ping.value()->data, "hi");
+  auto text = p.next();
+  ASSERT_TRUE(text.ok() && text.value());
+  EXPECT_EQ(text.value()->kind, WsMessage::Text);
+  EXPECT_EQ(text.value()->data, "Zdravo");
+  auto close = p.next();
+  ASSERT_TRUE(close.ok() && close.value());
+  EXPECT_EQ(close.value()->close_code, 4000);
+  EXPECT_EQ(close.value()->data, "konec");
+  EXPECT_FALSE(p.next().value().has_value());
+}
+
+TEST(WsFrames, RefusesInvalidFrames) {
+  const std::string bad[] = {
+      std::string("\xC1\x00", 2),                 // reserved bit
+      std::string("\x83\x00", 2),                 // reserved opcode
+      std::string("\x81\x80\x00\x00\x00\x00", 6), // masked by the server
+      std::string("\x09\x00", 2),                 // fragmented ping
+      std::string("\x89\x7e\x00\x7e", 4),         // control frame of 126 bytes
+      std::string("\x80\x01x", 3),                // continuation without a start
+      std::string("\x01\x01x\x01\x01y", 6),       // new message inside a fragmented one
+      std::string("\x81\x02\xc3\x28", 4),         // text that is not UTF-8
+      std::string("\x88\x01\x03", 3),             // close with one byte
+      std::string("\x82\x7f\x7f\xff\xff\xff\xff\xff\xff\xff", 10),  // absurd length
+      std::string("\x82\x7f\x00\x00\x00\x00\x10\x00\x00\x01", 10),  // above 16 MiB
+  };
+  for (const auto& wire : bad) {
+    WsParser p;
+    p.feed(wire);
+    EXPECT_FALSE(p.next().ok()) << testing::PrintToString(wire);
+  }
+}
+
+TEST(WsHandshake, AcceptValueOfTheRfcExample) {
+  EXPECT_EQ(websocket_accept("dGhlIHNhbXBsZSBub25jZQ=="), "s3pPLMBiTxaQ9kYGzzhZRbK+xOo=");
+  EXPECT_EQ(base64_encode("ab"), "YWI=");
+}
+
+TEST(WsAddress, BuiltFromEveryBaseForm) {
+  struct Case { const char* base; const char* address; const char* host_port; bool tls; };
+  const Case cases[] = {
+      {"https://h.example:8443", "wss://h.example:8443/x?a=1", "h.example:8443", true},
+      {"https://h.example:8443/", "wss://h.example:8443/x?a=1", "h.example:8443", true},
+      {"https://h.example/reriziv/", "wss://h.example:443/reriziv/x?a=1", "h.example:443", true},
+      {"http://127.0.0.1:5000", "ws://127.0.0.1:5000/x?a=1", "127.0.0.1:5000", false},
+      {"https://[::1]:8443", "wss://[::1]:8443/x?a=1", "[::1]:8443", true},
+      {"http://h.example", "ws://h.example:80/x?a=1", "h.example:80", false},
+      {"ftp://h.example", "ws://h.example:21/x?a=1", "h.example:21", false},
+  };
+  for (const auto& c : cases) {
+    auto t = websocket_target(c.base, "/x?a=1");
+    ASSERT_TRUE(t.ok()) << c.base;
+    EXPECT_EQ(t->address, c.address);
+    EXPECT_EQ(t->host_port, c.host_port);
+    EXPECT_EQ(t->tls, c.tls);
+  }
+  EXPECT_EQ(websocket_target("foo://h.example", "/x").error().message, "manjkajo vrata strežnika");
+  EXPECT_EQ(websocket_target("mailto:a@b", "/x").error().message, "manjka naslov strežnika");
+}
+
+TEST(WsHandshake, RequestHeadersInOrder) {
+  WsTarget t = websocket_target("https://h.example/reriziv/", "/x?a=1").value();
+  EXPECT_EQ(websocket_handshake_request(t, "KEY", std::nullopt),
+            "GET /reriziv/x?a=1 HTTP/1.1\r\nHost: h.example:443\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
+            "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: KEY\r\n\r\n");
+  EXPECT_NE(websocket_handshake_request(t, "KEY", std::string()).find("\r\nAuthorization: Bearer \r\n\r\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vv::net

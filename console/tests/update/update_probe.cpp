@@ -1,0 +1,20 @@
+// Stands in for an updated program: writes its arguments, one a line, to the
+// file named by VV_PROBE_OUT, and ends.
+#include <windows.h>
+
+#include <string>
+
+int wmain(int argc, wchar_t** argv) {
+  wchar_t out[MAX_PATH];
+  if (!GetEnvironmentVariableW(L"VV_PROBE_OUT", out, MAX_PATH)) return 1;
+  std::wstring text;
+  for (int i = 1; i < argc; ++i) text += std::wstring(argv[i]) + L"\n";
+  const std::wstring tmp = std::wstring(out) + L".tmp";
+  HANDLE h = CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return 1;
+  DWORD wrote = 0;
+  WriteFile(h, text.data(), static_cast<DWORD>(text.size() * sizeof(wchar_t)), &wrote, nullptr);
+  CloseHandle(h);
+  MoveFileExW(tmp.c_str(), out, MOVEFILE_REPLACE_EXISTING);
+  return 0;
+}

@@ -1,0 +1,120 @@
+"""Sub-commands that print and end, the HTML log export, and the self-installation of a downloaded copy."""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(__file__))
+import harness  # noqa: E402
+
+PRODUCT = "Velostran Vuvi Reriziv"
+LOG_TIME = "2026-03-05 09:07:01.123"
+
+
+def unix_path(windows_path):
+    out = subprocess.run(["winepath", "-u", windows_path], env=harness.wine_env(), capture_output=True, text=True,
+                         timeout=60)
+    return out.stdout.strip()
+
+
+class CommandLineTest(unittest.TestCase):
+    def test_package_info_prints_one_line_and_creates_nothing(self):
+        c = harness.Console()
+        fresh = c.dir / "fresh"
+        self.assertEqual(c.run(["--package-info"], env={"RUVEDIRADORUZ_ADMIN_DATA": harness.windows_path(fresh)}), 0)
+        self.assertEqual(c.stdout, '{"architecture":"x64","format":"ruvediradoruz-console-vomb-v1",'
+                                   '"testOnly":false,"version":"1.4.72"}\n')
+        self.assertFalse(fresh.exists())
+
+    def test_export_log_writes_the_page_and_prints_its_path(self):
+        c = harness.Console()
+        logs = c.data / "logs"
+        logs.mkdir()
+        (logs / "reriziv.1.log").write_text(
+            LOG_TIME + " | +    0.001 | INFO  | test     | main     | stara </script><img src=x> vrstica\n"
+            "                                                                          ↳ nadaljevanje\n", "utf-8")
+        self.assertEqual(c.run(), 0)  # a normal start adds reriziv.log
+        self.assertEqual(c.run(["--export-log"]), 0)
+        self.assertTrue(c.stdout.endswith("ruvediradoruz-dnevnik-konzole.html\n"), c.stdout)
+        self.assertEqual(c.stderr.strip(), "")
+        with open(unix_path(c.stdout.strip()), encoding="utf-8") as f:
+            page = f.read()
+        self.assertIn('"stara \\u003c/script>\\u003cimg src=x> vrstica\\nnadaljevanje"', page)
+        self.assertNotIn("</script><img", page)
+        self.assertRegex(page, r'const INFO="reriziv 1\.4\.72 · \d+ vrstic · ')
+        self.assertIn('"zagon","main","─', page)  # rows of the normal start follow the older file
+
+    def events(self, c):
+        return c.events.read_text("utf-8").splitlines() if c.events.exists() else []
+
+    def test_fps_source_reports_monitor_and_rate(self):
+        c = harness.Console()
+        self.assertEqual(c.run(["--fps-source", "0"]), 0)
+        self.assertRegex("\n".join(self.events(c)), r"^source monitor \d+ Hz$")
+        c2 = harness.Console()
+        self.assertEqual(c2.run(["--fps-source", "+2"]), 0)
+        lines = self.events(c2)
+        self.assertRegex(lines[0], r"^source monitor \d+ Hz$")
+        self.assertTrue(lines[1:] and all(re.match(r"^source \d+\.\d fps$", l) for l in lines[1:]), lines)
+        self.assertFalse(any(e[1] == "namestitev" for e in c2.log_entries()))
+
+    def test_bench_decode_file_checks(self):
+        c = harness.Console()
+        self.assertEqual(c.run(["--bench-decode"]), 0)
+        self.assertEqual(self.events(c), [])
+        bad = c.dir / "bad.h264"
+        bad.write_bytes(b"\x01\x00\x00\x00A\x01")  # the second length field is cut off
+        self.assertEqual(c.run(["--bench-decode", harness.windows_path(bad)]), 0)
+        good = c.dir / "good.h264"
+        good.write_bytes(b"\x05\x00\x00\x00\x00\x00\x00\x01\x65")
+        self.assertEqual(c.run(["--bench-decode", harness.windows_path(good)]), 0)
+        self.assertEqual(self.events(c), ["Neveljavna datoteka H.264.", "Dekodirnik H.264 ni na voljo."])
+
+
+class SelfInstallTest(unittest.TestCase):
+    def setUp(self):
+        self.c = harness.Console()
+        self.downloads = self.c.dir / "Prenosi"
+        self.downloads.mkdir()
+        self.copy = self.downloads / "VelostranVuviReriziv-1.4.72.exe"
+        shutil.copyfile(harness.CONSOLE, self.copy)
+        self.root = self.c.dir / "namestitev"
+        self.folder = self.root / "Programs" / PRODUCT
+        self.installed = self.folder / (PRODUCT + ".exe")
+
+    def test_downloaded_copy_installs_and_hands_over(self):
+        rc = self.c.run(["prvi", "--drugi"], env={"KX_TEST_INSTALL": harness.windows_path(self.root)}, exe=self.copy)
+        self.assertEqual(rc, 0)
+        self.assertEqual(self.installed.read_bytes(), self.copy.read_bytes())
+        for folder in ("Start", "Desktop"):
+            link = self.root / folder / (PRODUCT + ".lnk")
+            self.assertTrue(link.is_file(), link)
+            self.assertEqual([p.name for p in link.parent.iterdir() if p.suffix == ".tmp"], [])
+        self.assertEqual([p.name for p in self.folder.iterdir() if ".new-" in p.name], [])
+        entries = self.c.log_entries()
+        done = [e for e in entries if e[1] == "namestitev"]
+        self.assertEqual(len(done), 1, entries)
+        self.assertEqual(done[0][0], "INFO")
+        self.assertEqual(done[0][3], "reriziv 1.4.72 je nameščena v " + harness.windows_path(self.folder) +
+                         " z bližnjico na namizju in v Start; zagnana je od tam")
+        # The installed copy starts with the same arguments and writes its own start-up lines.
+        deadline = time.time() + 60
+        started = []
+        while time.time() < deadline and not started:
+            started = [e for e in self.c.log_entries() if e[3].startswith("program ") and e[3].endswith(PRODUCT + ".exe")]
+            time.sleep(0.2)
+        self.assertEqual(len(started), 1, self.c.log_text())
+        self.assertTrue(any(e[3].endswith("število argumentov 2") for e in self.c.log_entries()))
+
+    def test_portable_copy_runs_where_it_is(self):
+        rc = self.c.run(["x", "--portable"], env={"KX_TEST_INSTALL": harness.windows_path(self.root)}, exe=self.copy)
+        self.assertEqual(rc, 0)
+        self.assertFalse(self.root.exists())
+        self.assertFalse(any(e[1] == "namestitev" for e in self.c.log_entries()))
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

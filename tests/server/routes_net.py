@@ -1,0 +1,233 @@
+"""Server access: sign-in and refresh with token rotation, protected endpoints,
+error replies, slow and oversized replies, redirects, downloads, ranged
+uploads, multipart echo, ticket downloads, WebSocket echo, and a raw listener
+that sends broken HTTP on purpose."""
+import asyncio
+import email.parser
+import email.policy
+import secrets
+import struct
+
+from aiohttp import web, WSMsgType
+
+
+def setup(app, state):
+    auth = state.extra.setdefault("auth", {"access": set(), "refresh": set(), "refresh_delay": 0.0})
+    uploads = state.extra.setdefault("uploads", {})
+
+    def issue():
+        access, refresh = "at-" + secrets.token_hex(8), "rt-" + secrets.token_hex(8)
+        auth["access"].add(access)
+        auth["refresh"].add(refresh)
+        return {"accessToken": access, "refreshToken": refresh}
+
+    def bearer_ok(request):
+        value = request.headers.get("Authorization", "")
+        return value.startswith("Bearer ") and value[7:] in auth["access"]
+
+    async def login(request):
+        body = await request.json()
+        if body.get("username") != "tehnik" or body.get("password") != "Geslo.123":
+            return web.json_response({"title": "Napačno uporabniško ime ali geslo."}, status=401)
+        return web.json_response({"tokens": issue(), "user": {"username": "tehnik", "permissions": ["devices.view"]}})
+
+    async def refresh(request):
+        state.count("refresh")
+        body = await request.json()
+        token = body.get("refreshToken")
+        if auth["refresh_delay"]:
+            await asyncio.sleep(auth["refresh_delay"])
+        if token not in auth["refresh"]:
+            return web.json_response({"title": "Seja je potekla."}, status=401)
+        auth["refresh"].discard(token)  # rotation: a refresh token works once
+        return web.json_response(dict(issue(), user={"username": "tehnik", "permissions": []}))
+
+    async def control_issue(request):
+        return web.json_response(issue())
+
+    async def control_expire(request):
+        auth["access"].clear()
+        return web.json_response({"ok": True})
+
+    async def control_revoke(request):
+        auth["refresh"].clear()
+        return web.json_response({"ok": True})
+
+    async def control_refresh_delay(request):
+        auth["refresh_delay"] = float((await request.json())["seconds"])
+        return web.json_response({"ok": True})
+
+    async def protected(request):
+        state.count("protected")
+        if not bearer_ok(request):
+            return web.Response(status=401)
+        return web.json_response({"ok": True},
+                                 headers={"X-Request-ID": "0f8fad5b-d9cb-469f-a165-70867728950e"})
+
+    async def status(request):
+        code = int(request.match_info["code"])
+        kind = request.query.get("kind", "json")
+        if kind == "html":
+            return web.Response(status=code, text="<html><body>Proxy</body></html>", content_type="text/html")
+        if kind == "empty":
+            return web.Response(status=code)
+        body = {k: request.query[k] for k in ("title", "detail", "code") if k in request.query}
+        return web.json_response(body, status=code)
+
+    async def slow(request):
+        await asyncio.sleep(float(request.query.get("seconds", "1")))
+        return web.json_response({"slow": True})
+
+    async def big(request):
+        size = int(request.query["size"])
+        return web.Response(body=b"a" * size, content_type="text/plain")
+
+    async def redirect(request):
+        code = int(request.query.get("status", "302"))
+        return web.Response(status=code, headers={"Location": request.query.get("to", str(request.rel_url))})
+
+    async def echo(request):
+        body = await request.read()
+        return web.json_response({"method": request.method, "length": len(body),
+                                  "contentLength": request.headers.get("Content-Length"),
+                                  "authorization": "Authorization" in request.headers})
+
+    def pattern(n):
+        return bytes(i % 251 for i in range(n))
+
+    async def download(request):
+        if not bearer_ok(request):
+            return web.Response(status=401)
+        size = int(request.query["size"])
+        resp = web.StreamResponse()
+        if request.query.get("chunked"):
+            resp.enable_chunked_encoding()
+        else:
+            resp.content_length = size
+        await resp.prepare(request)
+        data = pattern(size)
+        for i in range(0, size, 100_000):
+            await resp.write(data[i:i + 100_000])
+        await resp.write_eof()
+        return resp
+
+    async def upload_put(request):
+        if not bearer_ok(request):
+            return web.Response(status=401)
+        uid = request.match_info["id"]
+        rng = request.headers.get("Content-Range", "")
+        body = await request.read()
+        try:
+            unit, spec = rng.split(" ", 1)
+            span, total = spec.split("/")
+            first, last = (int(x) for x in span.split("-"))
+        except ValueError:
+            return web.json_response({"title": "Napačen Content-Range."}, status=400)
+        entry = uploads.setdefault(uid, {"data": bytearray(), "ranges": []})
+        entry["ranges"].append(rng)
+        if first != len(entry["data"]) or last - first + 1 != len(body):
+            return web.json_response({"received": len(entry["data"])}, status=416)
+        entry["data"] += body
+        return web.json_response({"received": len(entry["data"]), "total": int(total)})
+
+    async def upload_get(request):
+        entry = uploads.get(request.match_info["id"], {"data": b"", "ranges": []})
+        return web.json_response({"received": len(entry["data"]), "ranges": entry["ranges"],
+                                  "intact": bytes(entry["data"]) == pattern(len(entry["data"]))})
+
+    async def multipart(request):
+        if not bearer_ok(request):
+            return web.Response(status=401)
+        # The recording middleware has read the body already, so parse it from memory.
+        body = await request.read()
+        head = b"Content-Type: " + request.headers["Content-Type"].encode() + b"\r\n\r\n"
+        message = email.parser.BytesParser(policy=email.policy.HTTP).parsebytes(head + body)
+        parts = [{"name": p.get_param("name", header="content-disposition"), "filename": p.get_filename(),
+                  "size": len(p.get_payload(decode=True))} for p in message.iter_parts()]
+        return web.json_response({"parts": parts}, status=201)
+
+    async def created_empty(request):
+        return web.Response(status=201)
+
+    async def ticket(request):
+        if request.headers.get("X-Velostran-Viewer-Ticket") != "listek-ok" or "Authorization" in request.headers:
+            state.count("ticket_refused")
+            return web.Response(status=401)
+        return web.Response(body=b"p" * int(request.query["size"]), content_type="application/pdf")
+
+    async def websocket(request):
+        want = request.query.get("auth")
+        if want is not None and request.headers.get("Authorization") != "Bearer " + want:
+            return web.Response(status=401)
+        ws = web.WebSocketResponse(autoping=False)
+        await ws.prepare(request)
+        async for msg in ws:
+            if msg.type == WSMsgType.TEXT:
+                if msg.data == "fragments":
+                    # "Zdr" + ping + "avo" as raw frames: fragmented text with a control frame inside.
+                    transport = request.transport
+                    transport.write(b"\x01\x03Zdr" + b"\x89\x04ping" + b"\x80\x03avo")
+                elif msg.data == "invalid":
+                    request.transport.write(b"\x83\x00")  # reserved opcode
+                elif msg.data == "close":
+                    await ws.close(code=4000, message=b"konec")
+                else:
+                    await ws.send_str(msg.data)
+            elif msg.type == WSMsgType.BINARY:
+                await ws.send_bytes(msg.data)
+            elif msg.type == WSMsgType.PONG:
+                state.extra.setdefault("pongs", []).append(msg.data.decode())
+                await ws.send_str("pong:" + msg.data.decode())
+            elif msg.type == WSMsgType.PING:
+                await ws.pong(msg.data)
+        return ws
+
+    async def raw_client(reader, writer):
+        try:
+            head = await reader.readuntil(b"\r\n\r\n")
+        except Exception:
+            writer.close()
+            return
+        path = head.split(b" ")[1].decode()
+        replies = {
+            "/malformed": b"HTLP/1.1 200 OK\r\n\r\n",
+            "/huge-header": b"HTTP/1.1 200 OK\r\nX-Big: " + b"b" * 100_000 + b"\r\n\r\n",
+            "/negative-length": b"HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\nabc",
+            "/absurd-length": b"HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999999\r\n\r\n",
+            "/truncated-chunk": b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\nabc",
+            "/bad-chunk": b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nabc\r\n0\r\n\r\n",
+            "/ws-bad-accept": b"HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                              b"Sec-WebSocket-Accept: AAAAAAAAAAAAAAAAAAAAAAAAAAA=\r\n\r\n",
+        }
+        writer.write(replies.get(path, b"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"))
+        try:
+            await writer.drain()
+        finally:
+            writer.close()
+
+    async def start_raw(app):
+        server = await asyncio.start_server(raw_client, "127.0.0.1", 0)
+        app["raw_server"] = server
+        state.extra.setdefault("info", {})["raw_port"] = server.sockets[0].getsockname()[1]
+
+    app.on_startup.append(start_raw)
+    app.router.add_post("/api/auth/login", login)
+    app.router.add_post("/api/auth/refresh", refresh)
+    app.router.add_post("/__test/auth/issue", control_issue)
+    app.router.add_post("/__test/auth/expire", control_expire)
+    app.router.add_post("/__test/auth/revoke", control_revoke)
+    app.router.add_post("/__test/auth/refresh-delay", control_refresh_delay)
+    app.router.add_route("*", "/api/net/protected", protected)
+    app.router.add_get("/api/net/status/{code}", status)
+    app.router.add_get("/api/net/slow", slow)
+    app.router.add_get("/api/auth/slow", slow)
+    app.router.add_get("/api/net/big", big)
+    app.router.add_route("*", "/api/net/redirect", redirect)
+    app.router.add_route("*", "/api/net/echo", echo)
+    app.router.add_get("/api/net/download", download)
+    app.router.add_put("/api/net/upload/{id}", upload_put)
+    app.router.add_get("/api/net/upload/{id}", upload_get)
+    app.router.add_post("/api/net/multipart", multipart)
+    app.router.add_post("/api/net/created", created_empty)
+    app.router.add_get("/api/net/ticket", ticket)
+    app.router.add_get("/ws/echo", websocket)

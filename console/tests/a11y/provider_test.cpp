@@ -85,6 +85,7 @@ TEST(Provider, RootRequestTurnsOnNodesAndTheTreeDescribesTheFrame) {
   ASSERT_TRUE(w.ok());
   Page page;
   auto draw = [&](kit::Ui& ui) { page.draw(ui); };
+  publish(Snapshot{});
   w.frame(draw);
   EXPECT_TRUE(snapshot().nodes.empty());
 

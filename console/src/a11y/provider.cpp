@@ -42,16 +42,38 @@ HRESULT hand_out(T* object, T** out) {
 IRawElementProviderFragment* element_for(HWND window, std::uint64_t id);
 IRawElementProviderFragment* root_for(HWND window);
 
-// Reference counting and QueryInterface over the interfaces a class lists.
-class ComObject {
- protected:
-  virtual ~ComObject() = default;
-  ULONG add() { return ++refs_; }
-  ULONG release() {
+// What both providers share: reference counting, QueryInterface over the two
+// provider interfaces plus the one each class adds, and the fixed answers.
+class ProviderBase : public IRawElementProviderSimple, public IRawElementProviderFragment {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    if (iid == IID_IUnknown || iid == iid_simple) *out = static_cast<IRawElementProviderSimple*>(this);
+    else if (iid == iid_fragment) *out = static_cast<IRawElementProviderFragment*>(this);
+    else *out = extra_interface(iid);
+    if (!*out) return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override {
     const ULONG n = --refs_;
     if (n == 0) delete this;
     return n;
   }
+  HRESULT STDMETHODCALLTYPE get_ProviderOptions(int* options) override {
+    *options = provider_options_server_side;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetEmbeddedFragmentRoots(SAFEARRAY** out) override {
+    *out = nullptr;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE SetFocus() override { return S_OK; }
+
+ protected:
+  virtual ~ProviderBase() = default;
+  virtual void* extra_interface(REFIID iid) = 0;
 
  private:
   std::atomic<ULONG> refs_{1};
@@ -59,36 +81,20 @@ class ComObject {
 
 // ---- the element provider ----
 
-class ElementProvider final : public ComObject,
-                              public IRawElementProviderSimple,
-                              public IRawElementProviderFragment,
-                              public IInvokeProvider {
+class ElementProvider final : public ProviderBase, public IInvokeProvider {
  public:
   ElementProvider(HWND window, std::uint64_t id) : window_(window), id_(id) {}
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (iid == IID_IUnknown || iid == iid_simple) *out = static_cast<IRawElementProviderSimple*>(this);
-    else if (iid == iid_fragment) *out = static_cast<IRawElementProviderFragment*>(this);
-    else if (iid == iid_invoke) *out = static_cast<IInvokeProvider*>(this);
-    else {
-      *out = nullptr;
-      return E_NOINTERFACE;
-    }
-    add();
-    return S_OK;
+    return ProviderBase::QueryInterface(iid, out);
   }
-  ULONG STDMETHODCALLTYPE AddRef() override { return add(); }
-  ULONG STDMETHODCALLTYPE Release() override { return release(); }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ProviderBase::AddRef(); }
+  ULONG STDMETHODCALLTYPE Release() override { return ProviderBase::Release(); }
 
-  HRESULT STDMETHODCALLTYPE get_ProviderOptions(int* options) override {
-    *options = provider_options_server_side;
-    return S_OK;
-  }
   HRESULT STDMETHODCALLTYPE GetPatternProvider(int pattern, IUnknown** out) override {
     *out = nullptr;
     if (pattern == invoke_pattern_id) {
-      add();
+      AddRef();
       *out = static_cast<IInvokeProvider*>(this);
     }
     return S_OK;
@@ -145,11 +151,6 @@ class ElementProvider final : public ComObject,
     if (const Node* node = find_in(snap)) *out = screen_rect(node->rect, client_origin(window_), snap.dpi);
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE GetEmbeddedFragmentRoots(SAFEARRAY** out) override {
-    *out = nullptr;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE SetFocus() override { return S_OK; }
   HRESULT STDMETHODCALLTYPE get_FragmentRoot(IRawElementProviderFragmentRoot** out) override;
 
   HRESULT STDMETHODCALLTYPE Invoke() override {
@@ -160,6 +161,9 @@ class ElementProvider final : public ComObject,
   }
 
  private:
+  void* extra_interface(REFIID iid) override {
+    return iid == iid_invoke ? static_cast<IInvokeProvider*>(this) : nullptr;
+  }
   const Node* find_in(const Snapshot& snap) const {
     for (const Node& n : snap.nodes)
       if (n.id == id_) return &n;
@@ -183,32 +187,16 @@ F uia_entry(const char* name) {
   return core ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(core, name))) : nullptr;
 }
 
-class RootProvider final : public ComObject,
-                           public IRawElementProviderSimple,
-                           public IRawElementProviderFragment,
-                           public IRawElementProviderFragmentRoot {
+class RootProvider final : public ProviderBase, public IRawElementProviderFragmentRoot {
  public:
   explicit RootProvider(HWND window) : window_(window) {}
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (iid == IID_IUnknown || iid == iid_simple) *out = static_cast<IRawElementProviderSimple*>(this);
-    else if (iid == iid_fragment) *out = static_cast<IRawElementProviderFragment*>(this);
-    else if (iid == iid_fragment_root) *out = static_cast<IRawElementProviderFragmentRoot*>(this);
-    else {
-      *out = nullptr;
-      return E_NOINTERFACE;
-    }
-    add();
-    return S_OK;
+    return ProviderBase::QueryInterface(iid, out);
   }
-  ULONG STDMETHODCALLTYPE AddRef() override { return add(); }
-  ULONG STDMETHODCALLTYPE Release() override { return release(); }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ProviderBase::AddRef(); }
+  ULONG STDMETHODCALLTYPE Release() override { return ProviderBase::Release(); }
 
-  HRESULT STDMETHODCALLTYPE get_ProviderOptions(int* options) override {
-    *options = provider_options_server_side;
-    return S_OK;
-  }
   HRESULT STDMETHODCALLTYPE GetPatternProvider(int, IUnknown** out) override {
     *out = nullptr;
     return S_OK;
@@ -239,11 +227,6 @@ class RootProvider final : public ComObject,
     *out = UiaRect{0, 0, 0, 0};  // the host provider gives the window's rectangle
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE GetEmbeddedFragmentRoots(SAFEARRAY** out) override {
-    *out = nullptr;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE SetFocus() override { return S_OK; }
   HRESULT STDMETHODCALLTYPE get_FragmentRoot(IRawElementProviderFragmentRoot** out) override {
     *out = new RootProvider(window_);
     return S_OK;
@@ -272,6 +255,9 @@ class RootProvider final : public ComObject,
   }
 
  private:
+  void* extra_interface(REFIID iid) override {
+    return iid == iid_fragment_root ? static_cast<IRawElementProviderFragmentRoot*>(this) : nullptr;
+  }
   HWND window_;
 };
 

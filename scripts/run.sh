@@ -1,12 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, starts the local test server and runs the console under Wine.
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-export VV_ROOT="$root"
-build="${VV_BUILD:-$root/build}"
-bash "$root/scripts/install-deps.sh"
-VV_BUILD="$build" bash "$root/scripts/build.sh"
-. "$root/scripts/wine-env.sh"
+. "$(dirname "$0")/prepare.sh"
 VV_KEEP_DISPLAY=1 wine_env_up "$build"
 portfile="$(mktemp)"
 /usr/bin/python3 "$root/tests/server/server.py" --port-file "$portfile" &

@@ -38,7 +38,7 @@ std::string package_info_line() {
   const nlohmann::json info{{"architecture", architecture},
                             {"format", update::package_format},
                             {"testOnly", false},
-                            {"version", version}};
+                            {"version", std::string(program_version)}};
   return info.dump() + "\n";
 }
 

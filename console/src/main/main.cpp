@@ -58,13 +58,6 @@ void set_dpi_awareness() {
   SetProcessDPIAware();
 }
 
-std::wstring with_extension(const std::wstring& path, const wchar_t* ext) {
-  const auto slash = path.find_last_of(L"\\/");
-  const auto dot = path.find_last_of(L'.');
-  const std::wstring stem = (dot != std::wstring::npos && (slash == std::wstring::npos || dot > slash)) ? path.substr(0, dot) : path;
-  return stem + L"." + ext;
-}
-
 }  // namespace
 
 void main() {
@@ -111,8 +104,8 @@ void main() {
     return;
   }
   if (const std::wstring self = program_path(); !self.empty()) {
-    std::wstring old_path = with_extension(self, L"old");
-    std::wstring update_path = with_extension(self, L"update");
+    std::wstring old_path = files::with_extension(self, L"old");
+    std::wstring update_path = files::with_extension(self, L"update");
     if (files::exists(old_path) || files::exists(update_path)) {
       std::thread t([o = std::move(old_path), u = std::move(update_path)]() mutable {
         remove_update_leftovers_thread(std::move(o), std::move(u));

@@ -210,7 +210,7 @@ bool self_install(const std::vector<std::wstring>& args) {
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
   log::write(log::Level::Info, "namestitev",
-             std::string("reriziv ") + version + " je nameščena v " + narrow(install_dir) +
+             std::string("reriziv ") + std::string(program_version) + " je nameščena v " + narrow(install_dir) +
                  " z bližnjico na namizju in v Start; zagnana je od tam");
   return true;
 }

@@ -41,7 +41,7 @@ std::string banner_line() {
 }
 
 std::string version_line(std::uint32_t pid, std::size_t arg_count) {
-  return std::string("reriziv ") + version + " (" + architecture + ") " + build_kind + ", pid " + std::to_string(pid) +
+  return "reriziv " + std::string(program_version) + " (" + architecture + ") " + build_kind + ", pid " + std::to_string(pid) +
          ", število argumentov " + std::to_string(arg_count);
 }
 

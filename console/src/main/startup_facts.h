@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "base/product.h"
+
 namespace vv::main {
 
-inline constexpr const char* version = "1.4.72";
 inline constexpr const char* architecture = "x64";
 inline constexpr const char* build_kind = "izdajna gradnja";
 

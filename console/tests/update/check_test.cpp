@@ -5,73 +5,24 @@
 
 #include <thread>
 
-#include "base/files.h"
-#include "base/utf.h"
-#include "support/temp_dir.h"
-#include "support/test_server.h"
+#include "support/update_offers.h"
 #include "update/update.h"
 
 namespace vv::update {
 namespace {
 
+using testing_support::arm_update;
+using testing_support::requests_to;
 using testing_support::test_server;
 
-std::string binary_dir() {
-  bool present = false;
-  return narrow(files::env(L"VV_BINARY_DIR", &present));
-}
-
-class UpdateCheck : public ::testing::Test {
+class UpdateCheck : public testing_support::UpdateServerTest {
  protected:
-  void SetUp() override {
-    ASSERT_NE(test_server().port, 0) << "no test server";
-    test_server().control("POST", "/__test/reset");
-    root_ = testing_support::make_temp_dir(L"check");
-    dir_ = files::join(root_, L"update");
-    events_ = files::join(root_, L"events.txt");
-    SetEnvironmentVariableW(L"RUVEDIRADORUZ_ADMIN_DATA", root_.c_str());
-    SetEnvironmentVariableW(L"KX_TEST_LOG", events_.c_str());
-    auto client = api::connect(test_server().http());
-    ASSERT_TRUE(client.ok());
-    client_ = client.value();
-    ASSERT_TRUE(api::store_auth_reply(client_, test_server().control("POST", "/__test/auth/issue")));
-  }
-  void TearDown() override {
-    SetEnvironmentVariableW(L"KX_TEST_LOG", nullptr);
-    SetEnvironmentVariableW(L"RUVEDIRADORUZ_ADMIN_DATA", nullptr);
-    testing_support::remove_tree(root_);
-  }
-
-  // Offers a package built from the probe program; returns its record.
-  static nlohmann::json arm(const std::string& mode, const std::string& version = "1.4.80") {
-    const nlohmann::json reply = test_server().control(
-        "POST", "/__test/update",
-        {{"key", binary_dir() + "/testkey/private.pem"},
-         {"program", binary_dir() + "/console/tests/update/update_probe.exe"},
-         {"version", version},
-         {"mode", mode}});
-    return reply.is_object() && reply.contains("package") ? reply["package"] : nlohmann::json();
-  }
-  static void offer(const nlohmann::json& reply) {
-    test_server().control("POST", "/__test/script",
-                          {{"method", "GET"}, {"path", "/api/updates/latest"}, {"body", reply}});
-  }
-  static int requests_to(const std::string& prefix) {
-    int n = 0;
-    for (const auto& r : test_server().control("GET", "/__test/requests"))
-      if (r["path"].get<std::string>().rfind(prefix, 0) == 0) ++n;
-    return n;
-  }
-  std::string events() const { return files::read_all(events_).value_or(""); }
   std::string file(const wchar_t* name) const { return files::read_all(files::join(dir_, name)).value_or(""); }
   bool has(const wchar_t* name) const { return files::exists(files::join(dir_, name)); }
-
-  std::wstring root_, dir_, events_;
-  api::Client client_;
 };
 
 TEST_F(UpdateCheck, StagesTheOfferOnceAndAgainWhenTheOfferChanges) {
-  const nlohmann::json record = arm("ok");
+  const nlohmann::json record = arm_update("ok");
   ASSERT_TRUE(record.is_object());
   auto staged = check_and_stage(client_);
   ASSERT_TRUE(staged.ok()) << staged.error().message;
@@ -92,7 +43,7 @@ TEST_F(UpdateCheck, StagesTheOfferOnceAndAgainWhenTheOfferChanges) {
   EXPECT_EQ(events(), "update 1.4.80 staged\n");
 
   // One key of the offer differs: the folder is replaced with the new package.
-  const nlohmann::json next = arm("ok", "1.4.81");
+  const nlohmann::json next = arm_update("ok", "1.4.81");
   staged = check_and_stage(client_);
   ASSERT_TRUE(staged.ok()) << staged.error().message;
   EXPECT_EQ(staged.value(), std::optional<std::string>("1.4.81"));
@@ -117,7 +68,7 @@ TEST_F(UpdateCheck, BrokenPackagesAreRefusedAndNeverStaged) {
     // A package staged earlier goes when another one is offered.
     files::create_dirs(dir_);
     ASSERT_TRUE(files::write_all(files::join(dir_, verified_file), "{}"));
-    const nlohmann::json record = arm(c.mode);
+    const nlohmann::json record = arm_update(c.mode);
     auto staged = check_and_stage(client_);
     ASSERT_FALSE(staged.ok());
     EXPECT_EQ(staged.error().message, c.text);
@@ -130,8 +81,8 @@ TEST_F(UpdateCheck, BrokenPackagesAreRefusedAndNeverStaged) {
 TEST_F(UpdateCheck, NoUpdateLeavesTheFolderAlone) {
   files::create_dirs(dir_);
   ASSERT_TRUE(files::write_all(files::join(dir_, package_file), "partial"));
-  const nlohmann::json package = arm("ok");
-  arm("none");
+  const nlohmann::json package = arm_update("ok");
+  arm_update("none");
   const nlohmann::json replies[] = {
       nullptr,  // the server's own "updateAvailable": false
       {{"updateAvailable", "true"}, {"package", package}},
@@ -197,12 +148,12 @@ TEST_F(UpdateCheck, PackageDataRules) {
 
 TEST_F(UpdateCheck, BackgroundCheckFillsTheSlotOrWritesTheFailure) {
   (void)take_staged_version();
-  arm("tampered");
+  arm_update("tampered");
   check_thread(client_);
   EXPECT_EQ(events(), "update check: Kontrolna vsota paketa se ne ujema.\n");
   EXPECT_EQ(take_staged_version(), std::nullopt);
 
-  arm("ok");
+  arm_update("ok");
   check_thread(client_);
   EXPECT_EQ(take_staged_version(), std::optional<std::string>("1.4.80"));
   EXPECT_EQ(take_staged_version(), std::nullopt);
@@ -211,7 +162,7 @@ TEST_F(UpdateCheck, BackgroundCheckFillsTheSlotOrWritesTheFailure) {
 
 TEST_F(UpdateCheck, BackgroundCheckEndsAtOnceWhileTheFolderIsBusy) {
   (void)take_staged_version();
-  arm("ok");
+  arm_update("ok");
   {
     std::lock_guard<std::mutex> busy(folder_lock());
     std::thread(check_thread, client_).join();

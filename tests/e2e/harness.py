@@ -87,8 +87,27 @@ class Console:
         self.events = self.dir / "events.txt"
 
     def run(self, args=(), env=None, timeout=90, data_env=True, exe=None):
+        """A whole run: a start that ends in the sign-in window is ended by closing it."""
         self.start(args, env, data_env, exe)
-        return self.wait(timeout)
+        end = time.time() + timeout
+        while self.proc.poll() is None and time.time() < end:
+            self.close_signin_windows()
+            time.sleep(0.3)
+        # A copy handed over to (installation, second instance) may still be coming up.
+        settle = time.time() + 3
+        while time.time() < settle:
+            self.close_signin_windows()
+            time.sleep(0.3)
+        return self.wait(max(1, end - time.time()))
+
+    def pids(self):
+        """Windows process ids of every start logged in this data folder."""
+        return [int(m) for m in re.findall(r"izdajna gradnja, pid (\d+),", self.log_text())]
+
+    def close_signin_windows(self):
+        for pid in self.pids():
+            subprocess.run(["wine", str(WINCTL), "close", "%d:%s" % (pid, SIGNIN_TITLE)], stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=self.env, timeout=60)
 
     def start(self, args=(), env=None, data_env=True, exe=None):
         """Starts the console without waiting; wait() collects it."""
@@ -102,6 +121,7 @@ class Console:
         full["KX_TEST_LOG"] = windows_path(self.events)
         full.update(env or {})
         self.env = full
+        self.starts_before = len(self.pids())
         with open(self.dir / "stdout", "wb") as out, open(self.dir / "stderr", "wb") as err:
             self.proc = subprocess.Popen(["wine", str(exe or CONSOLE), *args], stdin=subprocess.DEVNULL, stdout=out,
                                          stderr=err, env=full)
@@ -123,17 +143,25 @@ class Console:
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=self.env,
                               timeout=timeout).returncode
 
+    def own(self, title):
+        """The title limited to this run's process (the newest start in the log)."""
+        end = time.time() + 30
+        while len(self.pids()) <= self.starts_before and time.time() < end:
+            time.sleep(0.1)
+        pids = self.pids()
+        return "%d:%s" % (pids[-1], title) if pids else title
+
     def wait_window(self, title, seconds=60):
-        return self.winctl("wait", title, seconds, timeout=seconds + 30) == 0
+        return self.winctl("wait", self.own(title), seconds, timeout=seconds + 30) == 0
 
     def close_window(self, title):
-        return self.winctl("close", title) == 0
+        return self.winctl("close", self.own(title)) == 0
 
     def keys(self, title, *codes):
-        return self.winctl("keys", title, *codes) == 0
+        return self.winctl("keys", self.own(title), *codes) == 0
 
     def chars(self, title, text):
-        return self.winctl("chars", title, text) == 0
+        return self.winctl("chars", self.own(title), text) == 0
 
     def session_plaintext(self):
         """session.bin unprotected as this Windows user, or None."""

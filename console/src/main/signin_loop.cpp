@@ -14,16 +14,6 @@
 #include "shell/shell.h"
 
 namespace vv::main {
-namespace {
-
-std::string user_name_or_question_mark(const api::Client& client) {
-  const api::UserRecord user = api::current_user(client);
-  if (user.is_object() && user.contains("username") && user["username"].is_string())
-    return user["username"].get<std::string>();
-  return "?";
-}
-
-}  // namespace
 
 api::Client run_signin_window(settings::Settings& settings, const std::string& server,
                               std::optional<std::string> token) {
@@ -80,7 +70,7 @@ void signin_passes(settings::Settings& settings) {
     api::Client client = run_signin_window(settings, server, std::move(token));
     if (!client) return;
     log::write(log::Level::Info, "zagon",
-               "uporabnik " + user_name_or_question_mark(client) + " prijavljen, odprem glavno okno");
+               "uporabnik " + shell::user_name(client).value_or("?") + " prijavljen, odprem glavno okno");
     // The update check that follows each sign-in comes with the update module's
     // check thread; until then nothing is started here.
     const bool again = shell::run_shell(std::move(client), settings);

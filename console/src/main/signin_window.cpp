@@ -13,6 +13,7 @@
 #include "kit/widgets.h"
 #include "log/log.h"
 #include "main/saved_signin.h"
+#include "shell/shell.h"
 
 namespace vv::settings {
 
@@ -288,9 +289,7 @@ bool apply_reply(kit::Ui& ui, SignInState& state, settings::Settings& settings, 
       return finish(state, settings, result, std::move(reply.client));
     case SignInReply::Resumed: {
       log::write(log::Level::Info, "prijava", "samodejna prijava s shranjeno sejo uspela");
-      const api::UserRecord user = api::current_user(reply.client);
-      if (user.is_object() && user.contains("username") && user["username"].is_string())
-        state.username = user["username"].get<std::string>();
+      if (auto name = shell::user_name(reply.client)) state.username = *name;
       return finish(state, settings, result, std::move(reply.client));
     }
     case SignInReply::MfaRequired:

@@ -61,14 +61,14 @@ bool main_frame(void* data, kit::Ui& ui) {
   return true;
 }
 
-std::string user_name(const api::Client& client) {
+}  // namespace
+
+std::optional<std::string> user_name(const api::Client& client) {
   const api::UserRecord user = api::current_user(client);
   if (user.is_object() && user.contains("username") && user["username"].is_string())
     return user["username"].get<std::string>();
-  return "?";
+  return std::nullopt;
 }
-
-}  // namespace
 
 bool run_shell(api::Client client, settings::Settings& settings) {
   (void)settings;
@@ -90,7 +90,7 @@ bool run_shell(api::Client client, settings::Settings& settings) {
   {
     kit::Ui ui = kit::new_ui(std::move(renderer).value(), kit::palette_dark);
     kit::show_window(*window);
-    MainWindow state{std::make_shared<RealtimeState>(), user_name(client)};
+    MainWindow state{std::make_shared<RealtimeState>(), user_name(client).value_or("?")};
     try {
       // Never joined: a negotiate request under way finishes first, then the stop flag ends it.
       std::thread(realtime_thread, state.realtime, client, *window).detach();

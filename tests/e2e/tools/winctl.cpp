@@ -1,6 +1,7 @@
 // A helper of the end-to-end tests that acts on the console's windows from
 // inside the same Wine prefix, the way a person would: wait for a window,
 // close it, press keys in it.
+// TITLE may be "PID:title": only windows of that process (tests run side by side).
 //   winctl wait TITLE SECONDS   exit 0 once a window with that title exists
 //   winctl close TITLE          post WM_CLOSE
 //   winctl keys TITLE VK...     post key presses (decimal virtual-key codes), 300 ms apart
@@ -14,7 +15,38 @@
 
 namespace {
 
-HWND find(const wchar_t* title) { return FindWindowW(L"VelostranVuviQzConsole", title); }
+struct Search {
+  DWORD pid = 0;
+  std::wstring title;
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK visit(HWND w, LPARAM lp) {
+  auto* s = reinterpret_cast<Search*>(lp);
+  wchar_t cls[64] = {}, text[256] = {};
+  GetClassNameW(w, cls, 64);
+  GetWindowTextW(w, text, 256);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(w, &pid);
+  if (std::wstring(cls) == L"VelostranVuviQzConsole" && s->title == text && (!s->pid || s->pid == pid)) {
+    s->found = w;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HWND find(const wchar_t* spec) {
+  Search s;
+  std::wstring t = spec;
+  const auto colon = t.find(L':');
+  if (colon != std::wstring::npos && colon > 0 && t.find_first_not_of(L"0123456789") == colon) {
+    s.pid = static_cast<DWORD>(_wtoi(t.substr(0, colon).c_str()));
+    t = t.substr(colon + 1);
+  }
+  s.title = t;
+  EnumWindows(visit, reinterpret_cast<LPARAM>(&s));
+  return s.found;
+}
 
 }  // namespace
 

@@ -1,0 +1,278 @@
+// The renderer on real hidden windows under the system's Direct3D, Direct2D
+// and DirectWrite: sizes, the WARP fall-back, text recording and caches, and
+// pixels of what was drawn.
+#include <gtest/gtest.h>
+
+#include "base/files.h"
+#include "gfx/image.h"
+#include "gfx/logo.h"
+#include "gfx/renderer.h"
+#include "gfx/test_helpers.h"
+#include "gfx/text.h"
+
+namespace vv::gfx {
+namespace {
+
+using Microsoft::WRL::ComPtr;
+
+struct TestWindow {
+  HWND hwnd = nullptr;
+  TestWindow(int w, int h) {
+    WNDCLASSEXW wc{sizeof wc};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"VvGfxTest";
+    RegisterClassExW(&wc);
+    hwnd = CreateWindowExW(0, L"VvGfxTest", L"gfx", WS_POPUP, 0, 0, w, h, nullptr, nullptr, wc.hInstance, nullptr);
+  }
+  ~TestWindow() { DestroyWindow(hwnd); }
+};
+
+Renderer make(const TestWindow& w, std::uint32_t width, std::uint32_t height, float dpi = 96) {
+  test::init_com();
+  auto r = create_renderer(w.hwnd, width, height, dpi, false);
+  EXPECT_TRUE(r) << (r ? "" : r.error().message);
+  return std::move(r).value();
+}
+
+// The back buffer as decoded pixels.
+Image shot(Renderer& r) {
+  const std::wstring path = files::join(test::scratch_dir(L"shots"), L"shot.png");
+  const Status saved = save_png(r, path);
+  EXPECT_TRUE(saved) << (saved ? "" : saved.error().message);
+  const auto bytes = files::read_all(path);
+  EXPECT_TRUE(bytes);
+  auto image = decode_image(bytes ? bytes.value() : std::string(), 0xFFFFFFFF);
+  EXPECT_TRUE(image);
+  return image ? std::move(image).value() : Image{};
+}
+
+std::uint32_t pixel(const Image& im, std::uint32_t x, std::uint32_t y) {
+  const std::uint8_t* p = &im.pixels[(std::size_t{y} * im.width + x) * 4];
+  return 0xFF000000u | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
+}
+
+bool close_to(std::uint32_t a, std::uint32_t b, int tolerance) {
+  for (int s = 0; s < 24; s += 8)
+    if (std::abs(static_cast<int>((a >> s) & 0xFF) - static_cast<int>((b >> s) & 0xFF)) > tolerance) return false;
+  return true;
+}
+
+}  // namespace
+
+TEST(Renderer, ZeroSizedWindowGetsOnePixelSwapChain) {
+  TestWindow w(10, 10);
+  Renderer r = make(w, 0, 0);
+  EXPECT_EQ(r.width, 1u);
+  EXPECT_EQ(r.height, 1u);
+  DXGI_SWAP_CHAIN_DESC1 desc{};
+  r.swap_chain->GetDesc1(&desc);
+  EXPECT_EQ(desc.Width, 1u);
+  EXPECT_EQ(desc.Height, 1u);
+  EXPECT_EQ(desc.BufferCount, 2u);
+  EXPECT_EQ(desc.Format, DXGI_FORMAT_B8G8R8A8_UNORM);
+}
+
+TEST(Renderer, ResizeTouchesTheSwapChainOnlyOnChange) {
+  TestWindow w(200, 100);
+  Renderer r = make(w, 200, 100);
+  ComPtr<ID2D1Bitmap1> held = r.target;  // holding it keeps its address unique
+  ASSERT_TRUE(held);
+  resize(r, 200, 100, 96);
+  EXPECT_EQ(r.target.Get(), held.Get()) << "same size and DPI keep the target";
+  held.Reset();
+  resize(r, 200, 100, 144);
+  ASSERT_TRUE(r.target);
+  float tx = 0, ty = 0;
+  r.target->GetDpi(&tx, &ty);
+  EXPECT_FLOAT_EQ(tx, 144) << "a new DPI makes a new target";
+  EXPECT_FLOAT_EQ(r.dpi, 144);
+  float dx = 0, dy = 0;
+  r.context->GetDpi(&dx, &dy);
+  EXPECT_FLOAT_EQ(dx, 144);
+  resize(r, 0, 0, 144);
+  DXGI_SWAP_CHAIN_DESC1 desc{};
+  r.swap_chain->GetDesc1(&desc);
+  EXPECT_EQ(desc.Width, 1u);
+  EXPECT_EQ(r.width, 1u);
+}
+
+TEST(Renderer, FailingGraphicsCardFallsBackToWarpWithWarning) {
+  test::open_test_log();
+  TestWindow w(64, 64);
+  force_hardware_failure_for_tests(true);
+  test::init_com();
+  auto made = create_renderer(w.hwnd, 64, 64, 96, false);
+  force_hardware_failure_for_tests(false);
+  ASSERT_TRUE(made);
+  Renderer r = std::move(made).value();
+  EXPECT_TRUE(r.software);
+  const std::string log = test::read_log();
+  const auto at = log.find("grafična kartica ni uspela (0x887a0004 ");
+  ASSERT_NE(at, std::string::npos) << log;
+  const std::string line = log.substr(log.rfind('\n', at) + 1, log.find('\n', at) - log.rfind('\n', at) - 1);
+  EXPECT_NE(line.find("| WARN  | grafika "), std::string::npos) << line;
+  EXPECT_NE(line.find("), rišem s procesorjem"), std::string::npos) << line;
+
+  begin_draw(r);
+  r.context->Clear(D2D1::ColorF(1, 0, 0, 1));
+  fill_rect(r, Rect{0, 0, 32, 64}, 0xFF0000FF);
+  EXPECT_TRUE(SUCCEEDED(end_draw(r)));
+  const Image im = shot(r);
+  ASSERT_EQ(im.width, 64u);
+  EXPECT_EQ(pixel(im, 10, 10), 0xFF0000FFu);
+  EXPECT_EQ(pixel(im, 50, 10), 0xFFFF0000u);
+}
+
+TEST(Renderer, CompositionWindowStillDraws) {
+  test::open_test_log();
+  TestWindow w(40, 40);
+  test::init_com();
+  auto made = create_renderer(w.hwnd, 40, 40, 96, true);
+  ASSERT_TRUE(made) << made.error().message;
+  Renderer r = std::move(made).value();
+  EXPECT_TRUE(r.composition_window);
+  if (r.windowed) {
+    EXPECT_NE(test::read_log().find("kompozicija ni na voljo"), std::string::npos);
+  }
+  begin_draw(r);
+  fill_rect(r, Rect{0, 0, 40, 40}, 0xFF20C040);
+  end_draw(r);
+  EXPECT_EQ(pixel(shot(r), 20, 20), 0xFF20C040u);
+}
+
+TEST(Renderer, DipsFollowTheDpi) {
+  TestWindow w(300, 300);
+  Renderer r = make(w, 300, 300, 192);
+  begin_draw(r);
+  r.context->Clear(D2D1::ColorF(0, 0, 0, 1));
+  fill_rect(r, Rect{10, 10, 20, 20}, 0xFFFFFFFF);  // pixels 20..60 at 192 DPI
+  end_draw(r);
+  const Image im = shot(r);
+  EXPECT_EQ(pixel(im, 25, 25), 0xFFFFFFFFu);
+  EXPECT_EQ(pixel(im, 58, 58), 0xFFFFFFFFu);
+  EXPECT_EQ(pixel(im, 62, 62), 0xFF000000u);
+  EXPECT_EQ(pixel(im, 15, 15), 0xFF000000u);
+}
+
+TEST(Renderer, GradientUsesAllThreeStops) {
+  TestWindow w(300, 20);
+  Renderer r = make(w, 300, 20);
+  const GradientStop stops[] = {{0.0f, 0xFFFF0000}, {0.5f, 0xFF00FF00}, {1.0f, 0xFF0000FF}};
+  begin_draw(r);
+  fill_linear_gradient(r, Rect{0, 0, 300, 20}, 0, 1, 0, stops, 3);
+  end_draw(r);
+  const Image im = shot(r);
+  EXPECT_TRUE(close_to(pixel(im, 1, 10), 0xFFFF0000, 12)) << std::hex << pixel(im, 1, 10);
+  EXPECT_TRUE(close_to(pixel(im, 150, 10), 0xFF00FF00, 12)) << std::hex << pixel(im, 150, 10);
+  EXPECT_TRUE(close_to(pixel(im, 298, 10), 0xFF0000FF, 12)) << std::hex << pixel(im, 298, 10);
+}
+
+TEST(Renderer, BitmapFromBgrxChecksTheBuffer) {
+  TestWindow w(16, 16);
+  Renderer r = make(w, 16, 16);
+  std::vector<std::uint8_t> px(4 * 4 * 4, 0x40);
+  EXPECT_TRUE(bitmap_from_bgrx(r, 4, 4, px.data(), px.size()));
+  EXPECT_FALSE(bitmap_from_bgrx(r, 4, 4, px.data(), px.size() - 1));
+  EXPECT_FALSE(bitmap_from_bgrx(r, 0, 4, px.data(), px.size()));
+  // Alpha is forced opaque: the bitmap draws as the grey it holds.
+  begin_draw(r);
+  r.context->Clear(D2D1::ColorF(0, 0, 0, 1));
+  const auto bitmap = bitmap_from_bgrx(r, 4, 4, px.data(), px.size());
+  r.context->DrawBitmap(bitmap.Get(), D2D1::RectF(0, 0, 16, 16));
+  end_draw(r);
+  EXPECT_EQ(pixel(shot(r), 8, 8), 0xFF404040u);
+}
+
+TEST(Renderer, ProductMark) {
+  TestWindow w(128, 128);
+  Renderer r = make(w, 128, 128);
+  begin_draw(r);
+  r.context->Clear(D2D1::ColorF(0, 0, 0, 1));
+  draw_logo(r.context.Get(), r.brush.Get(), 0, 0, 128);
+  end_draw(r);
+  const Image im = shot(r);
+  // The status dot's centre (43, 45.4) at 2 pixels a unit is the green disc.
+  EXPECT_TRUE(close_to(pixel(im, 86, 91), 0xFF34D399, 10)) << std::hex << pixel(im, 86, 91);
+  // Its ring, 5.8 units out, is the dark blue outer disc.
+  EXPECT_TRUE(close_to(pixel(im, 86 + 12, 91), 0xFF2F49C8, 24)) << std::hex << pixel(im, 98, 91);
+  // The corner outside the rounded tile stays black; inside, the tile is blue.
+  EXPECT_EQ(pixel(im, 1, 1), 0xFF000000u);
+  // Inside, the tile is drawn (its exact colour depends on gradient alpha,
+  // which Wine ignores), and the white stem of the letter runs at (21, 40).
+  EXPECT_NE(pixel(im, 12, 100), 0xFF000000u);
+  EXPECT_TRUE(close_to(pixel(im, 42, 80), 0xFFFFFFFF, 40)) << std::hex << pixel(im, 42, 80);
+}
+
+TEST(Text, FamiliesTakeTheFirstInstalledCandidateElseTheLast) {
+  TestWindow w(16, 16);
+  Renderer r = make(w, 16, 16);
+  ComPtr<IDWriteFontCollection> fonts;
+  ASSERT_TRUE(SUCCEEDED(r.dwrite->GetSystemFontCollection(&fonts, FALSE)));
+  const auto installed = [&](const wchar_t* name) {
+    UINT32 index = 0;
+    BOOL exists = FALSE;
+    return SUCCEEDED(fonts->FindFamilyName(name, &index, &exists)) && exists;
+  };
+  EXPECT_EQ(family_name(r, 0), installed(L"Segoe UI Variable Text") ? L"Segoe UI Variable Text" : L"Segoe UI");
+  EXPECT_EQ(family_name(r, 1), installed(L"Segoe UI Variable Display") ? L"Segoe UI Variable Display" : L"Segoe UI");
+  // The test system has neither icon font: the last candidate stands.
+  ASSERT_FALSE(installed(L"Segoe Fluent Icons"));
+  EXPECT_EQ(family_name(r, 2), L"Segoe MDL2 Assets");
+  EXPECT_EQ(family_name(r, 3), L"Consolas");
+  EXPECT_EQ(r.families.size(), 4u);
+}
+
+TEST(Text, FormatCacheOneFormatPerStyle) {
+  TestWindow w(200, 50);
+  Renderer r = make(w, 200, 50);
+  begin_draw(r);
+  draw_text(r, "a", Rect{0, 0, 100, 20}, TextStyle{13.0f, 400, 0}, 0xFFFFFFFF, align_left);
+  draw_text(r, "b", Rect{0, 0, 100, 20}, TextStyle{13.05f, 400, 0}, 0xFFFFFFFF, align_left);
+  EXPECT_EQ(r.text_formats.size(), 1u);
+  draw_text(r, "c", Rect{0, 0, 100, 20}, TextStyle{13.0625f, 400, 0}, 0xFFFFFFFF, align_left);
+  EXPECT_EQ(r.text_formats.size(), 2u);
+  draw_text(r, "d", Rect{0, 0, 100, 20}, TextStyle{13.0f, 400, 0}, 0xFFFFFFFF, align_right);
+  EXPECT_EQ(r.text_formats.size(), 3u);
+  EXPECT_GT(measure_text_width(r, "abc", TextStyle{13.0f, 400, 0}), 0.0f);
+  EXPECT_EQ(r.text_formats.size(), 3u) << "measuring reuses the left-aligned single-line format";
+  end_draw(r);
+}
+
+TEST(Text, RecordingAndDump) {
+  TestWindow w(300, 100);
+  Renderer r = make(w, 300, 100);
+  r.record_on = true;
+  r.dump_on = true;
+  begin_draw(r);
+  draw_text(r, "Prijava", Rect{10.4f, 20.6f, 100, 24}, TextStyle{}, 0xFFFFFFFF, align_left);
+  draw_text(r, "", Rect{1, 1, 10, 10}, TextStyle{}, 0xFFFFFFFF, align_left);
+  const float h = draw_paragraph(r, "Dolgo besedilo čez več vrstic", 5, 50, 60, TextStyle{}, 0xFFFFFFFF, 20);
+  end_draw(r);
+  ASSERT_EQ(r.texts.size(), 1u) << "paragraphs and empty texts are not recorded for screen readers";
+  EXPECT_EQ(r.texts[0].text, "Prijava");
+  EXPECT_EQ(r.texts[0].rect, (Rect{10.4f, 20.6f, 100, 24}));
+  const std::vector<std::string> dump{"10,21 Prijava", "5,50 Dolgo besedilo čez več vrstic"};
+  EXPECT_EQ(r.dump, dump);
+  EXPECT_GE(h, 40.0f) << "wrapped onto at least two uniform lines of 20";
+  EXPECT_GT(measure_wrapped_height(r, std::string(200, 'x') + " " + std::string(200, 'y'), TextStyle{}),
+            measure_wrapped_height(r, "x", TextStyle{}));
+}
+
+TEST(Text, LongTextStaysInsideItsRectangle) {
+  TestWindow w(200, 40);
+  Renderer r = make(w, 200, 40);
+  begin_draw(r);
+  r.context->Clear(D2D1::ColorF(0, 0, 0, 1));
+  draw_text(r, std::string(300, 'W'), Rect{0, 0, 100, 40}, TextStyle{20, 700, 0}, 0xFFFFFFFF, align_left);
+  end_draw(r);
+  const Image im = shot(r);
+  bool inked_left = false;
+  for (std::uint32_t x = 0; x < 100; ++x)
+    for (std::uint32_t y = 0; y < 40; ++y) inked_left |= pixel(im, x, y) != 0xFF000000u;
+  EXPECT_TRUE(inked_left);
+  for (std::uint32_t x = 101; x < 200; ++x)
+    for (std::uint32_t y = 0; y < 40; ++y) ASSERT_EQ(pixel(im, x, y), 0xFF000000u) << x << "," << y;
+}
+
+}  // namespace vv::gfx

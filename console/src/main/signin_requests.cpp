@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "base/utf.h"
 #include "main/signin_window.h"
 
 namespace vv::main {
@@ -25,13 +26,7 @@ void start_worker(F body) {
 
 }  // namespace
 
-std::string trim(std::string_view text) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; };
-  std::size_t b = 0, e = text.size();
-  while (b < e && blank(text[b])) ++b;
-  while (e > b && blank(text[e - 1])) --e;
-  return std::string(text.substr(b, e - b));
-}
+std::string trim(std::string_view text) { return trim_blanks(text); }
 
 PendingRequest new_pending_request() { return PendingRequest{make_channel<SignInReply>()}; }
 

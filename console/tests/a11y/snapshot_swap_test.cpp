@@ -11,6 +11,8 @@ namespace {
 
 // Readers never see a half-replaced list: every published list is uniform.
 TEST(Snapshot, IsSwappedWholeUnderItsLock) {
+  // Earlier tests of this program leave a real frame's snapshot behind; start from an empty one.
+  publish(Snapshot{});
   std::atomic<bool> done{false};
   std::atomic<int> torn{0}, reads{0};
   std::thread reader([&] {

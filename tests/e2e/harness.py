@@ -14,6 +14,10 @@ import urllib.request
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 BUILD = pathlib.Path(os.environ.get("VV_BINARY_DIR", ROOT / "build"))
 CONSOLE = BUILD / "console" / "src" / "main" / "reriziv.exe"
+WINCTL = BUILD / "tests" / "e2e" / "e2e_winctl.exe"
+SIGNIN_TITLE = "Velostran Vuvi \u2014 prijava"
+MAIN_TITLE = "Velostran Vuvi Reriziv"
+VK_TAB, VK_RETURN = 9, 13
 PYTHON = "/usr/bin/python3"
 
 LOG_LINE = re.compile(
@@ -83,6 +87,30 @@ class Console:
         self.events = self.dir / "events.txt"
 
     def run(self, args=(), env=None, timeout=90, data_env=True, exe=None):
+        """A whole run: a start that ends in the sign-in window is ended by closing it."""
+        self.start(args, env, data_env, exe)
+        end = time.time() + timeout
+        while self.proc.poll() is None and time.time() < end:
+            self.close_signin_windows()
+            time.sleep(0.3)
+        # A copy handed over to (installation, second instance) may still be coming up.
+        settle = time.time() + 3
+        while time.time() < settle:
+            self.close_signin_windows()
+            time.sleep(0.3)
+        return self.wait(max(1, end - time.time()))
+
+    def pids(self):
+        """Windows process ids of every start logged in this data folder."""
+        return [int(m) for m in re.findall(r"izdajna gradnja, pid (\d+),", self.log_text())]
+
+    def close_signin_windows(self):
+        for pid in self.pids():
+            subprocess.run(["wine", str(WINCTL), "close", "%d:%s" % (pid, SIGNIN_TITLE)], stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=self.env, timeout=60)
+
+    def start(self, args=(), env=None, data_env=True, exe=None):
+        """Starts the console without waiting; wait() collects it."""
         full = wine_env()
         for k in list(full):
             if k.startswith("KX_") or k == "RUVEDIRADORUZ_ADMIN_DATA":
@@ -92,13 +120,67 @@ class Console:
         full["KX_HIDDEN"] = "1"
         full["KX_TEST_LOG"] = windows_path(self.events)
         full.update(env or {})
+        self.env = full
+        self.starts_before = len(self.pids())
         with open(self.dir / "stdout", "wb") as out, open(self.dir / "stderr", "wb") as err:
-            proc = subprocess.run(["wine", str(exe or CONSOLE), *args], stdin=subprocess.DEVNULL, stdout=out,
-                                  stderr=err, env=full, timeout=timeout)
-        self.rc = proc.returncode
+            self.proc = subprocess.Popen(["wine", str(exe or CONSOLE), *args], stdin=subprocess.DEVNULL, stdout=out,
+                                         stderr=err, env=full)
+
+    def wait(self, timeout=90):
+        try:
+            self.rc = self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+            raise
         self.stdout = (self.dir / "stdout").read_bytes().decode("utf-8", "replace")
         self.stderr = (self.dir / "stderr").read_bytes().decode("utf-8", "replace")
         return self.rc
+
+    def winctl(self, *args, timeout=60):
+        """Runs the window helper in the console's prefix; its exit code."""
+        return subprocess.run(["wine", str(WINCTL), *[str(a) for a in args]], stdin=subprocess.DEVNULL,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=self.env,
+                              timeout=timeout).returncode
+
+    def own(self, title):
+        """The title limited to this run's process (the newest start in the log)."""
+        end = time.time() + 30
+        while len(self.pids()) <= self.starts_before and time.time() < end:
+            time.sleep(0.1)
+        pids = self.pids()
+        return "%d:%s" % (pids[-1], title) if pids else title
+
+    def wait_window(self, title, seconds=60):
+        return self.winctl("wait", self.own(title), seconds, timeout=seconds + 30) == 0
+
+    def close_window(self, title):
+        return self.winctl("close", self.own(title)) == 0
+
+    def keys(self, title, *codes):
+        return self.winctl("keys", self.own(title), *codes) == 0
+
+    def chars(self, title, text):
+        return self.winctl("chars", self.own(title), text) == 0
+
+    def session_plaintext(self):
+        """session.bin unprotected as this Windows user, or None."""
+        out = self.dir / "session.plain"
+        if out.exists():
+            out.unlink()
+        if self.winctl("unprotect", windows_path(self.data / "session.bin"), windows_path(out)) != 0:
+            return None
+        return out.read_bytes()
+
+    def wait_log(self, predicate, seconds=60):
+        """The first log message (level, module, thread, message) that satisfies predicate, or None."""
+        end = time.time() + seconds
+        while time.time() < end:
+            for entry in self.log_entries():
+                if predicate(entry):
+                    return entry
+            time.sleep(0.2)
+        return None
 
     def log_text(self):
         path = self.data / "logs" / "reriziv.log"

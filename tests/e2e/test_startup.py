@@ -18,8 +18,12 @@ class StartupTest(unittest.TestCase):
 
     def test_log_layout_and_startup_facts(self):
         c = harness.Console()
-        rc = c.run(args=["eno", "dve"], env={"KX_TEST_SERVER": self.server.url})
-        self.assertEqual(rc, 0)
+        c.start(args=["eno", "dve"], env={"KX_TEST_SERVER": self.server.url})
+        # The start-up ends in the sign-in window; closing it ends the program.
+        self.assertTrue(c.wait_window(harness.SIGNIN_TITLE))
+        self.assertTrue(c.wait_log(lambda e: e[3].startswith("sistem ")), c.log_text())
+        self.assertTrue(c.close_window(harness.SIGNIN_TITLE))
+        self.assertEqual(c.wait(), 0)
         text = c.log_text()
         lines = [l for l in text.split("\n") if l]
         self.assertGreaterEqual(len(lines), 7, text)
@@ -45,7 +49,8 @@ class StartupTest(unittest.TestCase):
         listed = names[0].split(": ", 1)[1].split(", ")
         self.assertEqual(sorted(listed), sorted(["RUVEDIRADORUZ_ADMIN_DATA", "KX_HIDDEN", "KX_TEST_LOG",
                                                 "KX_TEST_SERVER"]))
-        self.assertNotIn(self.server.url, text)  # names only, never values
+        # Names only, never values (the sign-in window names its server on its own line).
+        self.assertFalse([m for m in messages if self.server.url in m])
         self.assertTrue(any(re.match(r"^pomnilnik \d+ MB, prosto \d+ MB$", m) for m in messages))
         self.assertTrue(any(re.match(r"^zasloni \d+$", m) for m in messages))
         sys_lines = [e for e in entries if e[3].startswith("sistem ")]
@@ -55,8 +60,11 @@ class StartupTest(unittest.TestCase):
 
     def test_second_start_appends_to_the_same_log(self):
         c = harness.Console()
-        self.assertEqual(c.run(env={"KX_TEST_SERVER": self.server.url}), 0)
-        self.assertEqual(c.run(args=["--EXPORT-LOG"], env={"KX_TEST_SERVER": self.server.url}), 0)
+        for args in ([], ["--EXPORT-LOG"]):
+            c.start(args=args, env={"KX_TEST_SERVER": self.server.url})
+            self.assertTrue(c.wait_window(harness.SIGNIN_TITLE))
+            self.assertTrue(c.close_window(harness.SIGNIN_TITLE))
+            self.assertEqual(c.wait(), 0)
         banners = [e for e in c.log_entries() if e[3].endswith(" nov zagon " + "─" * 32)]
         self.assertEqual(len(banners), 2)
         self.assertTrue(any(e[3].endswith("število argumentov 1") for e in c.log_entries()))

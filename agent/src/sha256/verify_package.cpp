@@ -11,21 +11,6 @@ namespace {
 
 constexpr const char* k_bad_record = "Podpis ali velikost paketa ni veljavna.";
 
-std::string string_key(const nlohmann::json& record, const char* key) {
-  if (!record.is_object()) return {};
-  const auto it = record.find(key);
-  return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-std::optional<std::uint64_t> size_key(const nlohmann::json& record) {
-  if (!record.is_object()) return std::nullopt;
-  const auto it = record.find("sizeBytes");
-  if (it == record.end()) return std::nullopt;
-  if (it->is_number_unsigned()) return it->get<std::uint64_t>();
-  if (it->is_number_integer() && it->get<std::int64_t>() >= 0) return static_cast<std::uint64_t>(it->get<std::int64_t>());
-  return std::nullopt;
-}
-
 bool signature_valid(const std::vector<std::uint8_t>& key_der, const std::vector<std::uint8_t>& digest,
                      std::array<std::uint8_t, 64>& raw) {
   CERT_PUBLIC_KEY_INFO* info = nullptr;
@@ -58,11 +43,26 @@ bool same_hex(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+std::string record_text(const nlohmann::json& record, const char* key) {
+  if (!record.is_object()) return {};
+  const auto it = record.find(key);
+  return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+std::optional<std::uint64_t> record_size(const nlohmann::json& record) {
+  if (!record.is_object()) return std::nullopt;
+  const auto it = record.find("sizeBytes");
+  if (it == record.end()) return std::nullopt;
+  if (it->is_number_unsigned()) return it->get<std::uint64_t>();
+  if (it->is_number_integer() && it->get<std::int64_t>() >= 0) return static_cast<std::uint64_t>(it->get<std::int64_t>());
+  return std::nullopt;
+}
+
 Result<files::File> verify_package(const std::wstring& path, const nlohmann::json& record,
                                    const ManifestCheck& check_manifest) {
-  const std::string digest_text = string_key(record, "sha256");
-  const std::string signature_text = string_key(record, "signature");
-  const auto size = size_key(record);
+  const std::string digest_text = record_text(record, "sha256");
+  const std::string signature_text = record_text(record, "signature");
+  const auto size = record_size(record);
   if (!size || *size < 1 || *size > max_package_size) return make_error(k_bad_record);
 
   const auto digest = hex_decode(digest_text);
@@ -91,7 +91,7 @@ Result<files::File> verify_package(const std::wstring& path, const nlohmann::jso
   if (!same_hex(to_hex(finish(s)), digest_text)) return make_error("Kontrolna vsota paketa se ne ujema.");
 
   if (auto st = file.seek(0); !st) return st.error();
-  if (auto st = check_manifest(file, string_key(record, "version")); !st) return st.error();
+  if (auto st = check_manifest(file, record_text(record, "version")); !st) return st.error();
   if (auto st = file.seek(0); !st) return st.error();
   return file;
 }

@@ -153,13 +153,17 @@ bool store_auth_reply(const Client& client, const nlohmann::json& reply) {
   };
   std::string access = token("accessToken"), refresh = token("refreshToken");
   if (access.empty() || refresh.empty()) return false;
-  nlohmann::json user = nullptr;
-  if (auto it = source->find("user"); it != source->end()) user = *it;
+  // The user may stand inside the token object or beside it; a reply without
+  // one (a bare refresh) keeps the user already known rather than dropping
+  // every permission.
+  const nlohmann::json* user = nullptr;
+  if (auto it = source->find("user"); it != source->end()) user = &*it;
+  else if (auto top = reply.find("user"); top != reply.end()) user = &*top;
   {
     std::lock_guard<std::mutex> lock(client->token_lock);
     client->access_token = std::move(access);
     client->refresh_token = refresh;
-    client->user = std::move(user);
+    if (user) client->user = *user;
   }
   std::lock_guard<std::mutex> lock(client->listener_lock);
   if (client->token_listener) client->token_listener(refresh);

@@ -18,4 +18,7 @@ std::size_t utf8_char_len(std::string_view text, std::size_t i);
 // ASCII-only lower-casing; other bytes are copied.
 std::string ascii_lower(std::string_view text);
 
+// White space trimmed at both ends (ASCII blanks, tabs and line breaks).
+std::string trim_blanks(std::string_view text);
+
 }  // namespace vv

@@ -1,14 +1,91 @@
 #include "main/signin_loop.h"
 
-#include "main/main.h"
-
-#include <chrono>
 #include <thread>
+
+#include "gfx/renderer.h"
+#include "kit/ui.h"
+#include "kit/widget_id.h"
+#include "kit/window.h"
+#include "log/log.h"
+#include "main/close_sessions.h"
+#include "main/main.h"
+#include "main/saved_signin.h"
+#include "main/signin_window.h"
+#include "shell/shell.h"
 
 namespace vv::main {
 
-void run_signin_loop(settings::Settings&) {
-  // No sign-in window yet: give the system line a moment to land before the process ends.
+api::Client run_signin_window(settings::Settings& settings, const std::string& server,
+                              std::optional<std::string> token) {
+  auto window = kit::create_window(kit::WindowOptions{"Velostran Vuvi \xE2\x80\x94 prijava", {0, 0}, {980, 640}, true,
+                                                      true, false, false});
+  if (!window) {
+    fatal_start_error("prijavnega okna", window.error());
+    return nullptr;
+  }
+  kit::WindowState* ws = kit::window_state(*window);
+  if (!ws) return nullptr;
+  auto renderer = gfx::create_renderer(*window, ws->client_size.w, ws->client_size.h, ws->dpi, true);
+  if (!renderer) {
+    kit::destroy_window(*window);
+    fatal_start_error("prijavnega okna", renderer.error());
+    return nullptr;
+  }
+  SignInResult result;
+  {
+    kit::Ui ui = kit::new_ui(std::move(renderer).value(), kit::palette_dark);
+    kit::show_window(*window);
+    ui.focus = kit::widget_id(settings.username.empty() ? "login.user" : "login.pass");
+    log::write(log::Level::Info, "prijava",
+               "prijavno okno: strežnik " + server + ", shranjena seja " + (token ? "da" : "ne"));
+    SignInState state;
+    if (token) {
+      PendingRequest pending = new_pending_request();
+      try {
+        std::thread(api::resume_session_thread, pending.channel, server, std::move(*token), *window).detach();
+        state.pending = std::move(pending);
+        state.resuming = true;
+      } catch (const std::system_error&) {
+        // No thread for the refresh: the technician signs in by hand.
+      }
+    }
+    state.server = server;
+    state.username = settings.username;
+    state.remember = settings.remember;
+    SignInFrameData data{&state, &settings, &result};
+    kit::run_window(ui, &data, signin_frame);
+    log::write(log::Level::Info, "prijava",
+               std::string("prijavno okno zaprto, prijavljen: ") + (result.client ? "da" : "ne"));
+  }
+  kit::destroy_window(*window);
+  return std::move(result.client);
+}
+
+namespace {
+
+void signin_passes(settings::Settings& settings) {
+  for (;;) {
+    const std::string server = settings::server_in_effect(settings);
+    std::optional<std::string> token = load_saved_sign_in(settings, server);
+    api::Client client = run_signin_window(settings, server, std::move(token));
+    if (!client) return;
+    log::write(log::Level::Info, "zagon",
+               "uporabnik " + shell::user_name(client).value_or("?") + " prijavljen, odprem glavno okno");
+    // The update check that follows each sign-in comes with the update module's
+    // check thread; until then nothing is started here.
+    const bool again = shell::run_shell(std::move(client), settings);
+    log::write(log::Level::Info, "zagon",
+               std::string("glavno okno zaprto (ponovna prijava: ") + (again ? "true" : "false") + ")");
+    close_sessions();
+    if (!again) return;
+  }
+}
+
+}  // namespace
+
+void run_signin_loop(settings::Settings& settings) {
+  signin_passes(settings);
+  // A quick end must not cut off the system line of the log's start-up thread.
   wait_for_log_sys();
 }
 

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "api/api.h"
 #include "base/file.h"
 #include "base/result.h"
 
@@ -44,6 +45,23 @@ Status limited_writer_write(LimitedWriter& w, const std::uint8_t* data, std::siz
 // then record the package as verified.json (through verified.tmp).
 Status stage_downloaded(const std::wstring& dir, const nlohmann::json& package);
 std::string compact_json(const nlohmann::json& value);
+
+// Asks the server for a newer console, downloads it into the update folder,
+// verifies and stages it. No value: no update available; a value: the staged
+// version; an error: the failure text. The caller holds folder_lock().
+Result<std::optional<std::string>> check_and_stage(const api::Client& client);
+
+// The body of the background check's thread: one at a time, the others end at
+// once. Failures become event lines; a staged version goes to staged_version().
+void check_thread(api::Client client);
+
+// The version the last background check left staged; the main window takes it out.
+struct StagedVersion {
+  std::mutex lock;
+  std::optional<std::string> version;
+};
+StagedVersion& staged_version();
+std::optional<std::string> take_staged_version();
 
 // True when the new program was put in place and started with "--after-update";
 // the caller ends the process at once.

@@ -294,11 +294,20 @@ TEST_F(ClientTest, PermissionsAndStoredReplies) {
   auto client = connect(test_server().http()).value();
   EXPECT_FALSE(store_auth_reply(client, {{"tokens", {{"accessToken", "a"}, {"refreshToken", ""}}}}));
   EXPECT_TRUE(client->access_token.empty());
+  // The user beside nested tokens is taken too.
   EXPECT_TRUE(store_auth_reply(client, {{"tokens", {{"accessToken", "a"}, {"refreshToken", "r"}}}, {"user", {{"x", 1}}}}));
-  EXPECT_TRUE(current_user(client).is_null());
+  EXPECT_EQ(current_user(client), (nlohmann::json{{"x", 1}}));
+  // Inside the token object it wins over the one beside it.
+  EXPECT_TRUE(store_auth_reply(client, {{"tokens", {{"accessToken", "a1"}, {"refreshToken", "r1"}, {"user", {{"y", 2}}}}},
+                                        {"user", {{"x", 1}}}}));
+  EXPECT_EQ(current_user(client), (nlohmann::json{{"y", 2}}));
   EXPECT_TRUE(store_auth_reply(client, {{"accessToken", "a2"}, {"refreshToken", "r2"}, {"user", {{"permissions", {"devices.view"}}}}}));
   EXPECT_TRUE(has_permission(client, "devices.view"));
   EXPECT_FALSE(has_permission(client, "Devices.View"));
+  // A refresh reply without a user keeps the permissions.
+  EXPECT_TRUE(store_auth_reply(client, {{"tokens", {{"accessToken", "a3"}, {"refreshToken", "r3"}}}}));
+  EXPECT_EQ(client->access_token, "a3");
+  EXPECT_TRUE(has_permission(client, "devices.view"));
 }
 
 }  // namespace

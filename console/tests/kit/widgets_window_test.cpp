@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/files.h"
+#include "gfx/test_helpers.h"
 #include "kit/clipboard.h"
 #include "kit/metric_chart.h"
 #include "kit/table.h"
@@ -373,8 +374,8 @@ class ToastWindow : public Widgets {
  protected:
   static void SetUpTestSuite() {
     dir_ = new std::wstring(testing_support::make_temp_dir(L"toast"));
-    SetEnvironmentVariableW(L"RUVEDIRADORUZ_ADMIN_DATA", dir_->c_str());
-    log::open();
+    // One log per process: the window tests of this program read it too.
+    test::open_test_log();
     SetEnvironmentVariableW(L"KX_TEST_LOG", (*dir_ + L"\\events.txt").c_str());
   }
   static std::string events() { return files::read_all(*dir_ + L"\\events.txt").value_or(""); }

@@ -17,6 +17,21 @@ std::wstring console_exe() {
   return widen("Z:" + dir + "\\console\\src\\main\\reriziv.exe");
 }
 
+// A first instance ends in the sign-in window: closing it ends the run.
+void close_signin_window_of(DWORD pid) {
+  EnumWindows(
+      [](HWND w, LPARAM lp) -> BOOL {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(w, &owner);
+        wchar_t title[64] = {};
+        GetWindowTextW(w, title, 64);
+        if (owner == static_cast<DWORD>(lp) && std::wstring(title) == L"Velostran Vuvi \u2014 prijava")
+          PostMessageW(w, WM_CLOSE, 0, 0);
+        return TRUE;
+      },
+      static_cast<LPARAM>(pid));
+}
+
 // Runs the console with the given data folder; its exit code, or -1.
 int run_console(const std::wstring& data, const std::wstring& events) {
   SetEnvironmentVariableW(L"RUVEDIRADORUZ_ADMIN_DATA", data.c_str());
@@ -34,6 +49,7 @@ int run_console(const std::wstring& data, const std::wstring& events) {
     if (MsgWaitForMultipleObjects(1, &pi.hProcess, FALSE, 100, QS_ALLINPUT) == WAIT_OBJECT_0) break;
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    close_signin_window_of(pi.dwProcessId);
   }
   GetExitCodeProcess(pi.hProcess, &code);
   CloseHandle(pi.hThread);

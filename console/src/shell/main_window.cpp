@@ -1,0 +1,110 @@
+// The main window as it stands until the console's pages arrive: the signed-in
+// user, the realtime hub's status and events, and the sign-out.
+#include <thread>
+
+#include "base/utf.h"
+#include "gfx/text.h"
+#include "kit/widgets.h"
+#include "kit/window.h"
+#include "log/log.h"
+#include "main/main.h"
+#include "settings/saved_session.h"
+#include "shell/realtime.h"
+#include "shell/shell.h"
+
+namespace vv::shell {
+namespace {
+
+struct MainWindow {
+  SharedRealtime realtime;
+  std::string user;
+  std::uint8_t shown_status = 0;
+  std::uint64_t events = 0;
+  bool signed_out = false;
+};
+
+const char* status_text(std::uint8_t status) {
+  switch (status) {
+    case 1: return "Povezava za sprotna obvestila je vzpostavljena.";
+    case 2: return "Povezava za sprotna obvestila je prekinjena, poskušam znova.";
+    default: return "Vzpostavljam povezavo za sprotna obvestila.";
+  }
+}
+
+bool main_frame(void* data, kit::Ui& ui) {
+  auto& w = *static_cast<MainWindow*>(data);
+  gfx::Renderer& r = ui.renderer;
+  const kit::Palette& pal = ui.palette;
+  for (const auto& event : take_events(*w.realtime)) {
+    ++w.events;
+    log::write(log::Level::Info, "realtime",
+               "dogodek " + event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  }
+  const std::uint8_t status = w.realtime->status.load(std::memory_order_relaxed);
+  if (status != w.shown_status) {
+    w.shown_status = status;
+    log::write(log::Level::Info, "realtime", "stanje povezave " + std::to_string(status));
+  }
+  gfx::fill_rect(r, gfx::Rect{0, 0, kit::window_width_dips(ui), kit::window_height_dips(ui)}, pal.bg);
+  gfx::draw_text(r, "Velostran Vuvi Reriziv", gfx::Rect{32, 28, 600, 36}, gfx::TextStyle{24, 700, 1}, pal.text,
+                 gfx::align_left);
+  gfx::draw_text(r, "Prijavljeni ste kot " + w.user + ".", gfx::Rect{32, 72, 600, 20}, gfx::TextStyle{13.5f, 400, 0},
+                 pal.text_muted, gfx::align_left);
+  gfx::draw_text(r, status_text(status), gfx::Rect{32, 100, 600, 20}, gfx::TextStyle{13, 400, 0}, pal.text_muted,
+                 gfx::align_left);
+  gfx::draw_text(r, "Prejeti dogodki: " + std::to_string(w.events), gfx::Rect{32, 124, 600, 20},
+                 gfx::TextStyle{13, 400, 0}, pal.text_muted, gfx::align_left);
+  if (kit::button(ui, "shell.signout", gfx::Rect{32, 164, 160, 40}, "Odjavi se", gfx::TextStyle{13.5f, 600, 0})) {
+    w.signed_out = true;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> user_name(const api::Client& client) {
+  const api::UserRecord user = api::current_user(client);
+  if (user.is_object() && user.contains("username") && user["username"].is_string())
+    return user["username"].get<std::string>();
+  return std::nullopt;
+}
+
+bool run_shell(api::Client client, settings::Settings& settings) {
+  (void)settings;
+  auto window = kit::create_window(kit::WindowOptions{"Velostran Vuvi Reriziv", {800, 520}, {1100, 720}, false, false,
+                                                      true, false});
+  if (!window) {
+    main::fatal_start_error("glavnega okna", window.error());
+    return false;
+  }
+  kit::WindowState* ws = kit::window_state(*window);
+  if (!ws) return false;
+  auto renderer = gfx::create_renderer(*window, ws->client_size.w, ws->client_size.h, ws->dpi, false);
+  if (!renderer) {
+    kit::destroy_window(*window);
+    main::fatal_start_error("glavnega okna", renderer.error());
+    return false;
+  }
+  bool signed_out = false;
+  {
+    kit::Ui ui = kit::new_ui(std::move(renderer).value(), kit::palette_dark);
+    kit::show_window(*window);
+    MainWindow state{std::make_shared<RealtimeState>(), user_name(client).value_or("?")};
+    try {
+      // Never joined: a negotiate request under way finishes first, then the stop flag ends it.
+      std::thread(realtime_thread, state.realtime, client, *window).detach();
+    } catch (const std::system_error&) {
+      log::event("realtime: nit za sprotna obvestila se ni zagnala");
+    }
+    client.reset();
+    kit::run_window(ui, &state, main_frame);
+    state.realtime->stop.store(1, std::memory_order_relaxed);
+    signed_out = state.signed_out;
+  }
+  kit::destroy_window(*window);
+  if (signed_out) settings::delete_session();
+  return signed_out;
+}
+
+}  // namespace vv::shell

@@ -1,0 +1,65 @@
+#include "shell/permission_checklist.h"
+
+#include <algorithm>
+#include <array>
+
+namespace vv::shell {
+namespace {
+
+struct Section {
+  std::string_view prefix;
+  std::string_view caption;
+};
+
+// The administration pages' section names; the page table will extend this.
+constexpr std::array<Section, 4> sections{{
+    {"devices", "Naprave"},
+    {"sessions", "Seje"},
+    {"security", "Varnost"},
+    {"customers", "Stranke"},
+}};
+
+bool has_caption(const std::vector<ChecklistEntry>& list, std::string_view caption) {
+  return std::any_of(list.begin(), list.end(), [&](const ChecklistEntry& e) { return e.caption == caption; });
+}
+
+}  // namespace
+
+std::string_view permission_prefix(std::string_view value) {
+  const std::size_t dot = value.find('.');
+  if (dot == std::string_view::npos || dot == 0) return {};
+  return value.substr(0, dot);
+}
+
+std::string section_caption(std::string_view prefix) {
+  for (const Section& s : sections)
+    if (s.prefix == prefix) return std::string(s.caption);
+  return std::string(prefix);
+}
+
+std::vector<ChecklistEntry> group_permission_checklist(const ChoiceOptions& options) {
+  std::vector<ChecklistEntry> list;
+  if (options.size() <= 5) return list;
+  list.push_back({"Izberi vse", ChecklistAction::SelectAll, {}});
+  list.push_back({"Počisti", ChecklistAction::Clear, {}});
+  if (std::any_of(options.begin(), options.end(), [](const auto& o) { return o.first.ends_with(".view"); }))
+    list.push_back({"Priporočene", ChecklistAction::Recommended, {}});
+  std::vector<std::string_view> prefixes;
+  for (const auto& o : options) {
+    const std::string_view p = permission_prefix(o.first);
+    if (!p.empty() && std::find(prefixes.begin(), prefixes.end(), p) == prefixes.end()) prefixes.push_back(p);
+  }
+  if (prefixes.size() < 2) return list;
+  for (const std::string_view p : prefixes) {
+    std::string caption = section_caption(p);
+    if (!has_caption(list, caption)) list.push_back({std::move(caption), ChecklistAction::Group, std::string(p)});
+  }
+  return list;
+}
+
+float permission_checklist_height(const ChoiceOptions& options) {
+  const std::size_t n = group_permission_checklist(options).size();
+  return static_cast<float>((n + 3) / 4) * 32.0f;
+}
+
+}  // namespace vv::shell

@@ -1,0 +1,32 @@
+#pragma once
+// Shortcuts above a long list of permission check boxes: select all, clear,
+// the recommended read rights, and one entry per section of the permission
+// names ("devices.view" belongs to the section "devices"). Free of the system.
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vv::shell {
+
+enum class ChecklistAction { SelectAll, Clear, Recommended, Group };
+
+struct ChecklistEntry {
+  std::string caption;
+  ChecklistAction action = ChecklistAction::SelectAll;
+  std::string prefix;  // only for Group
+};
+
+using ChoiceOptions = std::vector<std::pair<std::string, std::string>>;  // (value, label)
+
+// The part of a permission name before its first "."; empty when it has none.
+std::string_view permission_prefix(std::string_view value);
+// The administration section a prefix belongs to; the prefix itself when unknown.
+std::string section_caption(std::string_view prefix);
+
+// Empty for five options or fewer.
+std::vector<ChecklistEntry> group_permission_checklist(const ChoiceOptions& options);
+// Height in DIPs of the shortcut rows: four entries to a row of 32.
+float permission_checklist_height(const ChoiceOptions& options);
+
+}  // namespace vv::shell

@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "main/close_sessions.h"
+#include "main/saved_signin.h"
+#include "main/signin_generation.h"
+#include "main/signin_requests.h"
+#include "main/signin_window.h"
+#include "remote/session_registry.h"
+
+namespace vv::main {
+namespace {
+
+using nlohmann::json;
+
+api::Client test_client() {
+  auto c = api::connect("http://127.0.0.1:9");
+  EXPECT_TRUE(c.ok());
+  return c.ok() ? *c : nullptr;
+}
+
+TEST(SignInRequests, LoginReplies) {
+  struct Case {
+    json reply;
+    SignInReply::Kind kind;
+    std::string text;  // failure text, or the mfaToken
+    bool by_email = false;
+  } cases[] = {
+      {{{"mfaRequired", true}, {"mfaToken", ""}}, SignInReply::Failed, "Strežnik ni vrnil zahteve za dvostopenjsko prijavo."},
+      {{{"mfaRequired", true}}, SignInReply::Failed, "Strežnik ni vrnil zahteve za dvostopenjsko prijavo."},
+      {{{"mfaRequired", true}, {"mfaToken", "m1"}, {"mfaMethod", "Email"}}, SignInReply::MfaRequired, "m1", false},
+      {{{"mfaRequired", true}, {"mfaToken", "m2"}, {"mfaMethod", "email"}}, SignInReply::MfaRequired, "m2", true},
+      {{{"mfaRequired", false}}, SignInReply::Failed, "Strežnik ni vrnil podatkov za prijavo."},
+      {nullptr, SignInReply::Failed, "Strežnik ni vrnil podatkov za prijavo."},
+      {{{"mfaRequired", "true"}, {"tokens", {{"accessToken", "a"}, {"refreshToken", "r"}}}}, SignInReply::SignedIn, ""},
+      {{{"accessToken", "a"}, {"refreshToken", "r"}, {"user", {{"username", "u"}}}}, SignInReply::SignedIn, ""},
+  };
+  for (const auto& c : cases) {
+    api::Client client = test_client();
+    SignInReply r = api::login_reply(client, c.reply);
+    EXPECT_EQ(r.kind, c.kind) << c.reply.dump();
+    if (c.kind == SignInReply::Failed) {
+      EXPECT_EQ(r.error.message, c.text);
+      EXPECT_EQ(r.error.status, 0);
+      EXPECT_FALSE(r.error.code.has_value());
+    }
+    if (c.kind == SignInReply::MfaRequired) {
+      EXPECT_EQ(r.mfa_token, c.text);
+      EXPECT_EQ(r.by_email, c.by_email);
+      EXPECT_EQ(r.client, client);
+      EXPECT_TRUE(api::access_token(client).empty());
+    }
+    if (c.kind == SignInReply::SignedIn) EXPECT_EQ(api::access_token(r.client), "a");
+  }
+}
+
+TEST(SignInRequests, TakeReplyNeverWaits) {
+  PendingRequest p = new_pending_request();
+  EXPECT_FALSE(take_reply(p).has_value());
+  report(p.channel, SignInReply::with(SignInReply::ForgotSent), nullptr);
+  auto r = take_reply(p);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(r->kind, SignInReply::ForgotSent);
+  EXPECT_FALSE(take_reply(p).has_value());
+}
+
+TEST(SavedSignIn, TokenFromPlaintext) {
+  const std::string s = "https://a.example:8443";
+  struct Case {
+    std::string plain;
+    bool builtin;
+    std::optional<std::string> token;
+  } cases[] = {
+      {R"({"refreshToken":"rt1","server":"https://a.example:8443"})", false, "rt1"},
+      {R"({"refreshToken":"rt1","server":"https://A.example:8443/"})", false, "rt1"},  // normalised before comparing
+      {R"({"refreshToken":"rt1","server":"https://b.example:8443"})", false, std::nullopt},
+      {R"({"refreshToken":"","server":"https://a.example:8443"})", false, std::nullopt},
+      {R"({"refreshToken":"rt1"})", false, std::nullopt},
+      {R"({"refreshToken":"rt1","server":5})", false, std::nullopt},
+      {R"("rt_x")", true, std::nullopt},  // JSON, not an object
+      // The legacy bare token names no server: only for the built-in default.
+      {"rt_abc", true, "rt_abc"},
+      {"rt_abc", false, std::nullopt},
+      {"xx_abc", true, std::nullopt},
+      {"rt_\xff", true, std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(token_from_plaintext(c.plain, s, c.builtin), c.token) << c.plain;
+  EXPECT_EQ(saved_refresh_token(json{{"refreshToken", "t"}}), "t");
+  EXPECT_EQ(saved_refresh_token(json{{"refreshToken", 1}}), std::nullopt);
+  EXPECT_EQ(saved_refresh_token(json::array()), std::nullopt);
+}
+
+TEST(SignInWindow, LocalTestServers) {
+  EXPECT_TRUE(is_local_test_server("http://localhost:5000"));
+  EXPECT_TRUE(is_local_test_server("http://127.0.0.1"));
+  EXPECT_FALSE(is_local_test_server("https://localhost:5000"));
+  EXPECT_FALSE(is_local_test_server("http://127.0.0."));
+  EXPECT_EQ(trim(" \t 123456 \r\n"), "123456");
+}
+
+TEST(CloseSessions, BumpsTheGenerationClosesWindowsAndJoinsThreads) {
+  const std::uint64_t before = signin_generation.load();
+  const std::uint64_t recorded = before;
+  // A session thread that ends only once the generation moves on.
+  std::atomic<bool> saw_new_generation{false};
+  ASSERT_TRUE(remote::start_session_thread("remote-session", [&] {
+    while (remote::same_signin(recorded)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    saw_new_generation = true;
+  }));
+  // A window that receives the close request.
+  HWND window = CreateWindowExW(0, L"STATIC", L"s", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  remote::register_session_window(window);
+  close_sessions_within(std::chrono::seconds(10));
+  EXPECT_EQ(signin_generation.load(), before + 1);
+  EXPECT_TRUE(saw_new_generation.load());
+  EXPECT_TRUE(remote::session_threads().threads.empty());
+  MSG msg;
+  bool got_close = false;
+  while (PeekMessageW(&msg, window, 0, 0, PM_REMOVE)) got_close |= msg.message == WM_CLOSE;
+  EXPECT_TRUE(got_close);
+  remote::unregister_session_window(window);
+  DestroyWindow(window);
+}
+
+TEST(CloseSessions, GivesUpOnAThreadThatDoesNotEnd) {
+  std::atomic<bool> release{false};
+  ASSERT_TRUE(remote::start_session_thread("remote-session", [&] {
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }));
+  const auto start = std::chrono::steady_clock::now();
+  close_sessions_within(std::chrono::milliseconds(300));
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(took, std::chrono::milliseconds(300));
+  EXPECT_TRUE(remote::session_threads().threads.empty());  // left to run on its own
+  release = true;
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+}  // namespace
+}  // namespace vv::main

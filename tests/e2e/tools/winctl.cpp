@@ -1,0 +1,107 @@
+// A helper of the end-to-end tests that acts on the console's windows from
+// inside the same Wine prefix, the way a person would: wait for a window,
+// close it, press keys in it.
+// TITLE may be "PID:title": only windows of that process (tests run side by side).
+//   winctl wait TITLE SECONDS   exit 0 once a window with that title exists
+//   winctl close TITLE          post WM_CLOSE
+//   winctl keys TITLE VK...     post key presses (decimal virtual-key codes), 300 ms apart
+//   winctl chars TITLE TEXT     post typed characters
+//   winctl unprotect IN OUT     write session.bin's plaintext (DPAPI of this user) to OUT
+#include <windows.h>
+#include <wincrypt.h>
+
+#include <cwchar>
+#include <string>
+
+namespace {
+
+struct Search {
+  DWORD pid = 0;
+  std::wstring title;
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK visit(HWND w, LPARAM lp) {
+  auto* s = reinterpret_cast<Search*>(lp);
+  wchar_t cls[64] = {}, text[256] = {};
+  GetClassNameW(w, cls, 64);
+  GetWindowTextW(w, text, 256);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(w, &pid);
+  if (std::wstring(cls) == L"VelostranVuviQzConsole" && s->title == text && (!s->pid || s->pid == pid)) {
+    s->found = w;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HWND find(const wchar_t* spec) {
+  Search s;
+  std::wstring t = spec;
+  const auto colon = t.find(L':');
+  if (colon != std::wstring::npos && colon > 0 && t.find_first_not_of(L"0123456789") == colon) {
+    s.pid = static_cast<DWORD>(_wtoi(t.substr(0, colon).c_str()));
+    t = t.substr(colon + 1);
+  }
+  s.title = t;
+  EnumWindows(visit, reinterpret_cast<LPARAM>(&s));
+  return s.found;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc < 3) return 2;
+  const std::wstring cmd = argv[1];
+  if (cmd == L"unprotect" && argc > 3) {
+    HANDLE in = CreateFileW(argv[2], GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (in == INVALID_HANDLE_VALUE) return 3;
+    std::string blob(1 << 16, '\0');
+    DWORD got = 0;
+    ReadFile(in, blob.data(), static_cast<DWORD>(blob.size()), &got, nullptr);
+    CloseHandle(in);
+    static const char entropy[] = "Quarvelt.Mibbox.Tarnwiqe.Zolp";
+    DATA_BLOB b{got, reinterpret_cast<BYTE*>(blob.data())};
+    DATA_BLOB e{sizeof(entropy) - 1, reinterpret_cast<BYTE*>(const_cast<char*>(entropy))};
+    DATA_BLOB out{};
+    if (!CryptUnprotectData(&b, nullptr, &e, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out)) return 4;
+    HANDLE o = CreateFileW(argv[3], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD put = 0;
+    WriteFile(o, out.pbData, out.cbData, &put, nullptr);
+    CloseHandle(o);
+    LocalFree(out.pbData);
+    return 0;
+  }
+  const wchar_t* title = argv[2];
+  if (cmd == L"wait") {
+    const double seconds = argc > 3 ? _wtof(argv[3]) : 30;
+    const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(seconds * 1000);
+    while (GetTickCount64() < end) {
+      if (find(title)) return 0;
+      Sleep(100);
+    }
+    return 1;
+  }
+  HWND w = find(title);
+  if (!w) return 1;
+  if (cmd == L"close") return PostMessageW(w, WM_CLOSE, 0, 0) ? 0 : 1;
+  if (cmd == L"chars" && argc > 3) {
+    for (const wchar_t* p = argv[3]; *p; ++p) {
+      PostMessageW(w, WM_CHAR, *p, 1);
+      Sleep(30);
+    }
+    Sleep(300);
+    return 0;
+  }
+  if (cmd == L"keys") {
+    for (int i = 3; i < argc; ++i) {
+      const WPARAM vk = static_cast<WPARAM>(_wtoi(argv[i]));
+      PostMessageW(w, WM_KEYDOWN, vk, 1);
+      Sleep(50);
+      PostMessageW(w, WM_KEYUP, vk, 0xC0000001);
+      Sleep(300);
+    }
+    return 0;
+  }
+  return 2;
+}

@@ -17,9 +17,16 @@ wine_env_up() {
     echo "preparing the Wine prefix (once)"
     wineboot -i >/dev/null 2>&1 || true
     wineserver -w
-    wine regedit /S "$(winepath -w "$VV_ROOT/scripts/wine-fonts.reg" 2>/dev/null)" >/dev/null 2>&1 || true
-    wineserver -w
     touch "$WINEPREFIX/.vv-ready"
+  fi
+  # Without the replacements Wine's DirectWrite draws no text at all, so check them every time.
+  if ! grep -q '"Segoe UI"="DejaVu Sans"' "$WINEPREFIX/user.reg" 2>/dev/null; then
+    wine regedit /S "$(winepath -w "$VV_ROOT/scripts/wine-fonts.reg" 2>/dev/null)" </dev/null >/dev/null 2>&1 || true
+    wineserver -w
+    if ! grep -q '"Segoe UI"="DejaVu Sans"' "$WINEPREFIX/user.reg"; then
+      echo "the font replacements could not be added to $WINEPREFIX" >&2
+      return 1
+    fi
   fi
   # The test CA goes into this prefix's trusted roots once per CA (never the machine's).
   if [ -n "${VV_TEST_CA:-}" ] && [ -f "$VV_TEST_CA" ]; then

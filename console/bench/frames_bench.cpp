@@ -50,27 +50,40 @@ int main() {
   std::vector<std::string> labels;
   for (int i = 0; i < 2000; ++i) labels.push_back("Naprava " + std::to_string(i));
 
-  std::vector<double> cpu, wall;
-  for (int frame = 0; frame < 200; ++frame) {
-    const double c0 = process_cpu_ms();
-    const auto w0 = std::chrono::steady_clock::now();
-    gfx::begin_draw(r);
-    r.context->Clear(D2D1::ColorF(0.05f, 0.07f, 0.09f, 1));
-    for (int i = 0; i < 2000; ++i) {
-      const float x = static_cast<float>((i % 40) * 48), y = static_cast<float>((i / 40) * 21);
-      gfx::fill_rounded_rect(r, gfx::Rect{x, y, 44, 18}, 6, 0xFF2A3443 + static_cast<std::uint32_t>(i % 7));
-      gfx::draw_text(r, labels[i], gfx::Rect{x + 2, y, 42, 18}, styles[i % distinct_styles], 0xFFF2F5FA,
-                     gfx::align_left);
+  struct Figures {
+    double cpu_ms, wall_ms;
+  };
+  const auto run = [&](int frames, bool rects, bool texts) {
+    std::vector<double> cpu, wall;
+    for (int frame = 0; frame < frames; ++frame) {
+      const double c0 = process_cpu_ms();
+      const auto w0 = std::chrono::steady_clock::now();
+      gfx::begin_draw(r);
+      r.context->Clear(D2D1::ColorF(0.05f, 0.07f, 0.09f, 1));
+      for (int i = 0; i < 2000; ++i) {
+        const float x = static_cast<float>((i % 40) * 48), y = static_cast<float>((i / 40) * 21);
+        if (rects) gfx::fill_rounded_rect(r, gfx::Rect{x, y, 44, 18}, 6, 0xFF2A3443 + static_cast<std::uint32_t>(i % 7));
+        if (texts)
+          gfx::draw_text(r, labels[i], gfx::Rect{x + 2, y, 42, 18}, styles[i % distinct_styles], 0xFFF2F5FA,
+                         gfx::align_left);
+      }
+      gfx::end_draw(r);
+      gfx::present(r);
+      cpu.push_back(process_cpu_ms() - c0);
+      wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - w0).count());
     }
-    gfx::end_draw(r);
-    gfx::present(r);
-    cpu.push_back(process_cpu_ms() - c0);
-    wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - w0).count());
-  }
+    return Figures{median(cpu), median(wall)};
+  };
+
+  const Figures full = run(200, true, true);
   std::printf("frames: 200 on %s, 1920 x 1080, 2000 texts + 2000 rounded rectangles each\n",
               r.software ? "WARP" : "graphics card");
-  std::printf("median CPU time per frame: %.2f ms (median wall time %.2f ms)\n", median(cpu), median(wall));
+  std::printf("median CPU time per frame: %.2f ms (median wall time %.2f ms)\n", full.cpu_ms, full.wall_ms);
   std::printf("text formats created: %zu (distinct styles: %d)\n", r.text_formats.size(), distinct_styles);
+  // Where the time goes, over fewer frames.
+  const Figures rects_only = run(20, true, false), texts_only = run(20, false, true);
+  std::printf("of which, 20 frames each: rectangles only %.2f ms CPU, texts only %.2f ms CPU\n", rects_only.cpu_ms,
+              texts_only.cpu_ms);
   DestroyWindow(window);
   return r.text_formats.size() <= distinct_styles ? 0 : 2;
 }

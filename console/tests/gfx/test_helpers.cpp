@@ -26,16 +26,25 @@ std::wstring scratch_dir(const std::wstring& name) {
   return dir;
 }
 
+namespace {
+std::wstring g_log_path;
+}
+
+// The log opens once per process: when another suite opened it first, its
+// folder stands, so the path is taken right after our open.
 void open_test_log() {
   static std::once_flag once;
   std::call_once(once, [] {
-    set_env(L"RUVEDIRADORUZ_ADMIN_DATA", scratch_dir(L"data").c_str());
+    bool present = false;
+    files::env(L"RUVEDIRADORUZ_ADMIN_DATA", &present);
+    if (!present) set_env(L"RUVEDIRADORUZ_ADMIN_DATA", scratch_dir(L"data").c_str());
     log::open();
+    g_log_path = log::file_path(0);
   });
 }
 
 std::string read_log() {
-  const auto text = files::read_all(log::file_path(0));
+  const auto text = files::read_all(g_log_path);
   return text ? text.value() : std::string();
 }
 

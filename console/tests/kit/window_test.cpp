@@ -8,6 +8,7 @@
 #include "base/files.h"
 #include "gfx/image.h"
 #include "gfx/test_helpers.h"
+#include "a11y/snapshot.h"
 #include "gfx/text.h"
 #include "kit/ui.h"
 
@@ -163,6 +164,51 @@ TEST(Window, MessagesBecomeInput) {
   SendMessageW(w.hwnd, WM_CLOSE, 0, 0);
   EXPECT_TRUE(s.close_requested);
   EXPECT_TRUE(IsWindow(w.hwnd)) << "a close request does not destroy the window";
+}
+
+TEST(Window, CaptionButtonsActOnlyWhenPressAndReleaseMatch) {
+  WindowOptions o = plain_options();
+  o.own_frame = true;
+  o.composition = true;
+  Window w(o);
+  ASSERT_TRUE(w.state().dwm_buttons);
+  const auto posted_command = [&]() -> std::optional<WPARAM> {
+    MSG msg;
+    if (PeekMessageW(&msg, w.hwnd, WM_SYSCOMMAND, WM_SYSCOMMAND, PM_REMOVE)) return msg.wParam;
+    return std::nullopt;
+  };
+  SendMessageW(w.hwnd, WM_NCLBUTTONDOWN, HTCLOSE, 0);
+  SendMessageW(w.hwnd, WM_NCLBUTTONUP, HTMINBUTTON, 0);
+  EXPECT_EQ(posted_command(), std::nullopt) << "pressed on close, released on minimise";
+  SendMessageW(w.hwnd, WM_NCLBUTTONUP, HTCLOSE, 0);
+  EXPECT_EQ(posted_command(), std::nullopt) << "the slot was cleared by the first release";
+  SendMessageW(w.hwnd, WM_NCLBUTTONDOWN, HTCLOSE, 0);
+  SendMessageW(w.hwnd, WM_NCLBUTTONUP, HTCLOSE, 0);
+  EXPECT_EQ(posted_command(), std::optional<WPARAM>(SC_CLOSE));
+  SendMessageW(w.hwnd, WM_NCLBUTTONDOWN, HTMINBUTTON, 0);
+  SendMessageW(w.hwnd, WM_NCLBUTTONUP, HTMINBUTTON, 0);
+  EXPECT_EQ(posted_command(), std::optional<WPARAM>(SC_MINIMIZE));
+}
+
+TEST(FrameLoop, FramesPublishAccessibleNodesOnceAskedFor) {
+  Window w(plain_options());
+  Ui ui = make_ui(w);
+  // A client asks for the window's root: the flag is set and a frame follows.
+  SendMessageW(w.hwnd, WM_GETOBJECT, 0, static_cast<LPARAM>(-25));
+  ASSERT_TRUE(a11y::requested());
+  run_window(ui, nullptr, [](void*, Ui& ui) {
+    ui.widgets.push_back(WidgetRect{0xABCDu, gfx::Rect{10, 10, 120, 32}});
+    ui.focus = 0xABCDu;
+    gfx::draw_text(ui.renderer, "Shrani", gfx::Rect{20, 14, 100, 24}, gfx::TextStyle{}, ui.palette.text,
+                   gfx::align_left);
+    return false;
+  });
+  const a11y::Snapshot s = a11y::snapshot();
+  EXPECT_EQ(s.window, w.hwnd);
+  EXPECT_EQ(s.focus, 0xABCDu);
+  ASSERT_EQ(s.nodes.size(), 1u);
+  EXPECT_EQ(s.nodes[0].name, "Shrani");
+  EXPECT_EQ(s.nodes[0].id, 0xABCDu);
 }
 
 TEST(FrameLoop, OneFrameIsDrawnRecordedAndSaved) {

@@ -76,15 +76,7 @@ class InstallAtStartTest(PackageCase):
         self.assertFalse(any("nameščena je pripravljena" in e[3] for e in self.c.log_entries()))
 
 
-class BackgroundCheckTest(PackageCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.server = harness.TestServer(max_seconds=580)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.stop()
-
+class BackgroundCheckTest(PackageCase, harness.ServerTestCase):
     def offer(self, mode):
         """Arms the server's offer of 1.4.80 (the probe program); its package record."""
         return self.server.post("/__test/update", {"key": str(harness.BUILD / "testkey" / "private.pem"),
@@ -93,8 +85,7 @@ class BackgroundCheckTest(PackageCase):
 
     def sign_in_until(self, event_line):
         """A test sign-in; waits for the background check's event line, then closes the main window."""
-        self.c.start(env={"KX_TEST_SERVER": self.server.url, "KX_TEST_USER": "tehnik", "KX_TEST_PASS": "Geslo.123"},
-                     exe=self.program)
+        self.c.start(env={"KX_TEST_SERVER": self.server.url, **harness.TEST_USER}, exe=self.program)
         deadline = time.time() + 90
         while time.time() < deadline and event_line not in self.events():
             time.sleep(0.2)

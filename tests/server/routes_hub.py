@@ -54,8 +54,8 @@ def setup(app, state):
 
     async def control_push(request):
         """POST {"records": [...]}: one text message holding every record."""
-        spec = await request.json()
-        text = SEP.join(r if isinstance(r, str) else json.dumps(r) for r in spec["records"]) + SEP
+        wanted = await request.json()
+        text = SEP.join(r if isinstance(r, str) else json.dumps(r) for r in wanted["records"]) + SEP
         for ws, _ in list(hub["sockets"]):
             await ws.send_str(text)
         return web.json_response({"sent": len(hub["sockets"])})

@@ -118,8 +118,8 @@ def setup(app, state):
         rng = request.headers.get("Content-Range", "")
         body = await request.read()
         try:
-            unit, spec = rng.split(" ", 1)
-            span, total = spec.split("/")
+            unit, wanted = rng.split(" ", 1)
+            span, total = wanted.split("/")
             first, last = (int(x) for x in span.split("-"))
         except ValueError:
             return web.json_response({"title": "Napačen Content-Range."}, status=400)

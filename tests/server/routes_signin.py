@@ -72,12 +72,12 @@ def setup(app, state):
 
     async def control_mfa(request):
         """POST {"method": "totp"|"email"}: the next sign-in asks for a second step."""
-        spec = await request.json()
+        wanted = await request.json()
         token = "mfa-" + secrets.token_hex(6)
         signin["mfa_tokens"].add(token)
         reply = {"mfaRequired": True, "mfaToken": token}
-        if spec.get("method"):
-            reply["mfaMethod"] = spec["method"]
+        if wanted.get("method"):
+            reply["mfaMethod"] = wanted["method"]
         state.scripted.setdefault(("POST", "/api/auth/login"), []).append({"status": 200, "body": reply})
         return web.json_response({"mfaToken": token})
 

@@ -14,15 +14,15 @@ def setup(app, state):
     state.extra["update"] = None
 
     async def arm(request):
-        spec = await request.json()
-        mode = spec.get("mode", "ok")
+        wanted = await request.json()
+        mode = wanted.get("mode", "ok")
         if mode == "none":
             state.extra["update"] = None
             return web.json_response({"ok": True})
-        key = update_packages.load_key(spec["key"])
-        with open(spec["program"], "rb") as f:
+        key = update_packages.load_key(wanted["key"])
+        with open(wanted["program"], "rb") as f:
             program = f.read()
-        data, record = update_packages.build_package(key, program, spec.get("version", "1.4.80"), mode)
+        data, record = update_packages.build_package(key, program, wanted.get("version", "1.4.80"), mode)
         state.extra["update"] = {"data": data, "record": record}
         return web.json_response({"ok": True, "package": record})
 

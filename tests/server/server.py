@@ -80,10 +80,10 @@ async def test_reset(request):
 
 async def test_script(request):
     """POST {"method","path","status","body","headers","delay","times"}: the next replies for that route."""
-    spec = await request.json()
-    key = (spec.get("method", "GET"), spec["path"])
-    reply = {k: spec[k] for k in ("status", "body", "headers", "delay") if k in spec}
-    request.app["state"].scripted.setdefault(key, []).extend([reply] * int(spec.get("times", 1)))
+    wanted = await request.json()
+    key = (wanted.get("method", "GET"), wanted["path"])
+    reply = {k: wanted[k] for k in ("status", "body", "headers", "delay") if k in wanted}
+    request.app["state"].scripted.setdefault(key, []).extend([reply] * int(wanted.get("times", 1)))
     return web.json_response({"ok": True})
 
 
@@ -117,8 +117,8 @@ async def serve(args):
     if args.bind2:
         await web.TCPSite(runner, args.bind2, port).start()
         info["hosts"].append(args.bind2)
-    for spec in args.tls:  # NAME=CERT,KEY
-        tls_name, files = spec.split("=", 1)
+    for wanted in args.tls:  # NAME=CERT,KEY
+        tls_name, files = wanted.split("=", 1)
         cert, key = files.split(",", 1)
         ctx = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
         ctx.load_cert_chain(cert, key)

@@ -35,9 +35,9 @@ BOOL CALLBACK visit(HWND w, LPARAM lp) {
   return TRUE;
 }
 
-HWND find(const wchar_t* spec) {
+HWND find(const wchar_t* wanted) {
   Search s;
-  std::wstring t = spec;
+  std::wstring t = wanted;
   const auto colon = t.find(L':');
   if (colon != std::wstring::npos && colon > 0 && t.find_first_not_of(L"0123456789") == colon) {
     s.pid = static_cast<DWORD>(_wtoi(t.substr(0, colon).c_str()));

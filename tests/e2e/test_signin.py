@@ -63,6 +63,7 @@ class SignInTest(harness.ServerTestCase):
         login = self.requests("/api/auth/login")
         self.assertEqual(len(login), 1)
         self.assertEqual(json.loads(login[0]["body"]), {"password": "Geslo.123", "username": "tehnik"})
+        self.assertNotIn("Authorization", login[0]["headers"])
 
         # The hub: negotiate, the WebSocket with both tokens, the handshake.
         state = self.wait_until(lambda: (lambda s: s if s["records"] else None)(self.server.get("/__test/hub/state")))
@@ -185,7 +186,10 @@ class SignInTest(harness.ServerTestCase):
         self.assertTrue(c.keys(harness.SIGNIN_TITLE, *[harness.VK_TAB] * 4, harness.VK_RETURN))
         self.assertTrue(self.wait_until(lambda: self.server.get("/__test/counters").get("forgot") == 1, 20),
                         c.log_text())
-        self.assertEqual(json.loads(self.requests("/api/auth/forgot")[0]["body"]), {"login": "tehnik"})
+        forgot = self.requests("/api/auth/forgot")[0]
+        self.assertEqual(json.loads(forgot["body"]), {"login": "tehnik"})
+        # Not signed in yet: no bearer at all, not an empty one.
+        self.assertNotIn("Authorization", forgot["headers"])
         self.assertEqual(self.requests("/api/auth/login"), [])
         self.assertTrue(c.close_window(harness.SIGNIN_TITLE))
         self.assertEqual(c.wait(), 0)

@@ -115,7 +115,10 @@ ApiResult send_with_failover(const Client& client, std::string_view method, std:
 
 ApiResult request(const Client& client, std::string_view method, std::string_view path, const nlohmann::json* body) {
   const std::string used = access_token(client);
-  ApiResult first = send_with_failover(client, method, path, body, used);
+  // A client that is not signed in yet (the forgotten-password request) sends
+  // no Authorization header rather than an empty bearer.
+  ApiResult first =
+      send_with_failover(client, method, path, body, used.empty() ? std::nullopt : std::optional<std::string>(used));
   if (first.ok() || first.error().status != 401 || !refresh_if_stale(client, used)) return first;
   return send_with_failover(client, method, path, body, access_token(client));
 }

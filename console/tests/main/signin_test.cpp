@@ -125,17 +125,17 @@ TEST(CloseSessions, BumpsTheGenerationClosesWindowsAndJoinsThreads) {
 }
 
 TEST(CloseSessions, GivesUpOnAThreadThatDoesNotEnd) {
-  std::atomic<bool> release{false};
-  ASSERT_TRUE(remote::start_session_thread("remote-session", [&] {
-    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // Shared, not borrowed: the thread is left running and may outlive this test.
+  auto release = std::make_shared<std::atomic<bool>>(false);
+  ASSERT_TRUE(remote::start_session_thread("remote-session", [release] {
+    while (!*release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }));
   const auto start = std::chrono::steady_clock::now();
   close_sessions_within(std::chrono::milliseconds(300));
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_GE(took, std::chrono::milliseconds(300));
   EXPECT_TRUE(remote::session_threads().threads.empty());  // left to run on its own
-  release = true;
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  *release = true;
 }
 
 }  // namespace

@@ -191,7 +191,7 @@ HttpStats HttpClient::stats() const { return {requests_.load(), reused_.load(), 
 HttpOutcome HttpClient::send(const HttpRequest& request) {
   const auto deadline = net::Clock::now() + request.timeout;
   auto parsed = parse_url(request.url);
-  if (!parsed) return {std::nullopt, failure(FailureKind::Other, "invalid URL: " + parsed.error().message)};
+  if (!parsed) return {std::nullopt, failure(FailureKind::Other, "neveljaven naslov (" + parsed.error().message + ")")};
   Url url = std::move(parsed.value());
   HttpRequest current = request;
   for (int redirects = 0;; ++redirects) {
@@ -200,7 +200,7 @@ HttpOutcome HttpClient::send(const HttpRequest& request) {
     const auto location = out.response->header("location");
     if (!location) return out;
     if (redirects >= settings_.max_redirects)
-      return {std::nullopt, failure(FailureKind::Other, "too many redirects")};
+      return {std::nullopt, failure(FailureKind::Other, "preveč preusmeritev")};
     auto next = resolve_location(url, *location);
     if (!next || (next->scheme != "http" && next->scheme != "https"))
       return {std::nullopt, failure(FailureKind::MalformedReply, "redirect to an invalid location")};
@@ -225,7 +225,7 @@ HttpOutcome HttpClient::send(const HttpRequest& request) {
 HttpOutcome HttpClient::send_one(const Url& url, const HttpRequest& request, net::Clock::time_point deadline) {
   const std::uint16_t port = port_of(url);
   const bool tls = url.scheme == "https";
-  if (!tls && url.scheme != "http") return {std::nullopt, failure(FailureKind::Other, "unsupported scheme " + url.scheme)};
+  if (!tls && url.scheme != "http") return {std::nullopt, failure(FailureKind::Other, "shema " + url.scheme + " ni podprta")};
   const std::string host_port = url.host_text() + ":" + std::to_string(port);
   const std::string key = url.scheme + "://" + host_port;
 
@@ -234,7 +234,7 @@ HttpOutcome HttpClient::send_one(const Url& url, const HttpRequest& request, net
   head += "User-Agent: " + settings_.user_agent + "\r\n";
   for (const auto& h : request.headers) {
     if (!valid_header_value(h.value) || !valid_header_value(h.name) || h.name.find(':') != std::string::npos)
-      return {std::nullopt, failure(FailureKind::Other, "invalid header value for " + h.name)};
+      return {std::nullopt, failure(FailureKind::Other, "neveljavna vrednost glave " + h.name)};
     head += h.name + ": " + h.value + "\r\n";
   }
   if (request.body) head += "Content-Length: " + std::to_string(request.body->size()) + "\r\n";
@@ -288,7 +288,7 @@ HttpOutcome HttpClient::send_one(const Url& url, const HttpRequest& request, net
     if (request.body) conn->queue(*request.body);
     if (auto st = conn->flush(deadline); !st) {
       if (reused && attempt == 0) continue;  // the server had closed the kept-alive connection
-      return {std::nullopt, failure(FailureKind::Other, "sending the request: " + st.error().message)};
+      return {std::nullopt, failure(FailureKind::Other, "pošiljanje zahteve ni uspelo (" + st.error().message + ")")};
     }
 
     std::string buf;
@@ -311,11 +311,11 @@ HttpOutcome HttpClient::send_one(const Url& url, const HttpRequest& request, net
         if (got.error().sys_code == WSAETIMEDOUT)
           return {std::nullopt, failure(FailureKind::Other, "timed out waiting for the reply")};
         if (reused && attempt == 0 && buf.empty()) break;
-        return {std::nullopt, failure(FailureKind::Other, "reading the reply: " + got.error().message)};
+        return {std::nullopt, failure(FailureKind::Other, "branje odgovora ni uspelo (" + got.error().message + ")")};
       }
       if (got.value() == 0) {
         if (reused && attempt == 0 && buf.empty()) break;
-        if (buf.empty()) return {std::nullopt, failure(FailureKind::Other, "the server closed the connection without a reply")};
+        if (buf.empty()) return {std::nullopt, failure(FailureKind::Other, "strežnik je zaprl povezavo brez odgovora")};
         return {std::nullopt, failure(FailureKind::MalformedReply, "malformed reply: connection closed inside the header")};
       }
       buf.append(tmp, got.value());
@@ -338,7 +338,7 @@ HttpOutcome HttpClient::send_one(const Url& url, const HttpRequest& request, net
     if (framing->kind == BodyFraming::None || (framing->kind == BodyFraming::Length && framing->length == 0)) resp.finish();
     return {std::move(resp), {}};
   }
-  return {std::nullopt, failure(FailureKind::Other, "the server closed the connection without a reply")};
+  return {std::nullopt, failure(FailureKind::Other, "strežnik je zaprl povezavo brez odgovora")};
 }
 
 }  // namespace vv::api

@@ -119,6 +119,7 @@ TEST_F(ClientTest, FailuresGiveTheirSlovenianTexts) {
       {raw, "/huge-header", "strežnik je vrnil nepričakovan odgovor"},
       {raw, "/negative-length", "strežnik je vrnil nepričakovan odgovor"},
       {raw, "/absurd-length", "strežnik je vrnil nepričakovan odgovor"},
+      {raw, "/no-reply", "strežnik je zaprl povezavo brez odgovora."},
       {test_server().https("untrusted"), "/health", "varno povezavo (TLS) prekinja"},
   };
   for (const auto& c : cases) {
@@ -278,7 +279,8 @@ TEST_F(ClientTest, RedirectsNeverCarryTheTokenOrABodyElsewhere) {
   ASSERT_FALSE(down.ok());
   EXPECT_NE(down.error().message.find("HTTPS na HTTP"), std::string::npos) << down.error().message;
   auto loop = request(client, "GET", "/api/net/redirect?to=" + percent_encode("/api/net/redirect?to=/api/net/redirect"));
-  EXPECT_FALSE(loop.ok());
+  ASSERT_FALSE(loop.ok());
+  EXPECT_EQ(loop.error().message, "Strežnik ni dosegljiv: preveč preusmeritev.");
 }
 
 TEST_F(ClientTest, SequentialRequestsReuseOneConnection) {

@@ -94,7 +94,6 @@ std::optional<std::string> user_name(const api::Client& client) {
 }
 
 bool run_shell(api::Client client, settings::Settings& settings) {
-  (void)settings;
   auto window = kit::create_window(kit::WindowOptions{"Velostran Vuvi Reriziv", {800, 520}, {1100, 720}, false, false,
                                                       true, false});
   if (!window) {
@@ -102,7 +101,11 @@ bool run_shell(api::Client client, settings::Settings& settings) {
     return false;
   }
   kit::WindowState* ws = kit::window_state(*window);
-  if (!ws) return false;
+  if (!ws) {
+    kit::destroy_window(*window);
+    main::fatal_start_error("glavnega okna", make_error("Okno nima stanja."));
+    return false;
+  }
   auto renderer = gfx::create_renderer(*window, ws->client_size.w, ws->client_size.h, ws->dpi, false);
   if (!renderer) {
     kit::destroy_window(*window);
@@ -111,7 +114,7 @@ bool run_shell(api::Client client, settings::Settings& settings) {
   }
   bool signed_out = false;
   {
-    kit::Ui ui = kit::new_ui(std::move(renderer).value(), kit::palette_dark);
+    kit::Ui ui = kit::new_ui(std::move(renderer).value(), settings.dark ? kit::palette_dark : kit::palette_light);
     kit::show_window(*window);
     MainWindow state{std::make_shared<RealtimeState>(), client, user_name(client).value_or("?"),
                      new_update_prompt(std::chrono::steady_clock::now())};

@@ -92,8 +92,9 @@ std::optional<Bytes> bmp_from_dib(std::span<const std::uint8_t> dib) {
   // data holds would send a reader past the block.
   if (compression == 0 || compression == 3 || compression == 6) {
     const std::uint64_t stride = ((static_cast<std::uint64_t>(std::llabs(width)) * bits + 31) / 32) * 4;
-    const std::uint64_t need = stride * static_cast<std::uint64_t>(std::llabs(height));
-    if (pixels_at > dib.size() || need > dib.size() - pixels_at) return std::nullopt;
+    const std::uint64_t rows = static_cast<std::uint64_t>(std::llabs(height));
+    // Divided rather than multiplied: stride x rows can pass 2^64 and wrap small.
+    if (pixels_at > dib.size() || (rows != 0 && stride > (dib.size() - pixels_at) / rows)) return std::nullopt;
   }
   const std::uint64_t offset = 14 + std::min<std::uint64_t>(pixels_at, dib.size());
   Bytes out;

@@ -107,6 +107,7 @@ TEST(ClipboardFormats, HostileDibsAreRefused) {
       dib_header(1, 1, 8, 0, 0x40000000, 8),
       [] { auto b = dib_header(1, 1, 32, 0, 0, 4); put32(b, 0, 0xFFFFFFF0); return b; }(),
       dib_header(1, INT32_MIN, 32, 0, 0, 4),
+      dib_header(INT32_MIN, INT32_MIN, 32, 0, 0, 4),  // rows x stride is 2^64
   };
   for (const auto& dib : cases) EXPECT_FALSE(bmp_from_dib(dib).has_value()) << dib.size();
   // A compressed bitmap has no computable row size; its offset is clamped to the data.

@@ -95,10 +95,14 @@ void draw_hero(kit::Ui& ui) {
     text_h[i] = layout_height(ui, features[i], feature_style, 280);
     row_h[i] = std::max(text_h[i], 28.0f);
   }
-  const float y = (468 - (t + 90 + 26 + row_h[0] + row_h[1] + row_h[2] + 24)) * 0.5f + 103;
-  gfx::draw_paragraph(r, "Oddaljena pomoč,\nna vašem strežniku.", 59, y, 320, TextStyle{31, 600, 1}, 0xFFFFFFFF, 38);
-  gfx::draw_paragraph(r, tagline, 59, y + 90, 320, tag_style, 0xB3D8E6EE, 20);
-  float row = y + 90 + t + 26;
+  static constexpr std::string_view heading = "Oddaljena pomoč,\nna vašem strežniku.";
+  const TextStyle heading_style{31, 600, 1};
+  // A wider fall-back font wraps the heading onto a third line: the text below moves down with it.
+  const float h = std::max(layout_height(ui, heading, heading_style, 320) + 14, 90.0f);
+  const float y = (468 - (t + h + 26 + row_h[0] + row_h[1] + row_h[2] + 24)) * 0.5f + 103;
+  gfx::draw_paragraph(r, heading, 59, y, 320, heading_style, 0xFFFFFFFF, 38);
+  gfx::draw_paragraph(r, tagline, 59, y + h, 320, tag_style, 0xB3D8E6EE, 20);
+  float row = y + h + t + 26;
   for (int i = 0; i < 3; ++i) {
     gfx::draw_text(r, glyph(feature_glyphs[i]), Rect{59, row, 28, 28}, TextStyle{15, 400, 2}, 0xFF8CB9FF,
                    gfx::align_center);

@@ -9,6 +9,7 @@ import re
 import subprocess
 import tempfile
 import time
+import unittest
 import urllib.request
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
@@ -19,6 +20,8 @@ SIGNIN_TITLE = "Velostran Vuvi \u2014 prijava"
 MAIN_TITLE = "Velostran Vuvi Reriziv"
 VK_TAB, VK_RETURN = 9, 13
 PYTHON = "/usr/bin/python3"
+# The test server's technician, for a test sign-in.
+TEST_USER = {"KX_TEST_USER": "tehnik", "KX_TEST_PASS": "Geslo.123"}
 
 LOG_LINE = re.compile(
     r"^(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}) \| \+( {0,4}\d+)\.(\d{3}) \| (DEBUG|INFO |WARN |ERROR) \| "
@@ -75,6 +78,19 @@ class TestServer:
         except subprocess.TimeoutExpired:
             self.proc.kill()
         self.out.close()
+
+
+class ServerTestCase(unittest.TestCase):
+    """Tests of one class share one test server."""
+    server_seconds = 580
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = TestServer(max_seconds=cls.server_seconds)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.stop()
 
 
 class Console:

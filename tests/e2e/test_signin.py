@@ -11,19 +11,11 @@ import unittest
 sys.path.insert(0, os.path.dirname(__file__))
 import harness  # noqa: E402
 
-CREDS = {"KX_TEST_USER": "tehnik", "KX_TEST_PASS": "Geslo.123"}
+CREDS = harness.TEST_USER
 VK_BACK = 8
 
 
-class SignInTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.server = harness.TestServer(max_seconds=580)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.stop()
-
+class SignInTest(harness.ServerTestCase):
     def setUp(self):
         self.server.post("/__test/reset", {})
         self.server.post("/__test/hub/reset", {})

@@ -7,14 +7,8 @@ sys.path.insert(0, __import__("os").path.dirname(__file__))
 import harness  # noqa: E402
 
 
-class StartupTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.server = harness.TestServer(max_seconds=300)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.stop()
+class StartupTest(harness.ServerTestCase):
+    server_seconds = 300
 
     def test_log_layout_and_startup_facts(self):
         c = harness.Console()

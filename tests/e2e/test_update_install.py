@@ -1,4 +1,5 @@
-"""A staged update is swapped in at the next start and the new program started with "--after-update"."""
+"""A staged update is swapped in at the next start and the new program started with "--after-update";
+after a test sign-in the background check stages the newer package that the server offers."""
 import os
 import shutil
 import sys
@@ -14,7 +15,9 @@ TESTKEY_CONSOLE = harness.BUILD / "console" / "tests" / "update" / "reriziv_test
 PROBE = harness.BUILD / "console" / "tests" / "update" / "update_probe.exe"
 
 
-class InstallAtStartTest(unittest.TestCase):
+class PackageCase(unittest.TestCase):
+    """The test-key console copied as the installed program, with its data and update folders."""
+
     def setUp(self):
         self.key = update_packages.load_key(harness.BUILD / "testkey" / "private.pem")
         self.c = harness.Console()
@@ -37,9 +40,8 @@ class InstallAtStartTest(unittest.TestCase):
     def events(self):
         return self.c.events.read_text("utf-8").splitlines() if self.c.events.exists() else []
 
-    def test_staged_update_is_installed_and_started(self):
-        self.stage()
-        self.assertEqual(self.run_console(), 0)
+    def assert_installed(self):
+        """The run that just ended installed the staged 1.4.80 and started it."""
         self.assertIn("updated 1.4.72 -> 1.4.80", self.events())
         # The last line but the system line, which its own thread writes whenever "ver" answers.
         messages = [e[3] for e in self.c.log_entries() if not e[3].startswith("sistem ")]
@@ -53,6 +55,13 @@ class InstallAtStartTest(unittest.TestCase):
             time.sleep(0.1)
         self.assertEqual(self.probe_out.read_bytes().decode("utf-16-le"), "--after-update\n")
 
+
+class InstallAtStartTest(PackageCase):
+    def test_staged_update_is_installed_and_started(self):
+        self.stage()
+        self.assertEqual(self.run_console(), 0)
+        self.assert_installed()
+
     def test_changed_package_is_refused_and_the_console_starts(self):
         for mode, text in (("tampered", "Kontrolna vsota paketa se ne ujema."),
                            ("short", "Velikost paketa se ne ujema."),
@@ -65,6 +74,48 @@ class InstallAtStartTest(unittest.TestCase):
             self.assertTrue((self.update / "verified.json").exists())
             self.assertFalse((self.app / "VelostranVuvi.Admin.update").exists())
         self.assertFalse(any("nameščena je pripravljena" in e[3] for e in self.c.log_entries()))
+
+
+class BackgroundCheckTest(PackageCase, harness.ServerTestCase):
+    def offer(self, mode):
+        """Arms the server's offer of 1.4.80 (the probe program); its package record."""
+        return self.server.post("/__test/update", {"key": str(harness.BUILD / "testkey" / "private.pem"),
+                                                   "program": str(PROBE), "version": "1.4.80",
+                                                   "mode": mode}).get("package")
+
+    def sign_in_until(self, event_line):
+        """A test sign-in; waits for the background check's event line, then closes the main window."""
+        self.c.start(env={"KX_TEST_SERVER": self.server.url, **harness.TEST_USER}, exe=self.program)
+        deadline = time.time() + 90
+        while time.time() < deadline and event_line not in self.events():
+            time.sleep(0.2)
+        self.assertIn(event_line, self.events(), self.c.log_text())
+        self.assertTrue(self.c.wait_window(harness.MAIN_TITLE), self.c.log_text())
+        self.assertTrue(self.c.close_window(harness.MAIN_TITLE))
+        self.assertEqual(self.c.wait(), 0)
+
+    def test_background_check_stages_and_the_next_start_installs(self):
+        self.server.post("/__test/reset", {})
+        record = self.offer("ok")
+        self.sign_in_until("update 1.4.80 staged")
+        self.assertEqual((self.update / "verified.json").read_text("utf-8"), update_packages.compact(record))
+        self.assertEqual((self.update / "package.zip").stat().st_size, record["sizeBytes"])
+        asked = [r for r in self.server.requests() if r["path"] == "/api/updates/latest"]
+        self.assertEqual(asked[0]["query"], "product=Admin&channel=Stable&currentVersion=1.4.72")
+        downloads = [r for r in self.server.requests() if r["path"] == "/prenos/paket/%s.zip" % record["id"]]
+        self.assertEqual(len(downloads), 1)
+        self.assertEqual(self.program.read_bytes(), TESTKEY_CONSOLE.read_bytes())  # not while it runs
+
+        self.assertEqual(self.run_console(), 0)
+        self.assert_installed()
+
+    def test_tampered_package_leaves_nothing_staged(self):
+        self.server.post("/__test/reset", {})
+        self.offer("tampered")
+        self.sign_in_until("update check: Kontrolna vsota paketa se ne ujema.")
+        self.assertFalse((self.update / "verified.json").exists())
+        self.assertFalse([e for e in self.events() if e.startswith("update ") and e.endswith(" staged")])
+        self.assertEqual(self.program.read_bytes(), TESTKEY_CONSOLE.read_bytes())
 
 
 if __name__ == "__main__":

@@ -82,8 +82,9 @@ void mask_secrets_into(std::string& out, std::string_view m) {
       while (k < m.size() && m[k] == ' ') ++k;
       end = value_end(m, k);
     }
-    // Every non-empty value is masked: short passwords, PINs and codes too.
-    if (end > value_start) {
+    // Every non-empty value is masked: short passwords, PINs and codes too;
+    // after "bearer" whatever follows is.
+    if (end > value_start || key == "bearer") {
       out.append(m.substr(copied, value_start - copied));
       out.append("…");
       i = copied = end;

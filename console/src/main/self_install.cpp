@@ -91,12 +91,12 @@ void make_shortcut(const std::wstring& folder, const std::wstring& target, const
   HRESULT hr = CoCreateInstance(k_shell_link, nullptr, CLSCTX_INPROC_SERVER, __uuidof(IShellLinkW),
                                 reinterpret_cast<void**>(&link));
   if (SUCCEEDED(hr)) {
-    link->SetPath(target.c_str());
-    link->SetWorkingDirectory(work_dir.c_str());
-    link->SetDescription(L"Reriziv za tehnike");
-    link->SetIconLocation(target.c_str(), 0);
+    hr = link->SetPath(target.c_str());
+    if (SUCCEEDED(hr)) hr = link->SetWorkingDirectory(work_dir.c_str());
+    if (SUCCEEDED(hr)) hr = link->SetDescription(L"Reriziv za tehnike");
+    if (SUCCEEDED(hr)) hr = link->SetIconLocation(target.c_str(), 0);
     IPersistFile* file = nullptr;
-    hr = link->QueryInterface(__uuidof(IPersistFile), reinterpret_cast<void**>(&file));
+    if (SUCCEEDED(hr)) hr = link->QueryInterface(__uuidof(IPersistFile), reinterpret_cast<void**>(&file));
     if (SUCCEEDED(hr)) {
       hr = file->Save(tmp.c_str(), TRUE);
       file->Release();

@@ -12,6 +12,7 @@
 #include "main/saved_signin.h"
 #include "main/signin_window.h"
 #include "shell/shell.h"
+#include "update/update.h"
 
 namespace vv::main {
 
@@ -71,8 +72,12 @@ void signin_passes(settings::Settings& settings) {
     if (!client) return;
     log::write(log::Level::Info, "zagon",
                "uporabnik " + shell::user_name(client).value_or("?") + " prijavljen, odprem glavno okno");
-    // The update check that follows each sign-in comes with the update module's
-    // check thread; until then nothing is started here.
+    try {
+      // Never joined: it holds its own reference to the client and ends by itself.
+      std::thread(update::check_thread, client).detach();
+    } catch (const std::system_error&) {
+      // No thread for it: the main window's periodic check tries again.
+    }
     const bool again = shell::run_shell(std::move(client), settings);
     log::write(log::Level::Info, "zagon",
                std::string("glavno okno zaprto (ponovna prijava: ") + (again ? "true" : "false") + ")");

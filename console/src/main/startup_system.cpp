@@ -61,7 +61,8 @@ void log_sys_thread() {
   si.cb = sizeof si;
   si.dwFlags = STARTF_USESTDHANDLES;
   si.hStdOutput = write_end.h;
-  si.hStdError = write_end.h;
+  // Only standard output makes the line; whatever cmd writes to standard error stays out.
+  si.hStdError = nullptr;
   si.hStdInput = nullptr;
   PROCESS_INFORMATION pi{};
   std::wstring cmd = L"cmd /C ver";

@@ -30,7 +30,8 @@ std::string default_server_url() {
 
 Settings load() {
   auto text = files::read_all(files::join(data_dir(), L"settings.json"));
-  return from_json_text(text ? std::string_view(*text) : std::string_view(), default_server_url());
+  // A test server given by KX_TEST_SERVER is used by the sign-in, never stored as the default.
+  return from_json_text(text ? std::string_view(*text) : std::string_view(), builtin_server_url());
 }
 
 Status save(const Settings& s) {

@@ -1,23 +1,35 @@
 // The main window as it stands until the console's pages arrive: the signed-in
-// user, the realtime hub's status and events, and the sign-out.
+// user, the realtime hub's status and events, the sign-out, the dialog slot and
+// the console update.
+#include <chrono>
 #include <thread>
 
 #include "base/utf.h"
 #include "gfx/text.h"
+#include "kit/toasts.h"
 #include "kit/widgets.h"
 #include "kit/window.h"
 #include "log/log.h"
 #include "main/main.h"
 #include "settings/saved_session.h"
+#include "shell/dialog_step.h"
 #include "shell/realtime.h"
 #include "shell/shell.h"
+#include "shell/update_job.h"
+#include "shell/update_prompt.h"
 
 namespace vv::shell {
 namespace {
 
+// Frames at least once a second without input, so periodic work comes due.
+constexpr UINT_PTR frame_timer = 1;
+
 struct MainWindow {
   SharedRealtime realtime;
+  api::Client client;
   std::string user;
+  UpdatePrompt update;
+  DialogRunner dialogs;
   std::uint8_t shown_status = 0;
   std::uint64_t events = 0;
   bool signed_out = false;
@@ -29,6 +41,14 @@ const char* status_text(std::uint8_t status) {
     case 2: return "Povezava za sprotna obvestila je prekinjena, poskušam znova.";
     default: return "Vzpostavljam povezavo za sprotna obvestila.";
   }
+}
+
+void route_reply(kit::Ui& ui, MainWindow& w, JobReply reply) {
+  if (!reply.result) {
+    kit::toast(ui, kit::ToastKind::Error, reply.result.error().message);
+    return;
+  }
+  if (reply.tag == update_job_tag) w.update.install_pending = true;
 }
 
 bool main_frame(void* data, kit::Ui& ui) {
@@ -58,6 +78,9 @@ bool main_frame(void* data, kit::Ui& ui) {
     w.signed_out = true;
     return false;
   }
+  (void)periodic_update_check(w.update, w.client, std::chrono::steady_clock::now());
+  if (auto reply = dialog_step(ui, w.dialogs)) route_reply(ui, w, std::move(*reply));
+  install_pending_update(ui, w.update);
   return true;
 }
 
@@ -90,7 +113,8 @@ bool run_shell(api::Client client, settings::Settings& settings) {
   {
     kit::Ui ui = kit::new_ui(std::move(renderer).value(), kit::palette_dark);
     kit::show_window(*window);
-    MainWindow state{std::make_shared<RealtimeState>(), user_name(client).value_or("?")};
+    MainWindow state{std::make_shared<RealtimeState>(), client, user_name(client).value_or("?"),
+                     new_update_prompt(std::chrono::steady_clock::now())};
     try {
       // Never joined: a negotiate request under way finishes first, then the stop flag ends it.
       std::thread(realtime_thread, state.realtime, client, *window).detach();
@@ -98,8 +122,11 @@ bool run_shell(api::Client client, settings::Settings& settings) {
       log::event("realtime: nit za sprotna obvestila se ni zagnala");
     }
     client.reset();
+    SetTimer(*window, frame_timer, 1000, nullptr);
     kit::run_window(ui, &state, main_frame);
+    KillTimer(*window, frame_timer);
     state.realtime->stop.store(1, std::memory_order_relaxed);
+    state.client.reset();
     signed_out = state.signed_out;
   }
   kit::destroy_window(*window);

@@ -35,16 +35,8 @@ Status start_after_update(const std::wstring& program) {
   return {};
 }
 
-}  // namespace
-
-bool install_staged() {
-  const std::wstring program = files::program_path();
-  if (program.empty()) return false;
-  return install_staged_at(program, update_dir());
-}
-
-bool install_staged_at(const std::wstring& program, const std::wstring& dir) {
-  std::lock_guard<std::mutex> lock(folder_lock());
+// The caller holds folder_lock().
+bool install_locked(const std::wstring& program, const std::wstring& dir) {
   const std::wstring old_path = files::with_extension(program, L"old");
   auto text = files::read_all(files::join(dir, verified_file));
   if (!text) return false;
@@ -84,6 +76,31 @@ bool install_staged_at(const std::wstring& program, const std::wstring& dir) {
   log::event("updated " + std::string(program_version) + " -> " + version);
   (void)files::remove_tree(dir);
   return true;
+}
+
+}  // namespace
+
+bool install_staged() {
+  const std::wstring program = files::program_path();
+  if (program.empty()) return false;
+  return install_staged_at(program, update_dir());
+}
+
+bool install_staged_at(const std::wstring& program, const std::wstring& dir) {
+  std::lock_guard<std::mutex> lock(folder_lock());
+  return install_locked(program, dir);
+}
+
+std::optional<bool> try_install_staged() {
+  const std::wstring program = files::program_path();
+  if (program.empty()) return false;
+  return try_install_staged_at(program, update_dir());
+}
+
+std::optional<bool> try_install_staged_at(const std::wstring& program, const std::wstring& dir) {
+  std::unique_lock<std::mutex> lock(folder_lock(), std::try_to_lock);
+  if (!lock.owns_lock()) return std::nullopt;
+  return install_locked(program, dir);
 }
 
 bool exe_dir_writable() { return dir_writable(files::program_path()); }

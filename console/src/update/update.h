@@ -71,6 +71,10 @@ bool exe_dir_writable();
 // The same for a given program file and update folder (install_staged() uses the
 // running program and the data folder's).
 bool install_staged_at(const std::wstring& program, const std::wstring& dir);
+// The same without waiting: none when other update work holds folder_lock() now
+// (a background check may download for minutes; a window's frame must not wait).
+std::optional<bool> try_install_staged();
+std::optional<bool> try_install_staged_at(const std::wstring& program, const std::wstring& dir);
 bool dir_writable(const std::wstring& program);
 
 }  // namespace vv::update

@@ -15,6 +15,7 @@ TEST(Masking, Table) {
       {"Authorization: Bearer abc.def", "Authorization: …"},
       {"Authorization: Basic dXNlcjpw", "Authorization: …"},
       {"bearer x", "bearer …"},
+      {"bearer: ,x", "bearer: …,x"},    // after "bearer" even an empty value
       {R"({"refreshToken":"12345678","user":"ana"})", R"({"refreshToken":"…","user":"ana"})"},
       {"token", "token"},                 // key word at the very end
       {"token.", "token."},               // followed by a full stop: no separator

@@ -141,6 +141,13 @@ TEST_F(SettingsFiles, SaveCreatesFolderWritesThroughTmpAndLoads) {
   EXPECT_TRUE(files::exists(data + L"\\settings.json.tmp"));
 }
 
+TEST_F(SettingsFiles, MissingServerIsTheBuiltInOneEvenWithTestServer) {
+  SetEnvironmentVariableW(L"KX_TEST_SERVER", L"http://127.0.0.1:9");
+  const Settings s = load();
+  SetEnvironmentVariableW(L"KX_TEST_SERVER", nullptr);
+  EXPECT_EQ(s.server, builtin_server_url());
+}
+
 TEST_F(SettingsFiles, DeviceTabAndDataDir) {
   EXPECT_EQ(data_dir(), dir_ + L"\\nova\\mapa");
   EXPECT_FALSE(load_device_tab().has_value());

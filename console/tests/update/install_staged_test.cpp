@@ -101,6 +101,23 @@ TEST_F(InstallStaged, ProgramThatCannotStartIsSwappedBack) {
   EXPECT_EQ(events(), "");
 }
 
+TEST_F(InstallStaged, TryInstallDoesNotWaitForOtherUpdateWork) {
+  stage(probe_program(), "1.4.80");
+  std::optional<bool> outcome = true;
+  {
+    std::lock_guard<std::mutex> busy(folder_lock());
+    std::thread other([&] { outcome = try_install_staged_at(program_, dir_); });
+    other.join();
+  }
+  EXPECT_EQ(outcome, std::nullopt);
+  EXPECT_TRUE(files::exists(files::join(dir_, verified_file)));
+  EXPECT_EQ(files::read_all(program_).value_or(""), "MZ old program");
+  EXPECT_EQ(events(), "");
+  EXPECT_EQ(try_install_staged_at(program_, dir_), std::optional<bool>(true));
+  EXPECT_EQ(events(), "updated 1.4.72 -> 1.4.80\n");
+  for (int i = 0; i < 300 && !files::exists(probe_out_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
 TEST_F(InstallStaged, WriteTestLeavesNothingBehind) {
   EXPECT_TRUE(dir_writable(program_));
   WIN32_FIND_DATAW fd;

@@ -8,6 +8,7 @@
 
 #include "a11y/snapshot.h"
 #include "base/files.h"
+#include "base/utf.h"
 #include "gfx/text.h"
 #include "kit/frame_logic.h"
 #include "kit/ui.h"
@@ -55,7 +56,8 @@ void publish_nodes(Ui& ui) {
 void take_screenshot(Ui& ui) {
   bool present = false;
   const std::wstring path = files::env(ui.renderer.composition_window ? L"KX_SHOT_LOGIN" : L"KX_SHOT", &present);
-  if (!present) return;
+  // A path with a lone surrogate half is no Unicode string: nothing is saved or counted.
+  if (!present || widen(narrow(path)) != path) return;
   if (g_shots.fetch_add(1) >= max_screenshots) return;
   const Status saved = gfx::save_png(ui.renderer, path);
   if (!saved) log::event("shot failed: " + saved.error().message);

@@ -256,6 +256,20 @@ TEST(FrameLoop, OneFrameIsDrawnRecordedAndSaved) {
   EXPECT_EQ(px(1125, 795), palette_dark.accent) << "(750, 530) DIPs at 144 DPI";
 }
 
+TEST(FrameLoop, ScreenshotPathThatIsNoUnicodeStringIsLeftAlone) {
+  test::open_test_log();
+  const std::size_t log_before = test::read_log().size();
+  const std::wstring shot = files::join(test::scratch_dir(L"kit"), std::wstring(L"zlom") + wchar_t(0xD800) + L".png");
+  Env env{{L"KX_HIDDEN", L""}, {L"KX_SHOT", shot}};
+  Window w(plain_options());
+  Ui ui = make_ui(w);
+  ASSERT_TRUE(ui.screenshot_mode);
+  run_window(ui, nullptr, [](void*, Ui&) { return false; });
+  EXPECT_EQ(GetFileAttributesW(shot.c_str()), INVALID_FILE_ATTRIBUTES) << "nothing was saved";
+  EXPECT_EQ(test::read_log().find("Posnetka zaslona ni mogoče shraniti", log_before), std::string::npos)
+      << "nor tried and failed";
+}
+
 TEST(FrameLoop, TabMovesFocusAndEnterActivates) {
   Env env{{L"KX_HIDDEN", L""}};
   Window w(plain_options());

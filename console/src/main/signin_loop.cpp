@@ -25,7 +25,10 @@ api::Client run_signin_window(settings::Settings& settings, const std::string& s
     return nullptr;
   }
   kit::WindowState* ws = kit::window_state(*window);
-  if (!ws) return nullptr;
+  if (!ws) {
+    kit::destroy_window(*window);
+    return nullptr;
+  }
   auto renderer = gfx::create_renderer(*window, ws->client_size.w, ws->client_size.h, ws->dpi, true);
   if (!renderer) {
     kit::destroy_window(*window);

@@ -4,4 +4,4 @@ set -euo pipefail
 . "$(dirname "$0")/prepare.sh"
 wine_env_up "$build"
 trap wine_env_down EXIT
-ctest --test-dir "$build" -j"$(nproc)" --output-on-failure "$@"
+ctest --test-dir "$build" -j"${VV_JOBS:-$(nproc)}" --output-on-failure "$@"

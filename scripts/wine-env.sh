@@ -5,17 +5,29 @@ wine_env_up() {
   export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEARCH=win64
   export WINEDLLOVERRIDES="mscoree,mshtml="
   if [ -z "${VV_KEEP_DISPLAY:-}" ] || [ -z "${DISPLAY:-}" ]; then
-    local n=90
-    while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n+1)); done
-    Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+    # Xvfb picks a free display itself and names it once it is ready, so
+    # parallel runs never race for one number.
+    local fdfile n=""
+    fdfile="$(mktemp)"
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fdfile" >/dev/null 2>&1 &
     VV_XVFB_PID=$!
+    for _ in $(seq 1 100); do
+      n="$(head -n 1 "$fdfile" 2>/dev/null || true)"
+      [ -n "$n" ] && break
+      kill -0 "$VV_XVFB_PID" 2>/dev/null || break
+      sleep 0.1
+    done
+    rm -f "$fdfile"
+    if [ -z "$n" ]; then
+      echo "Xvfb did not start" >&2
+      return 1
+    fi
     export DISPLAY=":$n"
-    for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
   fi
   mkdir -p "$WINEPREFIX"
   if [ ! -f "$WINEPREFIX/.vv-ready" ]; then
     echo "preparing the Wine prefix (once)"
-    wineboot -i >/dev/null 2>&1 || true
+    timeout 300 wineboot -i >/dev/null 2>&1 || true
     wineserver -w
     touch "$WINEPREFIX/.vv-ready"
   fi

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test under Wine; ends with ctest's summary.
 set -euo pipefail
+# The module order first: an include that points up fails the test command at once.
+bash "$(dirname "$0")/check-layers.sh"
 . "$(dirname "$0")/prepare.sh"
 wine_env_up "$build"
 trap wine_env_down EXIT

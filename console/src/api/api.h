@@ -15,8 +15,8 @@
 
 #include "api/errors.h"
 #include "api/http_client.h"
-#include "api/resolver.h"
-#include "api/url.h"
+#include "net/resolver.h"
+#include "net/url.h"
 #include "product_config.h"
 
 namespace vv::api {

@@ -52,12 +52,12 @@ Result<std::string> read_body_text(HttpResponse& response) {
 }
 
 Result<Client> connect(std::string_view address) {
-  auto base = validate_server_url(address);
+  auto base = net::validate_server_url(address);
   if (!base) return std::move(base).error();
   if (auto st = net::ensure_winsock(); !st) return plain_error(st.error().message);
   HttpSettings http;
   http.user_agent = user_agent;
-  http.resolve = resolver_resolve;
+  http.resolve = net::resolver_resolve;
   return std::make_shared<ClientState>(std::move(base.value()), std::move(http));
 }
 

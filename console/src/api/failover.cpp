@@ -27,10 +27,10 @@ void prefer_alternative_base(const Client& client) {
 
 SendOutcome run_failover(const Client& client, const FailoverStep& step) {
   const std::string& base = client->base;
-  auto parsed = parse_url(base);
+  auto parsed = net::parse_url(base);
   if (!parsed || parsed->host.empty() || parsed->host != default_server_host) return step(base);
 
-  const auto alternative = alternative_base_url(base);
+  const auto alternative = net::alternative_base_url(base);
   const auto web_fallback = [&] {
     SendOutcome out = step(web_fallback_base);
     if (out.kind == SendOutcome::Reply) {

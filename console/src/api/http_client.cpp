@@ -46,7 +46,7 @@ TransportFailure failure(FailureKind kind, std::string description) { return {ki
 bool is_redirect(std::uint16_t s) { return s == 301 || s == 302 || s == 303 || s == 307 || s == 308; }
 
 // The Location of a redirect read against the URL that sent it.
-Result<Url> resolve_location(const Url& from, const std::string& location) {
+Result<net::Url> resolve_location(const net::Url& from, const std::string& location) {
   std::size_t i = 0;
   while (i < location.size() && (std::isalnum(static_cast<unsigned char>(location[i])) || location[i] == '+' ||
                                  location[i] == '-' || location[i] == '.'))
@@ -59,10 +59,10 @@ Result<Url> resolve_location(const Url& from, const std::string& location) {
   else if (!location.empty() && location[0] == '/') full = origin + location;
   else if (!location.empty() && location[0] == '?') full = origin + from.path + location;
   else full = origin + from.path.substr(0, from.path.rfind('/') + 1) + location;
-  return parse_url(full);
+  return net::parse_url(full);
 }
 
-std::uint16_t port_of(const Url& u) { return u.port ? *u.port : default_port(u.scheme).value_or(0); }
+std::uint16_t port_of(const net::Url& u) { return u.port ? *u.port : net::default_port(u.scheme).value_or(0); }
 
 }  // namespace
 
@@ -94,10 +94,10 @@ Result<std::size_t> HttpResponse::read_some(char* buf, std::size_t n) {
     return got;
   };
   switch (framing_.kind) {
-    case BodyFraming::None:
+    case net::BodyFraming::None:
       finish();
       return std::size_t{0};
-    case BodyFraming::Length: {
+    case net::BodyFraming::Length: {
       if (left_ == 0) {
         finish();
         return std::size_t{0};
@@ -113,7 +113,7 @@ Result<std::size_t> HttpResponse::read_some(char* buf, std::size_t n) {
       if (left_ == 0) finish();
       return got;
     }
-    case BodyFraming::Chunked:
+    case net::BodyFraming::Chunked:
       for (;;) {
         if (decoded_pos_ < decoded_.size()) {
           const std::size_t k = std::min(n, decoded_.size() - decoded_pos_);
@@ -148,7 +148,7 @@ Result<std::size_t> HttpResponse::read_some(char* buf, std::size_t n) {
         }
         buffered_.erase(0, used.value());
       }
-    case BodyFraming::UntilClose: {
+    case net::BodyFraming::UntilClose: {
       auto got = from_wire(buf, n);
       if (!got) return got;
       if (got.value() == 0) {
@@ -163,7 +163,7 @@ Result<std::size_t> HttpResponse::read_some(char* buf, std::size_t n) {
 
 Result<std::string> HttpResponse::read_all(std::size_t limit) {
   std::string out;
-  if (framing_.kind == BodyFraming::Length && framing_.length > limit) {
+  if (framing_.kind == net::BodyFraming::Length && framing_.length > limit) {
     conn_.reset();
     done_ = true;
     return make_error("Odgovor strežnika je prevelik (več kot " + std::to_string(limit) + " B).");
@@ -190,9 +190,9 @@ HttpStats HttpClient::stats() const { return {requests_.load(), reused_.load(), 
 
 HttpOutcome HttpClient::send(const HttpRequest& request) {
   const auto deadline = net::Clock::now() + request.timeout;
-  auto parsed = parse_url(request.url);
+  auto parsed = net::parse_url(request.url);
   if (!parsed) return {std::nullopt, failure(FailureKind::Other, "neveljaven naslov (" + parsed.error().message + ")")};
-  Url url = std::move(parsed.value());
+  net::Url url = std::move(parsed.value());
   HttpRequest current = request;
   for (int redirects = 0;; ++redirects) {
     HttpOutcome out = send_one(url, current, deadline);
@@ -210,11 +210,11 @@ HttpOutcome HttpClient::send(const HttpRequest& request) {
     if (url.scheme == "https" && next->scheme == "http")
       return {std::nullopt, failure(FailureKind::Other, "preusmeritev s HTTPS na HTTP je zavrnjena")};
     // The token never follows a redirect.
-    std::erase_if(current.headers, [](const Header& h) { return ascii_lower(h.name) == "authorization"; });
+    std::erase_if(current.headers, [](const net::Header& h) { return ascii_lower(h.name) == "authorization"; });
     if (status == 303 || ((status == 301 || status == 302) && current.method == "POST")) {
       if (current.method != "HEAD") current.method = "GET";
       current.body.reset();
-      std::erase_if(current.headers, [](const Header& h) { return ascii_lower(h.name) == "content-type"; });
+      std::erase_if(current.headers, [](const net::Header& h) { return ascii_lower(h.name) == "content-type"; });
     } else if (current.body && !same_origin) {
       return {std::nullopt, failure(FailureKind::Other, "preusmeritev zahteve z vsebino na drug strežnik je zavrnjena")};
     }
@@ -222,7 +222,7 @@ HttpOutcome HttpClient::send(const HttpRequest& request) {
   }
 }
 
-HttpOutcome HttpClient::send_one(const Url& url, const HttpRequest& request, net::Clock::time_point deadline) {
+HttpOutcome HttpClient::send_one(const net::Url& url, const HttpRequest& request, net::Clock::time_point deadline) {
   const std::uint16_t port = port_of(url);
   const bool tls = url.scheme == "https";
   if (!tls && url.scheme != "http") return {std::nullopt, failure(FailureKind::Other, "shema " + url.scheme + " ni podprta")};
@@ -233,7 +233,7 @@ HttpOutcome HttpClient::send_one(const Url& url, const HttpRequest& request, net
   head += "Host: " + url.host_text() + (url.port ? ":" + std::to_string(*url.port) : "") + "\r\n";
   head += "User-Agent: " + settings_.user_agent + "\r\n";
   for (const auto& h : request.headers) {
-    if (!valid_header_value(h.value) || !valid_header_value(h.name) || h.name.find(':') != std::string::npos)
+    if (!net::valid_header_value(h.value) || !net::valid_header_value(h.name) || h.name.find(':') != std::string::npos)
       return {std::nullopt, failure(FailureKind::Other, "neveljavna vrednost glave " + h.name)};
     head += h.name + ": " + h.value + "\r\n";
   }
@@ -292,18 +292,18 @@ HttpOutcome HttpClient::send_one(const Url& url, const HttpRequest& request, net
     }
 
     std::string buf;
-    ResponseHead parsed;
+    net::ResponseHead parsed;
     for (;;) {
-      const std::size_t end = find_head_end(buf);
+      const std::size_t end = net::find_head_end(buf);
       if (end != std::string::npos) {
-        auto ph = parse_response_head(std::string_view(buf).substr(0, end));
+        auto ph = net::parse_response_head(std::string_view(buf).substr(0, end));
         if (!ph) return {std::nullopt, failure(FailureKind::MalformedReply, ph.error().message)};
         buf.erase(0, end);
         if (ph->status >= 100 && ph->status < 200 && ph->status != 101) continue;  // interim reply
         parsed = std::move(ph.value());
         break;
       }
-      if (buf.size() > kMaxHeadBytes)
+      if (buf.size() > net::kMaxHeadBytes)
         return {std::nullopt, failure(FailureKind::MalformedReply, "malformed reply: header larger than 64 KiB")};
       char tmp[16384];
       auto got = conn->read_some(tmp, sizeof tmp, deadline);
@@ -322,7 +322,7 @@ HttpOutcome HttpClient::send_one(const Url& url, const HttpRequest& request, net
     }
     if (parsed.status == 0) continue;  // retry on a fresh connection
 
-    auto framing = body_framing(parsed, request.method);
+    auto framing = net::body_framing(parsed, request.method);
     if (!framing) return {std::nullopt, failure(FailureKind::MalformedReply, framing.error().message)};
     HttpResponse resp;
     resp.head_ = std::move(parsed);
@@ -332,10 +332,10 @@ HttpOutcome HttpClient::send_one(const Url& url, const HttpRequest& request, net
     resp.buffered_ = std::move(buf);
     resp.pool_ = pool_;
     resp.pool_key_ = key;
-    resp.reusable_ = keeps_alive(resp.head_) && framing->kind != BodyFraming::UntilClose;
+    resp.reusable_ = net::keeps_alive(resp.head_) && framing->kind != net::BodyFraming::UntilClose;
     resp.deadline_ = deadline;
     resp.conn_ = std::move(conn);
-    if (framing->kind == BodyFraming::None || (framing->kind == BodyFraming::Length && framing->length == 0)) resp.finish();
+    if (framing->kind == net::BodyFraming::None || (framing->kind == net::BodyFraming::Length && framing->length == 0)) resp.finish();
     return {std::move(resp), {}};
   }
   return {std::nullopt, failure(FailureKind::Other, "strežnik je zaprl povezavo brez odgovora")};

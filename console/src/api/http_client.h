@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "api/errors.h"
-#include "api/http_message.h"
-#include "api/url.h"
+#include "net/http_message.h"
+#include "net/url.h"
 #include "net/conn.h"
 
 namespace vv::api {
@@ -30,7 +30,7 @@ struct HttpSettings {
 struct HttpRequest {
   std::string method;
   std::string url;
-  std::vector<Header> headers;
+  std::vector<net::Header> headers;
   std::optional<std::string> body;  // none: no body at all; "" : Content-Length 0
   std::chrono::milliseconds timeout{300000};
 };
@@ -52,7 +52,7 @@ class HttpResponse {
   ~HttpResponse();
 
   std::uint16_t status() const { return head_.status; }
-  const ResponseHead& head() const { return head_; }
+  const net::ResponseHead& head() const { return head_; }
   std::optional<std::string> header(std::string_view name) const { return head_.header(name); }
 
   // Up to n body bytes; 0 at the end of the body.
@@ -65,8 +65,8 @@ class HttpResponse {
   HttpResponse() = default;
   void finish();
 
-  ResponseHead head_;
-  BodyFraming framing_;
+  net::ResponseHead head_;
+  net::BodyFraming framing_;
   std::string method_;
   std::unique_ptr<net::Conn> conn_;
   std::shared_ptr<Pool> pool_;
@@ -74,7 +74,7 @@ class HttpResponse {
   std::string buffered_;    // bytes read past the head
   std::string decoded_;     // chunked body bytes not yet handed out
   std::size_t decoded_pos_ = 0;
-  ChunkedDecoder chunked_;
+  net::ChunkedDecoder chunked_;
   std::uint64_t left_ = 0;  // for Length framing
   bool done_ = false;
   bool reusable_ = false;
@@ -93,7 +93,7 @@ class HttpClient {
   HttpStats stats() const;
 
  private:
-  HttpOutcome send_one(const Url& url, const HttpRequest& request, net::Clock::time_point deadline);
+  HttpOutcome send_one(const net::Url& url, const HttpRequest& request, net::Clock::time_point deadline);
   HttpSettings settings_;
   std::shared_ptr<Pool> pool_;
   std::atomic<std::uint64_t> requests_{0}, reused_{0}, connections_{0};

@@ -197,4 +197,13 @@ std::wstring env(const wchar_t* name, bool* present) {
   return out;
 }
 
+std::wstring data_folder() {
+  bool present = false;
+  const std::wstring own = env(L"RUVEDIRADORUZ_ADMIN_DATA", &present);
+  if (!own.empty()) return own;
+  const std::wstring local = env(L"LOCALAPPDATA", &present);
+  if (!present) return L"VelostranVuvi\\AdminQz";
+  return join(join(local, L"VelostranVuvi"), L"AdminQz");
+}
+
 }  // namespace vv::files

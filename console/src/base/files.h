@@ -41,5 +41,8 @@ std::wstring with_extension(std::wstring_view path, std::wstring_view ext);
 // never followed. A failure leaves the rest in place.
 Status remove_tree(const std::wstring& path);
 std::wstring env(const wchar_t* name, bool* present = nullptr);
+// The program's data folder: RUVEDIRADORUZ_ADMIN_DATA, else VelostranVuvi\AdminQz in
+// the local application data folder. The log needs it below the settings.
+std::wstring data_folder();
 
 }  // namespace vv::files

@@ -205,35 +205,20 @@ void set_selected(std::vector<std::string>& selection, const std::string& value,
   }
 }
 
-void apply_shortcut(std::vector<std::string>& selection, const ChoiceOptions& options,
-                    const shell::ChecklistEntry& entry) {
-  using shell::ChecklistAction;
-  switch (entry.action) {
-    case ChecklistAction::SelectAll:
-      selection.clear();
-      for (const auto& o : options) selection.push_back(o.first);
-      return;
-    case ChecklistAction::Clear:
-      selection.clear();
-      return;
-    case ChecklistAction::Recommended:
-      selection.clear();
-      for (const auto& o : options)
-        if (o.first.ends_with(".view")) selection.push_back(o.first);
-      return;
-    case ChecklistAction::Group: {
-      std::vector<const std::string*> group;
-      for (const auto& o : options)
-        if (shell::permission_prefix(o.first) == entry.prefix) group.push_back(&o.first);
-      const bool all = std::all_of(group.begin(), group.end(), [&](const std::string* v) {
-        return std::find(selection.begin(), selection.end(), *v) != selection.end();
-      });
-      for (const std::string* v : group) std::erase(selection, *v);
-      if (!all)
-        for (const std::string* v : group) selection.push_back(*v);
-      return;
-    }
+void apply_shortcut(std::vector<std::string>& selection, const ChoiceShortcut& shortcut) {
+  if (!shortcut.toggle) {
+    selection = shortcut.values;
+    return;
   }
+  const bool all = std::all_of(shortcut.values.begin(), shortcut.values.end(), [&](const std::string& v) {
+    return std::find(selection.begin(), selection.end(), v) != selection.end();
+  });
+  for (const std::string& v : shortcut.values) std::erase(selection, v);
+  if (!all) selection.insert(selection.end(), shortcut.values.begin(), shortcut.values.end());
+}
+
+float shortcut_rows_height(std::size_t shortcut_count) {
+  return static_cast<float>((shortcut_count + 3) / 4) * 32.0f;
 }
 
 }  // namespace vv::kit

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "kit/table_layout.h"
-#include "shell/permission_checklist.h"
 
 namespace vv::kit {
 
@@ -28,7 +27,19 @@ enum class FieldKind : std::uint8_t {
   Text = 0, Password = 1, MultiLine = 2, Number = 3, YesNo = 4, Choice = 5, MultiChoice = 6, Copy = 7,
 };
 
-using ChoiceOptions = shell::ChoiceOptions;  // (value, label)
+using ChoiceOptions = std::vector<std::pair<std::string, std::string>>;  // (value, label)
+
+// A shortcut button above the check boxes of a multi-choice field. The page
+// that builds the dialog makes them (the permission shortcuts come from the
+// shell); the toolkit draws and applies them.
+struct ChoiceShortcut {
+  std::string caption;
+  std::vector<std::string> values;  // in option order
+  // false: the selection becomes exactly `values`. true: when every one of them
+  // is selected they are all removed; otherwise each is taken out and appended
+  // again, so that all of them end up selected.
+  bool toggle = false;
+};
 
 struct DialogField {
   FieldKind kind = FieldKind::Text;
@@ -36,6 +47,7 @@ struct DialogField {
   std::string key;    // the caller's name; the dialog does not use it
   std::string label;
   std::string value;  // yes/no "1" or "0"; multi-choice values joined by ","
+  std::vector<ChoiceShortcut> shortcuts;  // MultiChoice only
 };
 
 struct DialogStep {
@@ -121,8 +133,9 @@ std::size_t answered_count(const Dialog& d);
 
 std::vector<std::string> split_selection(std::string_view value);
 std::string join_selection(const std::vector<std::string>& selection);
-void apply_shortcut(std::vector<std::string>& selection, const ChoiceOptions& options,
-                    const shell::ChecklistEntry& entry);
+void apply_shortcut(std::vector<std::string>& selection, const ChoiceShortcut& shortcut);
+// Height in DIPs of a field's shortcut rows: four shortcuts to a row of 32.
+float shortcut_rows_height(std::size_t shortcut_count);
 void set_selected(std::vector<std::string>& selection, const std::string& value, bool on);
 
 // ---- drawing and running ----

@@ -27,7 +27,7 @@ std::string numbered(std::string_view base, std::string_view part, std::size_t n
 
 float multi_choice_height(const DialogField& f) {
   const float boxes = static_cast<float>((f.options.size() + 1) / 2) * 26;
-  return 20 + shell::permission_checklist_height(f.options) + boxes + 12;
+  return 20 + shortcut_rows_height(f.shortcuts.size()) + boxes + 12;
 }
 
 float choice_row(Ui& ui, Dialog& d, std::size_t index, const std::string& id_text, float x, float y, float w) {
@@ -55,14 +55,14 @@ float choice_row(Ui& ui, Dialog& d, std::size_t index, const std::string& id_tex
 
 float multi_choice_row(Ui& ui, DialogField& f, const std::string& id_text, float x, float y, float w) {
   std::vector<std::string> selection = split_selection(f.value);
-  const std::vector<shell::ChecklistEntry> shortcuts = shell::group_permission_checklist(f.options);
+  const std::vector<ChoiceShortcut>& shortcuts = f.shortcuts;
   const float c = (w - 18) / 4;
   for (std::size_t k = 0; k < shortcuts.size(); ++k) {
     const gfx::Rect r{x + static_cast<float>(k % 4) * (c + 6), y + 20 + static_cast<float>(k / 4) * 32, c, 26};
     if (button(ui, numbered(id_text, ".chip", k), r, shortcuts[k].caption, gfx::TextStyle{12, 400, 0}))
-      apply_shortcut(selection, f.options, shortcuts[k]);
+      apply_shortcut(selection, shortcuts[k]);
   }
-  const float top = y + 20 + shell::permission_checklist_height(f.options);
+  const float top = y + 20 + shortcut_rows_height(shortcuts.size());
   for (std::size_t k = 0; k < f.options.size(); ++k) {
     const std::string& value = f.options[k].first;
     bool on = std::find(selection.begin(), selection.end(), value) != selection.end();

@@ -11,12 +11,12 @@
 #include "kit/widget_draw.h"
 #include "kit/widgets.h"
 
-namespace vv::gfx {
+namespace vv::kit {
 
-void draw_metric_chart(kit::Ui& ui, const Rect& rect, std::string_view title, std::string_view subtitle,
+void draw_metric_chart(kit::Ui& ui, const gfx::Rect& rect, std::string_view title, std::string_view subtitle,
                        std::string value, std::span<const float> samples, bool percent, std::string_view unit) {
   const kit::Palette& pal = ui.palette;
-  Renderer& r = ui.renderer;
+  gfx::Renderer& r = ui.renderer;
   const float x = rect.x, y = rect.y, w = rect.w, h = rect.h;
   kit::panel(ui, rect, 14);
   const auto shown = kit::chart_samples(samples);
@@ -29,10 +29,10 @@ void draw_metric_chart(kit::Ui& ui, const Rect& rect, std::string_view title, st
     case kit::ChartTone::Accent: break;
   }
 
-  draw_text(r, title, {x + 18, y + 14, w - 140, 18}, TextStyle{12.5f, 600, 0}, pal.text, align_left);
+  gfx::draw_text(r, title, {x + 18, y + 14, w - 140, 18}, gfx::TextStyle{12.5f, 600, 0}, pal.text, gfx::align_left);
   if (!subtitle.empty())
-    draw_text(r, subtitle, {x + 18, y + 33, w - 140, 16}, TextStyle{11, 400, 0}, pal.text_muted, align_left);
-  draw_text(r, value, {x + w - 150, y + 10, 132, 30}, TextStyle{22, 600, 0}, colour, align_right);
+    gfx::draw_text(r, subtitle, {x + 18, y + 33, w - 140, 16}, gfx::TextStyle{11, 400, 0}, pal.text_muted, gfx::align_left);
+  gfx::draw_text(r, value, {x + w - 150, y + 10, 132, 30}, gfx::TextStyle{22, 600, 0}, colour, gfx::align_right);
 
   const float top = y + 58;
   const float H = std::max(h - 58 - 30, 20.0f);
@@ -40,16 +40,16 @@ void draw_metric_chart(kit::Ui& ui, const Rect& rect, std::string_view title, st
   const float left = x + 52;
   const float W = w - 70;
   const float right = left + W;
-  const TextStyle small{10, 400, 0};
+  const gfx::TextStyle small{10, 400, 0};
   for (const float fraction : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f}) {
     const float line = bottom - fraction * H;
-    fill_rect(r, {left, line - 0.5f, W, 1}, kit::with_alpha(pal.border, fraction == 0 ? 230 : 115));
+    gfx::fill_rect(r, {left, line - 0.5f, W, 1}, kit::with_alpha(pal.border, fraction == 0 ? 230 : 115));
     char label[32];
     std::snprintf(label, sizeof label, "%.0f", static_cast<double>(fraction * max));
-    draw_text(r, label, {x + 14, line - 8, 30, 16}, small, pal.text_muted, align_right);
+    gfx::draw_text(r, label, {x + 14, line - 8, 30, 16}, small, pal.text_muted, gfx::align_right);
   }
   if (n <= 1) {
-    draw_text(r, "Zbiram meritve \xE2\x80\xA6", {left, top, W, H}, TextStyle{12, 400, 0}, pal.text_muted, align_center);
+    gfx::draw_text(r, "Zbiram meritve \xE2\x80\xA6", {left, top, W, H}, gfx::TextStyle{12, 400, 0}, pal.text_muted, gfx::align_center);
     return;
   }
 
@@ -73,10 +73,10 @@ void draw_metric_chart(kit::Ui& ui, const Rect& rect, std::string_view title, st
   kit::stroke_path(r, p.front(), curve, {}, 2, colour);
   kit::fill_ellipse(r, p.back().x, p.back().y, 6, 6, kit::with_alpha(colour, 64));
   kit::fill_ellipse(r, p.back().x, p.back().y, 3.5f, 3.5f, colour);
-  draw_text(r, "pred 5 min", {left, bottom + 6, 90, 16}, small, pal.text_muted, align_left);
+  gfx::draw_text(r, "pred 5 min", {left, bottom + 6, 90, 16}, small, pal.text_muted, gfx::align_left);
   std::string now_label = "zdaj  \xC2\xB7  ";
   now_label += unit;
-  draw_text(r, now_label, {right - 140, bottom + 6, 140, 16}, small, pal.text_muted, align_right);
+  gfx::draw_text(r, now_label, {right - 140, bottom + 6, 140, 16}, small, pal.text_muted, gfx::align_right);
 }
 
-}  // namespace vv::gfx
+}  // namespace vv::kit

@@ -7,9 +7,9 @@
 
 #include "kit/ui.h"
 
-namespace vv::gfx {
+namespace vv::kit {
 
-void draw_metric_chart(kit::Ui& ui, const Rect& rect, std::string_view title, std::string_view subtitle,
+void draw_metric_chart(kit::Ui& ui, const gfx::Rect& rect, std::string_view title, std::string_view subtitle,
                        std::string value, std::span<const float> samples, bool percent, std::string_view unit);
 
-}  // namespace vv::gfx
+}  // namespace vv::kit

@@ -7,7 +7,6 @@
 #include "base/utf.h"
 #include "log/export_page.h"
 #include "log/log.h"
-#include "settings/settings.h"
 
 namespace vv::log {
 namespace {
@@ -37,7 +36,7 @@ Result<std::wstring> export_html() {
   std::vector<ExportRow> rows = rows_from_lines(lines);
   if (rows.size() > export_row_limit) rows.erase(rows.begin(), rows.end() - export_row_limit);
   const std::string info = "reriziv " + std::string(program_version) + " · " + std::to_string(rows.size()) + " vrstic · " +
-                           narrow(files::join(settings::data_dir(), L"logs"));
+                           narrow(files::join(files::data_folder(), L"logs"));
   const std::wstring path = files::join(user_temp_dir(), L"ruvediradoruz-dnevnik-konzole.html");
   if (auto st = files::write_all(path, build_page(info, rows)); !st) return std::move(st).error();
   return path;

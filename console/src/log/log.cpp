@@ -13,7 +13,6 @@
 #include "base/threads.h"
 #include "base/utf.h"
 #include "log/log_format.h"
-#include "settings/settings.h"
 
 namespace vv::log {
 namespace {
@@ -73,7 +72,7 @@ WallTime local_now() {
 }  // namespace
 
 std::wstring file_path(int n) {
-  const std::wstring dir = files::join(settings::data_dir(), L"logs");
+  const std::wstring dir = files::join(files::data_folder(), L"logs");
   if (n == 0) return files::join(dir, L"reriziv.log");
   return files::join(dir, L"reriziv." + std::to_wstring(n) + L".log");
 }

@@ -21,7 +21,7 @@ std::optional<std::string> token_from_plaintext(std::string_view plain, const st
     if (!j.is_object()) return std::nullopt;
     auto server = j.find("server");
     if (server == j.end() || !server->is_string()) return std::nullopt;
-    auto normalised = api::validate_server_url(server->get_ref<const std::string&>());
+    auto normalised = net::validate_server_url(server->get_ref<const std::string&>());
     if (!normalised || *normalised != settings_server) return std::nullopt;
     return saved_refresh_token(j);
   }
@@ -36,12 +36,12 @@ std::optional<std::string> load_saved_sign_in(const settings::Settings& settings
   bool test_user = false;
   (void)files::env(L"KX_TEST_USER", &test_user);
   if (test_user) return std::nullopt;
-  auto in_effect = api::validate_server_url(server_in_effect);
-  auto configured = api::validate_server_url(settings.server);
+  auto in_effect = net::validate_server_url(server_in_effect);
+  auto configured = net::validate_server_url(settings.server);
   if (!in_effect || !configured || *in_effect != *configured) return std::nullopt;
   auto plain = settings::read_session_plaintext();
   if (!plain) return std::nullopt;
-  auto builtin = api::validate_server_url(settings::builtin_server_url());
+  auto builtin = net::validate_server_url(settings::builtin_server_url());
   const bool builtin_in_effect = builtin && *builtin == *in_effect;
   auto token = token_from_plaintext(*plain, *configured, builtin_in_effect);
   std::fill(plain->begin(), plain->end(), '\0');
@@ -49,41 +49,3 @@ std::optional<std::string> load_saved_sign_in(const settings::Settings& settings
 }
 
 }  // namespace vv::main
-
-namespace vv::api {
-
-void persist_session(const Client& client, bool remember) {
-  if (!remember) {
-    settings::delete_session();
-    return;
-  }
-  std::string token;
-  {
-    std::lock_guard lock(client->token_lock);
-    token = client->refresh_token;
-  }
-  if (!token.empty()) settings::save_session(client->base, token);
-  std::lock_guard lock(client->listener_lock);
-  client->token_listener = settings::make_session_listener(client->base);
-}
-
-void resume_session_thread(main::ReplySender sender, std::string server, std::string token, HWND window) {
-  auto client = connect(server);
-  if (!client) {
-    main::report(sender, main::SignInReply::failed(std::move(client).error()), window);
-    return;
-  }
-  Status refreshed = refresh_tokens(*client, token);
-  std::fill(token.begin(), token.end(), '\0');
-  if (refreshed) {
-    persist_session(*client, true);
-    main::report(sender, main::SignInReply::with(main::SignInReply::Resumed, *client), window);
-    return;
-  }
-  const std::uint16_t status = refreshed.error().status;
-  signin_log("Samodejna prijava: HTTP " + std::to_string(status) + ".");
-  if (status == 401 || status == 403) settings::delete_session();
-  main::report(sender, main::SignInReply::failed(std::move(refreshed).error()), window);
-}
-
-}  // namespace vv::api

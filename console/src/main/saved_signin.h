@@ -25,10 +25,3 @@ std::optional<std::string> token_from_plaintext(std::string_view plain, const st
 std::optional<std::string> load_saved_sign_in(const settings::Settings& settings, const std::string& server_in_effect);
 
 }  // namespace vv::main
-
-namespace vv::api {
-
-void persist_session(const Client& client, bool remember);
-void resume_session_thread(main::ReplySender sender, std::string server, std::string token, HWND window);
-
-}  // namespace vv::api

@@ -7,10 +7,10 @@
 #include "kit/widget_id.h"
 #include "kit/window.h"
 #include "log/log.h"
-#include "main/close_sessions.h"
 #include "main/main.h"
 #include "main/saved_signin.h"
 #include "main/signin_window.h"
+#include "remote/session_registry.h"
 #include "shell/shell.h"
 #include "update/update.h"
 
@@ -81,10 +81,12 @@ void signin_passes(settings::Settings& settings) {
     } catch (const std::system_error&) {
       // No thread for it: the main window's periodic check tries again.
     }
-    const bool again = shell::run_shell(std::move(client), settings);
+    const Result<bool> shell_outcome = shell::run_shell(std::move(client), settings);
+    if (!shell_outcome) fatal_start_error("glavnega okna", shell_outcome.error());
+    const bool again = shell_outcome && *shell_outcome;
     log::write(log::Level::Info, "zagon",
                std::string("glavno okno zaprto (ponovna prijava: ") + (again ? "true" : "false") + ")");
-    close_sessions();
+    remote::close_sessions();
     if (!again) return;
   }
 }

@@ -7,23 +7,14 @@
 #include <string>
 
 #include "api/api.h"
+#include "api/signin.h"
 #include "base/channel.h"
 
 namespace vv::main {
 
-struct SignInReply {
-  enum Kind { Failed, SignedIn, Resumed, MfaRequired, MfaEmailSent, ForgotSent };
-  Kind kind = Failed;
-  api::ApiError error;   // Failed
-  api::Client client;    // SignedIn, Resumed, MfaRequired
-  std::string mfa_token; // MfaRequired
-  bool by_email = false; // MfaRequired
-
-  static SignInReply failed(api::ApiError e) { return SignInReply{Failed, std::move(e), {}, {}, false}; }
-  static SignInReply with(Kind k, api::Client c = {}) { return SignInReply{k, {}, std::move(c), {}, false}; }
-};
-
-using ReplySender = SharedChannel<SignInReply>;
+// The reply record of the sign-in workers (they live in api, below this module).
+using SignInReply = api::SignInReply;
+using ReplySender = api::SignInSender;
 
 // The receiving end of one running request; exactly one reply comes through it.
 struct PendingRequest {
@@ -40,24 +31,7 @@ PendingRequest start_mfa_email_request(HWND window, const std::string& mfa_token
 PendingRequest start_forgot_password_request(HWND window, const std::string& server, const std::string& login);
 std::optional<SignInReply> take_reply(PendingRequest& pending);
 
-// Sends the reply (dropped when nobody listens) and wakes the window.
-void report(const ReplySender& sender, SignInReply reply, HWND window);
-
 // White space trimmed at both ends (ASCII blanks, tabs and line breaks).
 std::string trim(std::string_view text);
 
 }  // namespace vv::main
-
-namespace vv::api {
-
-void login_thread(main::ReplySender sender, std::string server, std::string username, std::string password,
-                  HWND window);
-void mfa_verify_thread(main::ReplySender sender, Client client, std::string mfa_token, std::string code,
-                       HWND window);
-void mfa_email_thread(main::ReplySender sender, Client client, std::string mfa_token, HWND window);
-void forgot_password_thread(main::ReplySender sender, std::string server, std::string login, HWND window);
-
-// Steps of the sign-in answer without the network, for the workers and tests.
-main::SignInReply login_reply(const Client& client, const nlohmann::json& reply);
-
-}  // namespace vv::api

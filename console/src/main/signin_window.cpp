@@ -15,18 +15,6 @@
 #include "main/saved_signin.h"
 #include "shell/shell.h"
 
-namespace vv::settings {
-
-std::string server_in_effect(const Settings& settings) {
-  bool test = false;
-  (void)files::env(L"KX_TEST_SERVER", &test);
-  if (test) return default_server_url();
-  if (auto url = api::validate_server_url(settings.server)) return *url;
-  return default_server_url();
-}
-
-}  // namespace vv::settings
-
 namespace vv::main {
 namespace {
 

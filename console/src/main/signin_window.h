@@ -10,13 +10,6 @@
 #include "main/signin_requests.h"
 #include "settings/settings.h"
 
-namespace vv::settings {
-
-// The server for this round of the sign-in loop; the settings are not changed.
-std::string server_in_effect(const Settings& settings);
-
-}  // namespace vv::settings
-
 namespace vv::main {
 
 struct MfaChallenge {

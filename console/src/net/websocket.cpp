@@ -7,9 +7,9 @@
 #include <windows.h>
 #include <bcrypt.h>
 
-#include "api/http_message.h"
-#include "api/resolver.h"
-#include "api/url.h"
+#include "net/http_message.h"
+#include "net/resolver.h"
+#include "net/url.h"
 #include "base/utf.h"
 
 namespace vv::net {
@@ -64,25 +64,25 @@ Result<WebSocket> open_at(const SockAddr& addr, const WsTarget& target, const st
     // Each send and receive of the handshake is bounded by the socket's 6 s time-outs.
     if (auto st = conn->start_tls(target.host, std::nullopt); !st) return std::move(st).error();
   }
-  if (bearer && !api::valid_header_value("Bearer " + *bearer)) return make_error("Neveljavna prijava za dogodke.");
+  if (bearer && !valid_header_value("Bearer " + *bearer)) return make_error("Neveljavna prijava za dogodke.");
   const std::string key = base64_encode(random_bytes(16));
   if (auto st = conn->write_all(websocket_handshake_request(target, key, bearer), std::nullopt); !st)
     return handshake_error(st.error().message);
   std::string buf;
   std::size_t end;
-  while ((end = api::find_head_end(buf)) == std::string::npos) {
-    if (buf.size() > api::kMaxHeadBytes) return handshake_error("reply header larger than 64 KiB");
+  while ((end = find_head_end(buf)) == std::string::npos) {
+    if (buf.size() > kMaxHeadBytes) return handshake_error("reply header larger than 64 KiB");
     char tmp[4096];
     auto got = conn->read_some(tmp, sizeof tmp, std::nullopt);
     if (!got) return handshake_error(got.error().message);
     if (got.value() == 0) return handshake_error("the server closed the connection");
     buf.append(tmp, got.value());
   }
-  auto head = api::parse_response_head(std::string_view(buf).substr(0, end));
+  auto head = parse_response_head(std::string_view(buf).substr(0, end));
   if (!head) return handshake_error(head.error().message);
   if (head->status != 101) return handshake_error("HTTP status " + std::to_string(head->status) + " instead of 101");
-  if (!api::has_token(head->header("upgrade").value_or(""), "websocket") ||
-      !api::has_token(head->header("connection").value_or(""), "upgrade"))
+  if (!has_token(head->header("upgrade").value_or(""), "websocket") ||
+      !has_token(head->header("connection").value_or(""), "upgrade"))
     return handshake_error("missing upgrade headers");
   if (head->header("sec-websocket-accept").value_or("") != websocket_accept(key))
     return handshake_error("wrong Sec-WebSocket-Accept");
@@ -92,12 +92,12 @@ Result<WebSocket> open_at(const SockAddr& addr, const WsTarget& target, const st
 }  // namespace
 
 Result<WsTarget> websocket_target(const std::string& base, const std::string& path) {
-  auto url = api::parse_url(base);
+  auto url = parse_url(base);
   if (!url) return std::move(url).error();
   if (url->host.empty()) return make_error("manjka naslov strežnika");
   WsTarget t;
   t.tls = url->scheme == "https";
-  const auto port = url->port ? url->port : api::default_port(url->scheme);
+  const auto port = url->port ? url->port : default_port(url->scheme);
   if (!port) return make_error("manjkajo vrata strežnika");
   t.host = url->host;
   t.host_port = url->host_text() + ":" + std::to_string(*port);
@@ -125,7 +125,7 @@ Result<WebSocket> connect_websocket(const std::string& base, const std::string& 
                                     const std::optional<std::string>& bearer) {
   if (auto st = ensure_winsock(); !st) return std::move(st).error();
   std::vector<std::string> candidates{base};
-  if (auto alt = api::alternative_base_url(base)) {
+  if (auto alt = alternative_base_url(base)) {
     if (alternative_base_first.load()) candidates = {*alt, base};
     else candidates.push_back(*alt);
   }
@@ -136,7 +136,7 @@ Result<WebSocket> connect_websocket(const std::string& base, const std::string& 
       last = std::move(target).error();
       continue;
     }
-    auto addrs = api::resolve_server_address(target->host_port);
+    auto addrs = resolve_server_address(target->host_port);
     if (!addrs) {
       last = std::move(addrs).error();
       continue;

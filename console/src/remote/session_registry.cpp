@@ -1,15 +1,59 @@
 #include "remote/session_registry.h"
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <thread>
+#include <vector>
 
 #include "base/threads.h"
+#include "log/log.h"
 
 namespace vv::remote {
+namespace {
 
+std::atomic<std::uint64_t> generation{0};
+
+struct SessionWindows {
+  std::shared_mutex lock;
+  std::vector<HWND> windows;
+};
 SessionWindows& session_windows() {
   static SessionWindows registry;
   return registry;
 }
+
+// A session thread with the flag it raises as its last act, so a closer can
+// join it without waiting.
+struct SessionThread {
+  std::thread thread;
+  std::shared_ptr<std::atomic<bool>> finished;
+};
+struct SessionThreads {
+  std::mutex lock;
+  std::vector<SessionThread> threads;
+};
+SessionThreads& session_threads() {
+  static SessionThreads registry;
+  return registry;
+}
+
+struct OpenSessions {
+  std::mutex lock;
+  std::vector<OpenSession> sessions;
+};
+OpenSessions& open_sessions() {
+  static OpenSessions registry;
+  return registry;
+}
+
+}  // namespace
+
+std::uint64_t signin_generation() { return generation.load(std::memory_order_acquire); }
+
+bool same_signin(std::uint64_t recorded) { return recorded == signin_generation(); }
 
 void register_session_window(HWND window) {
   auto& r = session_windows();
@@ -21,11 +65,6 @@ void unregister_session_window(HWND window) {
   auto& r = session_windows();
   std::unique_lock lock(r.lock);
   r.windows.erase(std::remove(r.windows.begin(), r.windows.end(), window), r.windows.end());
-}
-
-SessionThreads& session_threads() {
-  static SessionThreads registry;
-  return registry;
 }
 
 bool start_session_thread(std::string name, std::function<void()> body) {
@@ -45,15 +84,70 @@ bool start_session_thread(std::string name, std::function<void()> body) {
   return true;
 }
 
-OpenSessions& open_sessions() {
-  static OpenSessions registry;
-  return registry;
+std::size_t session_thread_count() {
+  auto& r = session_threads();
+  std::lock_guard lock(r.lock);
+  return r.threads.size();
+}
+
+void add_open_session(OpenSession session) {
+  auto& r = open_sessions();
+  std::lock_guard lock(r.lock);
+  r.sessions.push_back(std::move(session));
+}
+
+void remove_open_session(const std::string& session_id) {
+  auto& r = open_sessions();
+  std::lock_guard lock(r.lock);
+  std::erase_if(r.sessions, [&](const OpenSession& s) { return s.session_id == session_id; });
 }
 
 std::size_t open_session_count() {
   auto& r = open_sessions();
   std::lock_guard lock(r.lock);
   return r.sessions.size();
+}
+
+void close_sessions() { close_sessions_within(std::chrono::seconds(15)); }
+
+void close_sessions_within(std::chrono::milliseconds limit) {
+  // Before any WM_CLOSE, so a session window woken by it already sees the new value.
+  generation.fetch_add(1, std::memory_order_acq_rel);
+  {
+    auto& windows = session_windows();
+    std::shared_lock lock(windows.lock);
+    for (HWND w : windows.windows) PostMessageW(w, WM_CLOSE, 0, 0);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  std::vector<SessionThread> pending;
+  auto& registry = session_threads();
+  for (;;) {
+    {
+      std::lock_guard lock(registry.lock);
+      for (auto& t : registry.threads) pending.push_back(std::move(t));
+      registry.threads.clear();
+    }
+    // Joining happens without the lock, and only for threads that have finished.
+    for (auto it = pending.begin(); it != pending.end();) {
+      if (it->finished->load(std::memory_order_acquire)) {
+        if (it->thread.joinable()) it->thread.join();
+        it = pending.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    if (pending.empty()) {
+      std::lock_guard lock(registry.lock);
+      if (registry.threads.empty()) return;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      log::event("Zaključek vseh sej ni bil potrjen v 15 sekundah.");
+      for (auto& t : pending)
+        if (t.thread.joinable()) t.thread.detach();
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
 }
 
 void wake_window(HWND window) { PostMessageW(window, WM_APP, 0, 0); }

@@ -1,65 +1,49 @@
 #pragma once
-// Process-wide registries of the remote sessions: their windows, their threads
-// and the sessions now open, so that the end of a sign-in can close them all.
+// Process-wide registries of the remote sessions (their windows, their threads
+// and the sessions now open) and the sign-in generation, so that the end of a
+// sign-in can close them all with one call.
 #include <windows.h>
 
-#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
-#include <memory>
-#include <mutex>
-#include <shared_mutex>
 #include <string>
-#include <thread>
-#include <vector>
-
-#include "main/signin_generation.h"
 
 namespace vv::remote {
 
-struct SessionWindows {
-  std::shared_mutex lock;
-  std::vector<HWND> windows;
-};
-SessionWindows& session_windows();
+// The number of main windows that have returned: a remote session records it
+// when opened and ends itself once it changes. Only close_sessions moves it on.
+std::uint64_t signin_generation();
+// True while the sign-in under which something was opened is still current.
+bool same_signin(std::uint64_t recorded);
+
+// Session windows get WM_CLOSE from close_sessions while registered.
 void register_session_window(HWND window);
 void unregister_session_window(HWND window);
 
-// A session thread with the flag it raises as its last act, so a closer can
-// join it without waiting.
-struct SessionThread {
-  std::thread thread;
-  std::shared_ptr<std::atomic<bool>> finished;
-};
-
-struct SessionThreads {
-  std::mutex lock;
-  std::vector<SessionThread> threads;
-};
-SessionThreads& session_threads();
-
-// Starts a named session thread and adds its handle to session_threads();
-// false when the system refused the thread.
+// Starts a named session thread that close_sessions joins; false when the
+// system refused the thread.
 bool start_session_thread(std::string name, std::function<void()> body);
+// Session threads started and not yet joined by close_sessions.
+std::size_t session_thread_count();
 
 struct OpenSession {
   std::string device_id;
   std::string session_id;
 };
-
-struct OpenSessions {
-  std::mutex lock;
-  std::vector<OpenSession> sessions;
-};
-OpenSessions& open_sessions();
+void add_open_session(OpenSession session);
+// Removes every entry with that session id.
+void remove_open_session(const std::string& session_id);
 std::size_t open_session_count();
+
+// The end of a sign-in: moves the generation on, posts WM_CLOSE to every
+// session window and joins the session threads, polling every 20 ms; after
+// 15 s it logs that and leaves the rest running (they end by themselves).
+void close_sessions();
+// The same with another limit (tests).
+void close_sessions_within(std::chrono::milliseconds limit);
 
 // The worker wake convention: WM_APP with both parameters 0; a failed post is ignored.
 void wake_window(HWND window);
-
-// True while the sign-in under which something was opened is still current.
-inline bool same_signin(std::uint64_t recorded) {
-  return recorded == main::signin_generation.load(std::memory_order_acquire);
-}
 
 }  // namespace vv::remote

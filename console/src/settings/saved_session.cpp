@@ -69,13 +69,13 @@ void save_session(const std::string& server, const std::string& refresh_token) {
   auto blob = protect_for_user(plain);
   SecureZeroMemory(plain.data(), plain.size());
   if (!blob) {
-    api::signin_log("DPAPI ni mogel zaščititi prijave.");
+    signin_log("DPAPI ni mogel zaščititi prijave.");
     return;
   }
   const std::wstring next = data_file(L"session.bin.next");
   if (!files::write_replace(data_file(L"session.bin"), next, *blob)) {
     (void)files::remove(next);
-    api::signin_log("Zaščitene prijave ni bilo mogoče shraniti.");
+    signin_log("Zaščitene prijave ni bilo mogoče shraniti.");
   }
 }
 
@@ -102,10 +102,6 @@ void session_listener_once(SessionListener&& listener, const std::string& refres
   own(refresh_token);
 }
 
-}  // namespace vv::settings
-
-namespace vv::api {
-
 std::string signin_log_line(std::int64_t epoch_seconds, std::string_view message) {
   std::string line = std::to_string(epoch_seconds < 0 ? 0 : epoch_seconds);
   line += ' ';
@@ -116,7 +112,7 @@ std::string signin_log_line(std::int64_t epoch_seconds, std::string_view message
 
 void signin_log(std::string_view message) {
   log::write(log::Level::Info, "prijava", message);
-  const std::wstring dir = settings::data_dir();
+  const std::wstring dir = data_dir();
   files::create_dirs(dir);
   FILE* f = _wfopen(files::join(dir, L"prijava.log").c_str(), L"ab");
   if (!f) return;
@@ -127,4 +123,4 @@ void signin_log(std::string_view message) {
   std::fclose(f);
 }
 
-}  // namespace vv::api
+}  // namespace vv::settings

@@ -36,13 +36,9 @@ SessionListener make_session_listener(std::string server);
 // The consume-once entry: saves, then lets go of the captured address.
 void session_listener_once(SessionListener&& listener, const std::string& refresh_token);
 
-}  // namespace vv::settings
-
-namespace vv::api {
-
 // One line to the log (INFO "prijava") and to prijava.log: epoch seconds, blank, message.
 void signin_log(std::string_view message);
 // The prijava.log line for a message at the given time (pure).
 std::string signin_log_line(std::int64_t epoch_seconds, std::string_view message);
 
-}  // namespace vv::api
+}  // namespace vv::settings

@@ -44,6 +44,8 @@ std::wstring data_dir();
 std::string default_server_url();
 // The built-in default server URL, whatever KX_TEST_SERVER says.
 std::string builtin_server_url();
+// The server for this round of the sign-in loop; the settings are not changed.
+std::string server_in_effect(const Settings& settings);
 
 Settings load();
 Status save(const Settings& s);

@@ -2,19 +2,13 @@
 
 #include "base/files.h"
 #include "base/utf.h"
+#include "net/url.h"
 #include "product_config.h"
 #include "settings/settings.h"
 
 namespace vv::settings {
 
-std::wstring data_dir() {
-  bool present = false;
-  const std::wstring own = files::env(L"RUVEDIRADORUZ_ADMIN_DATA", &present);
-  if (!own.empty()) return own;
-  const std::wstring local = files::env(L"LOCALAPPDATA", &present);
-  if (!present) return L"VelostranVuvi\\AdminQz";
-  return files::join(files::join(local, L"VelostranVuvi"), L"AdminQz");
-}
+std::wstring data_dir() { return files::data_folder(); }
 
 std::string builtin_server_url() { return std::string("https://") + VV_DEFAULT_SERVER_HOST + ":8443"; }
 
@@ -26,6 +20,14 @@ std::string default_server_url() {
     if (text.find("\xEF\xBF\xBD") == std::string::npos && text.size() > 8) return text;
   }
   return builtin_server_url();
+}
+
+std::string server_in_effect(const Settings& settings) {
+  bool test = false;
+  (void)files::env(L"KX_TEST_SERVER", &test);
+  if (test) return default_server_url();
+  if (auto url = net::validate_server_url(settings.server)) return *url;
+  return default_server_url();
 }
 
 Settings load() {

@@ -1,6 +1,6 @@
 #include "shell/hub_records.h"
 
-#include "api/url.h"
+#include "net/url.h"
 
 namespace vv::shell {
 namespace {
@@ -23,7 +23,7 @@ std::string invocation_record(std::string_view target, std::string_view device_i
 }
 
 std::string hub_path(std::string_view connection_token) {
-  return "/hubs/events?" + api::form_encode({{"id", std::string(connection_token)}});
+  return "/hubs/events?" + net::form_encode({{"id", std::string(connection_token)}});
 }
 
 HubMessage parse_hub_message(std::string_view text) {

@@ -10,7 +10,6 @@
 #include "kit/widgets.h"
 #include "kit/window.h"
 #include "log/log.h"
-#include "main/main.h"
 #include "settings/saved_session.h"
 #include "shell/dialog_step.h"
 #include "shell/realtime.h"
@@ -93,24 +92,19 @@ std::optional<std::string> user_name(const api::Client& client) {
   return std::nullopt;
 }
 
-bool run_shell(api::Client client, settings::Settings& settings) {
+Result<bool> run_shell(api::Client client, settings::Settings& settings) {
   auto window = kit::create_window(kit::WindowOptions{"Velostran Vuvi Reriziv", {800, 520}, {1100, 720}, false, false,
                                                       true, false});
-  if (!window) {
-    main::fatal_start_error("glavnega okna", window.error());
-    return false;
-  }
+  if (!window) return std::move(window).error();
   kit::WindowState* ws = kit::window_state(*window);
   if (!ws) {
     kit::destroy_window(*window);
-    main::fatal_start_error("glavnega okna", make_error("Okno nima stanja."));
-    return false;
+    return make_error("Okno nima stanja.");
   }
   auto renderer = gfx::create_renderer(*window, ws->client_size.w, ws->client_size.h, ws->dpi, false);
   if (!renderer) {
     kit::destroy_window(*window);
-    main::fatal_start_error("glavnega okna", renderer.error());
-    return false;
+    return std::move(renderer).error();
   }
   bool signed_out = false;
   {

@@ -58,8 +58,22 @@ std::vector<ChecklistEntry> group_permission_checklist(const ChoiceOptions& opti
 }
 
 float permission_checklist_height(const ChoiceOptions& options) {
-  const std::size_t n = group_permission_checklist(options).size();
-  return static_cast<float>((n + 3) / 4) * 32.0f;
+  return kit::shortcut_rows_height(group_permission_checklist(options).size());
+}
+
+std::vector<kit::ChoiceShortcut> permission_shortcuts(const ChoiceOptions& options) {
+  std::vector<kit::ChoiceShortcut> out;
+  for (ChecklistEntry& entry : group_permission_checklist(options)) {
+    kit::ChoiceShortcut shortcut{std::move(entry.caption), {}, entry.action == ChecklistAction::Group};
+    for (const auto& o : options) {
+      const bool in = entry.action == ChecklistAction::SelectAll ||
+                      (entry.action == ChecklistAction::Recommended && o.first.ends_with(".view")) ||
+                      (entry.action == ChecklistAction::Group && permission_prefix(o.first) == entry.prefix);
+      if (in) shortcut.values.push_back(o.first);
+    }
+    out.push_back(std::move(shortcut));
+  }
+  return out;
 }
 
 }  // namespace vv::shell

@@ -2,10 +2,12 @@
 // Shortcuts above a long list of permission check boxes: select all, clear,
 // the recommended read rights, and one entry per section of the permission
 // names ("devices.view" belongs to the section "devices"). Free of the system.
+// A page puts them on its multi-choice field: field.shortcuts = permission_shortcuts(field.options).
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
+
+#include "kit/dialog.h"
 
 namespace vv::shell {
 
@@ -17,7 +19,7 @@ struct ChecklistEntry {
   std::string prefix;  // only for Group
 };
 
-using ChoiceOptions = std::vector<std::pair<std::string, std::string>>;  // (value, label)
+using ChoiceOptions = kit::ChoiceOptions;  // (value, label)
 
 // The part of a permission name before its first "."; empty when it has none.
 std::string_view permission_prefix(std::string_view value);
@@ -28,5 +30,7 @@ std::string section_caption(std::string_view prefix);
 std::vector<ChecklistEntry> group_permission_checklist(const ChoiceOptions& options);
 // Height in DIPs of the shortcut rows: four entries to a row of 32.
 float permission_checklist_height(const ChoiceOptions& options);
+// The same entries as the toolkit's plain shortcuts, each with the values it selects.
+std::vector<kit::ChoiceShortcut> permission_shortcuts(const ChoiceOptions& options);
 
 }  // namespace vv::shell

@@ -4,14 +4,15 @@
 #include <string>
 
 #include "api/api.h"
+#include "base/result.h"
 #include "settings/settings.h"
 
 namespace vv::shell {
 
 // Runs the main window on the calling thread until it closes. True: the
-// technician signed out; false: closed, or it could not be opened (already
-// reported as a fatal start error). Drops its client reference before returning.
-bool run_shell(api::Client client, settings::Settings& settings);
+// technician signed out; false: closed; an error: the window could not be
+// opened (the caller reports it). Drops its client reference before returning.
+Result<bool> run_shell(api::Client client, settings::Settings& settings);
 
 // The signed-in user's "username" when the user record holds it as a string.
 std::optional<std::string> user_name(const api::Client& client);

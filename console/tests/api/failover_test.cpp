@@ -67,29 +67,29 @@ TEST(AddressRace, PicksTheListenerThatAnswersAndRemembersIt) {
   ASSERT_NE(srv.port, 0);
   auto refusing = net::parse_sockaddr("127.0.0.2:" + std::to_string(srv.closed_port())).value();
   auto open = net::parse_sockaddr("127.0.0.1:" + std::to_string(srv.port)).value();
-  auto list = order_by_race("race.test:1", {refusing, open});
+  auto list = net::order_by_race("race.test:1", {refusing, open});
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0], open);
   EXPECT_EQ(list[1], refusing);
   const auto start = std::chrono::steady_clock::now();
-  auto again = order_by_race("race.test:1", {refusing, open});
+  auto again = net::order_by_race("race.test:1", {refusing, open});
   EXPECT_EQ(again[0], open);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
 
   auto closed2 = net::parse_sockaddr("127.0.0.1:" + std::to_string(srv.closed_port())).value();
   const auto t0 = std::chrono::steady_clock::now();
-  auto none = order_by_race("race.test:2", {refusing, closed2});
+  auto none = net::order_by_race("race.test:2", {refusing, closed2});
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));  // every probe failed: no 7 s wait
   EXPECT_EQ(none[0], refusing);
   EXPECT_EQ(none[1], closed2);
 }
 
 TEST(AddressRace, OneAddressNeedsNoRace) {
-  auto one = resolve_server_address("127.0.0.1:1");
+  auto one = net::resolve_server_address("127.0.0.1:1");
   ASSERT_TRUE(one.ok());
   ASSERT_EQ(one->size(), 1u);
   EXPECT_EQ(one.value()[0].text(), "127.0.0.1:1");
-  auto lan = resolve_server_address(kHost + ":8443");  // the placeholder name does not resolve
+  auto lan = net::resolve_server_address(kHost + ":8443");  // the placeholder name does not resolve
   ASSERT_TRUE(lan.ok());
   ASSERT_EQ(lan->size(), 1u);
   EXPECT_EQ(lan.value()[0].text(), std::string(default_server_lan_address) + ":8443");

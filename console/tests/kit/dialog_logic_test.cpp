@@ -133,20 +133,19 @@ TEST(DialogPages, OutOfRangeStepsAreClampedAndMissingRequiredFieldIgnored) {
 TEST(MultiChoiceSelection, SplitJoinAndShortcuts) {
   EXPECT_EQ(split_selection(",a,,b,"), (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(join_selection({"a", "b"}), "a,b");
-  const ChoiceOptions o{{"devices.view", "1"}, {"devices.edit", "2"}, {"sessions.view", "3"},
-                        {"sessions.edit", "4"}, {"x", "5"},           {"devices.run", "6"}};
-  const shell::ChecklistEntry devices{"Naprave", shell::ChecklistAction::Group, "devices"};
+  const ChoiceShortcut devices{"Naprave", {"devices.view", "devices.edit", "devices.run"}, true};
   std::vector<std::string> sel{"sessions.edit", "devices.edit"};
-  apply_shortcut(sel, o, devices);
+  apply_shortcut(sel, devices);
   EXPECT_EQ(sel, (std::vector<std::string>{"sessions.edit", "devices.view", "devices.edit", "devices.run"}));
-  apply_shortcut(sel, o, devices);
+  apply_shortcut(sel, devices);
   EXPECT_EQ(sel, (std::vector<std::string>{"sessions.edit"}));
-  apply_shortcut(sel, o, {"Priporočene", shell::ChecklistAction::Recommended, ""});
+  apply_shortcut(sel, {"Priporočene", {"devices.view", "sessions.view"}, false});
   EXPECT_EQ(sel, (std::vector<std::string>{"devices.view", "sessions.view"}));
-  apply_shortcut(sel, o, {"Izberi vse", shell::ChecklistAction::SelectAll, ""});
-  EXPECT_EQ(sel.size(), 6u);
-  apply_shortcut(sel, o, {"Počisti", shell::ChecklistAction::Clear, ""});
+  apply_shortcut(sel, {"Počisti", {}, false});
   EXPECT_TRUE(sel.empty());
+  EXPECT_FLOAT_EQ(shortcut_rows_height(0), 0.0f);
+  EXPECT_FLOAT_EQ(shortcut_rows_height(4), 32.0f);
+  EXPECT_FLOAT_EQ(shortcut_rows_height(5), 64.0f);
 }
 
 }  // namespace

@@ -165,7 +165,15 @@ TEST_F(DialogDriver, MultiChoiceEditsTheCommaJoinedValueWithShortcuts) {
   const ChoiceOptions o{{"devices.view", "Ogled naprav"}, {"devices.edit", "Urejanje naprav"},
                         {"sessions.view", "Ogled sej"},   {"sessions.start", "Začetek sej"},
                         {"security.keys", "Ključi"},      {"devices.run", "Zagon na napravah"}};
+  const std::vector<ChoiceShortcut> shortcuts{
+      {"Izberi vse", {"devices.view", "devices.edit", "sessions.view", "sessions.start", "security.keys", "devices.run"}},
+      {"Počisti", {}},
+      {"Priporočene", {"devices.view", "sessions.view"}},
+      {"Naprave", {"devices.view", "devices.edit", "devices.run"}, true},
+      {"Seje", {"sessions.view", "sessions.start"}, true},
+      {"Varnost", {"security.keys"}, true}};
   d = dialog_form("Vloga", {field(FieldKind::MultiChoice, "Pravice", ",sessions.start,,", o)});
+  d.fields[0].shortcuts = shortcuts;
   frame();
   EXPECT_EQ(d.fields[0].value, "sessions.start");
   for (const char* chip : {"Izberi vse", "Počisti", "Priporočene", "Naprave", "Seje", "Varnost"})
@@ -185,7 +193,7 @@ TEST_F(DialogDriver, MultiChoiceEditsTheCommaJoinedValueWithShortcuts) {
   click("Izberi vse");
   EXPECT_EQ(d.fields[0].value, "devices.view,devices.edit,sessions.view,sessions.start,security.keys,devices.run");
 
-  // Five options: no shortcuts.
+  // A field without shortcuts draws none.
   d = dialog_form("Vloga", {field(FieldKind::MultiChoice, "Pravice", "", ChoiceOptions(o.begin(), o.end() - 1))});
   frame();
   EXPECT_FALSE(shows("Izberi vse"));

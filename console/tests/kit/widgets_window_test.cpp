@@ -426,12 +426,12 @@ TEST_F(ToastWindow, ToastsAreLoggedTimedHeldAndCopiedOnClick) {
 TEST_F(Widgets, MetricChartLabelsItsScale) {
   const std::vector<float> net = {10, 230, 40};
   w.frame([&](Ui& ui) {
-    gfx::draw_metric_chart(ui, {10, 10, 400, 220}, "Omre\xC5\xBEje", "", "40 KB/s", net, false, "KB/s");
+    draw_metric_chart(ui, {10, 10, 400, 220}, "Omre\xC5\xBEje", "", "40 KB/s", net, false, "KB/s");
   });
   for (const char* label : {"0", "125", "250", "375", "500", "pred 5 min", "zdaj  \xC2\xB7  KB/s", "40 KB/s"})
     EXPECT_TRUE(recorded(label)) << label;
   const std::vector<float> one = {90};
-  w.frame([&](Ui& ui) { gfx::draw_metric_chart(ui, {10, 10, 400, 220}, "CPU", "", "90 %", one, true, "%"); });
+  w.frame([&](Ui& ui) { draw_metric_chart(ui, {10, 10, 400, 220}, "CPU", "", "90 %", one, true, "%"); });
   EXPECT_TRUE(recorded("Zbiram meritve \xE2\x80\xA6"));
   EXPECT_TRUE(recorded("100"));
   EXPECT_FALSE(recorded("pred 5 min"));

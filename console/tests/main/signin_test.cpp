@@ -2,12 +2,9 @@
 
 #include <thread>
 
-#include "main/close_sessions.h"
 #include "main/saved_signin.h"
-#include "main/signin_generation.h"
 #include "main/signin_requests.h"
 #include "main/signin_window.h"
-#include "remote/session_registry.h"
 
 namespace vv::main {
 namespace {
@@ -58,7 +55,7 @@ TEST(SignInRequests, LoginReplies) {
 TEST(SignInRequests, TakeReplyNeverWaits) {
   PendingRequest p = new_pending_request();
   EXPECT_FALSE(take_reply(p).has_value());
-  report(p.channel, SignInReply::with(SignInReply::ForgotSent), nullptr);
+  api::report(p.channel, SignInReply::with(SignInReply::ForgotSent), nullptr);
   auto r = take_reply(p);
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(r->kind, SignInReply::ForgotSent);
@@ -97,45 +94,6 @@ TEST(SignInWindow, LocalTestServers) {
   EXPECT_FALSE(is_local_test_server("https://localhost:5000"));
   EXPECT_FALSE(is_local_test_server("http://127.0.0."));
   EXPECT_EQ(trim(" \t 123456 \r\n"), "123456");
-}
-
-TEST(CloseSessions, BumpsTheGenerationClosesWindowsAndJoinsThreads) {
-  const std::uint64_t before = signin_generation.load();
-  const std::uint64_t recorded = before;
-  // A session thread that ends only once the generation moves on.
-  std::atomic<bool> saw_new_generation{false};
-  ASSERT_TRUE(remote::start_session_thread("remote-session", [&] {
-    while (remote::same_signin(recorded)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    saw_new_generation = true;
-  }));
-  // A window that receives the close request.
-  HWND window = CreateWindowExW(0, L"STATIC", L"s", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
-  ASSERT_NE(window, nullptr);
-  remote::register_session_window(window);
-  close_sessions_within(std::chrono::seconds(10));
-  EXPECT_EQ(signin_generation.load(), before + 1);
-  EXPECT_TRUE(saw_new_generation.load());
-  EXPECT_TRUE(remote::session_threads().threads.empty());
-  MSG msg;
-  bool got_close = false;
-  while (PeekMessageW(&msg, window, 0, 0, PM_REMOVE)) got_close |= msg.message == WM_CLOSE;
-  EXPECT_TRUE(got_close);
-  remote::unregister_session_window(window);
-  DestroyWindow(window);
-}
-
-TEST(CloseSessions, GivesUpOnAThreadThatDoesNotEnd) {
-  // Shared, not borrowed: the thread is left running and may outlive this test.
-  auto release = std::make_shared<std::atomic<bool>>(false);
-  ASSERT_TRUE(remote::start_session_thread("remote-session", [release] {
-    while (!*release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }));
-  const auto start = std::chrono::steady_clock::now();
-  close_sessions_within(std::chrono::milliseconds(300));
-  const auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_GE(took, std::chrono::milliseconds(300));
-  EXPECT_TRUE(remote::session_threads().threads.empty());  // left to run on its own
-  *release = true;
 }
 
 }  // namespace

@@ -78,8 +78,8 @@ TEST_F(DataDir, FailedSaveKeepsTheOldFileAndLogsOneLine) {
 }
 
 TEST(SigninLog, LineIsSecondsBlankMessageLf) {
-  EXPECT_EQ(api::signin_log_line(1767225600, "Samodejna prijava: HTTP 403."), "1767225600 Samodejna prijava: HTTP 403.\n");
-  EXPECT_EQ(api::signin_log_line(-5, "x"), "0 x\n");
+  EXPECT_EQ(settings::signin_log_line(1767225600, "Samodejna prijava: HTTP 403."), "1767225600 Samodejna prijava: HTTP 403.\n");
+  EXPECT_EQ(settings::signin_log_line(-5, "x"), "0 x\n");
 }
 
 }  // namespace

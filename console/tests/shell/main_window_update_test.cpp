@@ -8,10 +8,10 @@
 
 #include "kit/widget_window.h"
 #include "shell/dialog_step.h"
+#include "shell/offer_dialog.h"
 #include "shell/update_job.h"
 #include "shell/update_prompt.h"
 #include "support/update_offers.h"
-#include "update/offer_dialog.h"
 #include "update/update.h"
 
 namespace vv::shell {
@@ -62,7 +62,7 @@ TEST_F(MainWindowUpdate, ConfirmedOfferRunsItsJobAndRoutesTheReplyByTag) {
   WidgetWindow w;
   ASSERT_TRUE(w.ok()) << w.error;
   DialogRunner runner;
-  update::offer_dialog(runner.slot, client_, {{"updateAvailable", true}, {"package", record}});
+  offer_dialog(runner.slot, client_, {{"updateAvailable", true}, {"package", record}});
   ASSERT_TRUE(runner.slot.dialog);
 
   confirm(w, runner);
@@ -83,7 +83,7 @@ TEST_F(MainWindowUpdate, CancelledOfferDropsItsJobAndSendsNothing) {
   WidgetWindow w;
   ASSERT_TRUE(w.ok()) << w.error;
   DialogRunner runner;
-  update::offer_dialog(runner.slot, client_, {{"package", record}});
+  offer_dialog(runner.slot, client_, {{"package", record}});
   EXPECT_EQ(client_.use_count(), 2);
   w.key(VK_ESCAPE);
   w.frame([&](kit::Ui& ui) { EXPECT_EQ(dialog_step(ui, runner), std::nullopt); });
@@ -102,7 +102,7 @@ TEST_F(MainWindowUpdate, FailedJobComesBackWithItsText) {
   DialogRunner runner;
   // Offered by an earlier reply, gone by the time the technician confirms.
   arm_update("none");
-  update::offer_dialog(runner.slot, client_, {{"package", {{"version", "1.4.80"}, {"sizeBytes", 1000}}}});
+  offer_dialog(runner.slot, client_, {{"package", {{"version", "1.4.80"}, {"sizeBytes", 1000}}}});
   confirm(w, runner);
   const std::optional<JobReply> reply = run_until_reply(w, runner);
   ASSERT_TRUE(reply);

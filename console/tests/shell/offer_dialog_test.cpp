@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "remote/session_registry.h"
+#include "shell/offer_dialog.h"
 #include "shell/update_job.h"
 #include "support/update_offers.h"
-#include "update/offer_dialog.h"
 
-namespace vv::update {
+namespace vv::shell {
 namespace {
 
 using testing_support::arm_update;
@@ -40,7 +40,7 @@ TEST_F(OfferDialog, TextsAndTheJobLeftInTheSlot) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reply.dump());
     // Whatever the slot held before is replaced.
-    shell::DialogSlot slot{kit::dialog_message("prej", "prej"), shell::make_console_update_job, client_, "update"};
+    DialogSlot slot{kit::dialog_message("prej", "prej"), make_console_update_job, client_, "update"};
     offer_dialog(slot, client_, c.reply);
     ASSERT_TRUE(slot.dialog.has_value());
     EXPECT_EQ(slot.dialog->title, "Posodobitev konzole");
@@ -49,7 +49,7 @@ TEST_F(OfferDialog, TextsAndTheJobLeftInTheSlot) {
       EXPECT_EQ(slot.dialog->confirm_label, "Posodobi zdaj");
       EXPECT_EQ(slot.dialog->cancel_label, std::optional<std::string>("Prekliči"));
       EXPECT_FALSE(slot.dialog->danger);
-      EXPECT_EQ(slot.job_factory, &shell::make_console_update_job);
+      EXPECT_EQ(slot.job_factory, &make_console_update_job);
       EXPECT_EQ(slot.job_argument, client_);
       EXPECT_EQ(slot.job_tag, "update");
     } else {
@@ -61,18 +61,10 @@ TEST_F(OfferDialog, TextsAndTheJobLeftInTheSlot) {
 }
 
 TEST_F(OfferDialog, NoUpdateDuringASession) {
-  {
-    auto& open = remote::open_sessions();
-    std::lock_guard<std::mutex> lock(open.lock);
-    open.sessions.push_back({"d-1", "s-1"});
-  }
-  shell::DialogSlot slot;
+  remote::add_open_session({"d-1", "s-1"});
+  DialogSlot slot;
   offer_dialog(slot, client_, {{"package", {{"version", "1.4.80"}, {"sizeBytes", 1000}}}});
-  {
-    auto& open = remote::open_sessions();
-    std::lock_guard<std::mutex> lock(open.lock);
-    open.sessions.clear();
-  }
+  remote::remove_open_session("s-1");
   ASSERT_TRUE(slot.dialog.has_value());
   EXPECT_EQ(slot.dialog->text,
             "Na voljo je različica 1.4.80 (imate 1.4.72). Med sejo konzole ne posodobim \xE2\x80\x93 zaprite seje in "
@@ -88,7 +80,7 @@ TEST_F(OfferDialog, ConfirmedJobStagesOrExplains) {
   for (const Case c : {Case{"1.4.80", true}, Case{"2.0-beta", false}}) {
     SCOPED_TRACE(c.version);
     const nlohmann::json record = arm_update("ok", c.version);
-    shell::DialogSlot slot;
+    DialogSlot slot;
     offer_dialog(slot, client_, {{"updateAvailable", true}, {"package", record}});
     ASSERT_NE(slot.job_factory, nullptr);
     shell::JobBox job = slot.job_factory(std::move(slot.job_argument));
@@ -106,4 +98,4 @@ TEST_F(OfferDialog, ConfirmedJobStagesOrExplains) {
 }
 
 }  // namespace
-}  // namespace vv::update
+}  // namespace vv::shell

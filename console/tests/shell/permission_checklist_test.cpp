@@ -48,5 +48,33 @@ TEST(PermissionChecklist, GroupEntriesCarryTheirPrefixAndHeightCountsRowsOfFour)
   EXPECT_FLOAT_EQ(permission_checklist_height(options_of({"a", "b", "c", "d", "e", "f"})), 32.0f);
 }
 
+// The toolkit's plain shortcuts carry the values each entry selects, in option order;
+// applied to a selection they act as the permission entries always did.
+TEST(PermissionChecklist, PlainShortcutsSelectWhatTheirEntriesName) {
+  const ChoiceOptions o = options_of({"devices.view", "devices.edit", "sessions.view", "sessions.edit", "x",
+                                      "devices.run"});
+  const std::vector<kit::ChoiceShortcut> list = permission_shortcuts(o);
+  ASSERT_EQ(list.size(), 5u);
+  const std::vector<std::string> all{"devices.view", "devices.edit", "sessions.view", "sessions.edit", "x",
+                                     "devices.run"};
+  EXPECT_EQ(list[0].caption, "Izberi vse");
+  EXPECT_EQ(list[0].values, all);
+  EXPECT_FALSE(list[0].toggle);
+  EXPECT_EQ(list[1].caption, "Počisti");
+  EXPECT_TRUE(list[1].values.empty());
+  EXPECT_EQ(list[2].values, (std::vector<std::string>{"devices.view", "sessions.view"}));
+  EXPECT_EQ(list[3].caption, "Naprave");
+  EXPECT_TRUE(list[3].toggle);
+  EXPECT_EQ(list[3].values, (std::vector<std::string>{"devices.view", "devices.edit", "devices.run"}));
+  EXPECT_EQ(list[4].values, (std::vector<std::string>{"sessions.view", "sessions.edit"}));
+
+  std::vector<std::string> sel{"sessions.edit", "devices.edit"};
+  kit::apply_shortcut(sel, list[3]);
+  EXPECT_EQ(sel, (std::vector<std::string>{"sessions.edit", "devices.view", "devices.edit", "devices.run"}));
+  kit::apply_shortcut(sel, list[0]);
+  EXPECT_EQ(sel, all);
+  EXPECT_TRUE(permission_shortcuts(options_of({"a.b", "c.d"})).empty());
+}
+
 }  // namespace
 }  // namespace vv::shell

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "api/http_client.h"
-#include "api/resolver.h"
+#include "net/resolver.h"
 #include "base/files.h"
 
 namespace vv::testing_support {
@@ -26,7 +26,7 @@ struct TestServer {
 
   // A control call; returns the reply as JSON (null when it failed).
   nlohmann::json control(const std::string& method, const std::string& path, const nlohmann::json& body = nullptr) const {
-    static api::HttpClient client(api::HttpSettings{"test", std::chrono::milliseconds(6000), 5, api::resolver_resolve});
+    static api::HttpClient client(api::HttpSettings{"test", std::chrono::milliseconds(6000), 5, net::resolver_resolve});
     api::HttpRequest req;
     req.method = method;
     req.url = http() + path;

@@ -1,10 +1,10 @@
-#include "api/http_message.h"
+#include "net/http_message.h"
 
 #include <algorithm>
 
 #include "base/utf.h"
 
-namespace vv::api {
+namespace vv::net {
 namespace {
 
 bool is_token_char(char c) {
@@ -218,4 +218,4 @@ Result<std::size_t> ChunkedDecoder::feed(std::string_view in, std::string& out, 
   return used;
 }
 
-}  // namespace vv::api
+}  // namespace vv::net

@@ -10,7 +10,7 @@
 
 #include "base/result.h"
 
-namespace vv::api {
+namespace vv::net {
 
 constexpr std::size_t kMaxHeadBytes = 64 * 1024;
 constexpr std::size_t kMaxHeaderCount = 128;
@@ -63,4 +63,4 @@ class ChunkedDecoder {
   std::size_t trailer_bytes_ = 0;
 };
 
-}  // namespace vv::api
+}  // namespace vv::net

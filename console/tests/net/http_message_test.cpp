@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "api/http_message.h"
+#include "net/http_message.h"
 
-namespace vv::api {
+namespace vv::net {
 namespace {
 
 TEST(ReplyHead, ParsesStatusAndHeaders) {
@@ -77,4 +77,4 @@ TEST(HeaderValue, RefusesControlBytes) {
 }
 
 }  // namespace
-}  // namespace vv::api
+}  // namespace vv::net

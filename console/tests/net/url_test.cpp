@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "api/url.h"
+#include "net/url.h"
 #include "product_config.h"
 
-namespace vv::api {
+namespace vv::net {
 namespace {
 
 const char* kNeedHttps = "Vpišite naslov HTTPS strežnika. HTTP je dovoljen samo za lokalni preizkus.";
@@ -75,4 +75,4 @@ TEST(FormEncoding, EncodesReservedAndNonAsciiBytes) {
 }
 
 }  // namespace
-}  // namespace vv::api
+}  // namespace vv::net

@@ -10,18 +10,18 @@
 #include "base/result.h"
 #include "net/socket.h"
 
-namespace vv::api {
+namespace vv::net {
 
-Result<std::vector<net::SockAddr>> resolve_server_address(const std::string& host_port);
+Result<std::vector<SockAddr>> resolve_server_address(const std::string& host_port);
 // The HTTP client's resolution hook; forwards to resolve_server_address.
-Result<std::vector<net::SockAddr>> resolver_resolve(const std::string& host_port);
+Result<std::vector<SockAddr>> resolver_resolve(const std::string& host_port);
 
 // Steps 6 to 9 of the resolution for a list of two or more candidates: the
 // cached winner first, or a fresh race. Exposed so the race can be tested
 // against loopback listeners.
-std::vector<net::SockAddr> order_by_race(const std::string& host_port, const std::vector<net::SockAddr>& candidates);
+std::vector<SockAddr> order_by_race(const std::string& host_port, const std::vector<SockAddr>& candidates);
 
 // One probe: sends the address when it connects within 6 s, an empty value otherwise.
-void probe_address_thread(net::SockAddr address, SharedChannel<std::optional<net::SockAddr>> sender);
+void probe_address_thread(SockAddr address, SharedChannel<std::optional<SockAddr>> sender);
 
-}  // namespace vv::api
+}  // namespace vv::net

@@ -1,4 +1,4 @@
-#include "api/url.h"
+#include "net/url.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 #include "base/utf.h"
 #include "product_config.h"
 
-namespace vv::api {
+namespace vv::net {
 namespace {
 
 constexpr const char* kNotUrl = "Naslov strežnika ni veljaven.";
@@ -439,4 +439,4 @@ std::string form_encode(const std::vector<std::pair<std::string, std::string>>& 
   return out;
 }
 
-}  // namespace vv::api
+}  // namespace vv::net

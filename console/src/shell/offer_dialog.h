@@ -6,8 +6,8 @@
 #include "api/api.h"
 #include "shell/dialog_slot.h"
 
-namespace vv::update {
+namespace vv::shell {
 
-void offer_dialog(shell::DialogSlot& slot, const api::Client& client, const nlohmann::json& reply);
+void offer_dialog(DialogSlot& slot, const api::Client& client, const nlohmann::json& reply);
 
-}  // namespace vv::update
+}  // namespace vv::shell

@@ -11,7 +11,7 @@
 
 #include "base/result.h"
 
-namespace vv::api {
+namespace vv::net {
 
 struct Url {
   std::string scheme;    // lower case, without ':'
@@ -45,4 +45,4 @@ std::string percent_encode(std::string_view text);
 // application/x-www-form-urlencoded: name=value pairs joined with '&', blanks as '+'.
 std::string form_encode(const std::vector<std::pair<std::string, std::string>>& fields);
 
-}  // namespace vv::api
+}  // namespace vv::net

@@ -1,0 +1,44 @@
+#include "shell/offer_dialog.h"
+
+#include <cstdio>
+
+#include "base/product.h"
+#include "remote/session_registry.h"
+#include "shell/update_job.h"
+#include "update/offer.h"
+
+namespace vv::shell {
+namespace {
+
+constexpr const char* k_title = "Posodobitev konzole";
+
+std::string size_in_mib(std::uint64_t bytes) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.1f", static_cast<double>(bytes) / 1048576.0);
+  return buf;
+}
+
+}  // namespace
+
+void offer_dialog(DialogSlot& slot, const api::Client& client, const nlohmann::json& reply) {
+  const std::string own(program_version);
+  const update::Offer offer = update::read_offer(reply);
+  if (!offer.newer) {
+    slot = DialogSlot{kit::dialog_message(k_title, "Imate najnovejšo različico (" + own + ").")};
+    return;
+  }
+  if (remote::open_session_count() != 0) {
+    slot = DialogSlot{kit::dialog_message(
+        k_title, "Na voljo je različica " + offer.version + " (imate " + own +
+                     "). Med sejo konzole ne posodobim \xE2\x80\x93 zaprite seje in poskusite znova.")};
+    return;
+  }
+  std::string text =
+      "Na voljo je različica " + offer.version + " (" + size_in_mib(offer.size_bytes) + " MB). Imate " + own + ".";
+  if (!offer.release_notes.empty()) text += "\n\nKaj je novo: " + offer.release_notes;
+  text += "\n\nReriziv se bo po prenosu sama znova zagnala.";
+  slot = DialogSlot{kit::dialog_confirm(k_title, std::move(text), "Posodobi zdaj", false), make_console_update_job,
+                    client, update_job_tag};
+}
+
+}  // namespace vv::shell

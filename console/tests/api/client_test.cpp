@@ -263,7 +263,7 @@ TEST_F(ClientTest, RedirectsNeverCarryTheTokenOrABodyElsewhere) {
   auto same = request(client, "GET", "/api/net/redirect?to=/api/net/echo");
   ASSERT_TRUE(same.ok());
   EXPECT_EQ(same.value()["authorization"], false);
-  auto cross = request(client, "GET", "/api/net/redirect?to=" + percent_encode(other));
+  auto cross = request(client, "GET", "/api/net/redirect?to=" + net::percent_encode(other));
   ASSERT_TRUE(cross.ok());
   EXPECT_EQ(cross.value()["method"], "GET");
   EXPECT_EQ(cross.value()["authorization"], false);
@@ -272,13 +272,13 @@ TEST_F(ClientTest, RedirectsNeverCarryTheTokenOrABodyElsewhere) {
   ASSERT_TRUE(kept.ok());
   EXPECT_EQ(kept.value()["method"], "POST");
   EXPECT_EQ(kept.value()["length"], 7);
-  auto refused = request(client, "POST", "/api/net/redirect?status=307&to=" + percent_encode(other), body);
+  auto refused = request(client, "POST", "/api/net/redirect?status=307&to=" + net::percent_encode(other), body);
   ASSERT_FALSE(refused.ok());
   auto downgrade = connect(test_server().https("trusted"));
-  auto down = request(downgrade.value(), "GET", "/api/net/redirect?to=" + percent_encode(test_server().http() + "/health"));
+  auto down = request(downgrade.value(), "GET", "/api/net/redirect?to=" + net::percent_encode(test_server().http() + "/health"));
   ASSERT_FALSE(down.ok());
   EXPECT_NE(down.error().message.find("HTTPS na HTTP"), std::string::npos) << down.error().message;
-  auto loop = request(client, "GET", "/api/net/redirect?to=" + percent_encode("/api/net/redirect?to=/api/net/redirect"));
+  auto loop = request(client, "GET", "/api/net/redirect?to=" + net::percent_encode("/api/net/redirect?to=/api/net/redirect"));
   ASSERT_FALSE(loop.ok());
   EXPECT_EQ(loop.error().message, "Strežnik ni dosegljiv: preveč preusmeritev.");
 }

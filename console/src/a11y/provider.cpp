@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "base/utf.h"
+#include "base/worker.h"
 
 namespace vv::a11y {
 namespace {
@@ -101,7 +102,7 @@ class ElementProvider final : public ProviderBase, public IInvokeProvider {
   }
   HRESULT STDMETHODCALLTYPE GetPropertyValue(int property, VARIANT* v) override {
     VariantInit(v);
-    const Snapshot snap = snapshot();
+    const Snapshot snap = snapshot(window_);
     const Node* node = find_in(snap);
     if (!node) return S_OK;
     switch (property) {
@@ -129,17 +130,17 @@ class ElementProvider final : public ProviderBase, public IInvokeProvider {
 
   HRESULT STDMETHODCALLTYPE Navigate(int direction, IRawElementProviderFragment** out) override {
     *out = nullptr;
-    const Snapshot snap = snapshot();
+    const Snapshot snap = snapshot(window_);
     const Node* node = find_in(snap);
     if (!node) return S_OK;
     const std::size_t i = static_cast<std::size_t>(node - snap.nodes.data());
     switch (direction) {
-      case navigate_parent: return hand_out(root_for(snap.window), out);
+      case navigate_parent: return hand_out(root_for(window_), out);
       case navigate_next_sibling:
-        if (i + 1 < snap.nodes.size()) *out = element_for(snap.window, snap.nodes[i + 1].id);
+        if (i + 1 < snap.nodes.size()) *out = element_for(window_, snap.nodes[i + 1].id);
         return S_OK;
       case navigate_previous_sibling:
-        if (i > 0) *out = element_for(snap.window, snap.nodes[i - 1].id);
+        if (i > 0) *out = element_for(window_, snap.nodes[i - 1].id);
         return S_OK;
       default: return S_OK;
     }
@@ -147,16 +148,16 @@ class ElementProvider final : public ProviderBase, public IInvokeProvider {
   HRESULT STDMETHODCALLTYPE GetRuntimeId(SAFEARRAY** out) override { return make_runtime_id(id_, out); }
   HRESULT STDMETHODCALLTYPE get_BoundingRectangle(UiaRect* out) override {
     *out = UiaRect{0, 0, 0, 0};
-    const Snapshot snap = snapshot();
+    const Snapshot snap = snapshot(window_);
     if (const Node* node = find_in(snap)) *out = screen_rect(node->rect, client_origin(window_), snap.dpi);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_FragmentRoot(IRawElementProviderFragmentRoot** out) override;
 
   HRESULT STDMETHODCALLTYPE Invoke() override {
-    if (!find_node(id_)) return uia_e_element_not_available;
-    set_pending_invoke(id_);
-    PostMessageW(window_, WM_APP, 0, 0);  // a failed post only delays the click
+    if (!find_node(window_, id_)) return uia_e_element_not_available;
+    set_pending_invoke(window_, id_);
+    wake_window(window_);  // a failed post only delays the click
     return S_OK;
   }
 
@@ -217,10 +218,10 @@ class RootProvider final : public ProviderBase, public IRawElementProviderFragme
   HRESULT STDMETHODCALLTYPE Navigate(int direction, IRawElementProviderFragment** out) override {
     *out = nullptr;
     if (direction != navigate_first_child && direction != navigate_last_child) return S_OK;
-    const Snapshot snap = snapshot();
+    const Snapshot snap = snapshot(window_);
     if (snap.nodes.empty()) return S_OK;
     const Node& n = direction == navigate_first_child ? snap.nodes.front() : snap.nodes.back();
-    return hand_out(element_for(snap.window, n.id), out);
+    return hand_out(element_for(window_, n.id), out);
   }
   HRESULT STDMETHODCALLTYPE GetRuntimeId(SAFEARRAY** out) override { return make_runtime_id(0, out); }
   HRESULT STDMETHODCALLTYPE get_BoundingRectangle(UiaRect* out) override {
@@ -234,8 +235,8 @@ class RootProvider final : public ProviderBase, public IRawElementProviderFragme
 
   HRESULT STDMETHODCALLTYPE ElementProviderFromPoint(double x, double y, IRawElementProviderFragment** out) override {
     *out = nullptr;
-    const Snapshot snap = snapshot();
-    const POINT origin = client_origin(snap.window);
+    const Snapshot snap = snapshot(window_);
+    const POINT origin = client_origin(window_);
     const Node* best = nullptr;
     for (const Node& n : snap.nodes) {
       const UiaRect r = screen_rect(n.rect, origin, snap.dpi);
@@ -243,14 +244,14 @@ class RootProvider final : public ProviderBase, public IRawElementProviderFragme
       // The smallest element under the point wins; among equals the first.
       if (!best || n.rect.w * n.rect.h < best->rect.w * best->rect.h) best = &n;
     }
-    if (best) *out = element_for(snap.window, best->id);
+    if (best) *out = element_for(window_, best->id);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE GetFocus(IRawElementProviderFragment** out) override {
     *out = nullptr;
-    const Snapshot snap = snapshot();
+    const Snapshot snap = snapshot(window_);
     for (const Node& n : snap.nodes)
-      if (n.id == snap.focus) return hand_out(element_for(snap.window, n.id), out);
+      if (n.id == snap.focus) return hand_out(element_for(window_, n.id), out);
     return S_OK;
   }
 
@@ -273,8 +274,8 @@ IRawElementProviderFragment* root_for(HWND window) { return new RootProvider(win
 
 // ---- lookups ----
 
-std::optional<FoundNode> find_node(std::uint64_t id) {
-  Snapshot snap = snapshot();
+std::optional<FoundNode> find_node(HWND window, std::uint64_t id) {
+  Snapshot snap = snapshot(window);
   for (std::size_t i = 0; i < snap.nodes.size(); ++i)
     if (snap.nodes[i].id == id) return FoundNode{std::move(snap.nodes[i]), i, snap.dpi};
   return std::nullopt;

@@ -1,7 +1,7 @@
 #pragma once
-// The UI Automation fragment tree of the toolkit window that drew last: a pane
-// root and one button element per published node. Providers keep no widget
-// state: every call reads a fresh copy of the snapshot.
+// The UI Automation fragment tree of one toolkit window: a pane root and one
+// button element per node that window published. Providers keep no widget
+// state: every call reads a fresh copy of their window's snapshot.
 #include <cstdint>
 #include <optional>
 
@@ -15,7 +15,7 @@ struct FoundNode {
   std::size_t index = 0;
   float dpi = 96;
 };
-std::optional<FoundNode> find_node(std::uint64_t id);
+std::optional<FoundNode> find_node(HWND window, std::uint64_t id);
 
 // 3 (append), the id's upper and lower 32 bits.
 HRESULT make_runtime_id(std::uint64_t id, SAFEARRAY** out);

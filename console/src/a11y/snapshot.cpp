@@ -1,44 +1,62 @@
 #include "a11y/snapshot.h"
 
 #include <atomic>
+#include <unordered_map>
+#include <utility>
 
 namespace vv::a11y {
 namespace {
 
-SRWLOCK g_snapshot_lock = SRWLOCK_INIT;
-Snapshot g_snapshot;
-SRWLOCK g_invoke_lock = SRWLOCK_INIT;
-std::optional<std::uint64_t> g_invoke;
+struct WindowRecord {
+  Snapshot snapshot;
+  std::optional<std::uint64_t> invoke;
+};
+
+// Session windows and dialogs make several toolkit windows per process; each
+// keeps its own record, found by its handle.
+SRWLOCK g_lock = SRWLOCK_INIT;
+std::unordered_map<HWND, WindowRecord> g_windows;
 std::atomic<bool> g_requested{false};
 
 }  // namespace
 
-Snapshot snapshot() {
-  AcquireSRWLockExclusive(&g_snapshot_lock);
-  Snapshot copy = g_snapshot;
-  ReleaseSRWLockExclusive(&g_snapshot_lock);
+Snapshot snapshot(HWND window) {
+  AcquireSRWLockShared(&g_lock);
+  const auto it = g_windows.find(window);
+  Snapshot copy = it != g_windows.end() ? it->second.snapshot : Snapshot{};
+  ReleaseSRWLockShared(&g_lock);
   return copy;
 }
 
 void publish(Snapshot next) {
-  AcquireSRWLockExclusive(&g_snapshot_lock);
-  std::swap(g_snapshot, next);
-  ReleaseSRWLockExclusive(&g_snapshot_lock);
+  AcquireSRWLockExclusive(&g_lock);
+  std::swap(g_windows[next.window].snapshot, next);
+  ReleaseSRWLockExclusive(&g_lock);
   // The old list is freed outside the lock.
 }
 
-void set_pending_invoke(std::uint64_t id) {
-  AcquireSRWLockExclusive(&g_invoke_lock);
-  g_invoke = id;
-  ReleaseSRWLockExclusive(&g_invoke_lock);
+void set_pending_invoke(HWND window, std::uint64_t id) {
+  AcquireSRWLockExclusive(&g_lock);
+  g_windows[window].invoke = id;
+  ReleaseSRWLockExclusive(&g_lock);
 }
 
-std::optional<std::uint64_t> take_pending_invoke() {
-  AcquireSRWLockExclusive(&g_invoke_lock);
-  std::optional<std::uint64_t> id = g_invoke;
-  g_invoke.reset();
-  ReleaseSRWLockExclusive(&g_invoke_lock);
+std::optional<std::uint64_t> take_pending_invoke(HWND window) {
+  std::optional<std::uint64_t> id;
+  AcquireSRWLockExclusive(&g_lock);
+  if (const auto it = g_windows.find(window); it != g_windows.end()) id = std::exchange(it->second.invoke, std::nullopt);
+  ReleaseSRWLockExclusive(&g_lock);
   return id;
+}
+
+void forget(HWND window) {
+  WindowRecord gone;
+  AcquireSRWLockExclusive(&g_lock);
+  if (const auto it = g_windows.find(window); it != g_windows.end()) {
+    gone = std::move(it->second);
+    g_windows.erase(it);
+  }
+  ReleaseSRWLockExclusive(&g_lock);
 }
 
 void mark_requested() { g_requested.store(true, std::memory_order_relaxed); }

@@ -1,6 +1,7 @@
 #pragma once
-// The process-wide record a frame publishes for the UI Automation provider, the
-// one-slot Invoke mailbox, and the flag that a client asked for a root.
+// What each toolkit window's frame publishes for the UI Automation provider
+// (its own snapshot and its own one-slot Invoke mailbox, kept per window until
+// the window goes), and the flag that a client asked for a root.
 #include <windows.h>
 
 #include <cstdint>
@@ -18,11 +19,16 @@ struct Snapshot {
   std::vector<Node> nodes;
 };
 
-Snapshot snapshot();
+// A copy of what the window published last; empty when it published nothing.
+Snapshot snapshot(HWND window);
+// Replaces the snapshot of next.window.
 void publish(Snapshot next);
 
-void set_pending_invoke(std::uint64_t id);
-std::optional<std::uint64_t> take_pending_invoke();
+void set_pending_invoke(HWND window, std::uint64_t id);
+std::optional<std::uint64_t> take_pending_invoke(HWND window);
+
+// The window has gone: its snapshot and Invoke slot are dropped.
+void forget(HWND window);
 
 // Set once a client asks any window for its root; never cleared.
 void mark_requested();

@@ -1,22 +1,9 @@
 #include "api/signin.h"
 
+#include "base/wipe.h"
 #include "settings/saved_session.h"
 
 namespace vv::api {
-namespace {
-
-void wipe(std::string& secret) {
-  volatile char* p = secret.data();
-  for (std::size_t i = 0; i < secret.size(); ++i) p[i] = 0;
-  secret.clear();
-}
-
-}  // namespace
-
-void report(const SignInSender& sender, SignInReply reply, HWND window) {
-  sender->send(std::move(reply));
-  if (window) PostMessageW(window, WM_APP, 0, 0);
-}
 
 SignInReply login_reply(const Client& client, const nlohmann::json& reply) {
   if (reply.is_object()) {
@@ -36,12 +23,11 @@ SignInReply login_reply(const Client& client, const nlohmann::json& reply) {
   return SignInReply::failed(plain_error("Strežnik ni vrnil podatkov za prijavo."));
 }
 
-void login_thread(SignInSender sender, std::string server, std::string username, std::string password,
-                  HWND window) {
+void login_thread(SignInAnswer answer, std::string server, std::string username, std::string password) {
   auto client = connect(server);
   if (!client) {
     wipe(password);
-    report(sender, SignInReply::failed(std::move(client).error()), window);
+    answer.send(SignInReply::failed(std::move(client).error()));
     return;
   }
   nlohmann::json body = {{"username", username}, {"password", password}};
@@ -49,43 +35,39 @@ void login_thread(SignInSender sender, std::string server, std::string username,
   ApiResult reply = send_with_failover(*client, "POST", "/api/auth/login", &body, std::nullopt);
   wipe(body["password"].get_ref<std::string&>());
   if (!reply) {
-    report(sender, SignInReply::failed(std::move(reply).error()), window);
+    answer.send(SignInReply::failed(std::move(reply).error()));
     return;
   }
-  report(sender, login_reply(*client, reply.value()), window);
+  answer.send(login_reply(*client, reply.value()));
 }
 
-void mfa_verify_thread(SignInSender sender, Client client, std::string mfa_token, std::string code,
-                       HWND window) {
+void mfa_verify_thread(SignInAnswer answer, Client client, std::string mfa_token, std::string code) {
   const nlohmann::json body = {{"code", code}, {"mfaToken", mfa_token}};
   ApiResult reply = send_with_failover(client, "POST", "/api/auth/mfa", &body, std::nullopt);
   if (!reply) {
-    report(sender, SignInReply::failed(std::move(reply).error()), window);
+    answer.send(SignInReply::failed(std::move(reply).error()));
   } else if (store_auth_reply(client, reply.value())) {
-    report(sender, SignInReply::with(SignInReply::SignedIn, client), window);
+    answer.send(SignInReply::with(SignInReply::SignedIn, client));
   } else {
-    report(sender, SignInReply::failed(plain_error("Strežnik ni vrnil podatkov za dvostopenjsko prijavo.")),
-                 window);
+    answer.send(SignInReply::failed(plain_error("Strežnik ni vrnil podatkov za dvostopenjsko prijavo.")));
   }
 }
 
-void mfa_email_thread(SignInSender sender, Client client, std::string mfa_token, HWND window) {
+void mfa_email_thread(SignInAnswer answer, Client client, std::string mfa_token) {
   const nlohmann::json body = {{"mfaToken", mfa_token}};
   ApiResult reply = send_with_failover(client, "POST", "/api/auth/mfa/email", &body, std::nullopt);
-  report(sender, reply ? SignInReply::with(SignInReply::MfaEmailSent) : SignInReply::failed(std::move(reply).error()),
-               window);
+  answer.send(reply ? SignInReply::with(SignInReply::MfaEmailSent) : SignInReply::failed(std::move(reply).error()));
 }
 
-void forgot_password_thread(SignInSender sender, std::string server, std::string login, HWND window) {
+void forgot_password_thread(SignInAnswer answer, std::string server, std::string login) {
   auto client = connect(server);
   if (!client) {
-    report(sender, SignInReply::failed(std::move(client).error()), window);
+    answer.send(SignInReply::failed(std::move(client).error()));
     return;
   }
   const nlohmann::json body = {{"login", login}};
   ApiResult reply = request(*client, "POST", "/api/auth/forgot", body);
-  report(sender, reply ? SignInReply::with(SignInReply::ForgotSent) : SignInReply::failed(std::move(reply).error()),
-               window);
+  answer.send(reply ? SignInReply::with(SignInReply::ForgotSent) : SignInReply::failed(std::move(reply).error()));
 }
 
 void persist_session(const Client& client, bool remember) {
@@ -103,23 +85,23 @@ void persist_session(const Client& client, bool remember) {
   client->token_listener = settings::make_session_listener(client->base);
 }
 
-void resume_session_thread(SignInSender sender, std::string server, std::string token, HWND window) {
+void resume_session_thread(SignInAnswer answer, std::string server, std::string token) {
   auto client = connect(server);
   if (!client) {
-    report(sender, SignInReply::failed(std::move(client).error()), window);
+    answer.send(SignInReply::failed(std::move(client).error()));
     return;
   }
   Status refreshed = refresh_tokens(*client, token);
-  std::fill(token.begin(), token.end(), '\0');
+  wipe(token);
   if (refreshed) {
     persist_session(*client, true);
-    report(sender, SignInReply::with(SignInReply::Resumed, *client), window);
+    answer.send(SignInReply::with(SignInReply::Resumed, *client));
     return;
   }
   const std::uint16_t status = refreshed.error().status;
   settings::signin_log("Samodejna prijava: HTTP " + std::to_string(status) + ".");
   if (status == 401 || status == 403) settings::delete_session();
-  report(sender, SignInReply::failed(std::move(refreshed).error()), window);
+  answer.send(SignInReply::failed(std::move(refreshed).error()));
 }
 
 }  // namespace vv::api

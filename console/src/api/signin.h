@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "api/api.h"
-#include "base/channel.h"
+#include "base/worker.h"
 
 namespace vv::api {
 
@@ -25,15 +25,14 @@ struct SignInReply {
   static SignInReply with(Kind k, Client c = {}) { return SignInReply{k, {}, std::move(c), {}, false}; }
 };
 
-using SignInSender = SharedChannel<SignInReply>;
+// The sending end of a sign-in worker: its one reply, then WM_APP to the window.
+using SignInAnswer = Answer<SignInReply>;
 
-// Sends the reply (dropped when nobody listens) and wakes the window.
-void report(const SignInSender& sender, SignInReply reply, HWND window);
-
-void login_thread(SignInSender sender, std::string server, std::string username, std::string password, HWND window);
-void mfa_verify_thread(SignInSender sender, Client client, std::string mfa_token, std::string code, HWND window);
-void mfa_email_thread(SignInSender sender, Client client, std::string mfa_token, HWND window);
-void forgot_password_thread(SignInSender sender, std::string server, std::string login, HWND window);
+// Worker bodies, run through start_worker.
+void login_thread(SignInAnswer answer, std::string server, std::string username, std::string password);
+void mfa_verify_thread(SignInAnswer answer, Client client, std::string mfa_token, std::string code);
+void mfa_email_thread(SignInAnswer answer, Client client, std::string mfa_token);
+void forgot_password_thread(SignInAnswer answer, std::string server, std::string login);
 
 // Steps of the sign-in answer without the network, for the workers and tests.
 SignInReply login_reply(const Client& client, const nlohmann::json& reply);
@@ -42,6 +41,6 @@ SignInReply login_reply(const Client& client, const nlohmann::json& reply);
 // technician stays signed in; otherwise removes session.bin.
 void persist_session(const Client& client, bool remember);
 // The saved-session refresh: reports Resumed or the failure; 401/403 removes session.bin.
-void resume_session_thread(SignInSender sender, std::string server, std::string token, HWND window);
+void resume_session_thread(SignInAnswer answer, std::string server, std::string token);
 
 }  // namespace vv::api

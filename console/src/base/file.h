@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/handle.h"
 #include "base/result.h"
 
 namespace vv::files {
@@ -12,11 +13,6 @@ namespace vv::files {
 class File {
  public:
   File() = default;
-  ~File() { close(); }
-  File(File&& other) noexcept : h_(other.h_) { other.h_ = nullptr; }
-  File& operator=(File&& other) noexcept;
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
 
   // For reading; while it is open others may read the file but neither write,
   // rename nor delete it, so what was checked stays what is used.
@@ -24,7 +20,7 @@ class File {
   // Created or truncated, for writing; others may read it meanwhile.
   static Result<File> create(const std::wstring& path);
 
-  bool is_open() const { return h_ != nullptr; }
+  bool is_open() const { return h_.valid(); }
   void close();
 
   // Up to n bytes from the current position; 0 at the end.
@@ -37,7 +33,7 @@ class File {
   Status flush();
 
  private:
-  void* h_ = nullptr;  // HANDLE; never INVALID_HANDLE_VALUE
+  OwnedHandle h_;
 };
 
 }  // namespace vv::files

@@ -5,19 +5,11 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/handle.h"
 #include "base/utf.h"
 
 namespace vv::files {
 namespace {
-
-struct Handle {
-  HANDLE h = INVALID_HANDLE_VALUE;
-  explicit Handle(HANDLE v) : h(v) {}
-  ~Handle() { if (h != INVALID_HANDLE_VALUE) CloseHandle(h); }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  bool ok() const { return h != INVALID_HANDLE_VALUE; }
-};
 
 }  // namespace
 
@@ -55,14 +47,14 @@ bool create_dirs(const std::wstring& path) {
 }
 
 Result<std::string> read_all(const std::wstring& path) {
-  Handle f(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  OwnedHandle f(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!f.ok()) return last_error("Datoteke ni mogoče odpreti");
+  if (!f.valid()) return last_error("Datoteke ni mogoče odpreti");
   std::string out;
   char buf[65536];
   for (;;) {
     DWORD got = 0;
-    if (!ReadFile(f.h, buf, sizeof buf, &got, nullptr)) return last_error("Datoteke ni mogoče prebrati");
+    if (!ReadFile(f.get(), buf, sizeof buf, &got, nullptr)) return last_error("Datoteke ni mogoče prebrati");
     if (got == 0) break;
     out.append(buf, got);
   }
@@ -70,17 +62,17 @@ Result<std::string> read_all(const std::wstring& path) {
 }
 
 Status write_all(const std::wstring& path, std::string_view data) {
-  Handle f(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+  OwnedHandle f(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                        FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!f.ok()) return last_error("Datoteke ni mogoče ustvariti");
+  if (!f.valid()) return last_error("Datoteke ni mogoče ustvariti");
   std::size_t done = 0;
   while (done < data.size()) {
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(data.size() - done, 1u << 30));
     DWORD wrote = 0;
-    if (!WriteFile(f.h, data.data() + done, chunk, &wrote, nullptr)) return last_error("Datoteke ni mogoče zapisati");
+    if (!WriteFile(f.get(), data.data() + done, chunk, &wrote, nullptr)) return last_error("Datoteke ni mogoče zapisati");
     done += wrote;
   }
-  if (!FlushFileBuffers(f.h)) return last_error("Datoteke ni mogoče zapisati");
+  if (!FlushFileBuffers(f.get())) return last_error("Datoteke ni mogoče zapisati");
   return {};
 }
 

@@ -26,7 +26,15 @@ std::string current_name() {
   return "-";
 }
 
+namespace {
+std::atomic<bool> g_fail_starts{false};
+}  // namespace
+
+void fail_starts_for_tests(bool fail) { g_fail_starts.store(fail); }
+bool starts_fail_for_tests() { return g_fail_starts.load(std::memory_order_relaxed); }
+
 std::thread spawn(std::string name, std::function<void()> body) {
+  if (starts_fail_for_tests()) return std::thread();
   try {
     return std::thread([name = std::move(name), body = std::move(body)]() mutable {
       set_current_name(name);

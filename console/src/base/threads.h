@@ -17,4 +17,8 @@ std::string current_name();
 // when the system refuses, which the caller sees as a non-joinable thread).
 std::thread spawn(std::string name, std::function<void()> body);
 
+// Tests: while set, every thread start of spawn and start_detached fails.
+void fail_starts_for_tests(bool fail);
+bool starts_fail_for_tests();
+
 }  // namespace vv::threads

@@ -181,6 +181,34 @@ Result<Renderer> create_renderer(HWND window, std::uint32_t width, std::uint32_t
   return sw;
 }
 
+bool is_device_loss(HRESULT hr) {
+  return hr == DXGI_ERROR_DEVICE_REMOVED || hr == DXGI_ERROR_DEVICE_RESET || hr == D2DERR_RECREATE_TARGET;
+}
+
+namespace {
+
+// A failed step of the frame: a lost device is noted once, for the next frame to recover.
+void note_failure(Renderer& r, HRESULT hr, const char* step) {
+  if (!is_device_loss(hr) || r.lost) return;
+  r.lost = true;
+  log::write(log::Level::Warn, "grafika",
+             std::string("naprava za risanje je izgubljena (") + step + " " +
+                 files::hex_code(static_cast<std::uint32_t>(hr)) + "), ustvarim jo znova");
+}
+
+}  // namespace
+
+bool recover(Renderer& r) {
+  Result<Renderer> made = create_renderer(r.window, r.width, r.height, r.dpi, r.composition_window);
+  if (!made) return false;
+  Renderer fresh = std::move(made).value();
+  fresh.dump_on = r.dump_on;
+  fresh.record_on = r.record_on;
+  fresh.device_generation = r.device_generation + 1;
+  r = std::move(fresh);
+  return true;
+}
+
 void create_target(Renderer& r) {
   ComPtr<IDXGISurface> surface;
   if (!r.swap_chain || FAILED(r.swap_chain->GetBuffer(0, IID_PPV_ARGS(&surface)))) return;
@@ -205,8 +233,10 @@ void resize(Renderer& r, std::uint32_t width, std::uint32_t height, float dpi) {
   r.immediate->Flush();
   DXGI_SWAP_CHAIN_DESC1 desc{};
   r.swap_chain->GetDesc1(&desc);
-  r.swap_chain->ResizeBuffers(0, width, height, DXGI_FORMAT_UNKNOWN,
-                              desc.Flags & DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING);
+  note_failure(r,
+               r.swap_chain->ResizeBuffers(0, width, height, DXGI_FORMAT_UNKNOWN,
+                                           desc.Flags & DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING),
+               "ResizeBuffers");
   r.context->SetDpi(dpi, dpi);
   r.width = width;
   r.height = height;
@@ -219,10 +249,19 @@ void begin_draw(Renderer& r) {
   r.context->SetTransform(D2D1::Matrix3x2F::Identity());
 }
 
-HRESULT end_draw(Renderer& r) { return r.context->EndDraw(); }
+HRESULT end_draw(Renderer& r) {
+  const HRESULT hr = r.context->EndDraw();
+  note_failure(r, hr, "EndDraw");
+  return hr;
+}
 
 void present(Renderer& r) {
-  if (r.swap_chain) r.swap_chain->Present(1, 0);
+  if (r.swap_chain) {
+    HRESULT hr = r.swap_chain->Present(1, 0);
+    // The seam: the graphics card "goes away" under a renderer that uses it.
+    if (SUCCEEDED(hr) && !r.software && g_fail_hardware.load()) hr = DXGI_ERROR_DEVICE_REMOVED;
+    note_failure(r, hr, "Present");
+  }
   if (r.composition) r.composition->Commit();
 }
 

@@ -66,6 +66,12 @@ struct Renderer {
   bool software = false;  // built on WARP
   bool dump_on = false;
   bool record_on = false;
+  // Present, EndDraw or ResizeBuffers reported the device removed or reset (a
+  // driver update, a remote-desktop switch): the next frame makes it anew.
+  bool lost = false;
+  // Counts the renderers made anew: a holder of device resources (bitmaps)
+  // made under another number makes them again.
+  std::uint32_t device_generation = 0;
 };
 
 // ---- creation and size ----
@@ -80,8 +86,15 @@ void create_target(Renderer& r);
 // Adapts the swap chain only when the size or the DPI really changed.
 void resize(Renderer& r, std::uint32_t width, std::uint32_t height, float dpi);
 
-// Test seam: while set, the graphics-card path of create_device fails.
+// Test seam: while set, the graphics-card path of create_device fails, and a
+// renderer on the graphics card reports its device removed at the next Present.
 void force_hardware_failure_for_tests(bool on);
+
+// Whether the failure means the device is gone (removed, reset, target to make anew).
+bool is_device_loss(HRESULT hr);
+// A lost renderer made anew for the same window, size, DPI and composition ask,
+// keeping its recording switches; false (still lost) when no renderer could be made.
+bool recover(Renderer& r);
 
 // ---- frame bracket ----
 

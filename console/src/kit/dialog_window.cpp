@@ -7,6 +7,7 @@
 #include "kit/dialog.h"
 #include "kit/text_edit.h"
 #include "kit/ui.h"
+#include "kit/ui_window.h"
 
 namespace vv::kit {
 namespace {
@@ -91,28 +92,21 @@ DialogOutcome run_modal_dialog(Ui& owner, Dialog& d) {
   WindowOptions options;
   options.title = d.title;
   options.size = {dialog_width(d), start_height};
-  const Result<HWND> created = create_window(options);
-  if (!created) return dialog_body(owner, d);
-  const HWND window = *created;
+  Result<UiWindow> opened = UiWindow::open(options, owner.palette);
+  if (!opened) return dialog_body(owner, d);
+  UiWindow& dialog_window = *opened;
+  const HWND window = dialog_window.hwnd();
   SetWindowLongPtrW(window, GWL_STYLE, GetWindowLongPtrW(window, GWL_STYLE) & ~static_cast<LONG_PTR>(WS_MINIMIZEBOX));
   SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE);
 
-  WindowState* state = window_state(window);
-  Result<gfx::Renderer> renderer =
-      gfx::create_renderer(window, static_cast<std::uint32_t>(std::max(state->client_size.w, 1)),
-                           static_cast<std::uint32_t>(std::max(state->client_size.h, 1)), state->dpi, false);
-  if (!renderer) {
-    destroy_window(window);
-    return dialog_body(owner, d);
-  }
   DialogRun run;
   run.dialog = &d;
-  run.dpi = state->dpi;
+  run.dpi = dialog_window.state()->dpi;
   run.owner = owner.renderer.window;
   run.window = window;
   run.width = options.size.w;
   {
-    Ui ui = new_ui(std::move(*renderer), owner.palette);
+    Ui& ui = dialog_window.ui();
     ui.in_dialog_window = true;
 
     owner.input_stash = std::move(owner.input);
@@ -130,7 +124,7 @@ DialogOutcome run_modal_dialog(Ui& owner, Dialog& d) {
   const bool closed = after && after->close_requested;
   // The owner is enabled before the dialog goes, so it gets the activation back.
   EnableWindow(run.owner, TRUE);
-  destroy_window(window);
+  dialog_window.close();
   SetForegroundWindow(run.owner);
   if (owner.input_stash) {
     owner.input = std::move(*owner.input_stash);

@@ -103,7 +103,7 @@ void begin_frame(Ui& ui) {
   ui.keyboard_owner = 0;
   ui.renderer.texts.clear();
   if (a11y::requested()) ui.renderer.record_on = true;
-  if (const auto id = a11y::take_pending_invoke()) {
+  if (const auto id = a11y::take_pending_invoke(ui.renderer.window)) {
     ui.pending_activation = *id;
     ui.repaint = true;
   }
@@ -172,6 +172,8 @@ void run_window(Ui& ui, void* data, FrameCallback frame) {
     s->wheel_x = s->wheel_y = 0;
     s->pressed = s->released = s->double_click = s->right_click = false;
 
+    // A lost device is made anew; when that fails too the window waits for its next repaint.
+    if (ui.renderer.lost && !gfx::recover(ui.renderer)) continue;
     gfx::resize(ui.renderer, static_cast<std::uint32_t>(std::max(s->client_size.w, 0)),
                 static_cast<std::uint32_t>(std::max(s->client_size.h, 0)), s->dpi);
     begin_frame(ui);

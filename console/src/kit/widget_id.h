@@ -4,16 +4,11 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/hash.h"
+
 namespace vv::kit {
 
-constexpr std::uint64_t widget_id(std::string_view text) {
-  std::uint64_t h = 0xCBF29CE484222325ull;
-  for (const char c : text) {
-    h ^= static_cast<unsigned char>(c);
-    h *= 0x100000001B3ull;
-  }
-  return h;
-}
+constexpr std::uint64_t widget_id(std::string_view text) { return fnv1a64(text); }
 
 // The hover key is the id itself.
 constexpr std::uint64_t press_key(std::uint64_t id) { return id ^ 0x9E3779B97F4A7C15ull; }

@@ -15,6 +15,7 @@
 #include "a11y/snapshot.h"
 #include "base/files.h"
 #include "base/utf.h"
+#include "base/worker.h"
 #include "log/log.h"
 
 namespace vv::kit {
@@ -28,6 +29,8 @@ constexpr LONG uia_root_object_id = -25;
 
 // The caption button pressed on a composition window with its own frame.
 std::atomic<int> g_caption_button{0};
+// Window states made and not yet freed (WM_NCDESTROY frees them).
+std::atomic<std::size_t> g_live_states{0};
 
 bool env_set(const wchar_t* name) {
   bool present = false;
@@ -143,6 +146,7 @@ Result<HWND> create_window(const WindowOptions& options) {
   if (!window) return last_win32_error();
 
   auto* state = new WindowState;
+  ++g_live_states;
   state->client_size = client;
   state->min_size = options.min_size;
   state->dpi = effective;
@@ -183,11 +187,11 @@ void show_window(HWND window) {
 }
 
 void destroy_window(HWND window) {
-  WindowState* state = window_state(window);
-  SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-  DestroyWindow(window);
-  delete state;
+  // Its handle may already have gone with its owner.
+  if (window && IsWindow(window)) DestroyWindow(window);
 }
+
+std::size_t live_window_states() { return g_live_states.load(); }
 
 // ---- the window procedure ----
 
@@ -242,6 +246,16 @@ LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
   WindowState* s = window_state(window);
   if (!s) return DefWindowProcW(window, message, wparam, lparam);
 
+  if (message == WM_NCDESTROY) {
+    // The last message of the window, however it was destroyed (by us, or by
+    // Windows together with its owner): the state and the published snapshot go.
+    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    a11y::forget(window);
+    delete s;
+    --g_live_states;
+    return DefWindowProcW(window, message, wparam, lparam);
+  }
+
   if (s->dwm_buttons)
     if (const auto r = caption_buttons(window, message, wparam, lparam)) return *r;
   if (s->hook)
@@ -250,7 +264,7 @@ LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
   if (message == WM_GETOBJECT) {
     if (static_cast<LONG>(lparam) != uia_root_object_id) return DefWindowProcW(window, message, wparam, lparam);
     a11y::mark_requested();
-    PostMessageW(window, WM_APP, 0, 0);
+    wake_window(window);
     return a11y::answer_root_request(window, wparam, lparam);
   }
 

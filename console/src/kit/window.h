@@ -3,6 +3,7 @@
 // into input and flags of the window's WindowState, and never draws.
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -55,7 +56,10 @@ inline constexpr wchar_t window_class_name[] = L"VelostranVuviQzConsole";
 // last Win32 error as an HRESULT.
 Result<HWND> create_window(const WindowOptions& options);
 void show_window(HWND window);
+// Destroys the window when it is still there; its state is freed on WM_NCDESTROY.
 void destroy_window(HWND window);
+// Window states not yet freed (tests: a destroyed window leaves none behind).
+std::size_t live_window_states();
 RectI monitor_work_area(HMONITOR monitor);
 LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 

@@ -3,11 +3,10 @@
 #include <windows.h>
 #include <objbase.h>
 
-#include <thread>
-
 #include "base/files.h"
 #include "base/threads.h"
 #include "base/utf.h"
+#include "base/worker.h"
 #include "log/export_html.h"
 #include "log/log.h"
 #include "main/cmdline_modes.h"
@@ -107,10 +106,10 @@ void main() {
     std::wstring old_path = files::with_extension(self, L"old");
     std::wstring update_path = files::with_extension(self, L"update");
     if (files::exists(old_path) || files::exists(update_path)) {
-      std::thread t([o = std::move(old_path), u = std::move(update_path)]() mutable {
+      // Without a thread the leftovers wait for the next start.
+      (void)start_detached("", [o = std::move(old_path), u = std::move(update_path)]() mutable {
         remove_update_leftovers_thread(std::move(o), std::move(u));
       });
-      t.detach();
     }
   }
   settings::Settings settings = settings::load();

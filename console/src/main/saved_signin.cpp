@@ -2,6 +2,7 @@
 
 #include "base/files.h"
 #include "base/utf.h"
+#include "base/wipe.h"
 #include "settings/saved_session.h"
 
 namespace vv::main {
@@ -44,7 +45,7 @@ std::optional<std::string> load_saved_sign_in(const settings::Settings& settings
   auto builtin = net::validate_server_url(settings::builtin_server_url());
   const bool builtin_in_effect = builtin && *builtin == *in_effect;
   auto token = token_from_plaintext(*plain, *configured, builtin_in_effect);
-  std::fill(plain->begin(), plain->end(), '\0');
+  wipe(*plain);
   return token;
 }
 

@@ -14,6 +14,7 @@
 
 #include "base/file.h"
 #include "base/files.h"
+#include "base/handle.h"
 #include "base/utf.h"
 #include "log/log.h"
 #include "main/install_rules.h"
@@ -29,11 +30,6 @@ constexpr GUID k_shell_link = {0x00021401, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x
 // An installed copy that does not answer within this time counts as not newer.
 constexpr auto k_version_query_limit = std::chrono::seconds(10);
 
-struct OwnedHandle {
-  HANDLE h = nullptr;
-  ~OwnedHandle() { if (h && h != INVALID_HANDLE_VALUE) CloseHandle(h); }
-};
-
 std::string hresult_text(HRESULT hr) {
   std::string msg = files::system_message(static_cast<std::uint32_t>(hr));
   return files::hex_code(static_cast<std::uint32_t>(hr)) + (msg.empty() ? "" : " " + msg);
@@ -45,39 +41,38 @@ void warn(const std::string& message) { log::write(log::Level::Warn, "namestitev
 std::optional<std::string> query_package_info(const std::wstring& program) {
   SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
   OwnedHandle read_end, write_end;
-  if (!CreatePipe(&read_end.h, &write_end.h, &sa, 0)) return std::nullopt;
-  SetHandleInformation(read_end.h, HANDLE_FLAG_INHERIT, 0);
+  if (!CreatePipe(read_end.put(), write_end.put(), &sa, 0)) return std::nullopt;
+  SetHandleInformation(read_end.get(), HANDLE_FLAG_INHERIT, 0);
   STARTUPINFOW si{};
   si.cb = sizeof si;
   si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdOutput = write_end.h;
+  si.hStdOutput = write_end.get();
   std::wstring cmd = command_line(program, {L"--package-info"});
   PROCESS_INFORMATION pi{};
   if (!CreateProcessW(program.c_str(), cmd.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi))
     return std::nullopt;
   OwnedHandle process{pi.hProcess}, thread{pi.hThread};
-  CloseHandle(write_end.h);
-  write_end.h = nullptr;
+  write_end.reset();
 
   std::string out;
   const auto deadline = std::chrono::steady_clock::now() + k_version_query_limit;
   for (;;) {
     DWORD avail = 0;
-    while (PeekNamedPipe(read_end.h, nullptr, 0, nullptr, &avail, nullptr) && avail > 0 && out.size() < 65536) {
+    while (PeekNamedPipe(read_end.get(), nullptr, 0, nullptr, &avail, nullptr) && avail > 0 && out.size() < 65536) {
       char buf[4096];
       DWORD got = 0;
-      if (!ReadFile(read_end.h, buf, std::min<DWORD>(avail, sizeof buf), &got, nullptr) || got == 0) break;
+      if (!ReadFile(read_end.get(), buf, std::min<DWORD>(avail, sizeof buf), &got, nullptr) || got == 0) break;
       out.append(buf, got);
     }
-    if (WaitForSingleObject(process.h, 0) == WAIT_OBJECT_0) {
-      if (PeekNamedPipe(read_end.h, nullptr, 0, nullptr, &avail, nullptr) && avail > 0 && out.size() < 65536) continue;
+    if (WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0) {
+      if (PeekNamedPipe(read_end.get(), nullptr, 0, nullptr, &avail, nullptr) && avail > 0 && out.size() < 65536) continue;
       return out;
     }
     if (std::chrono::steady_clock::now() >= deadline) {
-      TerminateProcess(process.h, 1);
+      TerminateProcess(process.get(), 1);
       return std::nullopt;
     }
-    WaitForSingleObject(process.h, 20);
+    WaitForSingleObject(process.get(), 20);
   }
 }
 

@@ -1,11 +1,8 @@
 #include "main/signin_loop.h"
 
-#include <thread>
-
-#include "gfx/renderer.h"
-#include "kit/ui.h"
+#include "base/worker.h"
+#include "kit/ui_window.h"
 #include "kit/widget_id.h"
-#include "kit/window.h"
 #include "log/log.h"
 #include "main/main.h"
 #include "main/saved_signin.h"
@@ -18,39 +15,27 @@ namespace vv::main {
 
 api::Client run_signin_window(settings::Settings& settings, const std::string& server,
                               std::optional<std::string> token) {
-  auto window = kit::create_window(kit::WindowOptions{"Velostran Vuvi \xE2\x80\x94 prijava", {0, 0}, {980, 640}, true,
-                                                      true, false, false});
-  if (!window) {
-    fatal_start_error("prijavnega okna", window.error());
+  auto opened = kit::UiWindow::open(
+      kit::WindowOptions{"Velostran Vuvi \xE2\x80\x94 prijava", {0, 0}, {980, 640}, true, true, false, false},
+      kit::palette_dark);
+  if (!opened) {
+    fatal_start_error("prijavnega okna", opened.error());
     return nullptr;
   }
-  kit::WindowState* ws = kit::window_state(*window);
-  if (!ws) {
-    kit::destroy_window(*window);
-    return nullptr;
-  }
-  auto renderer = gfx::create_renderer(*window, ws->client_size.w, ws->client_size.h, ws->dpi, true);
-  if (!renderer) {
-    kit::destroy_window(*window);
-    fatal_start_error("prijavnega okna", renderer.error());
-    return nullptr;
-  }
+  kit::UiWindow& window = *opened;
   SignInResult result;
   {
-    kit::Ui ui = kit::new_ui(std::move(renderer).value(), kit::palette_dark);
-    kit::show_window(*window);
+    kit::Ui& ui = window.ui();
+    kit::show_window(window.hwnd());
     ui.focus = kit::widget_id(settings.username.empty() ? "login.user" : "login.pass");
     log::write(log::Level::Info, "prijava",
                "prijavno okno: strežnik " + server + ", shranjena seja " + (token ? "da" : "ne"));
     SignInState state;
     if (token) {
-      PendingRequest pending = new_pending_request();
-      try {
-        std::thread(api::resume_session_thread, pending.channel, server, std::move(*token), *window).detach();
-        state.pending = std::move(pending);
+      // Without a thread for the refresh the technician signs in by hand.
+      if (auto started = start_resume_request(window.hwnd(), server, std::move(*token))) {
+        state.pending = std::move(started).value();
         state.resuming = true;
-      } catch (const std::system_error&) {
-        // No thread for the refresh: the technician signs in by hand.
       }
     }
     state.server = server;
@@ -61,7 +46,7 @@ api::Client run_signin_window(settings::Settings& settings, const std::string& s
     log::write(log::Level::Info, "prijava",
                std::string("prijavno okno zaprto, prijavljen: ") + (result.client ? "da" : "ne"));
   }
-  kit::destroy_window(*window);
+  window.close();
   return std::move(result.client);
 }
 
@@ -75,12 +60,9 @@ void signin_passes(settings::Settings& settings) {
     if (!client) return;
     log::write(log::Level::Info, "zagon",
                "uporabnik " + shell::user_name(client).value_or("?") + " prijavljen, odprem glavno okno");
-    try {
-      // Never joined: it holds its own reference to the client and ends by itself.
-      std::thread(update::check_thread, client).detach();
-    } catch (const std::system_error&) {
-      // No thread for it: the main window's periodic check tries again.
-    }
+    // Never joined: it holds its own reference to the client and ends by itself. Without
+    // a thread for it the main window's periodic check tries again.
+    (void)start_detached("", [client] { update::check_thread(client); });
     const Result<bool> shell_outcome = shell::run_shell(std::move(client), settings);
     if (!shell_outcome) fatal_start_error("glavnega okna", shell_outcome.error());
     const bool again = shell_outcome && *shell_outcome;

@@ -8,6 +8,7 @@
 
 #include "base/files.h"
 #include "base/utf.h"
+#include "base/wipe.h"
 #include "gfx/logo.h"
 #include "gfx/text.h"
 #include "kit/widgets.h"
@@ -39,12 +40,6 @@ float layout_height(kit::Ui& ui, std::string_view text, const TextStyle& style, 
 
 float layout_width(kit::Ui& ui, std::string_view text, const TextStyle& style) {
   return gfx::measure_text_width(ui.renderer, text, style);
-}
-
-void wipe(std::string& secret) {
-  volatile char* p = secret.data();
-  for (std::size_t i = 0; i < secret.size(); ++i) p[i] = 0;
-  secret.clear();
 }
 
 bool finish(SignInState& state, settings::Settings& settings, SignInResult& result, api::Client client) {
@@ -153,7 +148,7 @@ float credentials_step(kit::Ui& ui, SignInState& state, float y) {
   } else if (enabled && forgot_clicked) {
     state.error.clear();
     state.info.clear();
-    state.pending = start_forgot_password_request(window, state.server, trim(state.username));
+    adopt_request(state, start_forgot_password_request(window, state.server, trim(state.username)));
   }
   return y + 250;
 }
@@ -189,9 +184,9 @@ float second_step(kit::Ui& ui, SignInState& state, float y) {
 
   if (verify_enabled && (verify_clicked || enter)) {
     state.error.clear();
-    state.pending = start_mfa_verify_request(window, ch.mfa_token, ch.client, code);
+    adopt_request(state, start_mfa_verify_request(window, ch.mfa_token, ch.client, code));
   } else if (!state.pending && email_clicked) {
-    state.pending = start_mfa_email_request(window, ch.mfa_token, ch.client);
+    adopt_request(state, start_mfa_email_request(window, ch.mfa_token, ch.client));
   }
   return y + 310;
 }

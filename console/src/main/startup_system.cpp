@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "base/files.h"
+#include "base/handle.h"
 #include "base/utf.h"
 #include "log/log.h"
 #include "main/main.h"
@@ -36,11 +37,6 @@ BOOL CALLBACK monitor_enum_callback(HMONITOR monitor, HDC, LPRECT, LPARAM param)
   return TRUE;
 }
 
-struct OwnedHandle {
-  HANDLE h = nullptr;
-  ~OwnedHandle() { if (h && h != INVALID_HANDLE_VALUE) CloseHandle(h); }
-};
-
 }  // namespace
 
 std::optional<MonitorRate> fastest_monitor() {
@@ -52,15 +48,15 @@ std::optional<MonitorRate> fastest_monitor() {
 void log_sys_thread() {
   SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
   OwnedHandle read_end, write_end;
-  if (!CreatePipe(&read_end.h, &write_end.h, &sa, 0)) {
+  if (!CreatePipe(read_end.put(), write_end.put(), &sa, 0)) {
     g_log_sys_done = true;
     return;
   }
-  SetHandleInformation(read_end.h, HANDLE_FLAG_INHERIT, 0);
+  SetHandleInformation(read_end.get(), HANDLE_FLAG_INHERIT, 0);
   STARTUPINFOW si{};
   si.cb = sizeof si;
   si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdOutput = write_end.h;
+  si.hStdOutput = write_end.get();
   // Only standard output makes the line; whatever cmd writes to standard error stays out.
   si.hStdError = nullptr;
   si.hStdInput = nullptr;
@@ -68,8 +64,7 @@ void log_sys_thread() {
   std::wstring cmd = L"cmd /C ver";
   const BOOL started = CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
                                       &si, &pi);
-  CloseHandle(write_end.h);
-  write_end.h = nullptr;
+  write_end.reset();
   if (!started) {
     g_log_sys_done = true;
     return;
@@ -77,7 +72,7 @@ void log_sys_thread() {
   std::string out;
   char buf[4096];
   DWORD got = 0;
-  while (ReadFile(read_end.h, buf, sizeof buf, &got, nullptr) && got > 0) out.append(buf, got);
+  while (ReadFile(read_end.get(), buf, sizeof buf, &got, nullptr) && got > 0) out.append(buf, got);
   WaitForSingleObject(pi.hProcess, 5000);
   CloseHandle(pi.hProcess);
   CloseHandle(pi.hThread);

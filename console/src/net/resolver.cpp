@@ -2,9 +2,9 @@
 
 #include <map>
 #include <mutex>
-#include <thread>
 
 #include "base/utf.h"
+#include "base/worker.h"
 #include "product_config.h"
 
 namespace vv::net {
@@ -82,13 +82,8 @@ std::vector<SockAddr> order_by_race(const std::string& host_port, const std::vec
   }
   auto channel = make_channel<std::optional<SockAddr>>();
   std::size_t started = 0;
-  for (const auto& c : candidates) {
-    try {
-      std::thread(probe_address_thread, c, channel).detach();
-      ++started;
-    } catch (const std::system_error&) {
-    }
-  }
+  for (const auto& c : candidates)
+    if (start_detached("", [c, channel] { probe_address_thread(c, channel); })) ++started;
   // Every probe answers (an address or nothing), so the wait ends early when all failed.
   const auto deadline = Clock::now() + kRaceWait;
   for (std::size_t answered = 0; answered < started;) {

@@ -150,6 +150,4 @@ void close_sessions_within(std::chrono::milliseconds limit) {
   }
 }
 
-void wake_window(HWND window) { PostMessageW(window, WM_APP, 0, 0); }
-
 }  // namespace vv::remote

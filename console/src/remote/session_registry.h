@@ -43,7 +43,4 @@ void close_sessions();
 // The same with another limit (tests).
 void close_sessions_within(std::chrono::milliseconds limit);
 
-// The worker wake convention: WM_APP with both parameters 0; a failed post is ignored.
-void wake_window(HWND window);
-
 }  // namespace vv::remote

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/files.h"
+#include "base/wipe.h"
 #include "log/log.h"
 #include "settings/settings.h"
 
@@ -23,7 +24,7 @@ struct LocalBlob {
   DATA_BLOB blob{0, nullptr};
   ~LocalBlob() {
     if (blob.pbData) {
-      SecureZeroMemory(blob.pbData, blob.cbData);
+      wipe(blob.pbData, blob.cbData);
       LocalFree(blob.pbData);
     }
   }
@@ -67,7 +68,7 @@ void save_session(const std::string& server, const std::string& refresh_token) {
   std::string plain = session_plaintext(server, refresh_token);
   files::create_dirs(data_dir());
   auto blob = protect_for_user(plain);
-  SecureZeroMemory(plain.data(), plain.size());
+  wipe(plain.data(), plain.size());
   if (!blob) {
     signin_log("DPAPI ni mogel zaščititi prijave.");
     return;

@@ -1,29 +1,26 @@
 #include "shell/dialog_step.h"
 
-#include <windows.h>
-
-#include <system_error>
-#include <thread>
 #include <utility>
 
+#include "base/worker.h"
 #include "kit/dialog.h"
 
 namespace vv::shell {
 namespace {
 
 void start_job(DialogRunner& runner, JobBox job, std::string tag, HWND window) {
-  auto channel = make_channel<JobReply>();
-  try {
-    // Never joined: the reply goes over the channel, which outlives a closed window.
-    std::thread([job = std::move(job), tag, channel, window]() mutable {
-      api::ApiResult result = job->run();
-      job.reset();
-      channel->send(JobReply{tag, std::move(result)});
-      PostMessageW(window, WM_APP, 0, 0);
-    }).detach();
-  } catch (const std::system_error&) {
-    channel->send(JobReply{std::move(tag), api::plain_error("Opravila ni bilo mogoče zagnati.")});
+  // Never joined: the reply goes over the channel, which outlives a closed window.
+  auto started = start_worker<JobReply>("", window, [job = std::move(job), tag](Answer<JobReply> answer) mutable {
+    api::ApiResult result = job->run();
+    job.reset();
+    answer.send(JobReply{std::move(tag), std::move(result)});
+  });
+  if (started) {
+    runner.running = std::move(started->channel);
+    return;
   }
+  auto channel = make_channel<JobReply>();
+  channel->send(JobReply{std::move(tag), api::plain_error("Opravila ni bilo mogoče zagnati.")});
   runner.running = std::move(channel);
 }
 

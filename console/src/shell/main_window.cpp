@@ -2,13 +2,13 @@
 // user, the realtime hub's status and events, the sign-out, the dialog slot and
 // the console update.
 #include <chrono>
-#include <thread>
 
 #include "base/utf.h"
+#include "base/worker.h"
 #include "gfx/text.h"
 #include "kit/toasts.h"
+#include "kit/ui_window.h"
 #include "kit/widgets.h"
-#include "kit/window.h"
 #include "log/log.h"
 #include "settings/saved_session.h"
 #include "shell/dialog_step.h"
@@ -93,40 +93,29 @@ std::optional<std::string> user_name(const api::Client& client) {
 }
 
 Result<bool> run_shell(api::Client client, settings::Settings& settings) {
-  auto window = kit::create_window(kit::WindowOptions{"Velostran Vuvi Reriziv", {800, 520}, {1100, 720}, false, false,
-                                                      true, false});
-  if (!window) return std::move(window).error();
-  kit::WindowState* ws = kit::window_state(*window);
-  if (!ws) {
-    kit::destroy_window(*window);
-    return make_error("Okno nima stanja.");
-  }
-  auto renderer = gfx::create_renderer(*window, ws->client_size.w, ws->client_size.h, ws->dpi, false);
-  if (!renderer) {
-    kit::destroy_window(*window);
-    return std::move(renderer).error();
-  }
+  auto opened = kit::UiWindow::open(
+      kit::WindowOptions{"Velostran Vuvi Reriziv", {800, 520}, {1100, 720}, false, false, true, false},
+      settings.dark ? kit::palette_dark : kit::palette_light);
+  if (!opened) return std::move(opened).error();
+  kit::UiWindow& window = *opened;
   bool signed_out = false;
   {
-    kit::Ui ui = kit::new_ui(std::move(renderer).value(), settings.dark ? kit::palette_dark : kit::palette_light);
-    kit::show_window(*window);
+    kit::Ui& ui = window.ui();
+    kit::show_window(window.hwnd());
     MainWindow state{std::make_shared<RealtimeState>(), client, user_name(client).value_or("?"),
                      new_update_prompt(std::chrono::steady_clock::now())};
-    try {
-      // Never joined: a negotiate request under way finishes first, then the stop flag ends it.
-      std::thread(realtime_thread, state.realtime, client, *window).detach();
-    } catch (const std::system_error&) {
+    // Never joined: a negotiate request under way finishes first, then the stop flag ends it.
+    if (!start_detached("", [realtime = state.realtime, client, w = window.hwnd()] { realtime_thread(realtime, client, w); }))
       log::event("realtime: nit za sprotna obvestila se ni zagnala");
-    }
     client.reset();
-    SetTimer(*window, frame_timer, 1000, nullptr);
+    SetTimer(window.hwnd(), frame_timer, 1000, nullptr);
     kit::run_window(ui, &state, main_frame);
-    KillTimer(*window, frame_timer);
+    KillTimer(window.hwnd(), frame_timer);
     state.realtime->stop.store(1, std::memory_order_relaxed);
     state.client.reset();
     signed_out = state.signed_out;
   }
-  kit::destroy_window(*window);
+  window.close();
   if (signed_out) settings::delete_session();
   return signed_out;
 }

@@ -4,18 +4,16 @@
 
 #include <thread>
 
+#include "base/worker.h"
 #include "log/log.h"
 #include "net/socket.h"
 #include "net/websocket.h"
-#include "remote/session_registry.h"
 #include "shell/hub_records.h"
 
 namespace vv::shell {
 namespace {
 
 constexpr DWORD kErrorIoPending = 997;
-
-void post_wake(HWND window) { PostMessageW(window, WM_APP, 0, 0); }
 
 // The connection token is a credential of the hub: a failure text that quotes
 // the address must not carry it into the log.
@@ -78,7 +76,7 @@ Connected run_connection(RealtimeState& state, const api::Client& client, HWND w
     return out;
   }
   state.status.store(1, std::memory_order_relaxed);
-  post_wake(window);
+  wake_window(window);
   HubLink link{std::nullopt, timing.now()};
   while (!state.stop.load(std::memory_order_relaxed)) {
     std::optional<std::string> watched;
@@ -112,7 +110,7 @@ Connected run_connection(RealtimeState& state, const api::Client& client, HWND w
     if (msg->kind != net::WsMessage::Text) continue;
     HubMessage parsed = parse_hub_message(msg->data);
     for (auto& event : parsed.events) queue_event(state, std::move(event));
-    if (!parsed.events.empty()) remote::wake_window(window);
+    if (!parsed.events.empty()) wake_window(window);
     if (parsed.closed) {
       out.failure = "closed by the server";
       return out;
@@ -166,7 +164,7 @@ void realtime_thread_with(SharedRealtime state, api::Client client, HWND window,
     c.socket.reset();
     if (!c.failure.empty()) log::event("realtime: " + c.failure);
     state->status.store(2, std::memory_order_relaxed);
-    post_wake(window);
+    wake_window(window);
     for (int i = 0; i < timing.pause_steps; ++i) {
       if (state->stop.load(std::memory_order_relaxed)) return;
       std::this_thread::sleep_for(timing.pause_step);

@@ -2,9 +2,8 @@
 
 #include <cstdlib>
 #include <optional>
-#include <system_error>
-#include <thread>
 
+#include "base/worker.h"
 #include "kit/toasts.h"
 #include "update/update.h"
 
@@ -17,12 +16,8 @@ UpdatePrompt new_update_prompt(std::chrono::steady_clock::time_point opened) {
 bool periodic_update_check(UpdatePrompt& p, const api::Client& client, std::chrono::steady_clock::time_point now) {
   if (now < p.check_at) return false;
   p.check_at = now + update_check_interval;
-  try {
-    // Never joined; it holds its own reference to the client.
-    std::thread(update::check_thread, client).detach();
-  } catch (const std::system_error&) {
-    // The next period tries again.
-  }
+  // Never joined; it holds its own reference to the client. Without a thread the next period tries again.
+  (void)start_detached("", [client] { update::check_thread(client); });
   return true;
 }
 

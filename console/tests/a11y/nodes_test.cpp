@@ -52,15 +52,35 @@ TEST(BuildNodes, NameLengthLimitCountsCharacters) {
 }
 
 TEST(Snapshot, PendingInvokeIsTakenOnce) {
-  set_pending_invoke(11);
-  set_pending_invoke(12);  // a second one before the next frame replaces the first
-  EXPECT_EQ(take_pending_invoke(), std::optional<std::uint64_t>(12));
-  EXPECT_EQ(take_pending_invoke(), std::nullopt);
-  publish(Snapshot{nullptr, 5, 144, {Node{"x", 5, {}}}});
-  const Snapshot s = snapshot();
+  const HWND w = reinterpret_cast<HWND>(0x5010);
+  set_pending_invoke(w, 11);
+  set_pending_invoke(w, 12);  // a second one before the next frame replaces the first
+  EXPECT_EQ(take_pending_invoke(w), std::optional<std::uint64_t>(12));
+  EXPECT_EQ(take_pending_invoke(w), std::nullopt);
+  publish(Snapshot{w, 5, 144, {Node{"x", 5, {}}}});
+  const Snapshot s = snapshot(w);
   EXPECT_EQ(s.focus, 5u);
   EXPECT_FLOAT_EQ(s.dpi, 144);
   ASSERT_EQ(s.nodes.size(), 1u);
+  forget(w);
+}
+
+// Each window keeps its own snapshot and Invoke slot until it goes.
+TEST(Snapshot, EachWindowHasItsOwnRecord) {
+  const HWND a = reinterpret_cast<HWND>(0x5020), b = reinterpret_cast<HWND>(0x5030);
+  publish(Snapshot{a, 1, 96, {Node{"a", 1, {}}}});
+  publish(Snapshot{b, 2, 144, {Node{"b", 2, {}}, Node{"c", 3, {}}}});
+  set_pending_invoke(a, 1);
+  EXPECT_EQ(snapshot(a).nodes.size(), 1u);
+  EXPECT_EQ(snapshot(b).nodes.size(), 2u);
+  EXPECT_EQ(snapshot(b).focus, 2u);
+  EXPECT_EQ(take_pending_invoke(b), std::nullopt);
+  EXPECT_EQ(take_pending_invoke(a), std::optional<std::uint64_t>(1));
+  forget(a);
+  EXPECT_TRUE(snapshot(a).nodes.empty());
+  EXPECT_EQ(snapshot(a).window, nullptr);
+  EXPECT_EQ(snapshot(b).nodes.size(), 2u);
+  forget(b);
 }
 
 }  // namespace vv::a11y

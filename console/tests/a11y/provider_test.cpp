@@ -85,15 +85,14 @@ TEST(Provider, RootRequestTurnsOnNodesAndTheTreeDescribesTheFrame) {
   ASSERT_TRUE(w.ok());
   Page page;
   auto draw = [&](kit::Ui& ui) { page.draw(ui); };
-  publish(Snapshot{});
   w.frame(draw);
-  EXPECT_TRUE(snapshot().nodes.empty());
+  EXPECT_TRUE(snapshot(w.hwnd()).nodes.empty());
 
   SendMessageW(w.hwnd(), WM_GETOBJECT, 0, static_cast<LPARAM>(uia_root_object_id));
   EXPECT_TRUE(requested());
   w.ui().focus = kit::widget_id("t.cancel");
   w.frame(draw);
-  const Snapshot snap = snapshot();
+  const Snapshot snap = snapshot(w.hwnd());
   EXPECT_EQ(snap.window, w.hwnd());
   EXPECT_FLOAT_EQ(snap.dpi, 144);
   ASSERT_EQ(snap.nodes.size(), 4u);
@@ -193,7 +192,7 @@ TEST(Provider, DialogConfirmButtonIsFoundByNameAndIdAndInvoked) {
   auto draw = [&](kit::Ui& ui) { outcome = kit::run_modal_dialog(ui, d); };
   w.frame(draw);
   std::optional<std::uint64_t> ok;
-  for (const Node& n : snapshot().nodes)
+  for (const Node& n : snapshot(w.hwnd()).nodes)
     if (n.name == "Izbriši") ok = n.id;
   ASSERT_TRUE(ok);
   Ref<IRawElementProviderSimple> button(new_element_provider(w.hwnd(), *ok));
@@ -203,6 +202,55 @@ TEST(Provider, DialogConfirmButtonIsFoundByNameAndIdAndInvoked) {
   EXPECT_EQ(invoke->Invoke(), S_OK);
   w.frame(draw);
   EXPECT_EQ(outcome, kit::dialog_confirmed);
+}
+
+// Two toolkit windows at once (a session window beside the main window): each
+// provider answers for the window it was asked about, and Invoke clicks there.
+TEST(Provider, EachWindowAnswersForItself) {
+  mark_requested();
+  WidgetWindow a, b;
+  ASSERT_TRUE(a.ok());
+  ASSERT_TRUE(b.ok());
+  int a_clicks = 0, b_clicks = 0;
+  auto draw_a = [&](kit::Ui& ui) { a_clicks += kit::button(ui, "a.ok", {10, 20, 100, 30}, "Prvo okno", body); };
+  auto draw_b = [&](kit::Ui& ui) {
+    kit::button(ui, "b.first", {10, 20, 100, 30}, "Drugo okno", body);
+    b_clicks += kit::button(ui, "b.ok", {200, 20, 100, 30}, "V redu", body);
+  };
+  a.frame(draw_a);
+  b.frame(draw_b);  // the window that drew last must not answer for the other
+
+  Ref<IRawElementProviderSimple> root_a(new_root_provider(a.hwnd()));
+  Ref<IRawElementProviderSimple> root_b(new_root_provider(b.hwnd()));
+  auto frag_a = query<IRawElementProviderFragment>(root_a.p, iid_fragment);
+  auto frag_b = query<IRawElementProviderFragment>(root_b.p, iid_fragment);
+  ASSERT_TRUE(frag_a);
+  ASSERT_TRUE(frag_b);
+  auto first_a = navigate(frag_a.p, navigate_first_child);
+  auto last_a = navigate(frag_a.p, navigate_last_child);
+  auto first_b = navigate(frag_b.p, navigate_first_child);
+  ASSERT_TRUE(first_a);
+  ASSERT_TRUE(first_b);
+  EXPECT_EQ(name_of(first_a.p), "Prvo okno");
+  EXPECT_EQ(name_of(last_a.p), "Prvo okno");  // window a has one node only
+  EXPECT_EQ(name_of(first_b.p), "Drugo okno");
+
+  // An element of one window is unknown to the other.
+  Ref<IRawElementProviderSimple> b_ok_in_a(new_element_provider(a.hwnd(), kit::widget_id("b.ok")));
+  EXPECT_EQ(property_type(b_ok_in_a.p, property_name), VT_EMPTY);
+  auto wrong = query<IInvokeProvider>(b_ok_in_a.p, iid_invoke);
+  ASSERT_TRUE(wrong);
+  EXPECT_EQ(wrong->Invoke(), uia_e_element_not_available);
+
+  Ref<IRawElementProviderSimple> b_ok(new_element_provider(b.hwnd(), kit::widget_id("b.ok")));
+  auto invoke = query<IInvokeProvider>(b_ok.p, iid_invoke);
+  ASSERT_TRUE(invoke);
+  EXPECT_EQ(invoke->Invoke(), S_OK);
+  a.frame(draw_a);  // the other window's frame does not take the click
+  EXPECT_EQ(a_clicks, 0);
+  b.frame(draw_b);
+  EXPECT_EQ(b_clicks, 1);
+  EXPECT_EQ(a_clicks, 0);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ TEST(Snapshot, IsSwappedWholeUnderItsLock) {
   std::atomic<int> torn{0}, reads{0};
   std::thread reader([&] {
     while (!done.load()) {
-      const Snapshot s = snapshot();
+      const Snapshot s = snapshot(nullptr);
       for (const Node& n : s.nodes)
         if (n.id != s.focus || n.name.size() != s.nodes.size()) ++torn;
       ++reads;

@@ -6,9 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "gfx/renderer.h"
 #include "kit/ui.h"
-#include "kit/window.h"
+#include "kit/ui_window.h"
 
 namespace vv::kit::testing {
 
@@ -19,36 +18,24 @@ class WidgetWindow {
     WindowOptions o;
     o.title = "widgets";
     o.size = {w, h};
-    auto hwnd = create_window(o);
-    if (!hwnd) {
-      error = hwnd.error().message;
+    auto opened = UiWindow::open(o, palette_dark);
+    if (!opened) {
+      error = opened.error().message;
       return;
     }
-    hwnd_ = *hwnd;
-    const WindowState* s = window_state(hwnd_);
-    auto r = gfx::create_renderer(hwnd_, static_cast<std::uint32_t>(s->client_size.w),
-                                  static_cast<std::uint32_t>(s->client_size.h), s->dpi, false);
-    if (!r) {
-      error = r.error().message;
-      return;
-    }
-    ui_ = std::make_unique<Ui>(new_ui(std::move(*r), palette_dark));
-    ui_->animations_on = false;  // settled looks; animation steps have their own tests
+    window_ = std::move(opened).value();
+    window_.ui().animations_on = false;  // settled looks; animation steps have their own tests
   }
-  ~WidgetWindow() {
-    ui_.reset();
-    if (hwnd_) destroy_window(hwnd_);
-  }
-  bool ok() const { return ui_ != nullptr; }
-  Ui& ui() { return *ui_; }
-  HWND hwnd() const { return hwnd_; }
-  WindowState& state() { return *window_state(hwnd_); }
+  bool ok() const { return window_.hwnd() != nullptr; }
+  Ui& ui() { return window_.ui(); }
+  HWND hwnd() const { return window_.hwnd(); }
+  WindowState& state() { return *window_.state(); }
 
   // Runs one frame with whatever input was posted since the last one.
   void frame(const std::function<void(Ui&)>& draw) {
     state().dirty = true;
     draw_ = &draw;
-    run_window(*ui_, this, [](void* self, Ui& ui) {
+    run_window(window_.ui(), this, [](void* self, Ui& ui) {
       (*static_cast<WidgetWindow*>(self)->draw_)(ui);
       return false;
     });
@@ -56,7 +43,7 @@ class WidgetWindow {
   // After a frame: whether the window asked for another one.
   bool wants_frame() { return state().dirty; }
 
-  void post(UINT msg, WPARAM w, LPARAM l) { PostMessageW(hwnd_, msg, w, l); }
+  void post(UINT msg, WPARAM w, LPARAM l) { PostMessageW(hwnd(), msg, w, l); }
   static LPARAM at(float x, float y) { return MAKELPARAM(static_cast<int>(x), static_cast<int>(y)); }
   void move(float x, float y) { post(WM_MOUSEMOVE, 0, at(x, y)); }
   void press(float x, float y) { post(WM_LBUTTONDOWN, MK_LBUTTON, at(x, y)); }
@@ -80,8 +67,7 @@ class WidgetWindow {
  std::string error;
 
  private:
-  HWND hwnd_ = nullptr;
-  std::unique_ptr<Ui> ui_;
+  UiWindow window_;
   const std::function<void(Ui&)>* draw_ = nullptr;
 };
 

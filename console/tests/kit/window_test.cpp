@@ -11,6 +11,7 @@
 #include "a11y/snapshot.h"
 #include "gfx/text.h"
 #include "kit/ui.h"
+#include "kit/ui_window.h"
 
 namespace vv::kit {
 namespace {
@@ -203,7 +204,7 @@ TEST(FrameLoop, FramesPublishAccessibleNodesOnceAskedFor) {
                    gfx::align_left);
     return false;
   });
-  const a11y::Snapshot s = a11y::snapshot();
+  const a11y::Snapshot s = a11y::snapshot(w.hwnd);
   EXPECT_EQ(s.window, w.hwnd);
   EXPECT_EQ(s.focus, 0xABCDu);
   ASSERT_EQ(s.nodes.size(), 1u);
@@ -254,6 +255,75 @@ TEST(FrameLoop, OneFrameIsDrawnRecordedAndSaved) {
   };
   EXPECT_EQ(px(600, 300), palette_dark.bg);
   EXPECT_EQ(px(1125, 795), palette_dark.accent) << "(750, 530) DIPs at 144 DPI";
+}
+
+// Windows destroys an owned window before its owner: the toolkit window's state
+// and its published snapshot go with it, and its owner object destroys nothing twice.
+TEST(Window, WindowDestroyedWithItsOwnerLeavesNothingBehind) {
+  Env env{{L"KX_HIDDEN", L""}};
+  const std::size_t before = live_window_states();
+  Window owner(plain_options("lastnik"));
+  auto owned = UiWindow::open(plain_options("podrejeno"), palette_dark);
+  ASSERT_TRUE(owned.ok()) << owned.error().message;
+  const HWND hwnd = owned->hwnd();
+  SetWindowLongPtrW(hwnd, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner.hwnd));
+  a11y::publish(a11y::Snapshot{hwnd, 1, 96, {a11y::Node{"Shrani", 1, {}}}});
+  EXPECT_EQ(live_window_states(), before + 2);
+
+  DestroyWindow(owner.hwnd);
+  owner.hwnd = nullptr;
+  EXPECT_FALSE(IsWindow(hwnd));
+  EXPECT_EQ(owned->state(), nullptr);
+  EXPECT_TRUE(a11y::snapshot(hwnd).nodes.empty());
+  EXPECT_EQ(live_window_states(), before);
+  owned->close();
+  EXPECT_EQ(owned->hwnd(), nullptr);
+  EXPECT_EQ(live_window_states(), before);
+}
+
+// The seam takes the graphics card away under a renderer that uses it: the
+// frame's Present reports the device removed, and the next frame makes the
+// renderer anew (on the processor, as the card is still "gone") and draws.
+TEST(FrameLoop, LostDeviceIsMadeAnewOnTheNextFrame) {
+  test::open_test_log();
+  const std::wstring shot = files::join(test::scratch_dir(L"kit-lost"), L"okno.png");
+  Env env{{L"KX_HIDDEN", L""}, {L"KX_SHOT", shot}};
+  auto opened = UiWindow::open(plain_options(), palette_dark);
+  ASSERT_TRUE(opened.ok()) << opened.error().message;
+  Ui& ui = opened->ui();
+  ASSERT_FALSE(ui.renderer.software) << "the graphics-card path made the first renderer";
+  struct SeamOn {
+    SeamOn() { gfx::force_hardware_failure_for_tests(true); }
+    ~SeamOn() { gfx::force_hardware_failure_for_tests(false); }
+  } seam;
+  const auto draw = [](void*, Ui& ui) {
+    gfx::fill_rect(ui.renderer, gfx::Rect{0, 0, window_width_dips(ui), window_height_dips(ui)}, ui.palette.bg);
+    gfx::fill_rect(ui.renderer, gfx::Rect{10, 10, 40, 40}, ui.palette.accent);
+    return false;
+  };
+  run_window(ui, nullptr, draw);
+  EXPECT_TRUE(ui.renderer.lost);
+  EXPECT_NE(test::read_log().find("naprava za risanje je izgubljena (Present 0x887a0005), ustvarim jo znova"),
+            std::string::npos);
+
+  (void)DeleteFileW(shot.c_str());
+  opened->state()->dirty = true;
+  run_window(ui, nullptr, draw);
+  EXPECT_FALSE(ui.renderer.lost);
+  EXPECT_TRUE(ui.renderer.software);
+  EXPECT_EQ(ui.renderer.device_generation, 1u);
+  EXPECT_NE(test::read_log().find("grafična kartica ni uspela"), std::string::npos);
+
+  const auto bytes = files::read_all(shot);
+  ASSERT_TRUE(bytes) << "the frame after the loss was drawn and saved";
+  const auto image = gfx::decode_image(bytes.value(), 0xFFFFFFFF);
+  ASSERT_TRUE(image);
+  const auto px = [&](std::uint32_t x, std::uint32_t y) {
+    const std::uint8_t* p = &image->pixels[(std::size_t{y} * image->width + x) * 4];
+    return 0xFF000000u | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
+  };
+  EXPECT_EQ(px(image->width - 5, image->height - 5), palette_dark.bg);
+  EXPECT_EQ(px(30, 30), palette_dark.accent);
 }
 
 TEST(FrameLoop, ScreenshotPathThatIsNoUnicodeStringIsLeftAlone) {

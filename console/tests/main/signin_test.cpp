@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "base/threads.h"
 #include "main/saved_signin.h"
 #include "main/signin_requests.h"
 #include "main/signin_window.h"
@@ -53,13 +54,41 @@ TEST(SignInRequests, LoginReplies) {
 }
 
 TEST(SignInRequests, TakeReplyNeverWaits) {
-  PendingRequest p = new_pending_request();
+  PendingRequest p{make_channel<SignInReply>()};
   EXPECT_FALSE(take_reply(p).has_value());
-  api::report(p.channel, SignInReply::with(SignInReply::ForgotSent), nullptr);
+  api::SignInAnswer{p.channel, nullptr}.send(SignInReply::with(SignInReply::ForgotSent));
   auto r = take_reply(p);
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(r->kind, SignInReply::ForgotSent);
   EXPECT_FALSE(take_reply(p).has_value());
+}
+
+// A worker that cannot start is an error on the form, not a progress bar that never ends.
+TEST(SignInRequests, AWorkerThatCannotStartIsShownNotWaitedFor) {
+  SignInState state;
+  state.server = "http://127.0.0.1:9";
+  state.username = "tehnik";
+  state.password = "geslo";
+  threads::fail_starts_for_tests(true);
+  start_login_request(nullptr, state);
+  EXPECT_FALSE(state.pending.has_value());
+  EXPECT_EQ(state.error, "Sistem ni mogel začeti nove niti.");
+  state.error.clear();
+  adopt_request(state, start_forgot_password_request(nullptr, state.server, "tehnik"));
+  EXPECT_FALSE(state.pending.has_value());
+  EXPECT_EQ(state.error, "Sistem ni mogel začeti nove niti.");
+  EXPECT_FALSE(start_resume_request(nullptr, state.server, "rt_x").ok());
+  threads::fail_starts_for_tests(false);
+
+  // Started, the request is pending until its one reply arrives.
+  state.error.clear();
+  start_login_request(nullptr, state);
+  ASSERT_TRUE(state.pending.has_value());
+  EXPECT_TRUE(state.error.empty());
+  std::optional<SignInReply> reply;
+  while (!(reply = state.pending->channel->recv_for(std::chrono::seconds(60)))) {
+  }
+  EXPECT_EQ(reply->kind, SignInReply::Failed);  // nothing listens on port 9
 }
 
 TEST(SavedSignIn, TokenFromPlaintext) {

@@ -2,8 +2,9 @@
 # Fails when a module includes a header of a module on its own rung or above it
 # in console/LAYERS (one rung per line, lowest first; "allow A -> B" lines name
 # the exceptions). Also fails for a module folder that has no rung.
+# Usage: check-layers.sh [ROOT] (default: this repository).
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
+root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
 cd "$root"
 layers=console/LAYERS
 [ -f "$layers" ] || { echo "check-layers: $layers is missing"; exit 1; }

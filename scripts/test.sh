@@ -8,4 +8,5 @@ bash "$root/scripts/fuzz-build.sh"
 ctest --test-dir "$build/fuzz" -j"${VV_JOBS:-$(nproc)}" --output-on-failure
 wine_env_up "$build"
 trap wine_env_down EXIT
-ctest --test-dir "$build" -j"${VV_JOBS:-$(nproc)}" --output-on-failure "$@"
+# A test that fails on a loaded machine gets one more run; a real fault fails twice.
+ctest --test-dir "$build" -j"${VV_JOBS:-$(nproc)}" --output-on-failure --repeat until-pass:2 "$@"

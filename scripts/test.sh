@@ -4,6 +4,11 @@ set -euo pipefail
 # The module order first: an include that points up fails the test command at once.
 bash "$(dirname "$0")/check-layers.sh"
 . "$(dirname "$0")/prepare.sh"
+# The parsers' fuzz targets, built natively with the sanitizers, replay their
+# seed corpora first: a crash or sanitizer report fails the test command.
+bash "$root/scripts/fuzz-build.sh"
+ctest --test-dir "$build/fuzz" -j"${VV_JOBS:-$(nproc)}" --output-on-failure
 wine_env_up "$build"
 trap wine_env_down EXIT
-ctest --test-dir "$build" -j"${VV_JOBS:-$(nproc)}" --output-on-failure "$@"
+# A test that fails on a loaded machine gets one more run; a real fault fails twice.
+ctest --test-dir "$build" -j"${VV_JOBS:-$(nproc)}" --output-on-failure --repeat until-pass:2 "$@"

@@ -165,10 +165,14 @@ void run_window(Ui& ui, void* data, FrameCallback frame) {
       continue;
     }
     s->dirty = false;
-    ui.input = FrameInput{std::move(s->chars), std::move(s->keys), s->pointer_x, s->pointer_y, s->wheel_y,
+    // Keys typed ahead of the frames are handed out one Tab or Enter a frame; the rest wait for the next.
+    const auto split = s->keys.begin() + static_cast<std::ptrdiff_t>(keys_for_one_frame(s->keys));
+    std::vector<std::uint32_t> keys(s->keys.begin(), split);
+    s->keys.erase(s->keys.begin(), split);
+    const bool keys_left = !s->keys.empty();
+    ui.input = FrameInput{std::move(s->chars), std::move(keys), s->pointer_x, s->pointer_y, s->wheel_y,
                           s->wheel_x, s->down, s->pressed, s->released, s->double_click, s->right_click};
     s->chars.clear();
-    s->keys.clear();
     s->wheel_x = s->wheel_y = 0;
     s->pressed = s->released = s->double_click = s->right_click = false;
 
@@ -185,7 +189,7 @@ void run_window(Ui& ui, void* data, FrameCallback frame) {
     if (ui.screenshot_mode) take_screenshot(ui);
     gfx::present(ui.renderer);
     if (!keep) return;
-    if (ui.repaint)
+    if (ui.repaint || keys_left)
       if (WindowState* again = window_state(window)) again->dirty = true;
   }
 }

@@ -154,6 +154,17 @@ TEST(FrameLogic, TabMovesFocus) {
   for (const Case& c : cases) EXPECT_EQ(next_focus(order, c.focus, c.shift), c.want) << c.focus;
 }
 
+// Tab, Tab, Enter typed before a frame ran: one navigation key a frame, chord entries with their key.
+TEST(FrameLogic, TypedAheadKeysOneTabOrEnterAFrame) {
+  EXPECT_EQ(keys_for_one_frame({}), 0u);
+  EXPECT_EQ(keys_for_one_frame({65, 66, 0x40041}), 3u);
+  EXPECT_EQ(keys_for_one_frame({9, 0x40009}), 2u);
+  EXPECT_EQ(keys_for_one_frame({65, 9, 0x40009, 9, 0x40009, 13}), 3u);
+  EXPECT_EQ(keys_for_one_frame({9, 0x40009 | 0x20000, 13}), 2u);
+  EXPECT_EQ(keys_for_one_frame({13, 13}), 1u);
+  EXPECT_EQ(keys_for_one_frame({37, 13, 39}), 3u);
+}
+
 TEST(FrameLogic, Activation) {
   const std::vector<std::uint64_t> order{10, 20};
   EXPECT_TRUE(wants_activation(order, 10, 0, true, {13}, {}));

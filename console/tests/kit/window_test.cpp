@@ -368,6 +368,25 @@ TEST(FrameLoop, TabMovesFocusAndEnterActivates) {
   EXPECT_EQ(data.frames, 4);
 }
 
+// Tab, Tab, Enter posted before any frame ran (a fast typist, a busy machine):
+// each Tab moves the focus once and the Enter activates where they led.
+TEST(FrameLoop, KeysTypedAheadOfTheFramesAreNotLost) {
+  Env env{{L"KX_HIDDEN", L""}};
+  Window w(plain_options());
+  Ui ui = make_ui(w);
+  Watchdog dog(w.hwnd, 10000);
+  for (const WPARAM vk : {VK_TAB, VK_TAB, VK_RETURN}) PostMessageW(w.hwnd, WM_KEYDOWN, vk, 0);
+  std::uint64_t activated = 0;
+  run_window(ui, &activated, [](void* p, Ui& ui) {
+    ui.focus_order = {101, 102, 103};
+    if (!ui.pending_activation) return true;
+    *static_cast<std::uint64_t*>(p) = *ui.pending_activation;
+    return false;
+  });
+  EXPECT_EQ(ui.focus, 102u);
+  EXPECT_EQ(activated, 102u);
+}
+
 TEST(FrameLoop, ZeroSizedClientAndClose) {
   Env env{{L"KX_HIDDEN", L""}};
   Window w(plain_options());

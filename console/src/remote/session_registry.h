@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+#include "base/worker.h"  // wake_window: the worker wake convention session threads use
+
 namespace vv::remote {
 
 // The number of main windows that have returned: a remote session records it

@@ -4,10 +4,15 @@
 // sign-in can close them all with one call.
 #include <windows.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "base/worker.h"  // wake_window: the worker wake convention session threads use
 

@@ -18,7 +18,7 @@
 #include <timeapi.h>
 
 #include "api/http_client.h"
-#include "api/resolver.h"
+#include "net/resolver.h"
 #include "net/websocket.h"
 #include "remote/connection_thread.h"
 
@@ -41,7 +41,7 @@ std::string stamped(std::int64_t ns) {
 
 nlohmann::json control(const std::string& base, const std::string& method, const std::string& path,
                        const nlohmann::json& body = nullptr) {
-  static api::HttpClient client(api::HttpSettings{"bench", std::chrono::milliseconds(6000), 5, api::resolver_resolve});
+  static api::HttpClient client(api::HttpSettings{"bench", std::chrono::milliseconds(6000), 5, net::resolver_resolve});
   api::HttpRequest req;
   req.method = method;
   req.url = base + path;

@@ -47,7 +47,7 @@ void connect_request_thread(SharedChannel<api::ApiResult> reply, std::string dev
 
 std::string windows_password_path(std::string_view device_id, const std::optional<std::string>& account) {
   std::string path = "/api/devices/" + std::string(device_id) + "/windows-password";
-  if (account) path += "?account=" + api::percent_encode(*account);
+  if (account) path += "?account=" + net::percent_encode(*account);
   return path;
 }
 

@@ -17,6 +17,12 @@ std::optional<TabShift> find_tab(const std::vector<std::uint32_t>& keys) {
   return std::nullopt;
 }
 
+std::size_t keys_for_frame(const std::vector<std::uint32_t>& keys) {
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    if ((keys[i] & 0xFFFF) == 9) return i + 1;
+  return keys.size();
+}
+
 std::uint64_t next_focus(const std::vector<std::uint64_t>& order, std::uint64_t focus, bool shift) {
   const auto it = std::find(order.begin(), order.end(), focus);
   if (it == order.end()) return shift ? order.back() : order.front();

@@ -1,7 +1,6 @@
 #pragma once
 // Decisions of the frame bracket that need no window: frame clock, Tab focus
 // moves, activation keys and tooltip placement. Free of system headers.
-#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -18,10 +17,11 @@ float frame_ms_from(double seconds);
 enum class TabShift : std::uint8_t { No, Yes, Unknown };
 std::optional<TabShift> find_tab(const std::vector<std::uint32_t>& keys);
 
-// How many of the key entries typed ahead of the frames one frame takes: up to
-// the second Tab or Enter, so that every Tab moves the focus once and an Enter
-// acts on the widget the Tabs before it reached.
-std::size_t keys_for_one_frame(const std::vector<std::uint32_t>& keys);
+// How many of the gathered key entries one frame takes: up to and including the
+// first Tab, so keys that arrive faster than frames (a slow machine, a typist
+// ahead of the screen) move the focus once each and reach the widget they were
+// meant for; the rest wait for the next frame.
+std::size_t keys_for_frame(const std::vector<std::uint32_t>& keys);
 
 // The next focus id in the order, wrapping; the first (Shift: the last) when the
 // current focus is not in the order. order must not be empty.

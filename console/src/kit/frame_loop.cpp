@@ -165,11 +165,10 @@ void run_window(Ui& ui, void* data, FrameCallback frame) {
       continue;
     }
     s->dirty = false;
-    // Keys typed ahead of the frames are handed out one Tab or Enter a frame; the rest wait for the next.
-    const auto split = s->keys.begin() + static_cast<std::ptrdiff_t>(keys_for_one_frame(s->keys));
-    std::vector<std::uint32_t> keys(s->keys.begin(), split);
-    s->keys.erase(s->keys.begin(), split);
-    const bool keys_left = !s->keys.empty();
+    const std::size_t take = keys_for_frame(s->keys);
+    std::vector<std::uint32_t> keys(s->keys.begin(), s->keys.begin() + static_cast<std::ptrdiff_t>(take));
+    s->keys.erase(s->keys.begin(), s->keys.begin() + static_cast<std::ptrdiff_t>(take));
+    if (!s->keys.empty()) s->dirty = true;  // the keys after a Tab get the next frame
     ui.input = FrameInput{std::move(s->chars), std::move(keys), s->pointer_x, s->pointer_y, s->wheel_y,
                           s->wheel_x, s->down, s->pressed, s->released, s->double_click, s->right_click};
     s->chars.clear();
@@ -189,7 +188,7 @@ void run_window(Ui& ui, void* data, FrameCallback frame) {
     if (ui.screenshot_mode) take_screenshot(ui);
     gfx::present(ui.renderer);
     if (!keep) return;
-    if (ui.repaint || keys_left)
+    if (ui.repaint)
       if (WindowState* again = window_state(window)) again->dirty = true;
   }
 }

@@ -144,6 +144,17 @@ TEST(FrameLogic, TabMovesFocus) {
   EXPECT_EQ(find_tab({9, 0x40009 | 0x20000}), TabShift::Yes);
   EXPECT_EQ(find_tab({9}), TabShift::Unknown);
   EXPECT_EQ(find_tab({45, 0x4002D}), std::nullopt);
+  struct Split {
+    std::vector<std::uint32_t> keys;
+    std::size_t take;
+  } splits[] = {{{}, 0},
+                {{13}, 1},
+                {{9, 9, 13}, 1},
+                {{9, 0x40009, 9, 0x40009, 13}, 2},
+                {{9, 0x40009 | 0x20000, 13}, 2},
+                {{8, 8, 9, 0x40009, 13}, 4},
+                {{8, 8, 13}, 3}};
+  for (const Split& c : splits) EXPECT_EQ(keys_for_frame(c.keys), c.take) << c.keys.size();
   const std::vector<std::uint64_t> order{10, 20, 30};
   struct Case {
     std::uint64_t focus;
@@ -152,17 +163,6 @@ TEST(FrameLogic, TabMovesFocus) {
   } cases[] = {{10, false, 20}, {30, false, 10}, {10, true, 30}, {20, true, 10}, {0, false, 10},
                {99, true, 30}};
   for (const Case& c : cases) EXPECT_EQ(next_focus(order, c.focus, c.shift), c.want) << c.focus;
-}
-
-// Tab, Tab, Enter typed before a frame ran: one navigation key a frame, chord entries with their key.
-TEST(FrameLogic, TypedAheadKeysOneTabOrEnterAFrame) {
-  EXPECT_EQ(keys_for_one_frame({}), 0u);
-  EXPECT_EQ(keys_for_one_frame({65, 66, 0x40041}), 3u);
-  EXPECT_EQ(keys_for_one_frame({9, 0x40009}), 2u);
-  EXPECT_EQ(keys_for_one_frame({65, 9, 0x40009, 9, 0x40009, 13}), 3u);
-  EXPECT_EQ(keys_for_one_frame({9, 0x40009 | 0x20000, 13}), 2u);
-  EXPECT_EQ(keys_for_one_frame({13, 13}), 1u);
-  EXPECT_EQ(keys_for_one_frame({37, 13, 39}), 3u);
 }
 
 TEST(FrameLogic, Activation) {

@@ -44,6 +44,7 @@ async def record_and_script(request, handler):
         state.requests.append({
             "method": request.method,
             "path": request.path,
+            "raw_path": request.raw_path,
             "query": request.query_string,
             "headers": {k: v for k, v in request.headers.items()},
             "body": body.decode("utf-8", "replace") if len(body) <= 1 << 20 else "<%d bytes>" % len(body),

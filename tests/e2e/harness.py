@@ -71,6 +71,10 @@ class TestServer:
     def requests(self):
         return self.get("/__test/requests")
 
+    def requests_to(self, path):
+        """The recorded requests of one path (without its query)."""
+        return [r for r in self.requests() if r["path"] == path]
+
     def stop(self):
         self.proc.terminate()
         try:
@@ -78,6 +82,17 @@ class TestServer:
         except subprocess.TimeoutExpired:
             self.proc.kill()
         self.out.close()
+
+
+def wait_until(check, seconds=30):
+    """The first true value of check(), polled until the time is up; None then."""
+    end = time.time() + seconds
+    while time.time() < end:
+        value = check()
+        if value:
+            return value
+        time.sleep(0.2)
+    return None
 
 
 class ServerTestCase(unittest.TestCase):

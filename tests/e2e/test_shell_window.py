@@ -19,23 +19,13 @@ class ShellWindowTest(harness.ServerTestCase):
         self.server.post("/__test/reset", {})
         self.server.post("/__test/shell", {"reset": True})
 
-    def env(self, **extra):
-        e = {"KX_TEST_SERVER": self.server.url}
-        e.update(CREDS)
-        e.update(extra)
-        return e
+    def env(self):
+        return dict(CREDS, KX_TEST_SERVER=self.server.url)
 
     def requests(self, path):
-        return [r for r in self.server.requests() if r["path"] == path]
+        return self.server.requests_to(path)
 
-    def wait_until(self, check, seconds=30):
-        end = time.time() + seconds
-        while time.time() < end:
-            value = check()
-            if value:
-                return value
-            time.sleep(0.2)
-        return None
+    wait_until = staticmethod(harness.wait_until)
 
     def test_start_requests_size_and_settings_written_back(self):
         c = harness.Console()

@@ -28,14 +28,7 @@ class SignInTest(harness.ServerTestCase):
     def requests(self, path):
         return [r for r in self.server.requests() if r["path"] == path]
 
-    def wait_until(self, check, seconds=30):
-        end = time.time() + seconds
-        while time.time() < end:
-            value = check()
-            if value:
-                return value
-            time.sleep(0.2)
-        return None
+    wait_until = staticmethod(harness.wait_until)
 
     def messages(self, c):
         return [e[3] for e in c.log_entries()]

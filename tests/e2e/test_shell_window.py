@@ -4,7 +4,6 @@ deletes the saved sign-in and tells the server even when it answers 500."""
 import json
 import os
 import sys
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
@@ -18,6 +17,7 @@ class ShellWindowTest(harness.ServerTestCase):
     def setUp(self):
         self.server.post("/__test/reset", {})
         self.server.post("/__test/shell", {"reset": True})
+        self.server.post("/__test/hub/reset", {})
 
     def env(self):
         return dict(CREDS, KX_TEST_SERVER=self.server.url)
@@ -32,9 +32,13 @@ class ShellWindowTest(harness.ServerTestCase):
         c.start(env=self.env())
         self.assertTrue(c.wait_window(harness.MAIN_TITLE), c.log_text())
         self.assertTrue(self.wait_until(lambda: all(self.requests(p) for p in START_PATHS)), self.server.requests())
-        # Several timer frames later each is still asked once.
+        # Frames later (each pushed event is logged by a frame) each is still asked once.
         self.assertTrue(c.wait_log(lambda e: e[3] == "stanje povezave 1", 20), c.log_text())
-        time.sleep(3)
+        for n in range(3):
+            self.server.post("/__test/hub/push", {"records": [
+                {"type": 1, "target": "event", "arguments": [{"kind": "probe", "n": n}]}]})
+            line = 'dogodek {"kind":"probe","n":%d}' % n
+            self.assertTrue(c.wait_log(lambda e: e[3] == line, 20), c.log_text())
         for path in START_PATHS:
             self.assertEqual(len(self.requests(path)), 1, path)
         devices = self.requests("/api/devices")[0]

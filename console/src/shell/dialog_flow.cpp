@@ -19,6 +19,10 @@ kit::DialogOutcome run(kit::Ui& ui, const DialogContext& ctx, kit::Dialog& d) {
 
 void error_toast(kit::Ui& ui, const std::string& text) { kit::toast(ui, kit::ToastKind::Error, text); }
 
+kit::Dialog result_dialog(const std::string& title, const nlohmann::json& reply) {
+  return kit::dialog_message(title, reply.dump(2, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
 DialogState send_action(kit::Ui& ui, const DialogContext& ctx, ActionCall action, nlohmann::json body) {
   ActionRunning running{std::move(action), {}};
   std::optional<nlohmann::json> sent;
@@ -74,11 +78,7 @@ DialogState action_outcome(kit::Ui& ui, const DialogContext& ctx, const ActionCa
   if (value.is_object() && value.contains("secret") && value["secret"].is_string() && value.contains("key") &&
       value["key"].is_object())
     return api_key_result(ctx, value);
-  if (action.show_result) {
-    // The readable form of the reply comes with the result texts of the shared formatting.
-    return Message{kit::dialog_message(action.label, value.dump(2, ' ', false,
-                                                                 nlohmann::json::error_handler_t::replace))};
-  }
+  if (action.show_result) return Message{result_dialog(action.label, value)};
   kit::toast(ui, kit::ToastKind::Success, action.success_text.empty() ? "Narejeno." : action.success_text);
   return Idle{};
 }
@@ -96,6 +96,9 @@ DialogState job_outcome(kit::Ui& ui, DialogEffects& fx, const std::string& kind,
     kit::toast(ui, kit::ToastKind::Success,
                kind == "approve" ? "Računalnik je odobren." : "Računalnik je odstranjen.");
     fx.reload_device_list = true;
+  } else if (kind == "install") {
+    // The created install code or link, shown once in a dialog (never a toast: toasts are logged).
+    return Message{result_dialog("Pošljite stranki to povezavo", reply.value())};
   } else {
     fx.reload_network_sites = true;
   }

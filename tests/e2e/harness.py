@@ -213,6 +213,17 @@ class Console:
             time.sleep(0.2)
         return None
 
+    def wait_main_frame(self, seconds=60):
+        """True once this start's main window has drawn its first frame (its first page line).
+
+        Keys sent before it would land in one frame, where Tab wins over Enter."""
+        def drawn():
+            entries = self.log_entries()
+            starts = [i for i, e in enumerate(entries) if "nov zagon" in e[3]]
+            since = entries[starts[-1]:] if starts else entries
+            return any(e[1] == "ui" and e[3].startswith("stran ") for e in since)
+        return wait_until(drawn, seconds) is not None
+
     def log_text(self):
         path = self.data / "logs" / "reriziv.log"
         return path.read_text("utf-8") if path.exists() else ""

@@ -59,8 +59,7 @@ class ShellWindowTest(harness.ServerTestCase):
         self.assertEqual(self.requests("/api/auth/logout"), [])
 
     def sign_out(self, c):
-        # Keys sent before the first frame would land in one frame, where Tab wins over Enter.
-        self.assertTrue(c.wait_log(lambda e: e[1] == "ui" and e[3].startswith("stran "), 30), c.log_text())
+        self.assertTrue(c.wait_main_frame(), c.log_text())
         self.assertTrue(c.keys(harness.MAIN_TITLE, harness.VK_TAB, harness.VK_RETURN))
         self.assertTrue(c.wait_log(lambda e: e[3] == "glavno okno zaprto (ponovna prijava: true)", 30), c.log_text())
         self.assertTrue(c.wait_window(harness.SIGNIN_TITLE))

@@ -7,6 +7,8 @@
 #include "log/log.h"
 #include "shell/action_form.h"
 #include "shell/request_workers.h"
+#include "shell/result_dialog.h"
+#include "shell/value_text.h"
 
 namespace vv::shell {
 namespace {
@@ -19,9 +21,6 @@ kit::DialogOutcome run(kit::Ui& ui, const DialogContext& ctx, kit::Dialog& d) {
 
 void error_toast(kit::Ui& ui, const std::string& text) { kit::toast(ui, kit::ToastKind::Error, text); }
 
-kit::Dialog result_dialog(const std::string& title, const nlohmann::json& reply) {
-  return kit::dialog_message(title, reply.dump(2, ' ', false, nlohmann::json::error_handler_t::replace));
-}
 
 DialogState send_action(kit::Ui& ui, const DialogContext& ctx, ActionCall action, nlohmann::json body) {
   ActionRunning running{std::move(action), {}};
@@ -47,15 +46,6 @@ DialogState confirm_or_send(kit::Ui& ui, const DialogContext& ctx, ActionCall ac
   return ActionConfirm{std::move(action), std::move(body), std::move(row), std::move(d)};
 }
 
-std::string row_name(const nlohmann::json& row) {
-  if (!row.is_object()) return {};
-  for (const char* key : {"displayName", "name", "title", "label", "hostname"}) {
-    const auto it = row.find(key);
-    if (it != row.end() && it->is_string() && !it->get_ref<const std::string&>().empty()) return it->get<std::string>();
-  }
-  return {};
-}
-
 // A newly created API key: the secret goes to the clipboard, kept out of its
 // history, and is shown once; never to the log or a toast.
 DialogState api_key_result(const DialogContext& ctx, const nlohmann::json& reply) {
@@ -78,7 +68,7 @@ DialogState action_outcome(kit::Ui& ui, const DialogContext& ctx, const ActionCa
   if (value.is_object() && value.contains("secret") && value["secret"].is_string() && value.contains("key") &&
       value["key"].is_object())
     return api_key_result(ctx, value);
-  if (action.show_result) return Message{result_dialog(action.label, value)};
+  if (action.show_result) return Message{action_result_text(action.label, value)};
   kit::toast(ui, kit::ToastKind::Success, action.success_text.empty() ? "Narejeno." : action.success_text);
   return Idle{};
 }
@@ -98,7 +88,7 @@ DialogState job_outcome(kit::Ui& ui, DialogEffects& fx, const std::string& kind,
     fx.reload_device_list = true;
   } else if (kind == "install") {
     // The created install code or link, shown once in a dialog (never a toast: toasts are logged).
-    return Message{result_dialog("Pošljite stranki to povezavo", reply.value())};
+    return Message{action_result_text("Pošljite stranki to povezavo", reply.value())};
   } else {
     fx.reload_network_sites = true;
   }
@@ -124,7 +114,7 @@ DialogState step(kit::Ui& ui, const DialogContext& ctx, DialogEffects& fx, Dialo
               kit::toast(ui, kit::ToastKind::Success, "Nič ni spremenjeno.");
               return Idle{};
             }
-            std::string text = "Tako bo po shranjevanju (" + row_name(d.row) + "):\n\n";
+            std::string text = "Tako bo po shranjevanju (" + record_name(d.row).value_or("") + "):\n\n";
             for (std::size_t i = 0; i < changes.size(); ++i) text += (i ? "\n" : "") + changes[i];
             kit::Dialog confirm = kit::dialog_confirm("Ste prepričani?", std::move(text), "Da, shrani", false);
             return ActionConfirm{std::move(d.action), std::move(body), std::move(d.row), std::move(confirm)};

@@ -3,7 +3,8 @@
 set -euo pipefail
 pkgs=(cmake make ninja-build mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
       wine wine xvfb xauth googletest nlohmann-json3-dev libz-mingw-w64-dev
-      python3 python3-aiohttp python3-cryptography fonts-dejavu-core imagemagick)
+      python3 python3-aiohttp python3-cryptography fonts-dejavu-core imagemagick
+      clang libclang-rt-14-dev zlib1g-dev)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -29,10 +29,9 @@ DeviceListReply fetch_device_list(api::Client client, ActiveSessions active_sess
 }
 
 api::ApiResult set_device_favorite(api::Client client, std::string id, bool favourite_now) {
-  const Result<std::string> segment = path_segment(id);
-  if (!segment) return segment.error();
-  const api::ApiResult reply =
-      api::request(client, favourite_now ? "DELETE" : "PUT", "/api/devices/" + segment.value() + "/favorite");
+  const Result<std::string> path = id_path("/api/devices/{id}/favorite", id);
+  if (!path) return path.error();
+  const api::ApiResult reply = api::request(client, favourite_now ? "DELETE" : "PUT", path.value());
   if (!reply) return reply;
   return nlohmann::json{{"favorite", !favourite_now}, {"id", id}};
 }

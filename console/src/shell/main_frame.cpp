@@ -10,6 +10,7 @@
 #include "kit/widgets.h"
 #include "log/log.h"
 #include "shell/dialog_flow.h"
+#include "shell/placeholder_page.h"
 #include "shell/request_workers.h"
 #include "shell/update_prompt.h"
 #include "shell/value_text.h"
@@ -162,19 +163,12 @@ bool draw_sidebar_card(ShellState& s, kit::Ui& ui) {
   return false;
 }
 
-// Step 14 until the pages arrive: an honest placeholder in the page area.
+// Step 14 until the page dispatch arrives: the placeholder of a page not built yet.
 void draw_page(ShellState& s, kit::Ui& ui) {
-  gfx::Renderer& r = ui.renderer;
-  const kit::Palette& pal = ui.palette;
   const float side = s.user_settings->sidebar_width;
-  const float w = kit::window_width_dips(ui);
-  const gfx::Rect body{side + 32, caption_height + 32, w - side - 64, 40};
-  gfx::draw_text(r, s.page_label, body, gfx::TextStyle{24, 700, 1}, pal.text, gfx::align_left);
-  gfx::draw_text(r, "Ta stran še ni izdelana.", gfx::Rect{body.x, body.y + 48, body.w, 20},
-                 gfx::TextStyle{13.5f, 400, 0}, pal.text_muted, gfx::align_left);
-  gfx::draw_text(r, "Naloženih naprav: " + std::to_string(s.device_list.rows.size()),
-                 gfx::Rect{body.x, body.y + 76, body.w, 20}, gfx::TextStyle{13, 400, 0}, pal.text_muted,
-                 gfx::align_left);
+  draw_placeholder_page(ui, gfx::Rect{side, caption_height, kit::window_width_dips(ui) - side,
+                                      kit::window_height_dips(ui) - caption_height},
+                        s.page_label);
 }
 
 void apply_dialog_effects(ShellState& s, kit::Ui& ui, const DialogEffects& fx, Clock::time_point now) {

@@ -7,6 +7,7 @@
 
 #include "base/file.h"
 #include "base/files.h"
+#include "api/request_path.h"
 #include "base/utf.h"
 #include "shell/multipart.h"
 
@@ -23,9 +24,8 @@ std::uint64_t random_word() {
 
 }  // namespace
 
-Result<std::string> path_segment(std::string_view id) {
-  if (id.empty() || id == "." || id == "..") return make_error("Neveljaven identifikator v zahtevi: »" + std::string(id) + "«.");
-  return api::percent_encode(id);
+Result<std::string> id_path(std::string_view pattern, std::string_view id) {
+  return api::fill_path(pattern, [id](std::string_view) { return std::optional<std::string>(std::string(id)); });
 }
 
 api::ApiResult fetch_dashboard_thread(api::Client client) { return get(std::move(client), "/api/dashboard"); }
@@ -40,17 +40,17 @@ api::ApiResult fetch_all_devices_thread(api::Client client) {
   return get(std::move(client), "/api/devices?page=1&pageSize=1000");
 }
 api::ApiResult fetch_server_setting_thread(api::Client client, std::string key) {
-  const Result<std::string> segment = path_segment(key);
-  if (!segment) return segment.error();
-  return get(std::move(client), "/api/settings/" + segment.value());
+  const Result<std::string> path = id_path("/api/settings/{key}", key);
+  if (!path) return path.error();
+  return get(std::move(client), path.value());
 }
 api::ApiResult mfa_setup_thread(api::Client client) { return api::request(client, "POST", "/api/auth/mfa/setup"); }
 
 api::ApiResult answer_join_request_thread(api::Client client, std::string id, bool allow) {
-  const Result<std::string> segment = path_segment(id);
-  if (!segment) return segment.error();
+  const Result<std::string> path = id_path("/api/join-requests/{id}/respond", id);
+  if (!path) return path.error();
   const nlohmann::json body{{"allow", allow}};
-  return api::request(client, "POST", "/api/join-requests/" + segment.value() + "/respond", body);
+  return api::request(client, "POST", path.value(), body);
 }
 
 api::ApiResult request_thread(api::Client client, std::string method, std::string path,

@@ -11,10 +11,9 @@
 
 namespace vv::shell {
 
-// One id placed into a request path: percent-encoded as a single segment, so
-// "/", "?", "#" or "%" in a server value cannot change the request; an empty
-// id, "." and ".." are refused (a server would read them as a move in the path).
-Result<std::string> path_segment(std::string_view id);
+// A path pattern with one placeholder filled by an id from the server: the id
+// is one percent-encoded segment (api::fill_path); an empty id is an error.
+Result<std::string> id_path(std::string_view pattern, std::string_view id);
 
 api::ApiResult fetch_dashboard_thread(api::Client client);            // GET /api/dashboard
 api::ApiResult fetch_alerts_thread(api::Client client);               // GET /api/alerts

@@ -58,20 +58,20 @@ TEST(Multipart, BoundaryIsRandomAndNeverInTheBytes) {
   EXPECT_NE(multipart_boundary(stuck_first, stuck), stuck_first);
 }
 
-TEST(PathSegment, ServerValuesStayOneSegment) {
+TEST(IdPath, ServerValuesStayOneSegment) {
   const struct {
     const char* id;
-    const char* segment;
+    const char* path;
   } cases[] = {
-      {"dev-1", "dev-1"},
-      {"a/b", "a%2Fb"},
-      {"../admin", "..%2Fadmin"},
-      {"x?y#z", "x%3Fy%23z"},
-      {"50%", "50%25"},
-      {"šola", "%C5%A1ola"},
+      {"dev-1", "/api/devices/dev-1/favorite"},
+      {"a/b", "/api/devices/a%2Fb/favorite"},
+      {"..", "/api/devices/%2E%2E/favorite"},
+      {"x?y#z", "/api/devices/x%3Fy%23z/favorite"},
+      {"50%", "/api/devices/50%25/favorite"},
+      {"{id}", "/api/devices/%7Bid%7D/favorite"},
   };
-  for (const auto& c : cases) EXPECT_EQ(path_segment(c.id).value_or("?"), c.segment) << c.id;
-  for (const char* refused : {"", ".", ".."}) EXPECT_FALSE(path_segment(refused)) << refused;
+  for (const auto& c : cases) EXPECT_EQ(id_path("/api/devices/{id}/favorite", c.id).value_or("?"), c.path) << c.id;
+  EXPECT_FALSE(id_path("/api/devices/{id}/favorite", ""));
 }
 
 TEST(ShellStart, RoleCaptions) {

@@ -95,9 +95,22 @@ def wait_until(check, seconds=30):
     return None
 
 
+# Consoles started by the running test; one a failed test left behind is ended,
+# so it cannot talk to the server during the next test.
+_consoles = []
+
+
 class ServerTestCase(unittest.TestCase):
     """Tests of one class share one test server."""
     server_seconds = 580
+
+    def tearDown(self):
+        while _consoles:
+            c = _consoles.pop()
+            proc = getattr(c, "proc", None)
+            if proc is not None and proc.poll() is None:
+                proc.kill()
+                proc.wait()
 
     @classmethod
     def setUpClass(cls):
@@ -112,6 +125,7 @@ class Console:
     """One run of the console exe with a fresh data folder."""
 
     def __init__(self):
+        _consoles.append(self)
         self.dir = pathlib.Path(tempfile.mkdtemp(prefix="vv-e2e-"))
         self.data = self.dir / "data"
         self.data.mkdir()

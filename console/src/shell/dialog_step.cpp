@@ -10,7 +10,7 @@ namespace {
 
 void start_job(DialogRunner& runner, JobBox job, std::string tag, HWND window) {
   // Never joined: the reply goes over the channel, which outlives a closed window.
-  auto started = start_worker<JobReply>("", window, [job = std::move(job), tag](Answer<JobReply> answer) mutable {
+  auto started = vv::start_worker<JobReply>("", window, [job = std::move(job), tag](Answer<JobReply> answer) mutable {
     api::ApiResult result = job->run();
     job.reset();
     answer.send(JobReply{std::move(tag), std::move(result)});

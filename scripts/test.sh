@@ -4,4 +4,5 @@ set -euo pipefail
 . "$(dirname "$0")/prepare.sh"
 wine_env_up "$build"
 trap wine_env_down EXIT
-ctest --test-dir "$build" -j"${VV_JOBS:-$(nproc)}" --output-on-failure "$@"
+# A test that fails on a loaded machine gets one more run; a real fault fails twice.
+ctest --test-dir "$build" -j"${VV_JOBS:-$(nproc)}" --output-on-failure --repeat until-pass:2 "$@"

@@ -6,6 +6,7 @@ set -euo pipefail
 pkgs=(cmake make ninja-build mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
       wine wine xvfb xauth googletest nlohmann-json3-dev libz-mingw-w64-dev
       python3 python3-aiohttp python3-cryptography fonts-dejavu-core imagemagick
+      clang libclang-rt-14-dev zlib1g-dev
       gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
       ffmpeg)
 missing=()

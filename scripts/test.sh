@@ -2,6 +2,10 @@
 # Installs what is missing, builds, and runs every test under Wine; ends with ctest's summary.
 set -euo pipefail
 . "$(dirname "$0")/prepare.sh"
+# The parsers' fuzz targets, built natively with the sanitizers, replay their
+# seed corpora first: a crash or sanitizer report fails the test command.
+bash "$root/scripts/fuzz-build.sh"
+ctest --test-dir "$build/fuzz" -j"${VV_JOBS:-$(nproc)}" --output-on-failure
 wine_env_up "$build"
 trap wine_env_down EXIT
 # A test that fails on a loaded machine gets one more run; a real fault fails twice.

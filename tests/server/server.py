@@ -44,6 +44,7 @@ async def record_and_script(request, handler):
         state.requests.append({
             "method": request.method,
             "path": request.path,
+            "raw_path": request.raw_path,
             "query": request.query_string,
             "headers": {k: v for k, v in request.headers.items()},
             "body": body.decode("utf-8", "replace") if len(body) <= 1 << 20 else "<%d bytes>" % len(body),
@@ -100,8 +101,10 @@ def make_app(state=None):
     app.router.add_post("/__test/reset", test_reset)
     app.router.add_post("/__test/script", test_script)
     app.router.add_get("/__test/counters", test_counters)
-    for mod_path in sorted(HERE.glob("routes_*.py")):
-        mod = importlib.import_module(mod_path.stem)
+    # Modules with LATE = True (general fall-backs) come last: the first route
+    # registered for a path answers it.
+    mods = [importlib.import_module(p.stem) for p in sorted(HERE.glob("routes_*.py"))]
+    for mod in sorted(mods, key=lambda m: getattr(m, "LATE", False)):
         mod.setup(app, app["state"])
     return app
 

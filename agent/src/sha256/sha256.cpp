@@ -92,6 +92,8 @@ void compress_block(State& s, const std::uint8_t* block) {
 }
 
 void update(State& s, const void* data, std::size_t n) {
+  // An empty view may carry a null pointer, which memcpy must never see.
+  if (n == 0) return;
   auto p = static_cast<const std::uint8_t*>(data);
   if (s.fill > 0) {
     const std::size_t take = std::min<std::size_t>(64 - s.fill, n);

@@ -23,6 +23,18 @@ TEST(Sha256, KnownAnswers) {
   EXPECT_EQ(hex_of(std::string(64, 'a')), "ffe054fe7ae0cb6dc65c3af9b61d5209f439851db43d0ba5997337df154668eb");
 }
 
+TEST(Sha256, EmptyPiecesWithoutData) {
+  // An empty view carries no pointer; hashing it (alone or between pieces)
+  // changes nothing. The sanitizer replay of the fuzz corpus checks memcpy.
+  EXPECT_EQ(to_hex(digest(std::string_view{})), hex_of(""));
+  State s = init();
+  update(s, nullptr, 0);
+  update(s, "ab", 2);
+  update(s, nullptr, 0);
+  update(s, "c", 1);
+  EXPECT_EQ(to_hex(finish(s)), hex_of("abc"));
+}
+
 TEST(Sha256, PiecewiseUpdateEqualsOneShot) {
   std::mt19937 rng(7);
   std::string data(300, '\0');

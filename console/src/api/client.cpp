@@ -103,9 +103,7 @@ ApiResult send_with_failover(const Client& client, std::string_view method, std:
     if (!text) return plain_error(text.error().message);
     log::write(ctx.method == "GET" ? log::Level::Debug : log::Level::Info, "api",
                head + status + " · " + std::to_string(ms) + " ms · " + std::to_string(text->size()) + " B" + id);
-    nlohmann::json value = nlohmann::json::parse(text.value(), nullptr, false);
-    if (value.is_discarded()) value = nullptr;
-    return value;
+    return reply_json(text.value());
   }
   auto text = read_body_text(resp);
   ApiError err = http_error(resp.status(), text ? std::string_view(text.value()) : std::string_view());

@@ -1,5 +1,6 @@
 #include "api/errors.h"
 
+#include "base/json_text.h"
 #include "base/utf.h"
 
 namespace vv::api {
@@ -47,9 +48,17 @@ std::string status_text(std::uint16_t status) {
   }
 }
 
+ApiResult reply_json(std::string_view body) {
+  auto parsed = parse_json(body);
+  if (parsed) return std::move(parsed).value();
+  if (!json_depth_ok(body)) return plain_error("Odgovor strežnika ni berljiv: " + parsed.error().message);
+  return nlohmann::json(nullptr);
+}
+
 ApiError http_error(std::uint16_t status, std::string_view body) {
-  const nlohmann::json value = nlohmann::json::parse(body, nullptr, false);
-  if (value.is_discarded()) return ApiError{status_text(status), std::nullopt, status, 0};
+  auto parsed = parse_json(body);
+  if (!parsed) return ApiError{status_text(status), std::nullopt, status, 0};
+  const nlohmann::json& value = *parsed;
   std::string title, detail;
   std::optional<std::string> code;
   if (value.is_object()) {

@@ -24,6 +24,9 @@ struct TransportFailure {
 };
 
 ApiError http_error(std::uint16_t status, std::string_view body);
+// A successful reply's body as the request's value: null when empty or not
+// JSON (as before), an error when it is JSON nested deeper than the limit.
+ApiResult reply_json(std::string_view body);
 std::string status_text(std::uint16_t status);
 std::string transport_error_text(const TransportFailure& failure);
 

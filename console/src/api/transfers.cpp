@@ -115,9 +115,7 @@ ApiResult post_body(const Client& client, std::string_view path, std::string_vie
   if (out.kind != SendOutcome::Reply) return outcome_error(out);
   auto text = read_body_text(*out.response);
   if (!text) return plain_error(text.error().message);
-  nlohmann::json value = nlohmann::json::parse(text.value(), nullptr, false);
-  if (value.is_discarded()) value = nullptr;
-  return value;
+  return reply_json(text.value());
 }
 
 Result<std::string> get_with_viewer_ticket(const Client& client, std::string_view path, std::string_view ticket,

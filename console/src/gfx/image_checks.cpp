@@ -16,8 +16,9 @@ bool decoded_size_ok(std::uint32_t width, std::uint32_t height, std::uint32_t ma
 }
 
 bool pixel_buffer_ok(std::size_t size, std::uint32_t width, std::uint32_t height) {
-  // 32-bit sides times 4 cannot overflow 64 bits.
-  return std::uint64_t{size} >= std::uint64_t{width} * height * 4;
+  // The pixel count of two 32-bit sides fits 64 bits, times 4 it may not:
+  // compare against the quarter of the size instead.
+  return std::uint64_t{width} * height <= std::uint64_t{size} / 4;
 }
 
 }  // namespace vv::gfx

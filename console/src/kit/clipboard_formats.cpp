@@ -56,16 +56,19 @@ std::string utf16_bytes_to_utf8(std::span<const std::uint8_t> data) {
 
 Bytes dib_from_bgra(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> pixels) {
   Bytes out;
-  const std::size_t row = static_cast<std::size_t>(width) * 4;
-  const std::size_t rows = row == 0 ? 0 : std::min<std::size_t>(pixels.size() / row, height);
+  // The header declares only the rows written, so a reader of the clipboard
+  // never goes past them; both sides and the size must fit the header's fields.
+  const std::uint64_t row = width <= 0x7FFFFFFF ? std::uint64_t{width} * 4 : 0;
+  std::uint64_t rows = row == 0 ? 0 : std::min<std::uint64_t>(pixels.size() / row, height);
+  rows = std::min<std::uint64_t>(rows, row == 0 ? 0 : std::min<std::uint64_t>(0x7FFFFFFF, 0xFFFFFFFFu / row));
   out.reserve(40 + rows * row);
   put32(out, 40);
-  put32(out, width);
-  put32(out, height);
+  put32(out, row == 0 ? 0 : width);
+  put32(out, static_cast<std::uint32_t>(rows));
   put16(out, 1);
   put16(out, 32);
   put32(out, 0);
-  put32(out, static_cast<std::uint32_t>(pixels.size()));
+  put32(out, static_cast<std::uint32_t>(rows * row));
   for (int i = 0; i < 4; ++i) put32(out, 0);
   for (std::size_t r = rows; r-- > 0;) {
     const auto* p = pixels.data() + r * row;

@@ -21,6 +21,7 @@ std::string utf16_bytes_to_utf8(std::span<const std::uint8_t> data);
 
 // A 40-byte bottom-up 32-bit header followed by the rows of a top-down BGRA
 // buffer, last row first; a trailing part shorter than a row is not written.
+// The header's height and image size count only the rows written.
 Bytes dib_from_bgra(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> pixels);
 
 // A complete BMP file around a clipboard DIB, or nothing when the DIB is shorter

@@ -76,11 +76,22 @@ float clamp_scroll_y(float scroll, const TableGeometry& g) {
   return std::clamp(scroll, 0.0f, std::max(g.content_h - g.body_h, 0.0f));
 }
 
+namespace {
+// A row index from a float: NaN and negatives give 0, values past the row count
+// give the count (converting a float outside size_t's range is undefined).
+std::size_t row_index(float v, std::size_t rows) {
+  if (!(v > 0.0f)) return 0;
+  if (v >= static_cast<float>(rows)) return rows;
+  return static_cast<std::size_t>(v);
+}
+}  // namespace
+
 RowRange visible_rows(float scroll, float body_h, float row_h, std::size_t rows) {
-  if (row_h <= 0 || rows == 0) return {};
+  if (!(row_h > 0) || rows == 0) return {};
   RowRange r;
-  r.first = static_cast<std::size_t>(std::max(std::floor(scroll / row_h), 0.0f));
-  r.last = std::min(static_cast<std::size_t>(std::max(std::floor((body_h + scroll) / row_h), 0.0f)) + 1, rows);
+  r.first = row_index(std::floor(scroll / row_h), rows);
+  const std::size_t below = row_index(std::floor((body_h + scroll) / row_h), rows);
+  r.last = below < rows ? below + 1 : rows;
   r.first = std::min(r.first, r.last);
   return r;
 }

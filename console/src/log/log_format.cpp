@@ -14,15 +14,96 @@ constexpr std::array<std::string_view, 12> redaction_keys = {
 bool is_word_char(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
-bool is_separator(char c) { return c == ' ' || c == '"' || c == '\'' || c == ':' || c == '='; }
+// Tab, CR and LF separate like a blank: a value after a line break is still a value.
+bool is_separator(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '"' || c == '\'' || c == ':' || c == '=';
+}
 bool ends_value(char c) {
-  return c == '\n' || c == '\r' || c == ' ' || c == '"' || c == '&' || c == '\'' || c == ',' || c == '}';
+  return c == '\n' || c == '\r' || c == '\t' || c == ' ' || c == '"' || c == '&' || c == '\'' || c == ',' ||
+         c == '}';
+}
+bool is_quote(char c) { return c == '"' || c == '\''; }
+
+std::size_t backslashes_from(std::string_view m, std::size_t i) {
+  std::size_t e = i;
+  while (e < m.size() && m[e] == '\\') ++e;
+  return e - i;
 }
 
+// The quote that opened a value, with the backslashes that escaped it: 0 in
+// plain JSON, 1 in JSON carried inside a JSON string, and so on.
+struct Opening {
+  char quote = 0;
+  std::size_t backslashes = 0;
+};
+
+// Steps over the separator run; backslashes directly before a quote belong to it.
+std::size_t skip_separators(std::string_view m, std::size_t j, Opening& open) {
+  open = {};
+  while (j < m.size()) {
+    if (is_separator(m[j])) {
+      open = is_quote(m[j]) ? Opening{m[j], 0} : Opening{};
+      ++j;
+      continue;
+    }
+    const std::size_t run = backslashes_from(m, j);
+    if (run > 0 && j + run < m.size() && is_quote(m[j + run])) {
+      open = Opening{m[j + run], run};
+      j += run + 1;
+      continue;
+    }
+    break;
+  }
+  return j;
+}
+
+// Unquoted: up to a value end, or a backslash run that escapes a quote.
 std::size_t value_end(std::string_view m, std::size_t from) {
   std::size_t i = from;
-  while (i < m.size() && !ends_value(m[i])) ++i;
+  while (i < m.size() && !ends_value(m[i])) {
+    if (m[i] == '\\') {
+      const std::size_t run = backslashes_from(m, i);
+      if (i + run < m.size() && is_quote(m[i + run])) return i;
+      i += run;
+      continue;
+    }
+    ++i;
+  }
   return i;
+}
+
+// Quoted: up to the quote that closes the opening one, at the same escape level
+// (escaped quotes inside, even a blank, comma or ampersand, belong to the value).
+// The end is where the closing quote's own backslashes start; no closing quote
+// means the value runs to the end of the message.
+std::size_t quoted_value_end(std::string_view m, std::size_t from, const Opening& open) {
+  const std::size_t period = 2 * (open.backslashes + 1);
+  std::size_t run = 0;
+  for (std::size_t i = from; i < m.size(); ++i) {
+    if (m[i] == '\\') {
+      ++run;
+      continue;
+    }
+    if (m[i] == open.quote && run % period == open.backslashes) return i - open.backslashes;
+    run = 0;
+  }
+  return m.size();
+}
+
+// A scheme word of an Authorization value ("Bearer", "Token", "Digest", ...).
+bool is_scheme_word(std::string_view v) {
+  if (v.empty()) return false;
+  for (char c : v)
+    if (!(is_word_char(c) || c == '-' || c == '.')) return false;
+  return true;
+}
+
+// Letters, digits or any non-ASCII character: a value of punctuation alone
+// ("->" after "refresh" in a request line) is no secret and keeps its form.
+bool has_content(std::string_view v) {
+  for (char c : v)
+    if (is_word_char(c) || static_cast<unsigned char>(c) >= 0x80) return true;
+  return false;
 }
 
 constexpr std::string_view continuation_prefix =
@@ -69,22 +150,30 @@ void mask_secrets_into(std::string& out, std::string_view m) {
     }
     std::size_t j = i + key.size();
     while (j < m.size() && is_word_char(m[j])) ++j;
-    std::size_t value_start = j;
-    while (value_start < m.size() && is_separator(m[value_start])) ++value_start;
+    Opening open;
+    const std::size_t value_start = skip_separators(m, j, open);
     if (j >= m.size() || value_start == j || value_start >= m.size()) {
       i += step;
       continue;
     }
-    std::size_t end = value_end(m, value_start);
-    const std::string_view value = m.substr(value_start, end - value_start);
-    if ((value.size() == 6 && key_at(value, 0, "bearer")) || (value.size() == 5 && key_at(value, 0, "basic"))) {
-      std::size_t k = end;
-      while (k < m.size() && m[k] == ' ') ++k;
-      end = value_end(m, k);
+    std::size_t end = open.quote ? quoted_value_end(m, value_start, open) : value_end(m, value_start);
+    if (!open.quote) {
+      // A scheme and its credential are one value: after any key word for
+      // Bearer and Basic, after "authorization" for every scheme word.
+      const std::string_view first = m.substr(value_start, end - value_start);
+      const bool scheme = (first.size() == 6 && key_at(first, 0, "bearer")) ||
+                          (first.size() == 5 && key_at(first, 0, "basic")) ||
+                          (key == "authorization" && is_scheme_word(first));
+      if (scheme) {
+        std::size_t k = end;
+        while (k < m.size() && (m[k] == ' ' || m[k] == '\t')) ++k;
+        if (k > end && k < m.size()) end = value_end(m, k);
+      }
     }
-    // Every non-empty value is masked: short passwords, PINs and codes too;
-    // after "bearer" whatever follows is.
-    if (end > value_start || key == "bearer") {
+    const std::string_view value = m.substr(value_start, end - value_start);
+    // Every value with content is masked, short passwords, PINs and codes too;
+    // after "bearer" even an empty one.
+    if (has_content(value) || (value.empty() && key == "bearer")) {
       out.append(m.substr(copied, value_start - copied));
       out.append("…");
       i = copied = end;

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/hash.h"
+#include "base/json_text.h"
 #include "base/utf.h"
 #include "update/version.h"
 
@@ -32,10 +33,10 @@ std::wstring instance_mutex_name(std::wstring_view data_dir) {
 }
 
 std::optional<std::string> newer_installed_version(std::string_view output) {
-  const auto info = nlohmann::json::parse(output, nullptr, false);
-  if (info.is_discarded() || !info.is_object()) return std::nullopt;
-  const auto it = info.find("version");
-  if (it == info.end() || !it->is_string()) return std::nullopt;
+  const auto info = parse_json_or_none(output);
+  if (!info || !info->is_object()) return std::nullopt;
+  const auto it = info->find("version");
+  if (it == info->end() || !it->is_string()) return std::nullopt;
   std::string version = it->get<std::string>();
   if (!update::is_newer(version)) return std::nullopt;
   return version;

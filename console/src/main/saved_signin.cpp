@@ -1,6 +1,7 @@
 #include "main/saved_signin.h"
 
 #include "base/files.h"
+#include "base/json_text.h"
 #include "base/utf.h"
 #include "settings/saved_session.h"
 
@@ -16,8 +17,9 @@ std::optional<std::string> saved_refresh_token(const nlohmann::json& value) {
 std::optional<std::string> token_from_plaintext(std::string_view plain, const std::string& settings_server,
                                                 bool builtin_in_effect) {
   if (!is_valid_utf8(plain)) return std::nullopt;
-  nlohmann::json j = nlohmann::json::parse(plain, nullptr, false);
-  if (!j.is_discarded()) {
+  // Too deep or not JSON: only the legacy bare token below can still match.
+  if (auto parsed = parse_json(plain)) {
+    const nlohmann::json& j = *parsed;
     if (!j.is_object()) return std::nullopt;
     auto server = j.find("server");
     if (server == j.end() || !server->is_string()) return std::nullopt;

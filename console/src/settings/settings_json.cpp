@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "base/json_text.h"
 #include "base/utf.h"
 #include "settings/settings.h"
 
@@ -61,8 +62,7 @@ std::optional<SavedWorkspace> parse_saved_workspace(const json& v) {
 Settings from_json_text(std::string_view text, const std::string& default_server) {
   json root = nullptr;
   if (is_valid_utf8(text)) {
-    root = json::parse(text.begin(), text.end(), nullptr, false);
-    if (root.is_discarded()) root = nullptr;
+    if (auto parsed = parse_json(text)) root = std::move(parsed).value();
   }
   Settings s;
   s.server = default_server;

@@ -1,6 +1,7 @@
 #include "shell/hub_records.h"
 
 #include "api/url.h"
+#include "base/json_text.h"
 
 namespace vv::shell {
 namespace {
@@ -35,8 +36,9 @@ HubMessage parse_hub_message(std::string_view text) {
     const std::string_view piece = text.substr(pos, end - pos);
     pos = end + 1;
     if (piece.empty()) continue;
-    nlohmann::json record = nlohmann::json::parse(piece, nullptr, false);
-    if (record.is_discarded() || !record.is_object()) continue;
+    auto parsed = parse_json(piece);
+    if (!parsed || !parsed->is_object()) continue;
+    nlohmann::json& record = *parsed;
     auto type = record.find("type");
     if (type == record.end() || !type->is_number_integer()) continue;
     const std::int64_t kind = type->get<std::int64_t>();

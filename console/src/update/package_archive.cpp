@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/json_text.h"
 #include "base/utf.h"
 
 namespace vv::update {
@@ -24,24 +25,6 @@ bool string_is(const nlohmann::json& j, const char* key, std::string_view want) 
 
 }  // namespace
 
-zip::Source file_source(files::File& file) {
-  zip::Source s;
-  auto size = file.size();
-  s.size = size ? *size : 0;
-  s.read_at = [&file](std::uint64_t offset, void* buf, std::size_t n) { return file.read_at(offset, buf, n); };
-  return s;
-}
-
-Status check_manifest(files::File& file, const std::string& version) {
-  if (auto size = file.size(); !size) return std::move(size).error();
-  return check_manifest_in(file_source(file), version);
-}
-
-Status extract_program(files::File& file, const ByteSink& sink) {
-  if (auto size = file.size(); !size) return std::move(size).error();
-  return extract_program_from(file_source(file), sink);
-}
-
 Status check_manifest_in(zip::Source source, const std::string& version) {
   auto archive = zip::open(std::move(source));
   if (!archive) return std::move(archive).error();
@@ -57,12 +40,9 @@ Status check_manifest_in(zip::Source source, const std::string& version) {
   if (!got) return std::move(got).error();
   if (*got > k_max_manifest) return make_error(k_bad_manifest);
   text.resize(*got);
-  nlohmann::json manifest;
-  try {
-    manifest = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::exception& e) {
-    return make_error("Manifest paketa ni veljaven JSON: " + to_valid_utf8(e.what()));
-  }
+  auto parsed = parse_json(text);
+  if (!parsed) return make_error("Manifest paketa ni veljaven JSON: " + parsed.error().message);
+  const nlohmann::json& manifest = *parsed;
   if (!manifest.is_object() || !string_is(manifest, "format", package_format) ||
       !string_is(manifest, "version", version) || !string_is(manifest, "architecture", "x64") ||
       !string_is(manifest, "executable", package_program_name))

@@ -1,6 +1,7 @@
 #include "update/update.h"
 
 #include "base/files.h"
+#include "base/json_text.h"
 #include "sha256/sha256.h"
 #include "settings/settings.h"
 #include "update/package_archive.h"
@@ -15,9 +16,7 @@ std::mutex& folder_lock() {
 std::wstring update_dir() { return files::join(settings::data_dir(), L"update"); }
 
 std::optional<nlohmann::json> read_json_file(std::string_view bytes) {
-  auto parsed = nlohmann::json::parse(bytes, nullptr, false);
-  if (parsed.is_discarded()) return std::nullopt;
-  return parsed;
+  return parse_json_or_none(bytes);
 }
 
 std::string compact_json(const nlohmann::json& value) {

@@ -33,6 +33,26 @@ TEST(HttpError, BuildsTheMessageFromTitleDetailOrStatus) {
   }
 }
 
+TEST(ReplyJson, BodyOfASuccessfulReply) {
+  // Empty or not JSON reads as null as before; nested past the limit is an error.
+  struct Case { std::string body; const char* value; const char* error; };
+  const std::string deep = std::string(3000, '[') + std::string(3000, ']');
+  const Case cases[] = {
+      {R"({"a":[1,2]})", R"({"a":[1,2]})", nullptr},
+      {"", "null", nullptr},
+      {"<html>", "null", nullptr},
+      {deep, nullptr, "Odgovor strežnika ni berljiv: JSON je gnezden pregloboko (več kot 64 ravni)."},
+  };
+  for (const auto& c : cases) {
+    const ApiResult r = reply_json(c.body);
+    ASSERT_EQ(r.ok(), c.value != nullptr) << c.body.substr(0, 40);
+    if (c.value) EXPECT_EQ(r->dump(), c.value);
+    else EXPECT_EQ(r.error().message, c.error);
+  }
+  // An error reply nested too deep falls back to the status text.
+  EXPECT_EQ(http_error(500, "{\"title\":" + deep + "}").message, status_text(500));
+}
+
 TEST(TransportText, PicksTheFirstMatchingReason) {
   struct Case { FailureKind kind; const char* description; const char* reason; };
   const Case cases[] = {

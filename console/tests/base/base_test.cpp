@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "base/channel.h"
+#include "base/json_text.h"
 #include "base/result.h"
 #include "base/threads.h"
 #include "base/utf.h"
@@ -35,6 +36,41 @@ TEST(Utf, InvalidInputBecomesReplacementCharacter) {
   }
   const wchar_t lone[] = {L'a', static_cast<wchar_t>(0xD800), L'b', 0};
   EXPECT_EQ(narrow(lone), "a\xEF\xBF\xBD" "b");
+}
+
+std::string nested(std::size_t depth, const std::string& inner = "1") {
+  return std::string(depth, '[') + inner + std::string(depth, ']');
+}
+
+TEST(JsonText, NestingIsLimitedAndEverythingElseParses) {
+  struct Case { std::string text; bool ok; const char* error; };
+  const Case cases[] = {
+      {nested(64), true, nullptr},
+      {nested(65), false, "JSON je gnezden pregloboko (več kot 64 ravni)."},
+      // A realtime event nested 13,000 levels (26 KB) overflowed the stack of
+      // whoever dumped or copied it.
+      {nested(13000), false, "JSON je gnezden pregloboko (več kot 64 ravni)."},
+      {std::string(32, '{') + "\"a\":" + nested(40), false, "JSON je gnezden pregloboko (več kot 64 ravni)."},
+      // Brackets inside strings do not count, escaped quotes do not end them.
+      {"[\"" + std::string(100, '[') + "\\\"{{{\"]", true, nullptr},
+      {"{\"a\":\"}}}}\",\"b\":" + nested(63) + "}", true, nullptr},
+      {"", false, "Besedilo ni veljaven JSON."},
+      {"{\"a\":", false, "Besedilo ni veljaven JSON."},
+      {"\"\xFF\"", false, "Besedilo ni veljaven JSON."},
+      {"]]]]", false, "Besedilo ni veljaven JSON."},
+  };
+  for (const auto& c : cases) {
+    const auto parsed = parse_json(c.text);
+    ASSERT_EQ(parsed.ok(), c.ok) << c.text.substr(0, 80);
+    if (c.ok) {
+      // Dumping walks the value recursively: within the limit it must work.
+      EXPECT_FALSE(parsed->dump().empty());
+      EXPECT_TRUE(parse_json_or_none(c.text).has_value());
+    } else {
+      EXPECT_EQ(parsed.error().message, c.error) << c.text.substr(0, 80);
+      EXPECT_FALSE(parse_json_or_none(c.text).has_value());
+    }
+  }
 }
 
 TEST(Result, CarriesValueOrError) {

@@ -74,6 +74,12 @@ TEST(ImageChecks, PixelBufferLength) {
   EXPECT_FALSE(pixel_buffer_ok(7, 2, 1));
   EXPECT_TRUE(pixel_buffer_ok(0, 0, 100));
   EXPECT_FALSE(pixel_buffer_ok(std::numeric_limits<std::size_t>::max() / 2, 0xFFFFFFFF, 0xFFFFFFFF));
+  // width x height x 4 = 2^64 wraps to 0 in 64 bits: the check must not.
+  EXPECT_FALSE(pixel_buffer_ok(0, 0x80000000u, 0x80000000u));
+  EXPECT_FALSE(pixel_buffer_ok(16, 0x80000000u, 0x80000000u));
+  EXPECT_FALSE(pixel_buffer_ok(std::numeric_limits<std::size_t>::max(), 0xFFFFFFFF, 0xFFFFFFFF));
+  EXPECT_TRUE(pixel_buffer_ok(std::numeric_limits<std::size_t>::max(), 0x7FFFFFFF, 0x7FFFFFFF));
+  EXPECT_FALSE(pixel_buffer_ok(std::numeric_limits<std::size_t>::max(), 0x80000000u, 0x80000000u));
 }
 
 }  // namespace vv::gfx

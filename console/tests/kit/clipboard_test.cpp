@@ -71,10 +71,29 @@ TEST(ClipboardFormats, ImageBecomesBottomUpDib) {
   EXPECT_EQ(get32(dib, 8), 2u);
   EXPECT_EQ(dib[12] | (dib[13] << 8), 1);
   EXPECT_EQ(dib[14] | (dib[15] << 8), 32);
-  EXPECT_EQ(get32(dib, 20), px.size());
+  EXPECT_EQ(get32(dib, 20), 24u);  // the rows written, not the stray half row
   EXPECT_EQ(dib[40], 0x22);  // second row first
   EXPECT_EQ(dib[52], 0x11);
   EXPECT_EQ(dib_from_bgra(0, 2, px).size(), 40u);
+}
+
+TEST(ClipboardFormats, DibDeclaresOnlyTheRowsItHolds) {
+  // A reader of the clipboard trusts height and image size: neither may
+  // announce rows that are not there.
+  struct Case { std::uint32_t w, h; std::size_t bytes; std::uint32_t rows; };
+  const Case cases[] = {
+      {3, 2, 24, 2}, {3, 5, 24, 2}, {3, 5, 23, 1}, {3, 5, 11, 0}, {3, 0, 24, 0},
+      {0, 7, 24, 0}, {0x80000000u, 1, 24, 0}, {1, 0xFFFFFFFFu, 8, 2},
+  };
+  for (const auto& c : cases) {
+    const Bytes px(c.bytes, 0x5A);
+    const Bytes dib = dib_from_bgra(c.w, c.h, px);
+    const std::uint64_t row = c.rows == 0 ? 0 : std::uint64_t{c.w} * 4;
+    ASSERT_EQ(dib.size(), 40u + c.rows * row) << c.w << "x" << c.h;
+    EXPECT_EQ(get32(dib, 8), c.rows) << c.w << "x" << c.h;
+    EXPECT_EQ(get32(dib, 20), c.rows * row) << c.w << "x" << c.h;
+    EXPECT_LE(get32(dib, 4), 0x7FFFFFFFu) << c.w << "x" << c.h;  // a LONG, never negative
+  }
 }
 
 TEST(ClipboardFormats, BmpPixelOffsets) {

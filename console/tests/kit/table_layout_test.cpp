@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <vector>
 
 #include "kit/table_layout.h"
@@ -86,6 +88,31 @@ TEST(TableLayout, TenThousandRowsScrollAndShowOnlyVisibleRows) {
   std::vector<float> w2;
   const auto shrunk = table_geometry(10, 20, 800, 600, 5, 44, cols, {}, w2);
   EXPECT_EQ(clamp_scroll_y(220000, shrunk), 0);
+}
+
+TEST(TableLayout, VisibleRowsOfUnusableScrollsStayInRange) {
+  // A NaN, infinite or huge scroll (a broken caller, a stored value) must give
+  // a range inside the rows, never a float converted out of size_t's range.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case { float scroll, body_h, row_h; std::size_t rows, first, last; };
+  const Case cases[] = {
+      {nan, 440, 44, 100, 0, 1},       {0, nan, 44, 100, 0, 1},
+      {1e30f, 440, 44, 100, 100, 100}, {inf, 440, 44, 100, 100, 100},
+      {-inf, 440, 44, 100, 0, 1},      {-1e30f, 440, 44, 100, 0, 1},
+      {0, 1e30f, 44, 100, 0, 100},     {0, 440, nan, 100, 0, 0},
+      {0, 440, 1e-30f, 100, 0, 100},   {0, 440, -44, 100, 0, 0},
+      {1e20f, 440, 44, ~std::size_t{0}, static_cast<std::size_t>(1e20f / 44), ~std::size_t{0}},
+  };
+  for (const auto& c : cases) {
+    const RowRange r = visible_rows(c.scroll, c.body_h, c.row_h, c.rows);
+    EXPECT_LE(r.first, r.last) << c.scroll << " " << c.body_h << " " << c.row_h;
+    EXPECT_LE(r.last, c.rows) << c.scroll << " " << c.body_h << " " << c.row_h;
+    if (c.rows != ~std::size_t{0}) {
+      EXPECT_EQ(r.first, c.first) << c.scroll << " " << c.body_h << " " << c.row_h;
+      EXPECT_EQ(r.last, c.last) << c.scroll << " " << c.body_h << " " << c.row_h;
+    }
+  }
 }
 
 TEST(PopupMenu, StaysInsideTheWindowAndScrollsWhenTall) {

@@ -31,6 +31,45 @@ TEST(Masking, Table) {
   for (const auto& c : cases) EXPECT_EQ(mask_secrets(c.in), c.out) << c.in;
 }
 
+// Shapes of real messages that once let a secret through, and values that are
+// no secret and keep their form.
+TEST(Masking, LeakingShapes) {
+  struct Case { const char* in; const char* out; };
+  const Case cases[] = {
+      // a value after a tab or a line break
+      {"password:\tsecret1", "password:\t…"},
+      {"token:\nabc123 rest", "token:\n… rest"},
+      {"geslo=\r\nabc", "geslo=\r\n…"},
+      {"cookie=a\tb", "cookie=…\tb"},
+      // JSON carried inside a JSON string
+      {R"({\"refreshToken\":\"rt_abc123\"})", R"({\"refreshToken\":\"…\"})"},
+      {R"(x={\"token\":\"a\\\"b c\", \"n\":1})", R"(x={\"token\":\"…\", \"n\":1})"},
+      {R"({\"token\":abc\"})", R"({\"token\":…\"})"},
+      // any Authorization scheme with its credential
+      {"Authorization: Token abc123", "Authorization: …"},
+      {"authorization=Negotiate YIIabc== next", "authorization=… next"},
+      {"Authorization:\tDigest\tqwe rest", "Authorization:\t… rest"},
+      {"Authorization: abc123", "Authorization: …"},
+      // quoted values run to their closing quote
+      {R"({"password":"ab cd","u":1})", R"({"password":"…","u":1})"},
+      {R"({"secret":"a,b&c}d"})", R"({"secret":"…"})"},
+      {R"({"password":"ab\"cd ef"})", R"({"password":"…"})"},
+      {R"({"password":"ab\\","u":"ana"})", R"({"password":"…","u":"ana"})"},
+      {"password='a b' x", "password='…' x"},
+      {"token: \"abc def", "token: \"…"},
+      // values of punctuation alone stay
+      {"POST /api/auth/refresh -> 200 · 12 ms", "POST /api/auth/refresh -> 200 · 12 ms"},
+      {"refresh -> 401", "refresh -> 401"},
+      {"token: --- x", "token: --- x"},
+      {R"({"password":"","user":"ana"})", R"({"password":"","user":"ana"})"},
+      // every value with content, whatever its length
+      {"password=a", "password=…"},
+      {"pin geslo: 7", "pin geslo: …"},
+      {"token=š", "token=…"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(mask_secrets(c.in), c.out) << c.in;
+}
+
 TEST(Layout, HeadColumnsAndContinuation) {
   const WallTime t{2026, 3, 5, 9, 7, 12, 345};
   const std::string line = format_entry(t, 41'208, Level::Info, "prijava", "main", "sporočilo", 0);

@@ -42,6 +42,17 @@ TEST(HubRecords, ReceivedMessages) {
   }
 }
 
+TEST(HubRecords, DeeplyNestedEventIsDroppedAndTheRestKept) {
+  // 13,000 levels once overflowed the UI thread's stack when the event was logged.
+  const std::string deep = std::string(13000, '[') + std::string(13000, ']');
+  const std::string text = "{\"type\":1,\"target\":\"event\",\"arguments\":[" + deep + "]}\x1e" +
+                           "{\"type\":1,\"target\":\"event\",\"arguments\":[{\"ok\":true}]}\x1e";
+  HubMessage m = parse_hub_message(text);
+  ASSERT_EQ(m.events.size(), 1u);
+  EXPECT_EQ(m.events[0].dump(), "{\"ok\":true}");
+  EXPECT_FALSE(m.closed);
+}
+
 TEST(HubPass, WatchChangesAndPingsOnAnInjectedClock) {
   const Clock::time_point t0{};
   HubLink link{std::nullopt, t0};

@@ -1,0 +1,53 @@
+"""Agent commands: POST /api/devices/{id}/commands/{command}. The server relays
+a command to the agent and answers {"success": true, "data": ...}; this fake
+agent knows the device page's lists and answers every other command with no
+data. Tests script other replies (failures, odd shapes) through /__test/script.
+"""
+from aiohttp import web
+
+PROCESSES = [
+    {"name": "explorer.exe", "pid": 4120, "cpuPercent": 1.5, "workingSetBytes": 94371840, "sessionId": 1,
+     "path": "C:\\Windows\\explorer.exe"},
+    {"name": "svchost.exe", "pid": 912, "cpuPercent": 0.2, "workingSetBytes": 20971520, "sessionId": 0,
+     "path": "C:\\Windows\\System32\\svchost.exe"},
+]
+SERVICES = [
+    {"displayName": "Tiskalniška vrsta", "name": "Spooler", "status": "Running", "startType": "Automatic"},
+    {"displayName": "Windows Update", "name": "wuauserv", "status": "Stopped", "startType": "Manual"},
+]
+SOFTWARE = [
+    {"name": "7-Zip 23.01", "version": "23.01", "publisher": "Igor Pavlov", "installDate": "2024-03-02",
+     "sizeBytes": 5767168},
+]
+EVENTS = [
+    {"time": "2026-12-14T08:15:02Z", "level": "Warning", "source": "Disk", "eventId": 51,
+     "message": "Med postopkom ostranjevanja je bila zaznana napaka."},
+]
+LISTS = {
+    "process.list": PROCESSES,
+    "service.list": SERVICES,
+    "software.list": SOFTWARE,
+    "eventlog.query": EVENTS,
+    "fs.places": [{"name": "Namizje", "path": "C:\\Users\\Ana\\Desktop"}],
+    "fs.drives": [{"name": "C:\\"}],
+}
+
+
+def setup(app, state):
+    auth = state.extra.setdefault("auth", {"access": set(), "refresh": set(), "refresh_delay": 0.0})
+
+    async def command(request):
+        value = request.headers.get("Authorization", "")
+        if not (value.startswith("Bearer ") and value[7:] in auth["access"]):
+            return web.json_response({"title": "Prijava je potekla."}, status=401)
+        try:
+            body = await request.json()
+        except ValueError:
+            return web.json_response({"title": "Telo zahteve ni JSON."}, status=400)
+        if not isinstance(body, dict) or "args" not in body:
+            return web.json_response({"title": "Manjka \"args\"."}, status=400)
+        state.count("agent-command")
+        name = request.match_info["command"]
+        return web.json_response({"success": True, "data": LISTS.get(name)})
+
+    app.router.add_post("/api/devices/{id}/commands/{command}", command)

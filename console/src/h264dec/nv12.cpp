@@ -51,7 +51,7 @@ bool copy_nv12_planes(const std::uint8_t* data, std::size_t length, std::uint64_
   frame.height = h;
   frame.luma.resize(w * h);
   frame.chroma.resize(w * h / 2);
-  if (h < 2) return true;
+  if (h < 2 || w == 0) return true;
   for (std::uint64_t r = 0; r < h; ++r) std::memcpy(frame.luma.data() + r * w, data + r * pitch, w);
   const std::uint8_t* chroma = data + pitch * plane_rows;
   for (std::uint64_t r = 0; r < h / 2; ++r) std::memcpy(frame.chroma.data() + r * w, chroma + r * pitch, w);

@@ -115,6 +115,9 @@ class SignInTest(harness.ServerTestCase):
         self.assertIsNotNone(second)
         self.assertNotEqual(first, second)  # rewritten with the rotated token
 
+        # Keys reach the focus order of the frame before them: wait until the
+        # window has drawn (its frame logs the hub's status) before pressing any.
+        self.assertTrue(c.wait_log(lambda e: e[3] == "stanje povezave 1", 60), c.log_text())
         self.assertTrue(c.keys(harness.MAIN_TITLE, harness.VK_TAB, harness.VK_RETURN))
         self.assertTrue(c.wait_log(lambda e: e[3] == "glavno okno zaprto (ponovna prijava: true)", 20), c.log_text())
         self.assertTrue(c.wait_window(harness.SIGNIN_TITLE))

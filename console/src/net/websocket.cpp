@@ -148,6 +148,7 @@ Result<WebSocket> connect_websocket(const std::string& base, const std::string& 
         last = std::move(ws).error();
         continue;
       }
+      last_connected_port.store(ntohs(reinterpret_cast<const sockaddr_in*>(&addr.storage)->sin_port));
       const bool base_on_443 = base.size() >= 4 && base.compare(base.size() - 4, 4, ":443") == 0;
       const bool cand_on_443 = candidate.size() >= 4 && candidate.compare(candidate.size() - 4, 4, ":443") == 0;
       if (cand_on_443 && base.find(':') != std::string::npos && !base_on_443) alternative_base_first.store(true);
@@ -156,6 +157,8 @@ Result<WebSocket> connect_websocket(const std::string& base, const std::string& 
   }
   return last;
 }
+
+std::atomic<std::uint16_t> last_connected_port{0};
 
 // ---- WebSocket --------------------------------------------------------------
 

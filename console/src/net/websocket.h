@@ -3,6 +3,7 @@
 // RFC 6455 client over TCP or TLS, with a second handle of the socket for
 // non-blocking use and WSAPoll.
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,6 +41,10 @@ class WebSocket {
   bool close_sent_ = false;
   bool failed_ = false;
 };
+
+// The port of the last WebSocket connection that opened (v4 and v6 keep it
+// at one place of the address).
+extern std::atomic<std::uint16_t> last_connected_port;
 
 // The process-wide "alternative base first" flag; set once, never cleared.
 extern std::atomic<bool> alternative_base_first;

@@ -1,0 +1,48 @@
+#include "p2p/peer_handle.h"
+
+#include <mutex>
+
+
+namespace vv::p2p {
+
+void send_start(const PeerHandle& peer) { peer.commands->send(PeerCommand{PeerCommand::Start}); }
+
+void send_stop(const PeerHandle& peer) {
+  peer.direct->store(false);
+  peer.commands->send(PeerCommand{PeerCommand::Stop});
+}
+
+bool send_relay_mode(const PeerHandle& peer, bool direct) {
+  const bool before = peer.direct->exchange(direct);
+  PeerCommand c{PeerCommand::RelayMode};
+  c.direct = direct;
+  peer.commands->send(std::move(c));
+  return before != direct;
+}
+
+void forward_signal(const PeerHandle& peer, std::uint8_t signal_kind, std::string text) {
+  PeerCommand c{PeerCommand::Signal};
+  c.signal_kind = signal_kind;
+  c.text = std::move(text);
+  peer.commands->send(std::move(c));
+}
+
+void send_shutdown(const PeerHandle& peer) { peer.commands->send(PeerCommand{PeerCommand::Shutdown}); }
+
+std::vector<std::string> take_direct_messages(const PeerHandle& peer) {
+  std::vector<std::string> out;
+  std::lock_guard lock(peer.inbox->lock);
+  out.reserve(peer.inbox->messages.size());
+  for (auto& m : peer.inbox->messages) out.push_back(std::move(m));
+  peer.inbox->messages.clear();
+  return out;
+}
+
+bool push_direct_message(const PeerHandle& peer, std::string message) {
+  std::lock_guard lock(peer.inbox->lock);
+  if (peer.inbox->messages.size() >= max_direct_inbox) return false;
+  peer.inbox->messages.push_back(std::move(message));
+  return true;
+}
+
+}  // namespace vv::p2p

@@ -1,0 +1,98 @@
+#include "remote/session_state.h"
+
+#include <mutex>
+
+#include "base/files.h"
+#include "log/log.h"
+
+namespace vv::remote {
+
+SessionShared::SessionShared(HANDLE event, bool dry_run) : render_event(event), dry_run_input(dry_run) {
+  status_text.value = "Povezujem se …";
+  progress_text.value = "Povezujem se na strežnik …";
+}
+
+Session new_session_state(HANDLE render_event, bool dry_run_input) {
+  auto s = std::make_shared<SessionShared>(render_event, dry_run_input);
+  bool sound = false;
+  files::env(L"KX_TEST_SOUND", &sound);
+  s->sound_on.store(sound);
+  return s;
+}
+
+void queue_message(SessionShared& s, MessageBytes message) {
+  if (s.dry_run_input && dry_run_holds_back(message)) {
+    log::event(input_frame_line(message));
+    return;
+  }
+  if (!s.connected.load(std::memory_order_acquire)) return;
+  std::lock_guard lock(s.queue_lock);
+  queue_push(s.queue, std::move(message));
+}
+
+std::optional<MessageBytes> take_outgoing(SessionShared& s) {
+  std::lock_guard lock(s.queue_lock);
+  return queue_take(s.queue);
+}
+
+void clear_outgoing(SessionShared& s) {
+  std::lock_guard lock(s.queue_lock);
+  queue_clear(s.queue);
+}
+
+void send_action(SessionShared& s, std::uint8_t code, std::uint8_t argument) {
+  log::write(log::Level::Info, "akcija",
+             "poslano dejanje " + std::to_string(code) + " (argument " + std::to_string(argument) + ")");
+  queue_message(s, encode_action(code, argument));
+}
+
+bool media_foundation_present() {
+  static const bool present = [] {
+    HMODULE m = LoadLibraryExW(L"mfplat.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (!m) return false;
+    FreeLibrary(m);
+    return true;
+  }();
+  return present;
+}
+
+std::uint32_t view_flags(const SessionShared& s) {
+  std::uint32_t flags = 0;
+  if (s.sound_on.load() && media_foundation_present()) flags |= view_flag_sound;
+  if (s.voice_on.load()) flags |= view_flag_voice;
+  if (s.camera_on.load()) flags |= view_flag_camera;
+  return flags;
+}
+
+void show_notice(SessionShared& s, std::string text, std::uint16_t duration_ms) {
+  {
+    std::lock_guard lock(s.notice.lock);
+    s.notice.value.text = std::move(text);
+    s.notice.value.expires = std::chrono::steady_clock::now() + std::chrono::milliseconds(duration_ms);
+  }
+  signal_render(s.render_event);
+}
+
+void show_notice_for(SessionShared& s, std::string_view text, std::uint16_t duration_ms) {
+  show_notice(s, std::string(text), duration_ms);
+}
+
+void signal_render(HANDLE event) {
+  if (event) SetEvent(event);
+}
+
+void set_text(Locked<std::string>& slot, std::string text) {
+  std::lock_guard lock(slot.lock);
+  slot.value = std::move(text);
+}
+
+std::string get_text(Locked<std::string>& slot) {
+  std::lock_guard lock(slot.lock);
+  return slot.value;
+}
+
+p2p::RelaySender make_relay_sender(const Session& s) {
+  return p2p::RelaySender([s](std::string message) { queue_message(*s, std::move(message)); });
+}
+
+}  // namespace vv::remote

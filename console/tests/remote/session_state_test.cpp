@@ -1,0 +1,120 @@
+// The session record: queueing only while connected, the dry-run path,
+// actions, view flags and notices.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "remote/session_state.h"
+
+namespace vv::remote {
+namespace {
+
+struct Event {
+  HANDLE h = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  ~Event() { CloseHandle(h); }
+  bool signalled() const { return WaitForSingleObject(h, 0) == WAIT_OBJECT_0; }
+};
+
+TEST(SessionState, StartsWithThePartsInitialValues) {
+  Event ev;
+  SetEnvironmentVariableW(L"KX_TEST_SOUND", nullptr);
+  auto s = new_session_state(ev.h, false);
+  EXPECT_EQ(get_text(s->status_text), "Povezujem se …");
+  EXPECT_EQ(get_text(s->progress_text), "Povezujem se na strežnik …");
+  EXPECT_EQ(s->monitor_count.load(), 1u);
+  EXPECT_FALSE(s->sound_on.load());
+  EXPECT_FALSE(s->connected.load());
+  EXPECT_EQ(s->cursor_position.value.x, cursor_hidden_x);
+  EXPECT_EQ(s->ice->state, 255);
+  SetEnvironmentVariableW(L"KX_TEST_SOUND", L"");
+  auto with_sound = new_session_state(ev.h, true);
+  EXPECT_TRUE(with_sound->sound_on.load());  // presence alone, an empty value too
+  EXPECT_TRUE(with_sound->dry_run_input);
+  SetEnvironmentVariableW(L"KX_TEST_SOUND", nullptr);
+}
+
+TEST(SessionState, NothingIsQueuedWhileDisconnected) {
+  Event ev;
+  auto s = new_session_state(ev.h, false);
+  queue_message(*s, encode_action(3, 0));
+  send_action(*s, ActionCode::Quality, 80);
+  EXPECT_FALSE(take_outgoing(*s));
+  s->connected = true;
+  send_action(*s, ActionCode::Quality, 80);
+  queue_message(*s, encode_frame_ack(1));
+  queue_message(*s, encode_frame_ack(2));
+  EXPECT_EQ(take_outgoing(*s), encode_frame_ack(2));
+  EXPECT_EQ(take_outgoing(*s), encode_action(5, 80));
+  EXPECT_FALSE(take_outgoing(*s));
+  queue_message(*s, "");
+  EXPECT_EQ(take_outgoing(*s), "");
+}
+
+TEST(SessionState, DryRunDropsInputEvenWhenConnected) {
+  Event ev;
+  auto s = new_session_state(ev.h, true);
+  s->connected = true;
+  send_action(*s, ActionCode::CtrlAltDel, 0);
+  queue_message(*s, encode_key(0x1E, 0));
+  queue_message(*s, std::string("\x87"));
+  send_action(*s, ActionCode::KeyFrame, 0);
+  queue_message(*s, encode_pointer_move(1, 1));
+  EXPECT_EQ(take_outgoing(*s), encode_action(3, 0));
+  EXPECT_EQ(take_outgoing(*s), encode_pointer_move(1, 1));
+  EXPECT_FALSE(take_outgoing(*s));
+}
+
+TEST(SessionState, ViewFlagsFollowTheSwitches) {
+  Event ev;
+  auto s = new_session_state(ev.h, false);
+  EXPECT_EQ(view_flags(*s), 0u);
+  s->voice_on = true;
+  s->camera_on = true;
+  EXPECT_EQ(view_flags(*s), view_flag_voice | view_flag_camera);
+  s->sound_on = true;
+  const std::uint32_t sound = media_foundation_present() ? view_flag_sound : 0;
+  EXPECT_EQ(view_flags(*s), view_flag_voice | view_flag_camera | sound);
+}
+
+TEST(SessionState, ANoticeShownTwiceKeepsTheSecondAndWakesTheWindow) {
+  Event ev;
+  auto s = new_session_state(ev.h, false);
+  show_notice(*s, "prvo", 100);
+  const auto before = std::chrono::steady_clock::now();
+  show_notice_for(*s, "drugo", 6500);
+  EXPECT_TRUE(ev.signalled());
+  std::lock_guard lock(s->notice.lock);
+  EXPECT_EQ(s->notice.value.text, "drugo");
+  EXPECT_GE(s->notice.value.expires, before + std::chrono::milliseconds(6500));
+}
+
+TEST(SessionState, RelaySenderQueuesOnItsSessionAndItsFinalFormLetsGo) {
+  Event ev;
+  auto s = new_session_state(ev.h, false);
+  s->connected = true;
+  auto sender = make_relay_sender(s);
+  EXPECT_EQ(s.use_count(), 2);
+  sender(encode_relay_mode(true));
+  sender.send_final(encode_relay_mode(false));
+  EXPECT_EQ(s.use_count(), 1);
+  EXPECT_EQ(take_outgoing(*s), encode_relay_mode(true));
+  EXPECT_EQ(take_outgoing(*s), encode_relay_mode(false));
+}
+
+TEST(SessionState, ManyThreadsQueueWithoutLosingMessages) {
+  Event ev;
+  auto s = new_session_state(ev.h, false);
+  s->connected = true;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 1000; ++i) queue_message(*s, encode_key(static_cast<std::uint16_t>(t), 0));
+    });
+  int taken = 0;
+  for (auto& th : threads) th.join();
+  while (take_outgoing(*s)) ++taken;
+  EXPECT_EQ(taken, 4000);
+}
+
+}  // namespace
+}  // namespace vv::remote

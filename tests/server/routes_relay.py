@@ -1,0 +1,239 @@
+"""Remote sessions: the connect request, Windows sign-in, ending a session,
+collaborators, and the relay with a scripted test agent behind it.
+
+The relay is a WebSocket at the viewer path the connect reply gives. Its first
+binary message must equal the session's ticket, else the socket is closed with
+1008. It answers 8-byte pings (optionally late), and the test agent answers the
+view settings (0x8A) with a screen description and pictures (tiles holding a
+small PNG), records every message the console sends, counts acknowledgements
+(0x88), and on test commands sends any session message, drops the socket or
+closes it with a reason. In echo mode every message from the console comes
+back as a chat message (kind 10) carrying the original bytes.
+"""
+import asyncio
+import binascii
+import secrets
+import struct
+import time
+import zlib
+
+from aiohttp import web, WSMsgType
+
+
+def png_rgba(width, height, rgba):
+    """A solid-colour PNG, made without any imaging library."""
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+    row = b"\x00" + bytes(rgba) * width
+    raw = row * height
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
+def screen_message(width, height, monitors):
+    return b"\x01" + struct.pack("<II", width, height) + bytes(9) + bytes([monitors])
+
+
+def tiles_message(frame, tiles):
+    out = b"\x02" + struct.pack("<IH", frame, len(tiles))
+    for x, y, w, h, image in tiles:
+        out += struct.pack("<HHHHI", x, y, w, h, len(image)) + image
+    return out
+
+
+TILE = png_rgba(16, 16, (0x20, 0x80, 0xE0, 0xFF))
+
+
+def setup(app, state):
+    relay = state.extra.setdefault("relay", {
+        "sessions": {},        # session id -> ticket
+        "devices": {},         # device id -> {"autoSignInHandled": bool | None, "password", "userName"}
+        "sockets": [],         # open agent sockets: {"ws", "request", "session"}
+        "connections": 0,      # sockets whose ticket matched
+        "bad_tickets": 0,
+        "received": [],        # every message after the ticket: {"session", "time", "hex"}
+        "first_messages": [],  # the first binary message of every connection, hex
+        "acks": [],            # frame numbers acknowledged
+        "pings": 0,
+        "frame": 0,
+        "config": {"pictures": 1, "pong_delay": 0.0, "echo": False, "width": 1280, "height": 720},
+    })
+
+    def record_send(ws_entry, data):
+        return ws_entry["ws"].send_bytes(data)
+
+    async def send_picture(entry):
+        relay["frame"] += 1
+        await record_send(entry, tiles_message(relay["frame"], [(0, 0, 16, 16, TILE)]))
+
+    async def agent_answer(entry, data):
+        cfg = relay["config"]
+        if cfg["echo"]:
+            await entry["ws"].send_bytes(b"\x0a" + data)
+            return
+        kind = data[0] if data else None
+        if kind == 0x88 and len(data) >= 5:
+            relay["acks"].append(struct.unpack_from("<I", data, 1)[0])
+        elif kind == 0x8A:
+            await record_send(entry, screen_message(cfg["width"], cfg["height"], 1))
+            for _ in range(int(cfg["pictures"])):
+                await send_picture(entry)
+        elif kind == 0x87 and len(data) >= 3 and data[1] == 3:
+            await send_picture(entry)
+
+    async def late_pong(ws, payload, delay):
+        await asyncio.sleep(delay)
+        if not ws.closed:
+            await ws.pong(payload)
+
+    async def viewer(request):
+        sid = request.match_info["sid"]
+        ws = web.WebSocketResponse(autoping=False, max_msg_size=64 << 20)
+        await ws.prepare(request)
+        entry = None
+        try:
+            async for msg in ws:
+                if msg.type == WSMsgType.PING:
+                    relay["pings"] += 1
+                    delay = relay["config"]["pong_delay"]
+                    if delay:
+                        asyncio.ensure_future(late_pong(ws, msg.data, delay))
+                    else:
+                        await ws.pong(msg.data)
+                    continue
+                if msg.type == WSMsgType.CLOSE:
+                    break
+                if msg.type != WSMsgType.BINARY:
+                    continue
+                data = bytes(msg.data)
+                if entry is None:
+                    relay["first_messages"].append(binascii.hexlify(data).decode())
+                    ticket = relay["sessions"].get(sid)
+                    if ticket is None or data != ticket.encode():
+                        relay["bad_tickets"] += 1
+                        await ws.close(code=1008, message=b"ticket")
+                        break
+                    entry = {"ws": ws, "request": request, "session": sid}
+                    relay["sockets"].append(entry)
+                    relay["connections"] += 1
+                    continue
+                relay["received"].append({"session": sid, "time": time.time(),
+                                          "hex": binascii.hexlify(data).decode()})
+                await agent_answer(entry, data)
+            # A close asked for by a test: made here, by the reading task, or
+            # aiohttp would end the socket with a bare 1000 and no reason.
+            if entry is not None and entry.get("close_with"):
+                code, reason = entry["close_with"]
+                await ws.close(code=code, message=reason)
+        finally:
+            relay["sockets"] = [e for e in relay["sockets"] if e["ws"] is not ws]
+        return ws
+
+    def new_session(device):
+        sid = "s-" + secrets.token_hex(4)
+        # Characters a log masker or a URL would mangle, so a leak is easy to spot.
+        ticket = "vt+" + secrets.token_hex(8) + "/="
+        relay["sessions"][sid] = ticket
+        return sid, ticket
+
+    async def connect(request):
+        device = request.match_info["id"]
+        sid, ticket = new_session(device)
+        reply = {"sessionId": sid, "viewer": {"path": "/relay/viewer/" + sid, "ticket": ticket}}
+        handled = relay["devices"].get(device, {}).get("autoSignInHandled", "absent")
+        if handled != "absent":
+            reply["autoSignInHandled"] = handled
+        return web.json_response(reply)
+
+    async def windows_password(request):
+        dev = relay["devices"].get(request.match_info["id"], {})
+        reply = {"password": dev.get("password", "Geslo-Zelo-Tajno-42")}
+        if dev.get("userName", "stranka") is not None:
+            reply["userName"] = dev.get("userName", "stranka")
+        return web.json_response(reply)
+
+    async def device_command(request):
+        return web.json_response({"success": True, "data": {}})
+
+    async def session_end(request):
+        return web.json_response({"ok": True})
+
+    async def collaborators(request):
+        return web.json_response({"items": [{"userName": "ana", "role": "viewer"}]})
+
+    # ---- control ----
+    async def control_state(request):
+        return web.json_response({k: relay[k] for k in ("connections", "bad_tickets", "received", "first_messages",
+                                                         "acks", "pings", "config", "sessions")}
+                                 | {"open": len(relay["sockets"])})
+
+    async def control_config(request):
+        relay["config"].update(await request.json())
+        return web.json_response(relay["config"])
+
+    async def control_device(request):
+        wanted = await request.json()
+        relay["devices"][wanted.pop("id")] = wanted
+        return web.json_response({"ok": True})
+
+    async def control_send(request):
+        """POST {"hex": [...]}: each message to every open agent socket."""
+        wanted = await request.json()
+        n = 0
+        for entry in list(relay["sockets"]):
+            for h in wanted["hex"]:
+                await entry["ws"].send_bytes(binascii.unhexlify(h))
+            n += 1
+        return web.json_response({"sent": n})
+
+    async def control_picture(request):
+        for entry in list(relay["sockets"]):
+            await send_picture(entry)
+        return web.json_response({"frame": relay["frame"]})
+
+    async def control_drop(request):
+        n = len(relay["sockets"])
+        for entry in list(relay["sockets"]):
+            entry["request"].transport.close()
+        relay["sockets"] = []
+        return web.json_response({"dropped": n})
+
+    async def control_close(request):
+        wanted = await request.json()
+        n = len(relay["sockets"])
+        for entry in list(relay["sockets"]):
+            entry["close_with"] = (int(wanted.get("code", 1000)), wanted.get("reason", "").encode())
+            await entry["ws"].close(code=entry["close_with"][0], message=entry["close_with"][1])
+        relay["sockets"] = []
+        return web.json_response({"closed": n})
+
+    async def control_session(request):
+        """POST {"id"?}: a session with a fresh ticket, as a connect reply would give."""
+        sid, ticket = new_session(None)
+        return web.json_response({"sessionId": sid, "viewer": {"path": "/relay/viewer/" + sid, "ticket": ticket}})
+
+    async def control_reset(request):
+        relay["sockets"] = []
+        relay["devices"].clear()
+        for key in ("received", "first_messages", "acks"):
+            relay[key].clear()
+        relay["connections"] = relay["bad_tickets"] = relay["pings"] = relay["frame"] = 0
+        relay["config"] = {"pictures": 1, "pong_delay": 0.0, "echo": False, "width": 1280, "height": 720}
+        return web.json_response({"ok": True})
+
+    app.router.add_get("/relay/viewer/{sid}", viewer)
+    app.router.add_post("/api/devices/{id}/connect", connect)
+    app.router.add_get("/api/devices/{id}/windows-password", windows_password)
+    app.router.add_post("/api/devices/{id}/commands/signin.password", device_command)
+    app.router.add_post("/api/sessions/{sid}/end", session_end)
+    app.router.add_get("/api/sessions/{sid}/collaborators", collaborators)
+    app.router.add_get("/__test/relay/state", control_state)
+    app.router.add_post("/__test/relay/config", control_config)
+    app.router.add_post("/__test/relay/device", control_device)
+    app.router.add_post("/__test/relay/send", control_send)
+    app.router.add_post("/__test/relay/picture", control_picture)
+    app.router.add_post("/__test/relay/drop", control_drop)
+    app.router.add_post("/__test/relay/close", control_close)
+    app.router.add_post("/__test/relay/session", control_session)
+    app.router.add_post("/__test/relay/reset", control_reset)

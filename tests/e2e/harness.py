@@ -71,6 +71,10 @@ class TestServer:
     def requests(self):
         return self.get("/__test/requests")
 
+    def requests_to(self, path):
+        """The recorded requests of one path (without its query)."""
+        return [r for r in self.requests() if r["path"] == path]
+
     def stop(self):
         self.proc.terminate()
         try:
@@ -80,9 +84,33 @@ class TestServer:
         self.out.close()
 
 
+def wait_until(check, seconds=30):
+    """The first true value of check(), polled until the time is up; None then."""
+    end = time.time() + seconds
+    while time.time() < end:
+        value = check()
+        if value:
+            return value
+        time.sleep(0.2)
+    return None
+
+
+# Consoles started by the running test; one a failed test left behind is ended,
+# so it cannot talk to the server during the next test.
+_consoles = []
+
+
 class ServerTestCase(unittest.TestCase):
     """Tests of one class share one test server."""
     server_seconds = 580
+
+    def tearDown(self):
+        while _consoles:
+            c = _consoles.pop()
+            proc = getattr(c, "proc", None)
+            if proc is not None and proc.poll() is None:
+                proc.kill()
+                proc.wait()
 
     @classmethod
     def setUpClass(cls):
@@ -97,6 +125,7 @@ class Console:
     """One run of the console exe with a fresh data folder."""
 
     def __init__(self):
+        _consoles.append(self)
         self.dir = pathlib.Path(tempfile.mkdtemp(prefix="vv-e2e-"))
         self.data = self.dir / "data"
         self.data.mkdir()
@@ -197,6 +226,17 @@ class Console:
                     return entry
             time.sleep(0.2)
         return None
+
+    def wait_main_frame(self, seconds=60):
+        """True once this start's main window has drawn its first frame (its first page line).
+
+        Keys sent before it would land in one frame, where Tab wins over Enter."""
+        def drawn():
+            entries = self.log_entries()
+            starts = [i for i, e in enumerate(entries) if "nov zagon" in e[3]]
+            since = entries[starts[-1]:] if starts else entries
+            return any(e[1] == "ui" and e[3].startswith("stran ") for e in since)
+        return wait_until(drawn, seconds) is not None
 
     def log_text(self):
         path = self.data / "logs" / "reriziv.log"

@@ -28,14 +28,7 @@ class SignInTest(harness.ServerTestCase):
     def requests(self, path):
         return [r for r in self.server.requests() if r["path"] == path]
 
-    def wait_until(self, check, seconds=30):
-        end = time.time() + seconds
-        while time.time() < end:
-            value = check()
-            if value:
-                return value
-            time.sleep(0.2)
-        return None
+    wait_until = staticmethod(harness.wait_until)
 
     def messages(self, c):
         return [e[3] for e in c.log_entries()]
@@ -115,9 +108,7 @@ class SignInTest(harness.ServerTestCase):
         self.assertIsNotNone(second)
         self.assertNotEqual(first, second)  # rewritten with the rotated token
 
-        # Keys reach the focus order of the frame before them: wait until the
-        # window has drawn (its frame logs the hub's status) before pressing any.
-        self.assertTrue(c.wait_log(lambda e: e[3] == "stanje povezave 1", 60), c.log_text())
+        self.assertTrue(c.wait_main_frame(), c.log_text())
         self.assertTrue(c.keys(harness.MAIN_TITLE, harness.VK_TAB, harness.VK_RETURN))
         self.assertTrue(c.wait_log(lambda e: e[3] == "glavno okno zaprto (ponovna prijava: true)", 20), c.log_text())
         self.assertTrue(c.wait_window(harness.SIGNIN_TITLE))

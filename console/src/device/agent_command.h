@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "api/api.h"
+#include "device/agent_reply.h"
 
 namespace vv::device {
 
@@ -14,13 +15,5 @@ namespace vv::device {
 // On success the reply's "data" (null when absent).
 api::ApiResult run_agent_command(const api::Client& client, std::string_view device_id, std::string_view command,
                                  nlohmann::json args, std::int64_t timeout_seconds);
-
-// The pieces of the call, pure:
-// {"args": args, "timeoutSeconds": n}, keys sorted.
-nlohmann::json agent_command_body(nlohmann::json args, std::int64_t timeout_seconds);
-// "/api/devices/{id}/commands/{command}", each part one path segment.
-Result<std::string> agent_command_path(std::string_view device_id, std::string_view command);
-// Only "success": false (the JSON boolean) fails; an error of the request stays as it is.
-api::ApiResult read_agent_reply(api::ApiResult reply);
 
 }  // namespace vv::device

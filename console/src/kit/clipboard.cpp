@@ -66,8 +66,18 @@ bool clipboard_write(HWND owner, UINT format, std::span<const std::uint8_t> byte
   if (exclude) {
     const std::uint8_t one = 1;
     if (!clipboard_put(exclusion, std::span(&one, 1))) return false;
+    // Clipboard history and the cloud clipboard read these two as a DWORD; zero keeps the value out.
+    const std::uint8_t zero[4] = {0, 0, 0, 0};
+    for (const wchar_t* name : {clipboard_history_format, clipboard_cloud_format}) {
+      const UINT f = RegisterClipboardFormatW(name);
+      if (f == 0 || !clipboard_put(f, std::span(zero, 4))) return false;
+    }
   }
   return clipboard_put(format, bytes);
+}
+
+bool clipboard_write_secret(HWND owner, std::string_view text) {
+  return clipboard_write(owner, CF_UNICODETEXT, utf8_to_utf16(text), true);
 }
 
 bool clipboard_write_text(HWND owner, std::string_view text) {

@@ -26,11 +26,16 @@ using ClipboardContent =
 
 // Name of the format that keeps a value out of clipboard history and cloud clipboard.
 inline constexpr wchar_t clipboard_exclusion_format[] = L"ExcludeClipboardContentFromMonitorProcessing";
+inline constexpr wchar_t clipboard_history_format[] = L"CanIncludeInClipboardHistory";
+inline constexpr wchar_t clipboard_cloud_format[] = L"CanUploadToCloudClipboard";
 
 bool clipboard_write(HWND owner, UINT format, std::span<const std::uint8_t> bytes, bool exclude);
 // With the clipboard open: hands a copy of the bytes (a block of at least one byte) over.
 bool clipboard_put(UINT format, std::span<const std::uint8_t> bytes);
 bool clipboard_write_text(HWND owner, std::string_view text);
+// A secret (a key, a code): kept out of clipboard history, the cloud clipboard
+// and clipboard monitors.
+bool clipboard_write_secret(HWND owner, std::string_view text);
 // Top-down 32-bit BGRA pixels, written as a device-independent bitmap.
 bool clipboard_write_image(HWND owner, std::uint32_t width, std::uint32_t height,
                            std::span<const std::uint8_t> bgra);

@@ -17,6 +17,17 @@ std::optional<TabShift> find_tab(const std::vector<std::uint32_t>& keys) {
   return std::nullopt;
 }
 
+std::size_t keys_for_frame(const std::vector<std::uint32_t>& keys) {
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if ((keys[i] & 0xFFFF) != 9) continue;
+    // A Tab press is its key entry and, right after it, its chord entry.
+    std::size_t take = i + 1;
+    if (take < keys.size() && (keys[take] & 0x4FFFF) == 0x40009 && !(keys[i] & 0x40000)) ++take;
+    return take;
+  }
+  return keys.size();
+}
+
 std::uint64_t next_focus(const std::vector<std::uint64_t>& order, std::uint64_t focus, bool shift) {
   const auto it = std::find(order.begin(), order.end(), focus);
   if (it == order.end()) return shift ? order.back() : order.front();

@@ -17,6 +17,12 @@ float frame_ms_from(double seconds);
 enum class TabShift : std::uint8_t { No, Yes, Unknown };
 std::optional<TabShift> find_tab(const std::vector<std::uint32_t>& keys);
 
+// How many of the gathered key entries one frame takes: up to and including the
+// first Tab, so keys that arrive faster than frames (a slow machine, a typist
+// ahead of the screen) move the focus once each and reach the widget they were
+// meant for; the rest wait for the next frame.
+std::size_t keys_for_frame(const std::vector<std::uint32_t>& keys);
+
 // The next focus id in the order, wrapping; the first (Shift: the last) when the
 // current focus is not in the order. order must not be empty.
 std::uint64_t next_focus(const std::vector<std::uint64_t>& order, std::uint64_t focus, bool shift);

@@ -165,10 +165,13 @@ void run_window(Ui& ui, void* data, FrameCallback frame) {
       continue;
     }
     s->dirty = false;
-    ui.input = FrameInput{std::move(s->chars), std::move(s->keys), s->pointer_x, s->pointer_y, s->wheel_y,
+    const std::size_t take = keys_for_frame(s->keys);
+    std::vector<std::uint32_t> keys(s->keys.begin(), s->keys.begin() + static_cast<std::ptrdiff_t>(take));
+    s->keys.erase(s->keys.begin(), s->keys.begin() + static_cast<std::ptrdiff_t>(take));
+    if (!s->keys.empty()) s->dirty = true;  // the keys after a Tab get the next frame
+    ui.input = FrameInput{std::move(s->chars), std::move(keys), s->pointer_x, s->pointer_y, s->wheel_y,
                           s->wheel_x, s->down, s->pressed, s->released, s->double_click, s->right_click};
     s->chars.clear();
-    s->keys.clear();
     s->wheel_x = s->wheel_y = 0;
     s->pressed = s->released = s->double_click = s->right_click = false;
 

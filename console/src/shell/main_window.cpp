@@ -1,87 +1,72 @@
-// The main window as it stands until the console's pages arrive: the signed-in
-// user, the realtime hub's status and events, the sign-out, the dialog slot and
-// the console update.
-#include <chrono>
+// The main window of a signed-in technician from its creation to its end: the
+// state it keeps between frames, the realtime client, the 1 s timer, the
+// settings written back when it ends, and the sign-out.
+#include <windows.h>
+
 #include <thread>
 
+#include "base/files.h"
 #include "base/utf.h"
-#include "gfx/text.h"
-#include "kit/toasts.h"
-#include "kit/widgets.h"
 #include "kit/window.h"
 #include "log/log.h"
 #include "main/main.h"
 #include "settings/saved_session.h"
-#include "shell/dialog_step.h"
-#include "shell/realtime.h"
+#include "shell/main_frame.h"
 #include "shell/shell.h"
-#include "shell/update_job.h"
-#include "shell/update_prompt.h"
+#include "shell/shell_start.h"
 
 namespace vv::shell {
 namespace {
 
-// Frames at least once a second without input, so periodic work comes due.
+// Frames at least once a second without input, so clocks and periodic work come due.
 constexpr UINT_PTR frame_timer = 1;
 
-struct MainWindow {
-  SharedRealtime realtime;
-  api::Client client;
-  std::string user;
-  UpdatePrompt update;
-  DialogRunner dialogs;
-  std::uint8_t shown_status = 0;
-  std::uint64_t events = 0;
-  bool signed_out = false;
-};
-
-const char* status_text(std::uint8_t status) {
-  switch (status) {
-    case 1: return "Povezava za sprotna obvestila je vzpostavljena.";
-    case 2: return "Povezava za sprotna obvestila je prekinjena, poskušam znova.";
-    default: return "Vzpostavljam povezavo za sprotna obvestila.";
-  }
+std::optional<std::uint32_t> windows_build() {
+  using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  if (!ntdll) return std::nullopt;
+  auto get = reinterpret_cast<RtlGetVersionFn>(reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlGetVersion")));
+  OSVERSIONINFOW info{};
+  info.dwOSVersionInfoSize = sizeof info;
+  if (!get || get(&info) != 0) return std::nullopt;
+  return info.dwBuildNumber;
 }
 
-void route_reply(kit::Ui& ui, MainWindow& w, JobReply reply) {
-  if (!reply.result) {
-    kit::toast(ui, kit::ToastKind::Error, reply.result.error().message);
-    return;
-  }
-  if (reply.tag == update_job_tag) w.update.install_pending = true;
+bool backdrop_rule() {
+  bool present = false;
+  const std::wstring value = files::env(L"RUVEDIRADORUZ_NO_MICA", &present);
+  return backdrop_on(windows_build(), present ? std::optional<std::string>(narrow(value)) : std::nullopt);
 }
 
-bool main_frame(void* data, kit::Ui& ui) {
-  auto& w = *static_cast<MainWindow*>(data);
-  gfx::Renderer& r = ui.renderer;
-  const kit::Palette& pal = ui.palette;
-  for (const auto& event : take_events(*w.realtime)) {
-    ++w.events;
-    log::write(log::Level::Info, "realtime",
-               "dogodek " + event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+bool client_animations() {
+  BOOL on = TRUE;
+  if (!SystemParametersInfoW(SPI_GETCLIENTAREAANIMATION, 0, &on, 0)) return true;
+  return on != FALSE;
+}
+
+bool frame(void* data, kit::Ui& ui) {
+  auto& s = *static_cast<ShellState*>(data);
+  if (kit::WindowState* ws = kit::window_state(s.window)) ws->caption_inset = s.user_settings->sidebar_width;
+  return main_frame(s, ui);
+}
+
+// The local sign-out first (nothing can write the saved sign-in again), then
+// the server is told; its answer is not looked at.
+void sign_out(const api::Client& client) {
+  {
+    std::lock_guard<std::mutex> lock(client->listener_lock);
+    client->token_listener = nullptr;
   }
-  const std::uint8_t status = w.realtime->status.load(std::memory_order_relaxed);
-  if (status != w.shown_status) {
-    w.shown_status = status;
-    log::write(log::Level::Info, "realtime", "stanje povezave " + std::to_string(status));
+  settings::delete_session();
+  std::string access, refresh;
+  {
+    std::lock_guard<std::mutex> lock(client->token_lock);
+    access = std::exchange(client->access_token, std::string());
+    refresh = std::exchange(client->refresh_token, std::string());
+    client->user = nullptr;
   }
-  gfx::fill_rect(r, gfx::Rect{0, 0, kit::window_width_dips(ui), kit::window_height_dips(ui)}, pal.bg);
-  gfx::draw_text(r, "Velostran Vuvi Reriziv", gfx::Rect{32, 28, 600, 36}, gfx::TextStyle{24, 700, 1}, pal.text,
-                 gfx::align_left);
-  gfx::draw_text(r, "Prijavljeni ste kot " + w.user + ".", gfx::Rect{32, 72, 600, 20}, gfx::TextStyle{13.5f, 400, 0},
-                 pal.text_muted, gfx::align_left);
-  gfx::draw_text(r, status_text(status), gfx::Rect{32, 100, 600, 20}, gfx::TextStyle{13, 400, 0}, pal.text_muted,
-                 gfx::align_left);
-  gfx::draw_text(r, "Prejeti dogodki: " + std::to_string(w.events), gfx::Rect{32, 124, 600, 20},
-                 gfx::TextStyle{13, 400, 0}, pal.text_muted, gfx::align_left);
-  if (kit::button(ui, "shell.signout", gfx::Rect{32, 164, 160, 40}, "Odjavi se", gfx::TextStyle{13.5f, 600, 0})) {
-    w.signed_out = true;
-    return false;
-  }
-  (void)periodic_update_check(w.update, w.client, std::chrono::steady_clock::now());
-  if (auto reply = dialog_step(ui, w.dialogs)) route_reply(ui, w, std::move(*reply));
-  install_pending_update(ui, w.update);
-  return true;
+  const nlohmann::json body{{"refreshToken", refresh}};
+  (void)api::send_with_failover(client, "POST", "/api/auth/logout", &body, access);
 }
 
 }  // namespace
@@ -94,8 +79,8 @@ std::optional<std::string> user_name(const api::Client& client) {
 }
 
 bool run_shell(api::Client client, settings::Settings& settings) {
-  auto window = kit::create_window(kit::WindowOptions{"Velostran Vuvi Reriziv", {800, 520}, {1100, 720}, false, false,
-                                                      true, false});
+  auto window = kit::create_window(kit::WindowOptions{"Velostran Vuvi Reriziv", {900, 560}, {1380, 860}, false,
+                                                      backdrop_rule(), true, true});
   if (!window) {
     main::fatal_start_error("glavnega okna", window.error());
     return false;
@@ -106,34 +91,39 @@ bool run_shell(api::Client client, settings::Settings& settings) {
     main::fatal_start_error("glavnega okna", make_error("Okno nima stanja."));
     return false;
   }
-  auto renderer = gfx::create_renderer(*window, ws->client_size.w, ws->client_size.h, ws->dpi, false);
+  auto renderer = gfx::create_renderer(*window, ws->client_size.w, ws->client_size.h, ws->dpi, backdrop_rule());
   if (!renderer) {
     kit::destroy_window(*window);
     main::fatal_start_error("glavnega okna", renderer.error());
     return false;
   }
-  bool signed_out = false;
+  ShellState s;
   {
     kit::Ui ui = kit::new_ui(std::move(renderer).value(), settings.dark ? kit::palette_dark : kit::palette_light);
     kit::show_window(*window);
-    MainWindow state{std::make_shared<RealtimeState>(), client, user_name(client).value_or("?"),
-                     new_update_prompt(std::chrono::steady_clock::now())};
+    init_shell_state(s, client, settings, Clock::now());
+    s.window = *window;
+    s.mica = backdrop_rule();
+    s.page_label = start_label(settings);
+    s.animations = client_animations();
     try {
-      // Never joined: a negotiate request under way finishes first, then the stop flag ends it.
-      std::thread(realtime_thread, state.realtime, client, *window).detach();
+      // Never joined: its stop flag ends it once a request under way has finished.
+      std::thread(realtime_thread, s.realtime, client, *window).detach();
     } catch (const std::system_error&) {
       log::event("realtime: nit za sprotna obvestila se ni zagnala");
     }
-    client.reset();
     SetTimer(*window, frame_timer, 1000, nullptr);
-    kit::run_window(ui, &state, main_frame);
+    kit::run_window(ui, &s, frame);
     KillTimer(*window, frame_timer);
-    state.realtime->stop.store(1, std::memory_order_relaxed);
-    state.client.reset();
-    signed_out = state.signed_out;
+    s.realtime->stop.store(1, std::memory_order_relaxed);
+    settings.folded = s.folded_sections;
+    settings.device_columns = s.device_list.table_state.user_widths;
+    settings::save_ignoring_error(settings);
   }
   kit::destroy_window(*window);
-  if (signed_out) settings::delete_session();
+  const bool signed_out = s.signed_out;
+  s = ShellState{};  // workers still running hold their own references; replies are dropped
+  if (signed_out) sign_out(client);
   return signed_out;
 }
 

@@ -144,6 +144,17 @@ TEST(FrameLogic, TabMovesFocus) {
   EXPECT_EQ(find_tab({9, 0x40009 | 0x20000}), TabShift::Yes);
   EXPECT_EQ(find_tab({9}), TabShift::Unknown);
   EXPECT_EQ(find_tab({45, 0x4002D}), std::nullopt);
+  struct Split {
+    std::vector<std::uint32_t> keys;
+    std::size_t take;
+  } splits[] = {{{}, 0},
+                {{13}, 1},
+                {{9, 9, 13}, 1},
+                {{9, 0x40009, 9, 0x40009, 13}, 2},
+                {{9, 0x40009 | 0x20000, 13}, 2},
+                {{8, 8, 9, 0x40009, 13}, 4},
+                {{8, 8, 13}, 3}};
+  for (const Split& c : splits) EXPECT_EQ(keys_for_frame(c.keys), c.take) << c.keys.size();
   const std::vector<std::uint64_t> order{10, 20, 30};
   struct Case {
     std::uint64_t focus;

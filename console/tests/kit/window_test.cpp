@@ -80,9 +80,11 @@ struct Watchdog {
   }
 };
 
-double process_cpu_seconds() {
+// The window's own thread: the other threads of the process (Wine's among them)
+// are not what an idle frame loop is about, and they grow on a loaded machine.
+double thread_cpu_seconds() {
   FILETIME c, e, k, u;
-  GetProcessTimes(GetCurrentProcess(), &c, &e, &k, &u);
+  GetThreadTimes(GetCurrentThread(), &c, &e, &k, &u);
   const auto v = [](FILETIME f) { return (static_cast<std::uint64_t>(f.dwHighDateTime) << 32) | f.dwLowDateTime; };
   return static_cast<double>(v(k) + v(u)) / 1e7;
 }
@@ -298,6 +300,27 @@ TEST(FrameLoop, TabMovesFocusAndEnterActivates) {
   EXPECT_EQ(data.frames, 4);
 }
 
+TEST(FrameLoop, KeysAheadOfTheFramesEachTakeTheirTurn) {
+  // Tab, Tab, Enter queued before any frame (a slow machine): two focus moves,
+  // then the second widget is activated, not the first.
+  Env env{{L"KX_HIDDEN", L""}};
+  Window w(plain_options());
+  Ui ui = make_ui(w);
+  Watchdog dog(w.hwnd, 10000);
+  std::uint64_t activated = 0;
+  for (WPARAM vk : {WPARAM{VK_TAB}, WPARAM{VK_TAB}, WPARAM{VK_RETURN}}) PostMessageW(w.hwnd, WM_KEYDOWN, vk, 0);
+  run_window(ui, &activated, [](void* p, Ui& ui) {
+    ui.focus_order = {101, 102, 103};
+    if (ui.pending_activation) {
+      *static_cast<std::uint64_t*>(p) = *ui.pending_activation;
+      return false;
+    }
+    return true;
+  });
+  EXPECT_EQ(activated, 102u);
+  EXPECT_EQ(ui.focus, 102u);
+}
+
 TEST(FrameLoop, ZeroSizedClientAndClose) {
   Env env{{L"KX_HIDDEN", L""}};
   Window w(plain_options());
@@ -316,7 +339,7 @@ TEST(FrameLoop, IdleWindowSleeps) {
   Window w(plain_options());
   Ui ui = make_ui(w);
   int frames = 0;
-  const double before = process_cpu_seconds();
+  const double before = thread_cpu_seconds();
   {
     Watchdog dog(w.hwnd, 2000);
     run_window(ui, &frames, [](void* p, Ui&) {
@@ -324,7 +347,7 @@ TEST(FrameLoop, IdleWindowSleeps) {
       return true;
     });
   }
-  const double used = process_cpu_seconds() - before;
+  const double used = thread_cpu_seconds() - before;
   EXPECT_LE(frames, 3) << "only the first frame and nothing while idle";
   EXPECT_LT(used, 0.5) << "CPU seconds over two idle seconds";
   std::printf("idle: %d frames, %.3f s CPU in 2 s\n", frames, used);

@@ -7,9 +7,11 @@
 //   winctl keys TITLE VK...     post key presses (decimal virtual-key codes), 300 ms apart
 //   winctl chars TITLE TEXT     post typed characters
 //   winctl unprotect IN OUT     write session.bin's plaintext (DPAPI of this user) to OUT
+//   winctl size TITLE OUT       write the window's outer size in pixels and its DPI to OUT ("w h dpi")
 #include <windows.h>
 #include <wincrypt.h>
 
+#include <cstdio>
 #include <cwchar>
 #include <string>
 
@@ -85,6 +87,16 @@ int wmain(int argc, wchar_t** argv) {
   HWND w = find(title);
   if (!w) return 1;
   if (cmd == L"close") return PostMessageW(w, WM_CLOSE, 0, 0) ? 0 : 1;
+  if (cmd == L"size" && argc > 3) {
+    RECT r{};
+    if (!GetWindowRect(w, &r)) return 1;
+    const UINT dpi = GetDpiForWindow(w);
+    FILE* out = _wfopen(argv[3], L"w");
+    if (!out) return 1;
+    fprintf(out, "%ld %ld %u", r.right - r.left, r.bottom - r.top, dpi ? dpi : 96);
+    fclose(out);
+    return 0;
+  }
   if (cmd == L"chars" && argc > 3) {
     for (const wchar_t* p = argv[3]; *p; ++p) {
       PostMessageW(w, WM_CHAR, *p, 1);

@@ -1,0 +1,162 @@
+// The main window's frame with 10,000 and with 100 devices loaded, on the
+// device list and on the dashboard: main-thread CPU time per frame, split into
+// building the frame (our code and the drawing calls) and presenting it. Then
+// an idle main window: frames and main-thread CPU over a few seconds of its
+// 1 s timer.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include "gfx/renderer.h"
+#include "kit/window.h"
+#include "shell/main_frame.h"
+
+namespace {
+
+using vv::shell::Clock;
+using vv::shell::ShellState;
+
+double thread_cpu_ms() {
+  FILETIME created, exited, kernel, user;
+  GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
+  auto ticks = [](FILETIME f) { return (static_cast<unsigned long long>(f.dwHighDateTime) << 32) | f.dwLowDateTime; };
+  return static_cast<double>(ticks(kernel) + ticks(user)) / 10000.0;
+}
+
+nlohmann::json device(std::size_t i) {
+  char id[32], mac[18];
+  std::snprintf(id, sizeof id, "dev-%06zu", i);
+  std::snprintf(mac, sizeof mac, "02:00:%02zx:%02zx:%02zx:01", (i >> 16) & 0xff, (i >> 8) & 0xff, i & 0xff);
+  return {{"id", id},         {"displayName", std::string("Računalnik ") + id},
+          {"hostname", id},   {"customerId", "c" + std::to_string(i % 40)},
+          {"customerName", "Stranka " + std::to_string(i % 40)},
+          {"primaryMac", mac}, {"state", i % 3 ? "Online" : "Offline"},
+          {"health", i % 7 ? "Healthy" : "Warning"}, {"cpuPercent", i % 100},
+          {"lastSeenAt", "2026-03-06T10:00:00Z"}};
+}
+
+// A state whose start requests have all been answered, so the frame only draws.
+void settle(ShellState& s, std::size_t devices, const char* page) {
+  s.device_list.rows.clear();
+  for (std::size_t i = 0; i < devices; ++i) s.device_list.rows.push_back(device(i));
+  s.device_list.loaded = true;
+  s.notifications_requested = true;
+  s.ravik_panel.last_status = Clock::now() + std::chrono::hours(1);
+  s.dashboard = nlohmann::json{{"totalDevices", devices}, {"activeSessions", 3}};
+  s.monitor_fetched_at = Clock::now() + std::chrono::hours(1);
+  s.page_label = page;
+}
+
+struct Split {
+  double build = 0, present = 0;
+};
+
+// Median over batches of ten frames (the CPU clock ticks coarsely).
+Split measure(ShellState& s, vv::kit::Ui& ui, int batches) {
+  constexpr int batch = 10;
+  std::vector<double> build, present;
+  for (int b = 0; b < batches; ++b) {
+    double built = 0, shown = 0;
+    for (int i = 0; i < batch; ++i) {
+      const double t0 = thread_cpu_ms();
+      vv::kit::begin_frame(ui);
+      vv::gfx::begin_draw(ui.renderer);
+      vv::shell::main_frame(s, ui);
+      vv::kit::draw_toasts(ui);
+      vv::kit::end_frame(ui);
+      const double t1 = thread_cpu_ms();
+      vv::gfx::end_draw(ui.renderer);
+      vv::gfx::present(ui.renderer);
+      const double t2 = thread_cpu_ms();
+      built += t1 - t0;
+      shown += t2 - t1;
+    }
+    build.push_back(built / batch);
+    present.push_back(shown / batch);
+  }
+  std::sort(build.begin(), build.end());
+  std::sort(present.begin(), present.end());
+  return {build[build.size() / 2], present[present.size() / 2]};
+}
+
+}  // namespace
+
+int main() {
+  SetEnvironmentVariableW(L"KX_HIDDEN", L"1");
+  SetEnvironmentVariableW(L"RUVEDIRADORUZ_ADMIN_DATA", L"C:\\vv-bench-data");
+  CreateDirectoryW(L"C:\\vv-bench-data", nullptr);
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  auto hwnd = vv::kit::create_window(
+      vv::kit::WindowOptions{"Velostran Vuvi Reriziv", {900, 560}, {1380, 860}, false, false, true, true});
+  if (!hwnd) {
+    std::printf("okno: %s\n", hwnd.error().message.c_str());
+    return 1;
+  }
+  const vv::kit::WindowState* ws = vv::kit::window_state(*hwnd);
+  auto r = vv::gfx::create_renderer(*hwnd, static_cast<std::uint32_t>(ws->client_size.w),
+                                    static_cast<std::uint32_t>(ws->client_size.h), ws->dpi, false);
+  if (!r) {
+    std::printf("risanje: %s\n", r.error().message.c_str());
+    return 1;
+  }
+  vv::kit::Ui ui = vv::kit::new_ui(std::move(*r), vv::kit::palette_dark);
+  auto client = vv::api::connect("http://127.0.0.1:9");
+  if (!client) return 1;
+  vv::settings::Settings settings;
+  ShellState s;
+  vv::shell::init_shell_state(s, client.value(), settings, Clock::now());
+  s.window = *hwnd;
+
+  std::printf("main window 1380 x 860, main-thread CPU per frame (median of batches of 10):\n");
+  for (const char* page : {"Naprave", "Pregled"}) {
+    Split at[2];
+    const std::size_t sizes[2] = {100, 10000};
+    for (int k = 0; k < 2; ++k) {
+      settle(s, sizes[k], page);
+      measure(s, ui, 3);  // warm caches
+      at[k] = measure(s, ui, 20);
+    }
+    std::printf("  %s: 100 devices build %.3f ms, present %.3f ms; 10,000 devices build %.3f ms, present %.3f ms;"
+                " build ratio %.2f\n",
+                page, at[0].build, at[0].present, at[1].build, at[1].present,
+                at[0].build > 0 ? at[1].build / at[0].build : 0.0);
+  }
+
+  // Our own steps alone (polls, slots, rules), without the drawing calls.
+  for (std::size_t n : {std::size_t{100}, std::size_t{10000}}) {
+    settle(s, n, "Pregled");
+    const int rounds = 20000;
+    const double t0 = thread_cpu_ms();
+    for (int i = 0; i < rounds; ++i) vv::shell::frame_requests(s, ui, Clock::now());
+    std::printf("  frame steps without drawing, %zu devices: %.4f ms per frame\n", n, (thread_cpu_ms() - t0) / rounds);
+  }
+
+  // Idle: the real loop with the 1 s timer, closed from another thread after 5.5 s.
+  settle(s, 10000, "Naprave");
+  int frames = 0;
+  struct Idle {
+    ShellState* s;
+    int* frames;
+  } idle{&s, &frames};
+  SetTimer(*hwnd, 1, 1000, nullptr);
+  const HWND window = *hwnd;
+  std::thread closer([window] {
+    Sleep(5500);
+    PostMessageW(window, WM_CLOSE, 0, 0);
+  });
+  const double t0 = thread_cpu_ms();
+  vv::kit::run_window(ui, &idle, [](void* data, vv::kit::Ui& u) {
+    auto* i = static_cast<Idle*>(data);
+    ++*i->frames;
+    return vv::shell::main_frame(*i->s, u);
+  });
+  const double idle_cpu = thread_cpu_ms() - t0;
+  closer.join();
+  KillTimer(window, 1);
+  std::printf("idle main window, 10,000 devices, 5.5 s: %d frames, main-thread CPU %.1f ms (%.2f ms per frame)\n",
+              frames, idle_cpu, frames ? idle_cpu / frames : 0.0);
+  return 0;
+}

@@ -1,0 +1,70 @@
+#include "shell/device_list.h"
+
+#include <limits>
+#include <utility>
+
+#include "shell/device_records.h"
+#include "shell/request_workers.h"
+
+namespace vv::shell {
+
+DeviceListReply fetch_device_list(api::Client client, ActiveSessions active_sessions) {
+  const api::ApiResult dashboard = api::request(client, "GET", "/api/dashboard");
+  if (dashboard) {
+    std::int64_t count = 0;
+    const nlohmann::json& d = dashboard.value();
+    if (d.is_object() && d.contains("activeSessions")) {
+      const nlohmann::json& v = d["activeSessions"];
+      if (v.is_number_integer() && !(v.is_number_unsigned() &&
+                                     v.get<std::uint64_t>() > std::uint64_t(std::numeric_limits<std::int64_t>::max())))
+        count = v.get<std::int64_t>();
+    }
+    active_sessions->store(count, std::memory_order_relaxed);
+  }
+  active_sessions.reset();
+  api::ApiResult list = api::request(client, "GET", "/api/devices?page=1&pageSize=1000");
+  client.reset();
+  if (!list) return std::move(list).error();
+  return device_list_rows(list.value());
+}
+
+api::ApiResult set_device_favorite(api::Client client, std::string id, bool favourite_now) {
+  const Result<std::string> path = id_path("/api/devices/{id}/favorite", id);
+  if (!path) return path.error();
+  const api::ApiResult reply = api::request(client, favourite_now ? "DELETE" : "PUT", path.value());
+  if (!reply) return reply;
+  return nlohmann::json{{"favorite", !favourite_now}, {"id", id}};
+}
+
+Status start_device_list_fetch(DeviceListState& list, HWND window, const api::Client& client) {
+  if (list.loaded || list.list_reply.busy()) return {};
+  return start_into(list.list_reply, window, [client, sessions = list.active_sessions]() mutable {
+    return fetch_device_list(std::move(client), std::move(sessions));
+  });
+}
+
+std::optional<std::string> take_device_list_reply(DeviceListState& list) {
+  std::optional<DeviceListReply> reply = list.list_reply.poll();
+  if (!reply) return std::nullopt;
+  list.loaded = true;
+  if (!*reply) return reply->error().message;
+  list.rows = std::move(*reply).value();
+  return std::nullopt;
+}
+
+std::optional<FavouriteToast> take_favourite_reply(DeviceListState& list) {
+  std::optional<api::ApiResult> reply = list.favourite_request.poll();
+  if (!reply) return std::nullopt;
+  if (!*reply) return FavouriteToast{true, "Priljubljene: " + reply->error().message};
+  const nlohmann::json& r = reply->value();
+  const bool favourite = r.value("favorite", false);
+  const std::string id = r.value("id", std::string());
+  for (nlohmann::json& row : list.rows) {
+    if (row.is_object() && row.contains("id") && row["id"].is_string() && row["id"].get_ref<const std::string&>() == id)
+      row["isFavorite"] = favourite;
+  }
+  return FavouriteToast{false, favourite ? "Naprava je dodana med priljubljene."
+                                         : "Naprava je odstranjena iz priljubljenih."};
+}
+
+}  // namespace vv::shell

@@ -1,0 +1,63 @@
+#pragma once
+// The main window's one loaded list of devices: the rows every fleet page
+// reads, the fetch that fills them and the favourite change written back.
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "api/api.h"
+#include "kit/table_layout.h"
+#include "shell/reply_slot.h"
+
+namespace vv::shell {
+
+using DeviceRows = std::vector<nlohmann::json>;
+using DeviceListReply = Result<DeviceRows>;
+using ActiveSessions = std::shared_ptr<std::atomic<std::int64_t>>;
+
+struct DeviceListState {
+  DeviceRows rows;
+  bool loaded = false;
+  ReplySlot<DeviceListReply> list_reply;
+  ApiSlot favourite_request;
+  ActiveSessions active_sessions = std::make_shared<std::atomic<std::int64_t>>(0);
+  std::string error_text;
+  std::string search_text;
+  std::optional<std::string> current_row_id;
+  std::set<std::string> selected_ids;
+  int quick_filter = 0;
+  bool favourites_only = false;
+  bool technical_columns = false;
+  kit::TableState table_state;
+  bool add_computer_requested = false;
+  bool bulk_requested = false;
+  bool edit_requested = false;
+};
+
+// The dashboard's "activeSessions" into the counter, then the first page of
+// at most 1,000 devices with duplicate registrations removed.
+DeviceListReply fetch_device_list(api::Client client, ActiveSessions active_sessions);
+// DELETE when it is a favourite now, PUT when not; {"favorite", "id"} on success.
+api::ApiResult set_device_favorite(api::Client client, std::string id, bool favourite_now);
+
+// Starts the fetch when the list is not loaded and none is under way.
+Status start_device_list_fetch(DeviceListState& list, HWND window, const api::Client& client);
+// The frame's poll (every page but the device list): a list replaces the
+// rows; an error comes back for an error toast, the old rows stay.
+std::optional<std::string> take_device_list_reply(DeviceListState& list);
+// A favourite reply applied to the rows: the toast kind (error or not) and text.
+struct FavouriteToast {
+  bool error = false;
+  std::string text;
+};
+std::optional<FavouriteToast> take_favourite_reply(DeviceListState& list);
+
+}  // namespace vv::shell

@@ -1,0 +1,218 @@
+#include "shell/dialog_flow.h"
+
+#include <utility>
+
+#include "kit/clipboard.h"
+#include "kit/toasts.h"
+#include "log/log.h"
+#include "shell/action_form.h"
+#include "shell/request_workers.h"
+#include "shell/result_dialog.h"
+#include "shell/value_text.h"
+
+namespace vv::shell {
+namespace {
+
+using namespace dialog;
+
+kit::DialogOutcome run(kit::Ui& ui, const DialogContext& ctx, kit::Dialog& d) {
+  return ctx.run ? ctx.run(ui, d) : kit::run_modal_dialog(ui, d);
+}
+
+void error_toast(kit::Ui& ui, const std::string& text) { kit::toast(ui, kit::ToastKind::Error, text); }
+
+
+DialogState send_action(kit::Ui& ui, const DialogContext& ctx, ActionCall action, nlohmann::json body) {
+  ActionRunning running{std::move(action), {}};
+  std::optional<nlohmann::json> sent;
+  if (!body.is_null()) sent = std::move(body);
+  const Status started =
+      start_into(running.reply, ctx.window,
+                 [client = ctx.client, method = running.action.method, path = running.action.path,
+                  sent = std::move(sent)]() mutable {
+                   return request_thread(std::move(client), std::move(method), std::move(path), std::move(sent));
+                 });
+  if (!started) {
+    error_toast(ui, started.error().message);
+    return Idle{};
+  }
+  return running;
+}
+
+DialogState confirm_or_send(kit::Ui& ui, const DialogContext& ctx, ActionCall action, nlohmann::json body,
+                            nlohmann::json row) {
+  if (action.confirm_text.empty()) return send_action(ui, ctx, std::move(action), std::move(body));
+  kit::Dialog d = kit::dialog_confirm(action.label, action.confirm_text, action.label, action.destructive);
+  return ActionConfirm{std::move(action), std::move(body), std::move(row), std::move(d)};
+}
+
+// A newly created API key: the secret goes to the clipboard, kept out of its
+// history, and is shown once; never to the log or a toast.
+DialogState api_key_result(const DialogContext& ctx, const nlohmann::json& reply) {
+  const std::string& secret = reply["secret"].get_ref<const std::string&>();
+  const bool copied = kit::clipboard_write_secret(ctx.window, secret);
+  std::string text = "Ključ je prikazan samo zdaj:\n\n" + secret + "\n\n";
+  text += copied ? "Ključ je kopiran v odložišče." : "Ključa ni bilo mogoče kopirati v odložišče; prepišite ga.";
+  return Message{kit::dialog_message("Nov API ključ", std::move(text))};
+}
+
+DialogState action_outcome(kit::Ui& ui, const DialogContext& ctx, const ActionCall& action,
+                           api::ApiResult reply) {
+  if (!reply) {
+    log::event("act failed: " + action.label + " " + reply.error().message);
+    error_toast(ui, reply.error().message);
+    return Idle{};
+  }
+  log::event("act ok: " + action.label);
+  const nlohmann::json& value = reply.value();
+  if (value.is_object() && value.contains("secret") && value["secret"].is_string() && value.contains("key") &&
+      value["key"].is_object())
+    return api_key_result(ctx, value);
+  if (action.show_result) return Message{action_result_text(action.label, value)};
+  kit::toast(ui, kit::ToastKind::Success, action.success_text.empty() ? "Narejeno." : action.success_text);
+  return Idle{};
+}
+
+DialogState job_outcome(kit::Ui& ui, DialogEffects& fx, const std::string& kind, api::ApiResult reply) {
+  if (!reply) {
+    error_toast(ui, reply.error().message);
+    return Idle{};
+  }
+  if (kind == "update") {
+    fx.install_update = true;
+  } else if (kind == "mfa") {
+    return Message{kit::dialog_message("Dvostopenjska prijava je vklopljena", recovery_codes_text(reply.value()))};
+  } else if (kind == "approve" || kind == "reject") {
+    kit::toast(ui, kit::ToastKind::Success,
+               kind == "approve" ? "Računalnik je odobren." : "Računalnik je odstranjen.");
+    fx.reload_device_list = true;
+  } else if (kind == "install") {
+    // The created install code or link, shown once in a dialog (never a toast: toasts are logged).
+    return Message{action_result_text("Pošljite stranki to povezavo", reply.value())};
+  } else {
+    fx.reload_network_sites = true;
+  }
+  return Idle{};
+}
+
+DialogState step(kit::Ui& ui, const DialogContext& ctx, DialogEffects& fx, DialogState current) {
+  return std::visit(
+      [&](auto& d) -> DialogState {
+        using T = std::decay_t<decltype(d)>;
+        if constexpr (std::is_same_v<T, Idle>) {
+          return Idle{};
+        } else if constexpr (std::is_same_v<T, ActionChosen>) {
+          return confirm_or_send(ui, ctx, std::move(d.action), std::move(d.body), std::move(d.row));
+        } else if constexpr (std::is_same_v<T, ActionForm>) {
+          const kit::DialogOutcome outcome = run(ui, ctx, d.form);
+          if (outcome == kit::dialog_open) return std::move(d);
+          if (outcome != kit::dialog_confirmed) return Idle{};
+          nlohmann::json body = form_body(d.form);
+          if (d.action.list_changes) {
+            const std::vector<std::string> changes = summarize_edit_changes(d.form, d.row);
+            if (changes.empty()) {
+              kit::toast(ui, kit::ToastKind::Success, "Nič ni spremenjeno.");
+              return Idle{};
+            }
+            std::string text = "Tako bo po shranjevanju (" + record_name(d.row).value_or("") + "):\n\n";
+            for (std::size_t i = 0; i < changes.size(); ++i) text += (i ? "\n" : "") + changes[i];
+            kit::Dialog confirm = kit::dialog_confirm("Ste prepričani?", std::move(text), "Da, shrani", false);
+            return ActionConfirm{std::move(d.action), std::move(body), std::move(d.row), std::move(confirm)};
+          }
+          return confirm_or_send(ui, ctx, std::move(d.action), std::move(body), std::move(d.row));
+        } else if constexpr (std::is_same_v<T, ActionConfirm>) {
+          const kit::DialogOutcome outcome = run(ui, ctx, d.confirm);
+          if (outcome == kit::dialog_open) return std::move(d);
+          if (outcome != kit::dialog_confirmed) return Idle{};
+          return send_action(ui, ctx, std::move(d.action), std::move(d.body));
+        } else if constexpr (std::is_same_v<T, ActionRunning>) {
+          std::optional<api::ApiResult> reply = d.reply.poll();
+          if (!reply) {
+            fx.keep_waiting = true;
+            return std::move(d);
+          }
+          fx.rebuild_page_state = true;
+          return action_outcome(ui, ctx, d.action, std::move(*reply));
+        } else if constexpr (std::is_same_v<T, Message>) {
+          return run(ui, ctx, d.dialog) == kit::dialog_open ? DialogState(std::move(d)) : DialogState(Idle{});
+        } else if constexpr (std::is_same_v<T, Sending>) {
+          std::optional<api::ApiResult> reply = d.reply.poll();
+          if (!reply) return std::move(d);
+          if (*reply) log::event("saved");
+          else error_toast(ui, reply->error().message);
+          return Idle{};
+        } else if constexpr (std::is_same_v<T, JobConfirm>) {
+          const kit::DialogOutcome outcome = run(ui, ctx, d.dialog);
+          if (outcome == kit::dialog_open) return std::move(d);
+          if (outcome != kit::dialog_confirmed || !d.maker) return Idle{};
+          JobBox job = d.maker(d.dialog);
+          d.maker = nullptr;
+          if (!job) return Idle{};
+          JobRunning running{std::move(d.kind), {}};
+          const Status started = start_into(running.reply, ctx.window, [job = std::shared_ptr<Job>(std::move(job))]() mutable {
+            api::ApiResult result = job->run();
+            job.reset();
+            return result;
+          });
+          if (!started) {
+            error_toast(ui, started.error().message);
+            return Idle{};
+          }
+          return running;
+        } else {
+          static_assert(std::is_same_v<T, JobRunning>);
+          std::optional<api::ApiResult> reply = d.reply.poll();
+          if (!reply) return std::move(d);
+          return job_outcome(ui, fx, d.kind, std::move(*reply));
+        }
+      },
+      current);
+}
+
+}  // namespace
+
+void offer_dialog_state(DialogQueue& slot, DialogState next) {
+  if (is_idle(slot.current) && slot.waiting.empty()) slot.current = std::move(next);
+  else slot.waiting.push_back(std::move(next));
+}
+
+void take_waiting(DialogQueue& slot) {
+  if (!is_idle(slot.current) || slot.waiting.empty()) return;
+  slot.current = std::move(slot.waiting.front());
+  slot.waiting.pop_front();
+}
+
+void start_action(kit::Ui& ui, DialogQueue& slot, const DialogContext& ctx, ActionCall action, nlohmann::json body,
+                  nlohmann::json row) {
+  if (!is_idle(slot.current)) {
+    // Chosen while another flow is on screen: it starts once the slot is idle.
+    slot.waiting.push_back(ActionChosen{std::move(action), std::move(body), std::move(row)});
+    return;
+  }
+  slot.current = confirm_or_send(ui, ctx, std::move(action), std::move(body), std::move(row));
+}
+
+DialogEffects dialog_step(kit::Ui& ui, DialogQueue& slot, const DialogContext& ctx) {
+  DialogEffects fx;
+  take_waiting(slot);
+  DialogState current = std::exchange(slot.current, DialogState(Idle{}));
+  slot.current = step(ui, ctx, fx, std::move(current));
+  // A flow that ended this frame lets the next waiting question show on the next frame.
+  if (is_idle(slot.current) && !slot.waiting.empty()) ui.repaint = true;
+  return fx;
+}
+
+std::string recovery_codes_text(const nlohmann::json& reply) {
+  std::string codes;
+  if (reply.is_object() && reply.contains("recoveryCodes") && reply["recoveryCodes"].is_array()) {
+    for (const auto& code : reply["recoveryCodes"]) {
+      if (!code.is_string()) continue;
+      if (!codes.empty()) codes += "\n";
+      codes += code.get<std::string>();
+    }
+  }
+  return "Rezervne kode (vsaka deluje enkrat, če izgubite telefon). Shranite jih na varno – ne bodo več prikazane:\n" +
+         codes;
+}
+
+}  // namespace vv::shell

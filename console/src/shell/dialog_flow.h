@@ -1,0 +1,46 @@
+#pragma once
+// The dialog step of the main frame and the road of a page action through the
+// slot: form, list of changes or confirmation, request on a worker, outcome as
+// a toast or a result dialog.
+#include <windows.h>
+
+#include <functional>
+
+#include <nlohmann/json.hpp>
+
+#include "api/api.h"
+#include "kit/ui.h"
+#include "shell/dialog_state.h"
+
+namespace vv::shell {
+
+// Shows a dialog for one frame: kit::run_modal_dialog, or a test's answer.
+using DialogShow = std::function<kit::DialogOutcome(kit::Ui&, kit::Dialog&)>;
+
+struct DialogContext {
+  api::Client client;
+  HWND window = nullptr;
+  DialogShow run;  // empty: kit::run_modal_dialog
+};
+
+// What the step leaves for the rest of the frame to do.
+struct DialogEffects {
+  bool reload_device_list = false;   // approve/reject: at once, on the next frame
+  bool rebuild_page_state = false;   // an action ended: the shown page loads its lists again
+  bool reload_network_sites = false; // a network job ended
+  bool install_update = false;       // the update job staged a version
+  bool keep_waiting = false;         // a request is under way; its worker wakes the window
+};
+
+// A chosen action with its body: a confirmation first when it has one,
+// otherwise its request starts at once.
+void start_action(kit::Ui& ui, DialogQueue& slot, const DialogContext& ctx, ActionCall action,
+                  nlohmann::json body, nlohmann::json row);
+
+// Once per frame, after the notification panel.
+DialogEffects dialog_step(kit::Ui& ui, DialogQueue& slot, const DialogContext& ctx);
+
+// The text of a finished two-step enrolment (recovery codes joined by line feeds).
+std::string recovery_codes_text(const nlohmann::json& reply);
+
+}  // namespace vv::shell

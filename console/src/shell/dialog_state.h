@@ -1,0 +1,96 @@
+#pragma once
+// The main window's single dialog slot: at most one modal dialog, or one
+// awaited reply that leads to a dialog, at a time. Every variant owns what it
+// carries and drops it when replaced.
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include <nlohmann/json.hpp>
+
+#include "api/api.h"
+#include "kit/dialog.h"
+#include "shell/jobs.h"
+#include "shell/reply_slot.h"
+
+namespace vv::shell {
+
+// What the slot needs of a page action: the request it sends (placeholders
+// already filled) and how its outcome is shown.
+struct ActionCall {
+  std::string label;
+  std::string method;
+  std::string path;
+  std::string confirm_text;   // empty: no confirmation
+  std::string success_text;   // empty: "Narejeno."
+  bool destructive = false;
+  bool show_result = false;   // the reply in a result dialog instead of a toast
+  bool list_changes = false;  // an edit form: "Ste prepričani?" with its changes (lists_changes)
+};
+
+// Turns the confirmed dialog (its answers) into the job to run.
+using JobMaker = std::function<JobBox(const kit::Dialog&)>;
+
+namespace dialog {
+
+struct Idle {};
+// An action chosen while the slot was busy; it starts when its turn comes.
+struct ActionChosen {
+  ActionCall action;
+  nlohmann::json body;
+  nlohmann::json row;
+};
+struct ActionForm {
+  ActionCall action;
+  nlohmann::json row;  // null without a selected row
+  kit::Dialog form;
+};
+struct ActionConfirm {
+  ActionCall action;
+  nlohmann::json body;  // null: sent without a body
+  nlohmann::json row;
+  kit::Dialog confirm;
+};
+struct ActionRunning {
+  ActionCall action;
+  ApiSlot reply;
+};
+struct Message {
+  kit::Dialog dialog;
+};
+struct Sending {
+  ApiSlot reply;
+};
+struct JobConfirm {
+  kit::Dialog dialog;
+  JobMaker maker;
+  std::string kind;
+};
+struct JobRunning {
+  std::string kind;
+  ApiSlot reply;
+};
+
+}  // namespace dialog
+
+using DialogState = std::variant<dialog::Idle, dialog::ActionChosen, dialog::ActionForm, dialog::ActionConfirm, dialog::ActionRunning,
+                                 dialog::Message, dialog::Sending, dialog::JobConfirm, dialog::JobRunning>;
+
+inline bool is_idle(const DialogState& d) { return std::holds_alternative<dialog::Idle>(d); }
+
+// The slot with the questions that came while it was busy. Nothing is ever
+// overwritten: a question waits, in arrival order, until the slot is idle, so
+// a running action's outcome is still reported.
+struct DialogQueue {
+  DialogState current;
+  std::deque<DialogState> waiting;
+};
+
+// Shows `next` at once when the slot is idle, else queues it.
+void offer_dialog_state(DialogQueue& slot, DialogState next);
+// At the start of the dialog step: an idle slot takes the first waiting question.
+void take_waiting(DialogQueue& slot);
+
+}  // namespace vv::shell

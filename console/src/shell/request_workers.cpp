@@ -1,0 +1,118 @@
+#include "shell/request_workers.h"
+
+#include <windows.h>
+
+#include <random>
+#include <utility>
+
+#include "base/file.h"
+#include "base/files.h"
+#include "api/request_path.h"
+#include "base/utf.h"
+#include "shell/multipart.h"
+
+namespace vv::shell {
+namespace {
+
+api::ApiResult get(api::Client client, std::string_view path) { return api::request(client, "GET", path); }
+
+// A random boundary per upload; std::random_device draws on the system's generator here.
+std::uint64_t random_word() {
+  static thread_local std::random_device device;
+  return (static_cast<std::uint64_t>(device()) << 32) ^ device();
+}
+
+}  // namespace
+
+Result<std::string> id_path(std::string_view pattern, std::string_view id) {
+  return api::fill_path(pattern, [id](std::string_view) { return std::optional<std::string>(std::string(id)); });
+}
+
+api::ApiResult fetch_dashboard_thread(api::Client client) { return get(std::move(client), "/api/dashboard"); }
+api::ApiResult fetch_alerts_thread(api::Client client) { return get(std::move(client), "/api/alerts"); }
+api::ApiResult fetch_management_jobs_thread(api::Client client) {
+  return get(std::move(client), "/api/management/jobs");
+}
+api::ApiResult fetch_notifications_thread(api::Client client) { return get(std::move(client), "/api/notifications"); }
+api::ApiResult fetch_sessions_thread(api::Client client) { return get(std::move(client), "/api/sessions?pageSize=500"); }
+api::ApiResult fetch_customers_thread(api::Client client) { return get(std::move(client), "/api/customers"); }
+api::ApiResult fetch_all_devices_thread(api::Client client) {
+  return get(std::move(client), "/api/devices?page=1&pageSize=1000");
+}
+api::ApiResult fetch_server_setting_thread(api::Client client, std::string key) {
+  const Result<std::string> path = id_path("/api/settings/{key}", key);
+  if (!path) return path.error();
+  return get(std::move(client), path.value());
+}
+api::ApiResult mfa_setup_thread(api::Client client) { return api::request(client, "POST", "/api/auth/mfa/setup"); }
+
+api::ApiResult answer_join_request_thread(api::Client client, std::string id, bool allow) {
+  const Result<std::string> path = id_path("/api/join-requests/{id}/respond", id);
+  if (!path) return path.error();
+  const nlohmann::json body{{"allow", allow}};
+  return api::request(client, "POST", path.value(), body);
+}
+
+api::ApiResult request_thread(api::Client client, std::string method, std::string path,
+                              std::optional<nlohmann::json> body) {
+  return api::request(client, method, path, body ? &*body : nullptr);
+}
+
+api::ApiResult put_json_thread(api::Client client, std::string path, nlohmann::json body) {
+  return api::request(client, "PUT", path, body);
+}
+
+std::wstring download_temp_path(const std::wstring& local_path) { return local_path + L".prenos"; }
+
+api::ApiResult download_to_file_thread(api::Client client, std::string server_path, std::wstring local_path) {
+  const std::wstring temp = download_temp_path(local_path);
+  Result<files::File> file = files::File::create(temp);
+  if (!file) return api::ApiError{file.error().message, std::nullopt, 0, file.error().sys_code};
+  const Status got = api::download(
+      client, server_path, [&](std::string_view piece) { return file->write_all(piece.data(), piece.size()); },
+      nullptr);
+  client.reset();
+  Status done = got ? file->flush() : got;
+  file->close();
+  if (done) done = files::rename_replace(temp, local_path);
+  if (!done) {
+    (void)files::remove(temp);
+    return std::move(done).error();
+  }
+  return nlohmann::json{{"shranjeno", narrow(local_path)}};
+}
+
+void download_and_open_thread(api::Client client, std::string server_path, std::wstring local_path) {
+  (void)files::create_dirs(files::parent(local_path));
+  if (!download_to_file_thread(std::move(client), std::move(server_path), local_path)) return;
+  // From the system folder, never from a search of the current folder; a
+  // Windows path holds no '"', so quoting it is enough.
+  wchar_t system_dir[MAX_PATH];
+  const UINT n = GetSystemDirectoryW(system_dir, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return;
+  const std::wstring program = std::wstring(system_dir, n) + L"\\rundll32.exe";
+  std::wstring command = L"rundll32.exe url.dll,FileProtocolHandler \"" + local_path + L"\"";
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+  }
+}
+
+api::ApiResult upload_file_multipart_thread(api::Client client, std::string server_path, std::string file_name,
+                                            std::string bytes) {
+  const std::string boundary = multipart_boundary(bytes, random_word);
+  std::string body = multipart_body(boundary, file_name, bytes);
+  bytes.clear();
+  bytes.shrink_to_fit();
+  return api::post_body(client, server_path, multipart_content_type(boundary), std::move(body));
+}
+
+api::ApiResult post_body_thread(api::Client client, std::string server_path, std::string content_type,
+                                std::string bytes) {
+  return api::post_body(client, server_path, content_type, std::move(bytes));
+}
+
+}  // namespace vv::shell

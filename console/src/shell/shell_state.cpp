@@ -1,0 +1,119 @@
+#include "shell/shell_state.h"
+
+#include <array>
+#include <utility>
+
+namespace vv::shell {
+namespace {
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 7> role_table{{
+    {"Owner", "Lastnik"},
+    {"Administrator", "Skrbnik"},
+    {"Manager", "Vodja"},
+    {"Technician", "Tehnik"},
+    {"Viewer", "Samo ogled"},
+    {"Auditor", "Revizor"},
+    {"Customer", "Stranka"},
+}};
+
+bool is_hex64(const std::string& s) {
+  if (s.size() != 64) return false;
+  for (char c : s)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
+  return true;
+}
+
+}  // namespace
+
+std::string role_caption(std::string_view role) {
+  for (const auto& [name, caption] : role_table)
+    if (name == role) return std::string(caption);
+  return std::string(role);
+}
+
+std::string first_role_caption(const nlohmann::json& user) {
+  if (!user.is_object()) return {};
+  const auto roles = user.find("roles");
+  if (roles == user.end() || !roles->is_array() || roles->empty() || !(*roles)[0].is_string()) return {};
+  return role_caption((*roles)[0].get_ref<const std::string&>());
+}
+
+std::string host_of_base(std::string_view base) {
+  while (base.starts_with("https://")) base.remove_prefix(8);
+  while (base.starts_with("http://")) base.remove_prefix(7);
+  return std::string(base.substr(0, base.find(':')));
+}
+
+bool backdrop_on(std::optional<std::uint32_t> build, std::optional<std::string> no_mica) {
+  if (!build || *build < 22621) return false;
+  return !(no_mica && *no_mica == "1");
+}
+
+std::size_t count_unread(const nlohmann::json& notifications) {
+  std::size_t n = 0;
+  if (!notifications.is_array()) return 0;
+  for (const auto& item : notifications) {
+    if (!item.is_object()) continue;
+    const auto read = item.find("read");
+    if (read != item.end() && read->is_boolean() && !read->get<bool>()) ++n;
+  }
+  return n;
+}
+
+bool apply_receiver_status(RavikPanel& panel, const api::ApiResult& reply) {
+  if (!reply) {
+    panel.offered = false;
+    panel.expected_sha256.reset();
+    if (reply.error().status == 401 || reply.error().status == 403) panel.started = false;
+    return false;
+  }
+  const nlohmann::json& r = reply.value();
+  if (!r.is_object() || !r.contains("server") || !r["server"].is_string()) {
+    panel.offered = false;
+    panel.expected_sha256.reset();
+    panel.started = false;
+    return false;
+  }
+  panel.offered = true;
+  const auto receiver = r.find("receiver");
+  if (receiver == r.end() || !receiver->is_object()) return false;
+  const auto sha = receiver->find("sha256");
+  const auto size = receiver->find("size");
+  if (sha == receiver->end() || !sha->is_string() || !is_hex64(sha->get_ref<const std::string&>())) return false;
+  // A negative, fractional or missing size leaves the hash absent.
+  if (size == receiver->end() || !size->is_number_integer() ||
+      (size->is_number_integer() && !size->is_number_unsigned() && size->get<std::int64_t>() < 0))
+    return false;
+  std::string hash = sha->get<std::string>();
+  for (char& c : hash)
+    if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
+  panel.expected_sha256 = std::move(hash);
+  panel.expected_size = size->get<std::uint64_t>();
+  if (panel.started) return false;
+  panel.started = true;
+  return true;
+}
+
+std::vector<std::string> default_collapsed_sections() {
+  return {"VARNOST IN KOPIJE", "PROGRAMI IN ORODJA", "OMREŽJE", "NAMESTITEV IN IZDAJE"};
+}
+
+void init_shell_state(ShellState& s, api::Client client, settings::Settings& settings, Clock::time_point now) {
+  s.user = api::current_user(client);
+  if (s.user.is_object() && s.user.contains("displayName") && s.user["displayName"].is_string())
+    s.display_name = s.user["displayName"].get<std::string>();
+  if (s.user.is_object() && s.user.contains("username") && s.user["username"].is_string())
+    s.user_name = s.user["username"].get<std::string>();
+  s.role_caption = first_role_caption(s.user);
+  s.server_host = host_of_base(client->base);
+  s.client = std::move(client);
+  s.user_settings = &settings;
+  s.folded_sections = settings.folded ? *settings.folded : default_collapsed_sections();
+  s.device_list.table_state.user_widths.assign(settings.device_columns.begin(), settings.device_columns.end());
+  s.page_shown_at = now;
+  s.device_list_refreshed_at = now;
+  s.update = new_update_prompt(now);
+  s.realtime = std::make_shared<RealtimeState>();
+}
+
+}  // namespace vv::shell

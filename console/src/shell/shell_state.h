@@ -1,0 +1,114 @@
+#pragma once
+// The main window's state between frames: owned by run_shell for the life of
+// the window and lent to every main_frame call. Only the realtime state and
+// the channels' sending ends are shared with other threads.
+//
+// Sections: identity and window; navigation; overlays and dialogs; pages;
+// background work and clocks.
+#include <windows.h>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "api/api.h"
+#include "settings/settings.h"
+#include "shell/device_list.h"
+#include "shell/dialog_state.h"
+#include "shell/realtime.h"
+#include "shell/reply_slot.h"
+#include "shell/update_prompt.h"
+
+namespace vv::shell {
+
+using Clock = std::chrono::steady_clock;
+
+// The mirroring receiver as far as the frame polls it.
+struct RavikPanel {
+  ApiSlot status_reply;
+  std::optional<Clock::time_point> last_status;
+  std::optional<std::string> expected_sha256;  // 64 lower-case hex digits
+  std::uint64_t expected_size = 0;
+  bool offered = false;
+  bool started = false;
+};
+
+struct ShellState {
+  // ---- identity and window ----
+  api::Client client;
+  settings::Settings* user_settings = nullptr;  // borrowed from start-up, changed in place
+  HWND window = nullptr;
+  bool mica = false;
+  bool animations = true;
+  nlohmann::json user;
+  std::string user_name;  // "username", shown when there is no display name
+  std::string display_name;
+  std::string role_caption;
+  std::string server_host;
+  bool signed_out = false;
+
+  // ---- navigation ----
+  // The page shown by its sidebar label; the sidebar's table turns it into a position.
+  std::string page_label = "Poveži";
+  std::size_t nav_index = 0;
+  std::ptrdiff_t last_nav_index = -1;  // the first frame counts as a page change
+  std::vector<std::string> folded_sections;
+  bool settings_dirty = false;
+  bool add_computer_requested = false;
+
+  // ---- overlays and dialogs ----
+  DialogQueue dialog;
+  std::string pending_error;
+  std::vector<nlohmann::json> notifications;
+  std::size_t unread_notifications = 0;
+  ApiSlot notifications_reply;
+  bool notifications_requested = false;
+  bool notifications_open = false;
+
+  // ---- pages ----
+  RavikPanel ravik_panel;
+  DeviceListState device_list;
+  bool device_list_refresh_due = false;
+  Clock::time_point device_list_refreshed_at{};
+  std::optional<nlohmann::json> dashboard;
+  ApiSlot dashboard_reply, alerts_reply, jobs_reply;
+  std::optional<Clock::time_point> monitor_fetched_at;
+  std::vector<nlohmann::json> alerts, jobs;
+  std::string home_search;
+  SharedRealtime realtime;
+  std::uint8_t shown_hub_status = 0;
+  std::optional<std::string> last_page_key;
+  Clock::time_point page_shown_at{};
+
+  // ---- background work and clocks ----
+  UpdatePrompt update;  // the periodic check (first one 900 s after the start) and a pending installation
+};
+
+// Sidebar labels of the start page and the dashboard.
+inline constexpr const char* start_label_default = "Poveži";
+
+// The fields of the start that need no window: user, captions, host, clocks.
+void init_shell_state(ShellState& s, api::Client client, settings::Settings& settings, Clock::time_point now);
+
+// The caption of a role name; a name not in the table stands unchanged.
+std::string role_caption(std::string_view role);
+// The user's first role as a caption; empty when "roles" is missing, empty or not texts.
+std::string first_role_caption(const nlohmann::json& user);
+// The base address without every leading "https://", then "http://", cut before ":".
+std::string host_of_base(std::string_view base);
+// The composition rule: build 22621 or later, unless RUVEDIRADORUZ_NO_MICA is exactly "1".
+bool backdrop_on(std::optional<std::uint32_t> build, std::optional<std::string> no_mica);
+// Elements of a notification array whose "read" is false.
+std::size_t count_unread(const nlohmann::json& notifications);
+
+// The receiver status reply applied to the panel: true when the receiver is to be started.
+bool apply_receiver_status(RavikPanel& panel, const api::ApiResult& reply);
+
+// The four sections folded when the setting was never stored.
+std::vector<std::string> default_collapsed_sections();
+
+}  // namespace vv::shell

@@ -1,0 +1,140 @@
+"""The main window's start and fleet data: the device list (with computers that
+registered twice), the dashboard, notifications, alerts, management jobs, the
+mirroring receiver's status, favourites and the logout.
+
+state.extra["shell"] holds what a test may change: the device records, the
+receiver status mode and the logged-out refresh tokens. Any route's next reply
+can be scripted through /__test/script; /__test/requests is the request log.
+"""
+import json
+
+from aiohttp import web
+
+# Two registrations of one computer (same customer, host in another case, one
+# MAC written two ways): the later registration stays. Plus a disabled twin
+# that never merges and a record with an unusable MAC.
+DEVICES = [
+    {"id": "dev-a1", "displayName": "Pisarna 1", "hostname": "PISARNA-1", "customerId": "c1",
+     "customerName": "Kovačič d.o.o.", "primaryMac": "AA:BB:CC:DD:EE:FF", "state": "Online",
+     "health": "Healthy", "registeredAt": "2026-03-05T09:07:00Z", "lastSeenAt": "2026-03-06T10:00:00Z",
+     "isFavorite": False},
+    {"id": "dev-b2", "displayName": "Šolski računalnik", "hostname": "solski-pc", "customerId": "c2",
+     "customerName": "OŠ Trnovo", "primaryMac": "00-11-22-33-44-55", "state": "Offline",
+     "health": "Warning", "registeredAt": "2026-01-01T00:00:00Z", "lastSeenAt": "2026-03-01T08:00:00Z",
+     "isFavorite": True},
+    {"id": "dev-a2", "displayName": "Pisarna 1 (nova namestitev)", "hostname": "pisarna-1 ", "customerId": "c1",
+     "customerName": "Kovačič d.o.o.", "primaryMac": "aabbccddeeff", "state": "Online",
+     "health": "Healthy", "registeredAt": "2026-03-05T09:07:00.000001+00:00",
+     "lastSeenAt": "2026-03-06T09:00:00Z", "isFavorite": False},
+    {"id": "dev-c3", "displayName": "Blagajna", "hostname": "blagajna", "customerId": "c1",
+     "customerName": "Kovačič d.o.o.", "primaryMac": "00:00:00:00:00:00", "state": "Busy",
+     "health": "Critical", "registeredAt": "2026-02-01T00:00:00Z", "lastSeenAt": "2026-03-06T10:00:00Z"},
+    {"id": "dev-c4", "displayName": "Blagajna", "hostname": "blagajna", "customerId": "c1",
+     "customerName": "Kovačič d.o.o.", "primaryMac": "00:00:00:00:00:00", "state": "Online",
+     "health": "Healthy", "registeredAt": "2026-02-02T00:00:00Z", "lastSeenAt": "2026-03-06T10:00:00Z"},
+]
+
+NOTIFICATIONS = [
+    {"id": "n1", "title": "Nova naprava", "message": "Pisarna 1 se je registrirala.", "read": False,
+     "createdAt": "2026-03-06T09:00:00Z"},
+    {"id": "n2", "title": "Posodobitev", "message": "Agent 2.4 je na voljo.", "read": True,
+     "createdAt": "2026-03-05T09:00:00Z"},
+]
+
+
+def setup(app, state):
+    auth = state.extra.setdefault("auth", {"access": set(), "refresh": set(), "refresh_delay": 0.0})
+    shell = state.extra.setdefault("shell", {"devices": json.loads(json.dumps(DEVICES)), "receiver": "empty",
+                                             "logouts": []})
+
+    def signed_in(request):
+        value = request.headers.get("Authorization", "")
+        return value.startswith("Bearer ") and value[7:] in auth["access"]
+
+    def guarded(handler):
+        async def wrapped(request):
+            if not signed_in(request):
+                return web.json_response({"title": "Prijava je potekla."}, status=401)
+            return await handler(request)
+        return wrapped
+
+    async def devices(request):
+        page = int(request.query.get("page", "1"))
+        size = int(request.query.get("pageSize", "50"))
+        items = shell["devices"][(page - 1) * size:page * size]
+        return web.json_response({"items": items, "total": len(shell["devices"]), "page": page, "pageSize": size})
+
+    async def dashboard(request):
+        items = shell["devices"]
+        online = sum(1 for d in items if d.get("state") in ("Online", "Busy"))
+        return web.json_response({"totalDevices": len(items), "onlineDevices": online,
+                                  "offlineDevices": len(items) - online, "activeSessions": 1,
+                                  "criticalDevices": sum(1 for d in items if d.get("health") == "Critical")})
+
+    async def notifications(request):
+        return web.json_response(NOTIFICATIONS)
+
+    async def notifications_read_all(request):
+        return web.json_response({})
+
+    async def notifications_delete(request):
+        return web.Response(status=204)
+
+    async def alerts(request):
+        return web.json_response({"items": [{"id": "al1", "deviceId": "dev-c3", "severity": "Critical",
+                                             "message": "Disk je skoraj poln."}]})
+
+    async def management_jobs(request):
+        return web.json_response({"items": [{"id": "job1", "name": "Varnostna kopija", "status": "Running"}]})
+
+    async def ravik_status(request):
+        mode = shell["receiver"]
+        if mode == "unauthorized":
+            return web.json_response({"title": "Ni dovoljeno."}, status=401)
+        if mode == "receiver":
+            return web.json_response({"server": "ravik.test", "receiver": {"sha256": "AB" * 32, "size": 1234}})
+        return web.json_response({})
+
+    async def favourite(request):
+        device_id = request.match_info["id"]
+        for d in shell["devices"]:
+            if d["id"] == device_id:
+                d["isFavorite"] = request.method == "PUT"
+                return web.json_response({})
+        return web.json_response({"title": "Naprava ne obstaja."}, status=404)
+
+    async def logout(request):
+        # Recorded whatever the token says: a sign-out must reach the server even when stale.
+        try:
+            body = await request.json()
+        except ValueError:
+            body = None
+        shell["logouts"].append(body)
+        token = body.get("refreshToken") if isinstance(body, dict) else None
+        auth["refresh"].discard(token)
+        return web.json_response({})
+
+    async def control(request):
+        """POST {"receiver": "empty"|"receiver"|"unauthorized", "devices": [...]}; GET the logouts."""
+        if request.method == "POST":
+            wanted = await request.json()
+            if "receiver" in wanted:
+                shell["receiver"] = wanted["receiver"]
+            if "devices" in wanted:
+                shell["devices"] = wanted["devices"]
+            if wanted.get("reset"):
+                shell.update({"devices": json.loads(json.dumps(DEVICES)), "receiver": "empty", "logouts": []})
+        return web.json_response({"logouts": shell["logouts"], "receiver": shell["receiver"]})
+
+    app.router.add_get("/api/devices", guarded(devices))
+    app.router.add_get("/api/dashboard", guarded(dashboard))
+    app.router.add_get("/api/notifications", guarded(notifications))
+    app.router.add_post("/api/notifications/read-all", guarded(notifications_read_all))
+    app.router.add_delete("/api/notifications", guarded(notifications_delete))
+    app.router.add_get("/api/alerts", guarded(alerts))
+    app.router.add_get("/api/management/jobs", guarded(management_jobs))
+    app.router.add_get("/api/ravik/status", guarded(ravik_status))
+    app.router.add_put("/api/devices/{id}/favorite", guarded(favourite))
+    app.router.add_delete("/api/devices/{id}/favorite", guarded(favourite))
+    app.router.add_post("/api/auth/logout", logout)
+    app.router.add_route("*", "/__test/shell", control)

@@ -44,3 +44,13 @@ function(vv_test_server test)
   set_tests_properties(${test} PROPERTIES FIXTURES_REQUIRED ${test}_server)
   set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "VV_TEST_SERVER_INFO=${dir}/info.json")
 endfunction()
+
+# vv_h264_clips(TEST): the H.264 clips of tests/clips, made once in build/clips
+# before the test runs (Debian's ffmpeg with libx264).
+function(vv_h264_clips test)
+  if(NOT TEST h264_clips)
+    add_test(NAME h264_clips COMMAND bash ${CMAKE_SOURCE_DIR}/tests/clips/make_test_clips.sh ${CMAKE_BINARY_DIR}/clips)
+    set_tests_properties(h264_clips PROPERTIES FIXTURES_SETUP h264_clips TIMEOUT 600)
+  endif()
+  set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED h264_clips)
+endfunction()

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and tests need; does nothing when all are there.
+# Wine's H.264 decoder runs on the 64-bit GStreamer plugins; ffmpeg with libx264
+# makes the test clips.
 set -euo pipefail
 pkgs=(cmake make ninja-build mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
       wine wine xvfb xauth googletest nlohmann-json3-dev libz-mingw-w64-dev
       python3 python3-aiohttp python3-cryptography fonts-dejavu-core imagemagick
-      clang libclang-rt-14-dev zlib1g-dev)
+      clang libclang-rt-14-dev zlib1g-dev
+      gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
+      ffmpeg)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -68,10 +68,30 @@ class CommandLineTest(unittest.TestCase):
         bad = c.dir / "bad.h264"
         bad.write_bytes(b"\x01\x00\x00\x00A\x01")  # the second length field is cut off
         self.assertEqual(c.run(["--bench-decode", harness.windows_path(bad)]), 0)
-        good = c.dir / "good.h264"
-        good.write_bytes(b"\x05\x00\x00\x00\x00\x00\x00\x01\x65")
-        self.assertEqual(c.run(["--bench-decode", harness.windows_path(good)]), 0)
-        self.assertEqual(self.events(c), ["Neveljavna datoteka H.264.", "Dekodirnik H.264 ni na voljo."])
+        self.assertEqual(self.events(c), ["Neveljavna datoteka H.264."])
+
+    def test_bench_decode_measures_both_phases(self):
+        # Picture n of the clip is luma 16 + (8n mod 200) left of x = 160 and
+        # 235 - (8n mod 200) right of it, chroma neutral: the checksum of the
+        # last picture that came out is known before decoding. A decoder may
+        # hold the last few pictures back.
+        clip = os.path.join(os.environ["VV_BINARY_DIR"], "clips", "pattern-320-240.bin")
+        c = harness.Console()
+        self.assertEqual(c.run(["--bench-decode", harness.windows_path(clip)], timeout=180), 0)
+        lines = self.events(c)
+        self.assertEqual(len(lines), 2, lines)
+        m = re.match(r"^decode only: (\d+)/30 pictures, \d+\.\d fps, 320x240, checksum ([0-9a-f]{16})$", lines[0])
+        self.assertTrue(m, lines[0])
+        pictures = int(m.group(1))
+        self.assertGreaterEqual(pictures, 14)
+        step = ((pictures - 1) * 8) % 200
+        luma = (bytes([16 + step]) * 160 + bytes([235 - step]) * 160) * 240
+        checksum = 0xcbf29ce484222325
+        for b in luma + bytes([128]) * (320 * 120):
+            checksum = ((checksum ^ b) * 0x100000001b3) & 0xFFFFFFFFFFFFFFFF
+        self.assertEqual(m.group(2), "%016x" % checksum)
+        self.assertRegex(lines[1], r"^decode \+ upload \+ draw \+ present: %d pictures, \d+\.\d fps, "
+                                   r"tearing (true|false)$" % pictures)
 
 
 class SelfInstallTest(unittest.TestCase):

@@ -2,6 +2,7 @@
 // The program's one result type: a value or an error carrying the user-facing
 // Slovenian text, the server's error code and the HTTP status.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -33,8 +34,9 @@ class [[nodiscard]] Result {
   T& value() & { return std::get<0>(v_); }
   const T& value() const& { return std::get<0>(v_); }
   T&& value() && { return std::get<0>(std::move(v_)); }
-  T* operator->() { return &std::get<0>(v_); }
-  const T* operator->() const { return &std::get<0>(v_); }
+  // addressof: a COM pointer's operator& releases what it holds.
+  T* operator->() { return std::addressof(std::get<0>(v_)); }
+  const T* operator->() const { return std::addressof(std::get<0>(v_)); }
   T& operator*() & { return value(); }
   const T& operator*() const& { return value(); }
 

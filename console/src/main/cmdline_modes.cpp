@@ -4,15 +4,21 @@
 
 #include <chrono>
 #include <cstdio>
+#include <string_view>
+
+#include <dxgi1_5.h>
 
 #include "base/file.h"
+#include "base/hash.h"
 #include "base/utf.h"
 #include "log/log.h"
 #include "gfx/renderer.h"
+#include "h264dec/h264dec.h"
 #include "kit/window.h"
 #include "main/bench_file.h"
 #include "main/main.h"
 #include "main/std_streams.h"
+#include "remote/video_pipeline.h"
 
 namespace vv::main {
 
@@ -74,6 +80,91 @@ void run_fps_source(const std::vector<std::wstring>& args) {
   }
 }
 
+namespace {
+
+void pump_messages() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::string rate(std::uint64_t count, double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", seconds > 0 ? static_cast<double>(count) / seconds : 0.0);
+  return text;
+}
+
+// The test window's full path: decode, upload, draw and present every picture.
+void bench_full_path(const std::vector<std::string_view>& units, const h264dec::Nv12Frame& last) {
+  kit::WindowOptions options;
+  options.title = "bench";
+  options.size = {1280, 720};
+  auto window = kit::create_window(options);
+  if (!window) {
+    log::event("Testnega okna ni mogoče odpreti.");
+    return;
+  }
+  const HWND hwnd = *window;
+  struct Destroy {
+    HWND w;
+    ~Destroy() { kit::destroy_window(w); }
+  } destroy{hwnd};
+  const kit::WindowState* state = kit::window_state(hwnd);
+  if (!state) return;
+  auto created = gfx::create_renderer(hwnd, static_cast<std::uint32_t>(state->client_size.w),
+                                      static_cast<std::uint32_t>(state->client_size.h), state->dpi, false);
+  if (!created) return;
+  gfx::Renderer r = std::move(created).value();
+  kit::show_window(hwnd);
+  // Without a pipeline or a second decoder the full path cannot run: say which.
+  auto pipeline = remote::create_video_pipeline(r.device.Get());
+  if (!pipeline || !remote::resize_textures(*pipeline, r.device.Get(), r.immediate.Get(),
+                                            static_cast<std::uint32_t>(last.width),
+                                            static_cast<std::uint32_t>(last.height))) {
+    log::event("Napaka izrisa H.264.");
+    return;
+  }
+  auto decoder = h264dec::create_decoder();
+  if (!decoder) {
+    log::event("Dekodirnik H.264 ni na voljo.");
+    return;
+  }
+
+  const remote::DrawRect rect{0, 0, static_cast<float>(state->client_size.w), static_cast<float>(state->client_size.h)};
+  const UINT present_flags = r.tearing ? DXGI_PRESENT_ALLOW_TEARING : 0;
+  h264dec::Nv12Frame frame;
+  std::uint64_t shown = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (std::string_view unit : units) {
+    pump_messages();
+    auto got = h264dec::decode(*decoder, unit, frame);
+    if (!got) {
+      log::event("Napaka dekodiranja H.264.");
+      break;
+    }
+    if (!*got) continue;
+    if (!remote::upload_frame(*pipeline, r.device.Get(), r.immediate.Get(), frame) ||
+        !remote::draw_picture(*pipeline, r, rect, remote::Sampler::Linear)) {
+      log::event("Napaka izrisa H.264.");
+      break;
+    }
+    (void)r.swap_chain->Present(0, present_flags);
+    if (r.composition) (void)r.composition->Commit();
+    ++shown;
+  }
+  const double elapsed = seconds_since(start);
+  log::event("decode + upload + draw + present: " + std::to_string(shown) + " pictures, " + rate(shown, elapsed) +
+             " fps, tearing " + (r.tearing ? "true" : "false"));
+}
+
+}  // namespace
+
 void run_bench_decode(const std::vector<std::wstring>& args) {
   const std::wstring path = args.size() > 2 ? args[2] : L"";
   auto file = files::File::open_read(path);
@@ -89,12 +180,40 @@ void run_bench_decode(const std::vector<std::wstring>& args) {
     if (*got == 0) break;
     bytes.append(buf.data(), *got);
   }
-  if (!split_bench_records(bytes)) {
+  const auto units = split_bench_records(bytes);
+  if (!units) {
     log::event("Neveljavna datoteka H.264.");
     return;
   }
-  // The H.264 decoder arrives with the remote sessions; until then this is where the mode ends.
-  log::event("Dekodirnik H.264 ni na voljo.");
+  auto decoder = h264dec::create_decoder();
+  if (!decoder) {
+    log::event("Dekodirnik H.264 ni na voljo.");
+    return;
+  }
+
+  h264dec::Nv12Frame frame;
+  std::uint64_t pictures = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (std::string_view unit : *units) {
+    auto got = h264dec::decode(*decoder, unit, frame);
+    if (!got) {
+      log::event("Napaka dekodiranja H.264.");
+      return;
+    }
+    if (*got) ++pictures;
+  }
+  const double elapsed = seconds_since(start);
+  std::uint64_t checksum = fnv1a64_basis;
+  if (pictures > 0) {
+    checksum = fnv1a64({reinterpret_cast<const char*>(frame.luma.data()), frame.luma.size()});
+    checksum = fnv1a64({reinterpret_cast<const char*>(frame.chroma.data()), frame.chroma.size()}, checksum);
+  }
+  char sum[17];
+  std::snprintf(sum, sizeof sum, "%016llx", static_cast<unsigned long long>(checksum));
+  log::event("decode only: " + std::to_string(pictures) + "/" + std::to_string(units->size()) + " pictures, " +
+             rate(pictures, elapsed) + " fps, " + std::to_string(pictures ? frame.width : 0) + "x" +
+             std::to_string(pictures ? frame.height : 0) + ", checksum " + sum);
+  bench_full_path(*units, frame);
 }
 
 }  // namespace vv::main

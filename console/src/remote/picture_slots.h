@@ -1,0 +1,16 @@
+#pragma once
+// Moving what the message handler left in the session's picture slot onto the
+// graphics card: a new screen size, the waiting decoded picture and the
+// pending tiles. Called by the window that draws the session.
+#include "remote/session_state.h"
+#include "remote/video_pipeline.h"
+
+namespace vv::remote {
+
+inline constexpr std::uint32_t max_picture_side = 8192;
+
+// Under the picture lock. The decoded picture's buffers go back to the slot's
+// spare frame; tiles that do not lie wholly inside the texture are dropped.
+void apply_picture_changes(SessionShared& s, VideoPipeline& p, ID3D11Device* device, ID3D11DeviceContext* context);
+
+}  // namespace vv::remote

@@ -1,0 +1,274 @@
+// The picture pipeline: shaders and samplers, the picture texture, NV12
+// conversion on the graphics card, drawing into the back buffer and read-back.
+//
+// Sections: shaders; creation; picture texture; NV12 upload; drawing; tiles
+// and read-back.
+#include "remote/video_pipeline.h"
+
+#include <cstring>
+#include <limits>
+
+#include "base/files.h"
+
+namespace vv::remote {
+namespace {
+
+Error step_failed(HRESULT hr, const char* what) {
+  const std::uint32_t code = static_cast<std::uint32_t>(hr);
+  return make_sys_error(code, std::string(what) + " (" + files::hex_code(code) + ").");
+}
+
+// ---- shaders ----
+
+// One triangle over the whole viewport, made from the vertex number; t runs
+// from (0, 0) top left to (1, 1) bottom right.
+constexpr std::string_view vertex_source =
+    "struct O{float4 p:SV_Position;float2 t:TEXCOORD0;};"
+    "O main(uint i:SV_VertexID){O o;o.t=float2((i<<1)&2,i&2);o.p=float4(o.t.x*2-1,1-o.t.y*2,0,1);return o;}";
+
+// BT.709 limited range (luma 16-235, chroma 16-240) to full-range RGB.
+constexpr std::string_view nv12_source =
+    "Texture2D<float4> Y:register(t0);Texture2D<float4> UV:register(t1);SamplerState S:register(s0);"
+    "float4 main(float4 p:SV_Position,float2 t:TEXCOORD0):SV_Target{"
+    "float y=(Y.Sample(S,t).r-16.0/255)*1.1644;float2 c=UV.Sample(S,t).rg-128.0/255;"
+    "return float4(saturate(y+1.7927*c.y),saturate(y-0.2132*c.x-0.5329*c.y),saturate(y+2.1124*c.x),1);}";
+
+constexpr std::string_view rgb_source =
+    "Texture2D<float4> T:register(t0);SamplerState S:register(s0);"
+    "float4 main(float4 p:SV_Position,float2 t:TEXCOORD0):SV_Target{return float4(T.Sample(S,t).rgb,1);}";
+
+Result<ComPtr<ID3D11PixelShader>> pixel_shader(ID3D11Device* device, std::string_view source) {
+  auto code = compile_shader(source, "ps_4_0");
+  if (!code) return std::move(code).error();
+  ComPtr<ID3D11PixelShader> shader;
+  HRESULT hr = device->CreatePixelShader(code->data(), code->size(), nullptr, &shader);
+  if (SUCCEEDED(hr) && !shader) hr = E_FAIL;
+  if (FAILED(hr)) return step_failed(hr, "Senčilnika slik ni mogoče ustvariti");
+  return shader;
+}
+
+// ---- picture texture ----
+
+D3D11_TEXTURE2D_DESC texture_desc(std::uint32_t width, std::uint32_t height, DXGI_FORMAT format) {
+  D3D11_TEXTURE2D_DESC d{};
+  d.Width = width;
+  d.Height = height;
+  d.MipLevels = 1;
+  d.ArraySize = 1;
+  d.Format = format;
+  d.SampleDesc.Count = 1;
+  return d;
+}
+
+Status plane_texture(ID3D11Device* device, std::uint64_t width, std::uint64_t height, DXGI_FORMAT format,
+                     ComPtr<ID3D11Texture2D>& texture, ComPtr<ID3D11ShaderResourceView>& view) {
+  D3D11_TEXTURE2D_DESC d = texture_desc(static_cast<UINT>(width), static_cast<UINT>(height), format);
+  d.Usage = D3D11_USAGE_DYNAMIC;
+  d.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+  d.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
+  HRESULT hr = device->CreateTexture2D(&d, nullptr, &texture);
+  if (SUCCEEDED(hr) && !texture) hr = E_FAIL;
+  if (SUCCEEDED(hr)) hr = device->CreateShaderResourceView(texture.Get(), nullptr, &view);
+  if (SUCCEEDED(hr) && !view) hr = E_FAIL;
+  if (FAILED(hr)) return step_failed(hr, "Teksture slike NV12 ni mogoče ustvariti");
+  return {};
+}
+
+Status write_plane(ID3D11DeviceContext* context, ID3D11Texture2D* texture, const std::uint8_t* rows,
+                   std::uint64_t row_bytes, std::uint64_t count) {
+  D3D11_MAPPED_SUBRESOURCE mapped{};
+  const HRESULT hr = context->Map(texture, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped);
+  if (FAILED(hr)) return step_failed(hr, "Teksture slike NV12 ni mogoče zapisati");
+  auto* out = static_cast<std::uint8_t*>(mapped.pData);
+  for (std::uint64_t r = 0; r < count; ++r) std::memcpy(out + r * mapped.RowPitch, rows + r * row_bytes, row_bytes);
+  context->Unmap(texture, 0);
+  return {};
+}
+
+}  // namespace
+
+// ---- creation ----
+
+Result<ComPtr<ID3D11SamplerState>> create_sampler(ID3D11Device* device, D3D11_FILTER filter) {
+  D3D11_SAMPLER_DESC d{};
+  d.Filter = filter;
+  d.AddressU = d.AddressV = d.AddressW = D3D11_TEXTURE_ADDRESS_CLAMP;
+  d.MaxLOD = std::numeric_limits<float>::max();
+  ComPtr<ID3D11SamplerState> sampler;
+  HRESULT hr = device->CreateSamplerState(&d, &sampler);
+  if (SUCCEEDED(hr) && !sampler) hr = E_FAIL;
+  if (FAILED(hr)) return step_failed(hr, "Vzorčevalnika ni mogoče ustvariti");
+  return sampler;
+}
+
+Result<VideoPipeline> create_video_pipeline(ID3D11Device* device) {
+  VideoPipeline p;
+  auto vs = compile_shader(vertex_source, "vs_4_0");
+  if (!vs) return std::move(vs).error();
+  HRESULT hr = device->CreateVertexShader(vs->data(), vs->size(), nullptr, &p.vertex_shader);
+  if (SUCCEEDED(hr) && !p.vertex_shader) hr = E_FAIL;
+  if (FAILED(hr)) return step_failed(hr, "Senčilnika oglišč ni mogoče ustvariti");
+  auto nv12 = pixel_shader(device, nv12_source);
+  if (!nv12) return std::move(nv12).error();
+  p.nv12_shader = std::move(nv12).value();
+  auto rgb = pixel_shader(device, rgb_source);
+  if (!rgb) return std::move(rgb).error();
+  p.rgb_shader = std::move(rgb).value();
+  auto linear = create_sampler(device, D3D11_FILTER_MIN_MAG_MIP_LINEAR);
+  if (!linear) return std::move(linear).error();
+  p.linear_sampler = std::move(linear).value();
+  auto point = create_sampler(device, D3D11_FILTER_MIN_MAG_MIP_POINT);
+  if (!point) return std::move(point).error();
+  p.point_sampler = std::move(point).value();
+  return p;
+}
+
+Status resize_textures(VideoPipeline& p, ID3D11Device* device, ID3D11DeviceContext* context, std::uint32_t width,
+                       std::uint32_t height) {
+  if (width == 0 || height == 0 || (width == p.picture_width && height == p.picture_height && p.picture)) return {};
+  D3D11_TEXTURE2D_DESC d = texture_desc(width, height, DXGI_FORMAT_B8G8R8A8_UNORM);
+  d.BindFlags = D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET;
+  ComPtr<ID3D11Texture2D> texture;
+  ComPtr<ID3D11RenderTargetView> target;
+  ComPtr<ID3D11ShaderResourceView> view;
+  HRESULT hr = device->CreateTexture2D(&d, nullptr, &texture);
+  if (SUCCEEDED(hr) && !texture) hr = E_FAIL;
+  if (SUCCEEDED(hr)) hr = device->CreateRenderTargetView(texture.Get(), nullptr, &target);
+  if (SUCCEEDED(hr) && !target) hr = E_FAIL;
+  if (SUCCEEDED(hr)) {
+    const float black[4] = {0, 0, 0, 1};
+    context->ClearRenderTargetView(target.Get(), black);
+    hr = device->CreateShaderResourceView(texture.Get(), nullptr, &view);
+    if (SUCCEEDED(hr) && !view) hr = E_FAIL;
+  }
+  if (FAILED(hr)) return step_failed(hr, "Teksture zaslona stranke ni mogoče ustvariti");
+  p.picture = std::move(texture);
+  p.picture_target = std::move(target);
+  p.picture_view = std::move(view);
+  p.picture_width = width;
+  p.picture_height = height;
+  return {};
+}
+
+void release_picture(VideoPipeline& p) {
+  p.picture.Reset();
+  p.picture_target.Reset();
+  p.picture_view.Reset();
+  p.picture_width = p.picture_height = 0;
+}
+
+// ---- NV12 upload ----
+
+Status upload_frame(VideoPipeline& p, ID3D11Device* device, ID3D11DeviceContext* context,
+                    const h264dec::Nv12Frame& f) {
+  if (f.width == 0 || !p.picture) return {};
+  // A frame's planes are exactly sized by the decoder; anything else is no picture to draw.
+  if (f.luma.size() != f.width * f.height || f.chroma.size() != f.width * f.height / 2 || f.width > 16384 ||
+      f.height > 16384)
+    return make_sys_error(static_cast<std::uint32_t>(E_INVALIDARG), "Slika NV12 ima neveljavno velikost.");
+  if (f.width != p.nv12_width || f.height != p.nv12_height) {
+    ComPtr<ID3D11Texture2D> luma, chroma;
+    ComPtr<ID3D11ShaderResourceView> luma_view, chroma_view;
+    if (Status s = plane_texture(device, f.width, f.height, DXGI_FORMAT_R8_UNORM, luma, luma_view); !s) return s;
+    if (Status s = plane_texture(device, f.width / 2, f.height / 2, DXGI_FORMAT_R8G8_UNORM, chroma, chroma_view); !s)
+      return s;
+    p.luma = std::move(luma);
+    p.luma_view = std::move(luma_view);
+    p.chroma = std::move(chroma);
+    p.chroma_view = std::move(chroma_view);
+    p.nv12_width = f.width;
+    p.nv12_height = f.height;
+  }
+  if (Status s = write_plane(context, p.luma.Get(), f.luma.data(), f.width, f.height); !s) return s;
+  if (Status s = write_plane(context, p.chroma.Get(), f.chroma.data(), f.width, f.height / 2); !s) return s;
+
+  ID3D11RenderTargetView* target = p.picture_target.Get();
+  context->OMSetRenderTargets(1, &target, nullptr);
+  const D3D11_VIEWPORT viewport{0, 0, static_cast<float>(f.width), static_cast<float>(f.height), 0, 1};
+  context->RSSetViewports(1, &viewport);
+  context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+  context->IASetInputLayout(nullptr);
+  context->VSSetShader(p.vertex_shader.Get(), nullptr, 0);
+  context->PSSetShader(p.nv12_shader.Get(), nullptr, 0);
+  ID3D11ShaderResourceView* views[2] = {p.luma_view.Get(), p.chroma_view.Get()};
+  context->PSSetShaderResources(0, 2, views);
+  ID3D11SamplerState* sampler = p.linear_sampler.Get();
+  context->PSSetSamplers(0, 1, &sampler);
+  context->Draw(3, 0);
+  ID3D11ShaderResourceView* none[2] = {nullptr, nullptr};
+  context->PSSetShaderResources(0, 2, none);
+  return {};
+}
+
+// ---- drawing ----
+
+Status draw_picture(VideoPipeline& p, gfx::Renderer& r, DrawRect rect, Sampler choice) {
+  if (!p.picture_view) return {};
+  ComPtr<ID3D11Texture2D> back;
+  HRESULT hr = r.swap_chain ? r.swap_chain->GetBuffer(0, IID_PPV_ARGS(&back)) : E_POINTER;
+  if (SUCCEEDED(hr) && !back) hr = E_FAIL;
+  ComPtr<ID3D11RenderTargetView> target;
+  if (SUCCEEDED(hr)) hr = r.device->CreateRenderTargetView(back.Get(), nullptr, &target);
+  if (SUCCEEDED(hr) && !target) hr = E_FAIL;
+  if (FAILED(hr)) return step_failed(hr, "Slike ni mogoče narisati v okno");
+  ID3D11DeviceContext* c = r.immediate.Get();
+  ID3D11RenderTargetView* t = target.Get();
+  c->OMSetRenderTargets(1, &t, nullptr);
+  const D3D11_VIEWPORT viewport{rect.left, rect.top, rect.width, rect.height, 0, 1};
+  c->RSSetViewports(1, &viewport);
+  c->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+  c->IASetInputLayout(nullptr);
+  c->VSSetShader(p.vertex_shader.Get(), nullptr, 0);
+  c->PSSetShader(p.rgb_shader.Get(), nullptr, 0);
+  ID3D11ShaderResourceView* view = p.picture_view.Get();
+  c->PSSetShaderResources(0, 1, &view);
+  ID3D11SamplerState* sampler = choice == Sampler::Point ? p.point_sampler.Get() : p.linear_sampler.Get();
+  c->PSSetSamplers(0, 1, &sampler);
+  c->Draw(3, 0);
+  ID3D11ShaderResourceView* none = nullptr;
+  c->PSSetShaderResources(0, 1, &none);
+  c->OMSetRenderTargets(0, nullptr, nullptr);
+  return {};
+}
+
+// ---- tiles and read-back ----
+
+bool copy_tile(VideoPipeline& p, ID3D11DeviceContext* context, std::uint32_t x, std::uint32_t y, std::uint32_t width,
+               std::uint32_t height, const std::uint8_t* bgra, std::size_t size) {
+  if (!p.picture || width == 0 || height == 0) return false;
+  if (x > p.picture_width || width > p.picture_width - x || y > p.picture_height || height > p.picture_height - y)
+    return false;
+  if (size / 4 / width < height) return false;
+  const D3D11_BOX box{x, y, 0, x + width, y + height, 1};
+  context->UpdateSubresource(p.picture.Get(), 0, &box, bgra, width * 4, 0);
+  return true;
+}
+
+std::optional<BgrxPicture> read_back_picture(ID3D11Texture2D* texture, ID3D11Device* device,
+                                             ID3D11DeviceContext* context) {
+  if (!texture) return std::nullopt;
+  D3D11_TEXTURE2D_DESC d{};
+  texture->GetDesc(&d);
+  d.Usage = D3D11_USAGE_STAGING;
+  d.BindFlags = 0;
+  d.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+  d.MiscFlags = 0;
+  ComPtr<ID3D11Texture2D> staging;
+  if (FAILED(device->CreateTexture2D(&d, nullptr, &staging)) || !staging) return std::nullopt;
+  context->CopyResource(staging.Get(), texture);
+  D3D11_MAPPED_SUBRESOURCE mapped{};
+  if (FAILED(context->Map(staging.Get(), 0, D3D11_MAP_READ, 0, &mapped))) return std::nullopt;
+  BgrxPicture out;
+  out.width = d.Width;
+  out.height = d.Height;
+  out.pixels.resize(std::size_t{d.Width} * d.Height * 4);
+  for (UINT r = 0; r < d.Height; ++r)
+    std::memcpy(out.pixels.data() + std::size_t{r} * d.Width * 4,
+                static_cast<const std::uint8_t*>(mapped.pData) + std::size_t{r} * mapped.RowPitch,
+                std::size_t{d.Width} * 4);
+  context->Unmap(staging.Get(), 0);
+  for (std::size_t i = 3; i < out.pixels.size(); i += 4) out.pixels[i] = 0;
+  return out;
+}
+
+}  // namespace vv::remote

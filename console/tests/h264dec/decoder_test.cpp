@@ -1,0 +1,133 @@
+// The system's H.264 decoder on clips made at test time: picture count, size
+// and the luma of the known pattern, on the processor path and on the path the
+// decoder chooses itself.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "gfx/test_helpers.h"
+#include "h264dec/h264dec.h"
+#include "support/h264_clips.h"
+
+namespace vv::h264dec {
+namespace {
+
+using testing_support::pattern_luma;
+
+struct ForceProcessor {
+  ForceProcessor() { test::set_env(L"ZEZODADIZIDIV_AZ_OV_IDOZOD", L""); }
+  ~ForceProcessor() { test::set_env(L"ZEZODADIZIDIV_AZ_OV_IDOZOD", nullptr); }
+};
+
+int luma_at(const Nv12Frame& f, std::uint64_t x, std::uint64_t y) { return f.luma[y * f.width + x]; }
+
+// Decodes every unit; checks each picture against the pattern; returns the count.
+int decode_pattern(Decoder& d, const testing_support::Clip& clip, std::uint64_t w, std::uint64_t h) {
+  Nv12Frame frame;
+  int pictures = 0;
+  for (std::string_view unit : clip.units) {
+    auto got = decode(d, unit, frame);
+    EXPECT_TRUE(got) << (got ? "" : got.error().message);
+    if (!got || !*got) continue;
+    EXPECT_EQ(frame.width, w);
+    EXPECT_EQ(frame.height, h);
+    EXPECT_EQ(frame.luma.size(), w * h);
+    EXPECT_EQ(frame.chroma.size(), w * h / 2);
+    if (frame.width != w || frame.height != h) return pictures;
+    for (const auto& [x, half] : {std::pair{std::uint64_t{4}, 0}, {w / 4, 0}, {w - 4, 1}, {w * 3 / 4, 1}})
+      for (std::uint64_t y : {std::uint64_t{0}, h / 2, h - 1})
+        EXPECT_NEAR(luma_at(frame, x, y), pattern_luma(pictures, half), 2) << "picture " << pictures << " x " << x;
+    EXPECT_NEAR(frame.chroma[frame.chroma.size() / 2], 128, 2);
+    ++pictures;
+  }
+  return pictures;
+}
+
+// Decoders may hold pictures back (Wine's GStreamer decoder keeps one per
+// extra decoding thread), so a clip gives at least this many, in order.
+int fewest_pictures(std::size_t units) { return static_cast<int>(units) - 16; }
+
+class RealDecoder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::init_com();
+    test::open_test_log();
+    reset_process_flags_for_tests();
+    log_mark = test::read_log().size();
+  }
+  std::size_t log_mark = 0;
+};
+
+TEST_F(RealDecoder, ProcessorPathDecodesThePattern) {
+  const auto clip = testing_support::read_clip("pattern-320-240.bin");
+  ASSERT_EQ(clip.units.size(), 30u);
+  ForceProcessor force;
+  auto d = create_decoder();
+  ASSERT_TRUE(d) << d.error().message;
+  EXPECT_FALSE(d->hardware());
+  EXPECT_GE(decode_pattern(*d, clip, 320, 240), fewest_pictures(30));
+  EXPECT_EQ(d->next_time, 30 * 41667);
+}
+
+TEST_F(RealDecoder, VisibleSizeIsTheCodedPictureCut) {
+  // 330 x 186 is coded as 336 x 192: the aperture gives the visible picture.
+  const auto clip = testing_support::read_clip("pattern-330-186.bin");
+  ASSERT_EQ(clip.units.size(), 30u);
+  ForceProcessor force;
+  auto d = create_decoder();
+  ASSERT_TRUE(d) << d.error().message;
+  EXPECT_GE(decode_pattern(*d, clip, 330, 186), fewest_pictures(30));
+  EXPECT_GE(d->stride, 330u);
+}
+
+TEST_F(RealDecoder, ChosenPathDecodesAndNamesItsModeOnce) {
+  const auto clip = testing_support::read_clip("pattern-320-240.bin");
+  ASSERT_EQ(clip.units.size(), 30u);
+  for (int round = 0; round < 2; ++round) {
+    auto d = create_decoder();
+    ASSERT_TRUE(d) << d.error().message;
+    EXPECT_GE(decode_pattern(*d, clip, 320, 240), fewest_pictures(30));
+  }
+  const std::string log = test::read_log().substr(log_mark);
+  const auto count = [&](const std::string& s) {
+    std::size_t n = 0;
+    for (std::size_t at = log.find(s); at != std::string::npos; at = log.find(s, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("dekodiranje s procesorjem (kartica: ") + count("dekodiranje na grafični kartici (DXVA)"), 1u);
+}
+
+TEST_F(RealDecoder, DamagedUnitGivesNoPictureAndTheNextKeyFrameRecovers) {
+  const auto clip = testing_support::read_clip("pattern-320-240.bin");
+  ASSERT_EQ(clip.units.size(), 30u);
+  ForceProcessor force;
+  auto d = create_decoder();
+  ASSERT_TRUE(d) << d.error().message;
+  Nv12Frame frame;
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(decode(*d, clip.units[i], frame));
+  // A slice cut in the middle, and bytes that are no H.264 at all.
+  const std::string cut(clip.units[3].substr(0, clip.units[3].size() / 2));
+  const std::string noise(5000, '\xA5');
+  for (const std::string& bad : {cut, noise}) {
+    auto got = decode(*d, bad, frame);
+    if (!got) {
+      // The caller drops a failed decoder and makes a new one on the next key frame.
+      d = create_decoder();
+      ASSERT_TRUE(d) << d.error().message;
+    }
+  }
+  // Picture 10 is a key frame: from it on whole pattern pictures come out
+  // again (left and right luma always add up to 251).
+  int good = 0;
+  for (std::size_t i = 10; i < 30; ++i) {
+    auto got = decode(*d, clip.units[i], frame);
+    ASSERT_TRUE(got) << got.error().message;
+    if (*got && frame.width == 320 && std::abs(luma_at(frame, 4, 4) + luma_at(frame, 316, 236) - 251) <= 4 &&
+        luma_at(frame, 4, 4) == luma_at(frame, 150, 230))
+      ++good;
+  }
+  EXPECT_GE(good, fewest_pictures(20));
+}
+
+}  // namespace
+}  // namespace vv::h264dec

@@ -1,0 +1,253 @@
+// The dispatcher on a session state of its own with a clock the test moves:
+// acknowledgements, key-frame requests, tiles, H.264 through the real and a
+// scripted decoder, the fall-back to tiles, and the slots of other kinds.
+#include <gtest/gtest.h>
+
+#include <winsock2.h>
+
+#include "gfx/test_helpers.h"
+#include "h264dec/fake_transform.h"
+#include "remote/incoming_messages.h"
+#include "support/h264_clips.h"
+#include "support/session_message_builders.h"
+
+namespace vv::remote {
+namespace {
+
+using namespace std::chrono_literals;
+using Microsoft::WRL::ComPtr;
+using testing_support::h264_message;
+using testing_support::screen_message;
+using testing_support::tiles_message;
+using testing_support::TileSpec;
+
+SteadyInstant g_now{};
+SteadyInstant test_now() { return g_now; }
+
+Result<ComPtr<IMFTransform>> refuse_decoder() { return make_sys_error(0x80040154, "Razred ni registriran."); }
+Result<ComPtr<IMFTransform>> silent_decoder() {
+  ComPtr<IMFAttributes> attributes;
+  h264dec::mf_api().create_attributes(&attributes, 2);
+  ComPtr<IMFTransform> t;
+  t.Attach(new h264dec::test_fake::FakeTransform(h264dec::test_fake::Script{}, attributes.Get()));
+  return t;
+}
+
+std::string png(std::uint32_t w, std::uint32_t h, std::uint32_t argb) {
+  return test::encode_fixture(GUID_ContainerFormatPng, GUID_WICPixelFormat32bppBGRA, w, h, test::solid(w, h, argb));
+}
+
+class Incoming : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::init_com();
+    test::open_test_log();
+    ASSERT_TRUE(SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                           IID_PPV_ARGS(&imaging))));
+    h264dec::reset_process_flags_for_tests();
+    test::set_env(L"ZEZODADIZIDIV_AZ_OV_IDOZOD", L"");
+    g_now = SteadyInstant{} + 100s;
+    session = new_session_state(nullptr, false);
+    session->connected.store(true);
+    c = make_decode_context(session, imaging.Get(), nullptr, &test_now);
+  }
+  void TearDown() override {
+    h264dec::set_transform_factory_for_tests(nullptr);
+    test::set_env(L"ZEZODADIZIDIV_AZ_OV_IDOZOD", nullptr);
+  }
+  // Every queued message, oldest first.
+  std::vector<std::string> sent() {
+    std::vector<std::string> out;
+    while (auto m = take_outgoing(*session)) out.push_back(*m);
+    return out;
+  }
+  static std::string ack(std::uint32_t frame) { return std::string(encode_frame_ack(frame)); }
+  static std::string key_frame_request() { return std::string(encode_action(3, 0)); }
+
+  ComPtr<IWICImagingFactory> imaging;
+  Session session;
+  DecodeContext c;
+};
+
+TEST_F(Incoming, DamagedTilesKeepTheGoodTileAckAndAskForOneKeyFramePerSecond) {
+  g_now += 2s;  // a second has passed since the context was made
+  const std::string m = tiles_message(7, 2, {TileSpec{0, 0, 16, 16, "no image"}, TileSpec{16, 0, 8, 8, png(8, 8, 0xFF00FF00)}});
+  EXPECT_FALSE(handle_session_message(c, m));
+  EXPECT_EQ(sent(), (std::vector<std::string>{ack(7), key_frame_request()}));
+  {
+    std::lock_guard lock(session->picture_lock);
+    ASSERT_EQ(session->picture.pending_tiles.size(), 1u);
+    EXPECT_EQ(session->picture.pending_tiles[0].x, 16u);
+    EXPECT_EQ(session->picture.pending_tiles[0].pixels.size(), 8u * 8 * 4);
+  }
+  EXPECT_EQ(session->picture_kind.load(), static_cast<std::uint8_t>(PictureKind::Tiles));
+  g_now += 999ms;
+  handle_session_message(c, tiles_message(8, 2, {TileSpec{0, 0, 16, 16, "x"}, TileSpec{16, 0, 8, 8, png(8, 8, 0xFF0000FF)}}));
+  EXPECT_EQ(sent(), std::vector<std::string>{ack(8)});
+  g_now += 1ms;
+  handle_session_message(c, tiles_message(9, 3, {TileSpec{0, 0, 8, 8, png(8, 8, 0xFF0000FF)}}));  // count says 3
+  EXPECT_EQ(sent(), (std::vector<std::string>{ack(9), key_frame_request()}));
+  EXPECT_EQ(session->pictures_received.load(), 3u);
+  EXPECT_EQ(session->pictures_handled.load(), 3u);
+}
+
+TEST_F(Incoming, NewerTileReplacesAnUndrawnOneOfTheSameRectangle) {
+  handle_session_message(c, tiles_message(1, 1, {TileSpec{8, 8, 8, 8, png(8, 8, 0xFFFF0000)}}));
+  handle_session_message(c, tiles_message(2, 2, {TileSpec{8, 8, 8, 8, png(8, 8, 0xFF0000FF)}, TileSpec{0, 0, 8, 8, png(8, 8, 0xFF00FF00)}}));
+  std::lock_guard lock(session->picture_lock);
+  const auto& tiles = session->picture.pending_tiles;
+  ASSERT_EQ(tiles.size(), 2u);
+  EXPECT_EQ(tiles[0].x, 8u);
+  EXPECT_EQ(tiles[0].pixels[0], 0xFF);  // blue, premultiplied BGRA
+  EXPECT_EQ(tiles[0].pixels[2], 0x00);
+  EXPECT_EQ(tiles[1].x, 0u);
+}
+
+TEST_F(Incoming, DeltaFrameFirstMakesNoDecoderAndAsksForAKeyFrame) {
+  g_now += 1s;
+  handle_session_message(c, h264_message(4, false, 1, "\0\0\0\1\x41"));
+  EXPECT_FALSE(c.decoder);
+  EXPECT_EQ(sent(), (std::vector<std::string>{key_frame_request(), ack(4)}));
+  handle_session_message(c, h264_message(5, true, 2, "junk"));  // another codec: only acknowledged
+  EXPECT_FALSE(c.decoder);
+  EXPECT_EQ(sent(), std::vector<std::string>{ack(5)});
+}
+
+TEST_F(Incoming, KeyFramesDecodeIntoTheFrameSlotAndAnUntakenPictureIsSkipped) {
+  const auto clip = testing_support::read_clip("pattern-320-240.bin");
+  ASSERT_EQ(clip.units.size(), 30u);
+  handle_session_message(c, screen_message(320, 240, 2));
+  for (std::uint32_t i = 0; i < 3; ++i) handle_session_message(c, h264_message(i, i == 0, 1, clip.units[i]));
+  ASSERT_TRUE(c.decoder);
+  EXPECT_FALSE(c.first_undecoded);
+  EXPECT_EQ(session->picture_kind.load(), static_cast<std::uint8_t>(PictureKind::H264));
+  EXPECT_EQ(session->pictures_handled.load(), 3u);
+  EXPECT_EQ(session->skipped_pictures.load(), 2u);
+  EXPECT_EQ(session->monitor_count.load(), 2u);
+  std::lock_guard lock(session->picture_lock);
+  ASSERT_TRUE(session->picture.frame);
+  EXPECT_EQ(session->picture.frame->width, 320u);
+  EXPECT_NEAR(session->picture.frame->luma[0], testing_support::pattern_luma(2, 0), 2);
+  EXPECT_TRUE(session->picture.spare);  // the older picture's buffers wait for reuse
+  EXPECT_EQ(session->picture.size_changed, 1u);
+  EXPECT_EQ(session->picture.screen_width, 320u);
+}
+
+TEST_F(Incoming, ScreenMessageDropsTheDecoderAndThePictures) {
+  const auto clip = testing_support::read_clip("pattern-320-240.bin");
+  ASSERT_FALSE(clip.units.empty());
+  handle_session_message(c, h264_message(0, true, 1, clip.units[0]));
+  ASSERT_TRUE(c.decoder);
+  handle_session_message(c, tiles_message(1, 1, {TileSpec{0, 0, 8, 8, png(8, 8, 0xFF0000FF)}}));
+  handle_session_message(c, screen_message(1920, 1080, 1).substr(0, 18));  // too short: ignored
+  EXPECT_TRUE(c.decoder);
+  handle_session_message(c, screen_message(1920, 1080, 1));
+  EXPECT_FALSE(c.decoder);
+  std::lock_guard lock(session->picture_lock);
+  EXPECT_FALSE(session->picture.frame);
+  EXPECT_TRUE(session->picture.pending_tiles.empty());
+  EXPECT_EQ(session->picture.screen_width, 1920u);
+}
+
+TEST_F(Incoming, DecoderThatCannotBeMadeFallsBackToTiles) {
+  h264dec::set_transform_factory_for_tests(refuse_decoder);
+  g_now += 1s;
+  handle_session_message(c, h264_message(1, true, 1, "\0\0\0\1\x65"));
+  EXPECT_TRUE(c.tiles_fallback);
+  EXPECT_TRUE(session->h264_failed.load());
+  EXPECT_EQ(get_text(session->status_text), "Ta računalnik videa H.264 ne zna prikazati; preklapljam na ploščice.");
+  const auto out = sent();
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_EQ(out[0], std::string(encode_view_settings(view_flag_base | view_flags(*session))));
+  EXPECT_EQ(static_cast<std::uint8_t>(out[0][1]) & view_flag_h264, 0u);
+  EXPECT_EQ(out[1], key_frame_request());
+  EXPECT_EQ(out[2], ack(1));
+  EXPECT_NE(test::read_log().find("decoder: "), std::string::npos);
+  // From now on H.264 is only acknowledged.
+  handle_session_message(c, h264_message(2, true, 1, "\0\0\0\1\x65"));
+  EXPECT_EQ(sent(), std::vector<std::string>{ack(2)});
+}
+
+TEST_F(Incoming, DecoderWithoutPicturesFallsBackAfterThreeSeconds) {
+  h264dec::set_transform_factory_for_tests(silent_decoder);
+  handle_session_message(c, h264_message(1, true, 1, "a"));
+  ASSERT_TRUE(c.decoder);
+  g_now += 2999ms;
+  handle_session_message(c, h264_message(2, false, 1, "b"));
+  EXPECT_FALSE(c.tiles_fallback);
+  g_now += 1ms;
+  handle_session_message(c, h264_message(3, false, 1, "c"));
+  EXPECT_TRUE(c.tiles_fallback);
+  EXPECT_FALSE(c.decoder);
+  EXPECT_EQ(get_text(session->status_text), "Ta računalnik videa H.264 ne zna prikazati; preklapljam na ploščice.");
+}
+
+TEST_F(Incoming, StatusCodeTwoEndsTheSession) {
+  set_text(session->status_text, "prej");
+  EXPECT_EQ(handle_session_message(c, std::string("\x05\x02") + "Stranka je odšla."), "Stranka je odšla.");
+  EXPECT_EQ(handle_session_message(c, std::string("\x05\x02")), "Stranka je končala sejo.");
+  EXPECT_EQ(get_text(session->status_text), "prej");
+  EXPECT_FALSE(handle_session_message(c, std::string("\x05\x01") + "Zaklenjeno"));
+  EXPECT_EQ(get_text(session->status_text), "Zaklenjeno");
+}
+
+TEST_F(Incoming, TerminalTextIsBoundedAtWholeCharacters) {
+  handle_session_message(c, std::string("\x10") + std::string(399999, 'a'));
+  // "é" is two bytes; the cut lands inside one and moves to the next boundary.
+  std::string more = "\x10";
+  for (int i = 0; i < 1; ++i) more += "\xC3\xA9";
+  handle_session_message(c, more);
+  {
+    std::lock_guard lock(session->terminal_text.lock);
+    EXPECT_LE(session->terminal_text.value.size(), 300000u);
+    EXPECT_GE(session->terminal_text.value.size(), 299999u);
+    EXPECT_NE(static_cast<unsigned char>(session->terminal_text.value[0]) & 0xC0, 0x80u);
+  }
+  session->terminal_open.store(true);
+  handle_session_message(c, "\x11");
+  std::lock_guard lock(session->terminal_text.lock);
+  EXPECT_TRUE(session->terminal_text.value.ends_with("aé" "Ukazni poziv je zaprt.\n"));
+  EXPECT_FALSE(session->terminal_open.load());
+}
+
+TEST_F(Incoming, SlotsOfTextMessagesAndTheByteCounter) {
+  handle_session_message(c, "\x04kopirano");
+  handle_session_message(c, "\x0Azdravo");
+  handle_session_message(c, std::string("\x13\x01\x00\x00\x00", 5) + "JPG");
+  handle_session_message(c, "\x15" "C:\\a.txt");
+  handle_session_message(c, std::string("\x08\x10\x00\x20\x00", 5));
+  handle_session_message(c, "");
+  handle_session_message(c, "\x63unknown");
+  EXPECT_EQ(session->bytes_received.load(), 9u + 7 + 8 + 9 + 5 + 0 + 8);
+  EXPECT_EQ(session->clipboard_text.value, std::optional<std::string>("kopirano"));
+  ASSERT_EQ(session->chat.value.size(), 1u);
+  EXPECT_EQ(session->chat.value[0].text, "zdravo");
+  EXPECT_FALSE(session->chat.value[0].mine);
+  EXPECT_EQ(session->chat.value[0].time.size(), 5u);
+  ASSERT_TRUE(session->camera.value);
+  EXPECT_EQ(session->camera.value->kind, 1u);
+  EXPECT_EQ(session->camera.value->bytes, "JPG");
+  EXPECT_EQ(session->copied_files.value, std::optional<std::string>("C:\\a.txt"));
+  EXPECT_EQ(session->cursor_position.value.x, 16u);
+  EXPECT_EQ(session->cursor_position.value.y, 32u);
+}
+
+TEST_F(Incoming, ForwardCloseClosesAKnownConnectionAndDataForUnknownIsIgnored) {
+  WSADATA wsa;
+  WSAStartup(MAKEWORD(2, 2), &wsa);
+  const SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  ASSERT_NE(s, INVALID_SOCKET);
+  {
+    std::lock_guard lock(session->forwards->lock);
+    session->forwards->sockets[42] = s;
+  }
+  handle_session_message(c, std::string("\x0D\x07\x00\x00\x00", 5) + "data");
+  handle_session_message(c, std::string("\x0E\x2A\x00\x00\x00", 5));
+  std::lock_guard lock(session->forwards->lock);
+  EXPECT_TRUE(session->forwards->sockets.empty());
+  int type = 0, len = sizeof type;
+  EXPECT_EQ(getsockopt(s, SOL_SOCKET, SO_TYPE, reinterpret_cast<char*>(&type), &len), SOCKET_ERROR);  // closed
+}
+
+}  // namespace
+}  // namespace vv::remote

@@ -1,0 +1,174 @@
+// The recording player: playback clock, records due per frame, damage and
+// restart on recording files; and the player window showing recorded tiles.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "base/files.h"
+#include "gfx/image.h"
+#include "gfx/test_helpers.h"
+#include "remote/recording_player.h"
+#include "support/session_message_builders.h"
+
+namespace vv::remote {
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::screen_message;
+using testing_support::tiles_message;
+using testing_support::TileSpec;
+
+SteadyInstant g_now{};
+SteadyInstant test_now() { return g_now; }
+
+std::string record(std::int64_t time, std::string_view message, std::uint32_t claimed = 0xFFFFFFFF) {
+  std::string r;
+  testing_support::put_le(r, static_cast<std::uint64_t>(time), 8);
+  testing_support::put_le(r, claimed == 0xFFFFFFFF ? message.size() : claimed, 4);
+  return r + std::string(message);
+}
+
+// A recording file opened as the download hands it over: after the magic.
+files::File recording(const std::string& records) {
+  static int n = 0;
+  const std::wstring path = files::join(test::scratch_dir(L"rec"), L"r" + std::to_wstring(++n) + L".kxsrec");
+  EXPECT_TRUE(files::write_all(path, std::string(recording_magic) + records));
+  auto file = files::File::open_read(path);
+  EXPECT_TRUE(file);
+  char magic[8];
+  EXPECT_TRUE(file->read(magic, 8));
+  return std::move(file).value();
+}
+
+class Player : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::init_com();
+    test::open_test_log();
+    g_now = SteadyInstant{} + 1000s;
+  }
+  PlayerState make(const std::string& records) {
+    return make_player_state("test", recording(records), nullptr, nullptr, &test_now);
+  }
+  // One frame's worth of playback at the test clock.
+  int frame(PlayerState& p) {
+    advance_clock(p, g_now);
+    return play_due_records(p, nullptr, nullptr);
+  }
+};
+
+TEST_F(Player, EmptyRecordingEndsAtOnce) {
+  PlayerState p = make("");
+  EXPECT_EQ(frame(p), 0);
+  EXPECT_FALSE(p.playing);
+  EXPECT_TRUE(player_stopped(p));
+  EXPECT_EQ(player_status_text(p), "00:00 · Konec posnetka");
+}
+
+TEST_F(Player, TwentyDueRecordsSpreadOverThreeFrames) {
+  std::string records;
+  for (int i = 0; i < 20; ++i) records += record(0, screen_message(64, 48, 1));
+  PlayerState p = make(records);
+  EXPECT_EQ(frame(p), 8);
+  EXPECT_TRUE(p.playing);
+  EXPECT_EQ(frame(p), 8);
+  EXPECT_EQ(frame(p), 4);
+  EXPECT_FALSE(p.playing);
+  EXPECT_EQ(p.session->picture.screen_width, 64u);
+}
+
+TEST_F(Player, SpeedPauseAndResumeMoveThePositionAsTold) {
+  PlayerState p = make(record(10000, screen_message(64, 48, 1)));
+  p.speed = 2;
+  g_now += 4999ms;
+  EXPECT_EQ(frame(p), 0);
+  g_now += 1ms;
+  EXPECT_EQ(frame(p), 1);  // 5 s at double speed reach 10,000 ms
+  p.playing = false;
+  const auto held = p.position;
+  g_now += 30s;
+  frame(p);
+  EXPECT_EQ(p.position, held);
+  p.playing = true;
+  g_now += 1s;
+  frame(p);
+  EXPECT_EQ(p.position, held + 2s);  // resuming does not jump over the pause
+  g_now -= 5s;                       // a clock that went back adds nothing
+  frame(p);
+  EXPECT_EQ(p.position, held + 2s);
+}
+
+TEST_F(Player, StatusTextCountsWholeMinutes) {
+  PlayerState p = make(record(0, screen_message(64, 48, 1)));
+  p.position = 125min + 7s + 999ms;
+  EXPECT_EQ(player_status_text(p), "125:07");
+}
+
+TEST_F(Player, DamageStopsPlaybackAndRestartReplaysTheGoodRecords) {
+  for (const std::string& bad : {record(5, "", 0), record(-1, "\x01"), record(5, "\x02\x01", 500)}) {
+    PlayerState p = make(record(0, screen_message(64, 48, 1)) + record(1, screen_message(80, 60, 1)) + bad);
+    g_now += 10ms;
+    EXPECT_EQ(frame(p), 2);
+    EXPECT_FALSE(p.playing);
+    EXPECT_EQ(player_status_text(p), "00:00 · Poškodovan posnetek");
+    restart_playback(p);
+    EXPECT_TRUE(p.playing);
+    EXPECT_EQ(p.position, 0ns);
+    ASSERT_FALSE(player_stopped(p));
+    EXPECT_EQ(std::get<RecordingRecord>(p.pending).time_ms, 0);
+    EXPECT_EQ(frame(p), 1);
+  }
+}
+
+TEST_F(Player, OnlyScreensAndTilesReachTheHandler) {
+  const std::string h264 = testing_support::h264_message(1, true, 1, "\0\0\0\1\x65");
+  PlayerState p = make(record(0, h264) + record(0, "\x0Azdravo") + record(0, screen_message(32, 16, 1)));
+  EXPECT_EQ(frame(p), 3);
+  EXPECT_FALSE(p.context.decoder);
+  EXPECT_TRUE(p.session->chat.value.empty());
+  EXPECT_EQ(p.session->picture.screen_width, 32u);
+  EXPECT_EQ(p.session->pictures_received.load(), 0u);
+}
+
+// The player window under KX_SHOT: a recorded screen of 64 x 48 with a red
+// left half and a blue right half, scaled into the area below the bar.
+TEST_F(Player, WindowShowsTheRecordedTilesInPlace) {
+  const std::string red = test::encode_fixture(GUID_ContainerFormatPng, GUID_WICPixelFormat32bppBGRA, 32, 48,
+                                               test::solid(32, 48, 0xFFFF0000));
+  const std::string blue = test::encode_fixture(GUID_ContainerFormatPng, GUID_WICPixelFormat32bppBGRA, 32, 48,
+                                                test::solid(32, 48, 0xFF0000FF));
+  files::File file = recording(record(0, screen_message(64, 48, 1)) +
+                               record(0, tiles_message(1, 2, {TileSpec{0, 0, 32, 48, red}, TileSpec{32, 0, 32, 48, blue}})));
+  const std::wstring shot = files::join(test::scratch_dir(L"player"), L"player.png");
+  test::set_env(L"KX_HIDDEN", L"1");
+  test::set_env(L"KX_SHOT", shot.c_str());
+  std::thread player(recording_player_thread, std::string("posnetek"), std::move(file));
+
+  // Wait for a screenshot with both colours where the scaled halves lie.
+  bool seen = false;
+  gfx::Image image;
+  for (int attempt = 0; attempt < 600 && !seen; ++attempt) {
+    Sleep(100);
+    const auto bytes = files::read_all(shot);
+    if (!bytes) continue;
+    auto decoded = gfx::decode_image(*bytes, 0xFFFF);
+    if (!decoded) continue;
+    image = std::move(decoded).value();
+    const auto at = [&](std::uint32_t x, std::uint32_t y) {
+      const std::uint8_t* px = &image.pixels[(std::size_t{y} * image.width + x) * 4];
+      return std::uint32_t{px[2]} << 16 | std::uint32_t{px[1]} << 8 | px[0];
+    };
+    const std::uint32_t mid_y = 72 + (image.height - 72) / 2;
+    seen = image.width > 200 && at(image.width / 2 - 60, mid_y) == 0xFF0000 && at(image.width / 2 + 60, mid_y) == 0x0000FF &&
+           at(image.width / 2, 20) == 0x111D31;
+  }
+  const HWND window = FindWindowW(L"VelostranVuviQzConsole", L"Posnetek seje \u2014 posnetek");
+  EXPECT_TRUE(window);
+  if (window) PostMessageW(window, WM_CLOSE, 0, 0);
+  player.join();
+  test::set_env(L"KX_SHOT", nullptr);
+  EXPECT_TRUE(seen) << image.width << "x" << image.height;
+}
+
+}  // namespace
+}  // namespace vv::remote

@@ -1,0 +1,230 @@
+// The picture pipeline on a hidden window's renderer: NV12 colour conversion,
+// the picture texture's size rules, cut-off and scaled drawing, tiles and
+// read-back.
+#include <gtest/gtest.h>
+
+#include "gfx/renderer.h"
+#include "gfx/test_helpers.h"
+#include "remote/video_pipeline.h"
+
+namespace vv::remote {
+namespace {
+
+struct Window {
+  HWND hwnd = nullptr;
+  Window(int w, int h) {
+    WNDCLASSEXW wc{sizeof wc};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"VvPictureTest";
+    RegisterClassExW(&wc);
+    hwnd = CreateWindowExW(0, L"VvPictureTest", L"picture", WS_POPUP, 0, 0, w, h, nullptr, nullptr, wc.hInstance,
+                           nullptr);
+  }
+  ~Window() { DestroyWindow(hwnd); }
+};
+
+class Pipeline : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::init_com();
+    test::open_test_log();
+    auto r = gfx::create_renderer(window.hwnd, 1280, 720, 96, false);
+    ASSERT_TRUE(r) << r.error().message;
+    renderer = std::move(r).value();
+    auto p = create_video_pipeline(renderer.device.Get());
+    ASSERT_TRUE(p) << p.error().message;
+    pipeline = std::move(p).value();
+  }
+  ID3D11Device* device() { return renderer.device.Get(); }
+  ID3D11DeviceContext* context() { return renderer.immediate.Get(); }
+
+  BgrxPicture picture() {
+    auto got = read_back_picture(pipeline.picture.Get(), device(), context());
+    EXPECT_TRUE(got);
+    return got ? std::move(*got) : BgrxPicture{};
+  }
+  BgrxPicture back_buffer() {
+    ComPtr<ID3D11Texture2D> back;
+    renderer.swap_chain->GetBuffer(0, IID_PPV_ARGS(&back));
+    auto got = read_back_picture(back.Get(), device(), context());
+    EXPECT_TRUE(got);
+    return got ? std::move(*got) : BgrxPicture{};
+  }
+  void clear_back_buffer(std::uint32_t colour) {
+    gfx::begin_draw(renderer);
+    renderer.context->Clear(D2D1::ColorF(colour & 0xFFFFFF));
+    ASSERT_EQ(gfx::end_draw(renderer), S_OK);
+  }
+
+  Window window{1280, 720};
+  gfx::Renderer renderer;
+  VideoPipeline pipeline;
+};
+
+// 0x00RRGGBB of a read-back pixel.
+std::uint32_t rgb(const BgrxPicture& p, std::uint32_t x, std::uint32_t y) {
+  const std::uint8_t* px = &p.pixels[(std::size_t{y} * p.width + x) * 4];
+  return std::uint32_t{px[2]} << 16 | std::uint32_t{px[1]} << 8 | px[0];
+}
+
+::testing::AssertionResult close_to(std::uint32_t got, std::uint32_t want, int tolerance) {
+  for (int s = 0; s < 24; s += 8)
+    if (std::abs(static_cast<int>((got >> s) & 0xFF) - static_cast<int>((want >> s) & 0xFF)) > tolerance)
+      return ::testing::AssertionFailure() << std::hex << got << " is not " << want;
+  return ::testing::AssertionSuccess();
+}
+
+h264dec::Nv12Frame solid_frame(std::uint64_t w, std::uint64_t h, std::uint8_t y, std::uint8_t u, std::uint8_t v) {
+  h264dec::Nv12Frame f;
+  f.width = w;
+  f.height = h;
+  f.luma.assign(w * h, y);
+  f.chroma.resize(w * h / 2);
+  for (std::size_t i = 0; i < f.chroma.size(); i += 2) {
+    f.chroma[i] = u;
+    f.chroma[i + 1] = v;
+  }
+  return f;
+}
+
+TEST_F(Pipeline, LimitedRangeNv12BecomesFullRangeRgb) {
+  struct Case {
+    std::uint8_t y, u, v;
+    std::uint32_t rgb;
+  } cases[] = {
+      {126, 128, 128, 0x808080},  // mid-grey: (126 - 16) x 1.1644 = 128
+      {16, 128, 128, 0x000000},   // video black
+      {235, 128, 128, 0xFFFFFF},  // video white
+      {250, 128, 128, 0xFFFFFF},  // above white is clipped
+      {63, 102, 240, 0xFF0000},   // BT.709 red
+      {173, 42, 26, 0x00FF00},    // BT.709 green
+      {32, 240, 118, 0x0000FF},   // BT.709 blue
+  };
+  ASSERT_TRUE(resize_textures(pipeline, device(), context(), 64, 32));
+  for (const Case& c : cases) {
+    ASSERT_TRUE(upload_frame(pipeline, device(), context(), solid_frame(64, 32, c.y, c.u, c.v)));
+    const BgrxPicture p = picture();
+    ASSERT_EQ(p.width, 64u);
+    for (auto [x, y] : {std::pair{0u, 0u}, {63u, 31u}, {20u, 17u}})
+      EXPECT_TRUE(close_to(rgb(p, x, y), c.rgb, c.y == 126 ? 1 : 3)) << int(c.y) << "," << int(c.u) << "," << int(c.v);
+  }
+}
+
+TEST_F(Pipeline, TextureSizeChangesOnlyForARealNewSize) {
+  ASSERT_TRUE(resize_textures(pipeline, device(), context(), 1920, 0));
+  EXPECT_FALSE(pipeline.picture);
+  ASSERT_TRUE(resize_textures(pipeline, device(), context(), 1280, 720));
+  ID3D11Texture2D* first = pipeline.picture.Get();
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(resize_textures(pipeline, device(), context(), 1280, 720));
+  EXPECT_EQ(pipeline.picture.Get(), first);
+  ASSERT_TRUE(resize_textures(pipeline, device(), context(), 0, 720));
+  EXPECT_EQ(pipeline.picture_width, 1280u);
+  // Before any picture the texture is opaque black.
+  const BgrxPicture p = picture();
+  EXPECT_EQ(rgb(p, 0, 0), 0u);
+  EXPECT_EQ(rgb(p, 1279, 719), 0u);
+}
+
+TEST_F(Pipeline, LargerFrameShowsOnlyItsTopLeftPart) {
+  // 1920 x 1080 whose top-left 1280 x 720 is light grey with a dark 16 x 16
+  // corner mark, the rest black.
+  h264dec::Nv12Frame f = solid_frame(1920, 1080, 16, 128, 128);
+  for (std::uint64_t y = 0; y < 720; ++y)
+    for (std::uint64_t x = 0; x < 1280; ++x) f.luma[y * 1920 + x] = (x < 16 && y < 16) ? 81 : 200;
+  ASSERT_TRUE(resize_textures(pipeline, device(), context(), 1280, 720));
+  ASSERT_TRUE(upload_frame(pipeline, device(), context(), f));
+  const BgrxPicture p = picture();
+  const std::uint32_t light = 0xD7D7D7;  // (200 - 16) x 1.1644 = 214
+  const std::uint32_t mark = 0x4C4C4C;   // (81 - 16) x 1.1644 = 76
+  EXPECT_TRUE(close_to(rgb(p, 0, 0), mark, 2));
+  EXPECT_TRUE(close_to(rgb(p, 15, 15), mark, 2));
+  EXPECT_TRUE(close_to(rgb(p, 17, 17), light, 2));
+  EXPECT_TRUE(close_to(rgb(p, 1279, 0), light, 2));
+  EXPECT_TRUE(close_to(rgb(p, 0, 719), light, 2));
+  EXPECT_TRUE(close_to(rgb(p, 1279, 719), light, 2));
+}
+
+TEST_F(Pipeline, FullHdPictureDrawnScaledKeepsItsTopLeftCorner) {
+  // A 1920 x 1080 picture with a 30 x 30 mark in its top-left corner drawn
+  // into the 1280 x 720 back buffer: the mark becomes 20 x 20.
+  h264dec::Nv12Frame f = solid_frame(1920, 1080, 200, 128, 128);
+  for (std::uint64_t y = 0; y < 30; ++y)
+    for (std::uint64_t x = 0; x < 30; ++x) f.luma[y * 1920 + x] = 16;
+  ASSERT_TRUE(resize_textures(pipeline, device(), context(), 1920, 1080));
+  ASSERT_TRUE(upload_frame(pipeline, device(), context(), f));
+  clear_back_buffer(0xFF0000);
+  ASSERT_TRUE(draw_picture(pipeline, renderer, {0, 0, 1280, 720}, Sampler::Linear));
+  const BgrxPicture p = back_buffer();
+  ASSERT_EQ(p.width, 1280u);
+  EXPECT_TRUE(close_to(rgb(p, 0, 0), 0x000000, 2));
+  EXPECT_TRUE(close_to(rgb(p, 18, 18), 0x000000, 2));
+  EXPECT_TRUE(close_to(rgb(p, 22, 22), 0xD7D7D7, 2));
+  EXPECT_TRUE(close_to(rgb(p, 1279, 719), 0xD7D7D7, 2));
+  EXPECT_TRUE(close_to(rgb(p, 640, 0), 0xD7D7D7, 2));
+}
+
+TEST_F(Pipeline, EmptyPictureDrawsOpaqueBlackInsideTheRectangleOnly) {
+  ASSERT_TRUE(resize_textures(pipeline, device(), context(), 1280, 720));
+  clear_back_buffer(0xFF0000);
+  ASSERT_TRUE(draw_picture(pipeline, renderer, {100, 50, 200, 100}, Sampler::Linear));
+  const BgrxPicture p = back_buffer();
+  EXPECT_EQ(rgb(p, 100, 50), 0u);
+  EXPECT_EQ(rgb(p, 299, 149), 0u);
+  EXPECT_EQ(rgb(p, 99, 50), 0xFF0000u);
+  EXPECT_EQ(rgb(p, 300, 149), 0xFF0000u);
+  EXPECT_EQ(rgb(p, 100, 150), 0xFF0000u);
+}
+
+TEST_F(Pipeline, NoTextureDrawsNothing) {
+  clear_back_buffer(0x00FF00);
+  ASSERT_TRUE(draw_picture(pipeline, renderer, {0, 0, 1280, 720}, Sampler::Point));
+  EXPECT_TRUE(upload_frame(pipeline, device(), context(), solid_frame(64, 32, 126, 128, 128)));
+  EXPECT_EQ(rgb(back_buffer(), 5, 5), 0x00FF00u);
+}
+
+TEST_F(Pipeline, TilesLandInPlaceAndPointSamplingKeepsThemExact) {
+  ASSERT_TRUE(resize_textures(pipeline, device(), context(), 64, 48));
+  // A 2 x 2 checker of four colours, BGRA.
+  std::vector<std::uint8_t> tile(8 * 8 * 4);
+  for (std::uint32_t y = 0; y < 8; ++y)
+    for (std::uint32_t x = 0; x < 8; ++x) {
+      const std::uint32_t c = ((x + y) & 1) ? 0x3366CC : 0xCC9933;
+      std::uint8_t* px = &tile[(y * 8 + x) * 4];
+      px[0] = c & 0xFF, px[1] = (c >> 8) & 0xFF, px[2] = (c >> 16) & 0xFF, px[3] = 0xFF;
+    }
+  EXPECT_TRUE(copy_tile(pipeline, context(), 56, 40, 8, 8, tile.data(), tile.size()));
+  EXPECT_FALSE(copy_tile(pipeline, context(), 57, 40, 8, 8, tile.data(), tile.size()));  // one column outside
+  EXPECT_FALSE(copy_tile(pipeline, context(), 0, 0, 8, 8, tile.data(), tile.size() - 1));
+  EXPECT_FALSE(copy_tile(pipeline, context(), 0xFFFFFFF8u, 0, 8, 8, tile.data(), tile.size()));
+  const BgrxPicture p = picture();
+  EXPECT_EQ(rgb(p, 56, 40), 0xCC9933u);
+  EXPECT_EQ(rgb(p, 57, 40), 0x3366CCu);
+  EXPECT_EQ(rgb(p, 55, 40), 0u);
+
+  clear_back_buffer(0xFFFFFF);
+  ASSERT_TRUE(draw_picture(pipeline, renderer, {10, 20, 64, 48}, Sampler::Point));
+  const BgrxPicture b = back_buffer();
+  EXPECT_EQ(rgb(b, 10 + 56, 20 + 40), 0xCC9933u);
+  EXPECT_EQ(rgb(b, 10 + 63, 20 + 47), 0xCC9933u);
+  EXPECT_EQ(rgb(b, 10 + 62, 20 + 47), 0x3366CCu);
+}
+
+TEST_F(Pipeline, ReadBackZeroesTheFourthByte) {
+  ASSERT_TRUE(resize_textures(pipeline, device(), context(), 2, 1));
+  const BgrxPicture p = picture();
+  ASSERT_EQ(p.pixels.size(), 8u);
+  EXPECT_EQ(p.pixels[3], 0);
+  EXPECT_EQ(p.pixels[7], 0);
+  EXPECT_FALSE(read_back_picture(nullptr, device(), context()));
+}
+
+TEST_F(Pipeline, BadShaderSourceIsAnError) {
+  auto code = compile_shader("float4 main( : SV_Target {", "ps_4_0");
+  ASSERT_FALSE(code);
+  EXPECT_NE(code.error().sys_code, 0u);
+}
+
+}  // namespace
+}  // namespace vv::remote

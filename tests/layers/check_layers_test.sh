@@ -14,10 +14,10 @@ tree() {
   shift 2
   mkdir -p "$dir/console"
   printf '%s\n' "$layers" >"$dir/console/LAYERS"
-  local spec file inc
-  for spec in "$@"; do
-    file="${spec%%=*}"
-    inc="${spec#*=}"
+  local entry file inc
+  for entry in "$@"; do
+    file="${entry%%=*}"
+    inc="${entry#*=}"
     mkdir -p "$dir/console/src/$(dirname "$file")"
     printf '#pragma once\n#include "%s"\n' "$inc" >"$dir/console/src/$file"
   done

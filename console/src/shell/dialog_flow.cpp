@@ -6,6 +6,7 @@
 #include "kit/toasts.h"
 #include "log/log.h"
 #include "shell/action_form.h"
+#include "shell/offer_dialog.h"
 #include "shell/request_workers.h"
 #include "shell/result_dialog.h"
 #include "shell/value_text.h"
@@ -65,6 +66,7 @@ DialogState action_outcome(kit::Ui& ui, const DialogContext& ctx, const ActionCa
   }
   log::event("act ok: " + action.label);
   const nlohmann::json& value = reply.value();
+  if (action.label == "Preveri posodobitev konzole") return offer_dialog(ctx.client, value);
   if (value.is_object() && value.contains("secret") && value["secret"].is_string() && value.contains("key") &&
       value["key"].is_object())
     return api_key_result(ctx, value);

@@ -178,7 +178,7 @@ void apply_dialog_effects(ShellState& s, kit::Ui& ui, const DialogEffects& fx, C
     s.device_list_refreshed_at = now - std::chrono::seconds(10);
     ui.repaint = true;
   }
-  if (fx.install_update) s.update.install_pending = true;
+  if (fx.install_update) request_update_install(s.update);
   if (fx.keep_waiting) ui.repaint = false;
 }
 
@@ -231,7 +231,8 @@ bool main_frame(ShellState& s, kit::Ui& ui) {
   const DialogEffects fx = dialog_step(ui, s.dialog, DialogContext{s.client, s.window, {}});  // 22
   apply_dialog_effects(s, ui, fx, now);
   (void)periodic_update_check(s.update, s.client, now);      // 23
-  install_pending_update(ui, s.update);
+  update_prompt_step(ui, s.update, s.dialog, now);
+  install_pending_update(ui, s.update, s.user_settings, is_idle(s.dialog.current) && s.dialog.waiting.empty());
   end_of_frame(s, ui, now);                                  // 25
   return true;
 }

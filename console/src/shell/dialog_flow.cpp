@@ -3,10 +3,14 @@
 #include <utility>
 
 #include "kit/clipboard.h"
+#include "gfx/text.h"
 #include "kit/toasts.h"
+#include "kit/widgets.h"
 #include "log/log.h"
 #include "shell/action_form.h"
+#include "shell/action_paths.h"
 #include "shell/offer_dialog.h"
+#include "shell/periphery_flows.h"
 #include "shell/request_workers.h"
 #include "shell/result_dialog.h"
 #include "shell/value_text.h"
@@ -45,6 +49,26 @@ DialogState confirm_or_send(kit::Ui& ui, const DialogContext& ctx, ActionCall ac
   if (action.confirm_text.empty()) return send_action(ui, ctx, std::move(action), std::move(body));
   kit::Dialog d = kit::dialog_confirm(action.label, action.confirm_text, action.label, action.destructive);
   return ActionConfirm{std::move(action), std::move(body), std::move(row), std::move(d)};
+}
+
+// While a recording downloads: a card near the top left of the page area.
+void draw_recording_card(kit::Ui& ui, const gfx::Rect& page) {
+  const gfx::Rect card{page.x + 26, page.y + 12, 290, 36};
+  kit::panel(ui, card, 14);
+  gfx::draw_text(ui.renderer, "Prenašam posnetek seje …", card, gfx::TextStyle{13, 600, 0}, ui.palette.text,
+                 gfx::align_center);
+}
+
+// Files of this computer and outside programs go their own way, without a
+// confirmation or the ordinary request; every other action is confirmed or sent.
+DialogState begin_action(kit::Ui& ui, const DialogContext& ctx, ActionCall action, nlohmann::json body,
+                         nlohmann::json row) {
+  ActionPathStart special = start_special_action_path(action.path, ctx.client, ctx.window);
+  if (auto* running = std::get_if<action_path::Running>(&special))
+    return ActionRunning{std::move(action), std::move(running->reply)};
+  if (auto* message = std::get_if<action_path::Message>(&special)) return Message{std::move(message->dialog)};
+  if (std::holds_alternative<action_path::Done>(special)) return Idle{};
+  return confirm_or_send(ui, ctx, std::move(action), std::move(body), std::move(row));
 }
 
 // A newly created API key: the secret goes to the clipboard, kept out of its
@@ -104,7 +128,7 @@ DialogState step(kit::Ui& ui, const DialogContext& ctx, DialogEffects& fx, Dialo
         if constexpr (std::is_same_v<T, Idle>) {
           return Idle{};
         } else if constexpr (std::is_same_v<T, ActionChosen>) {
-          return confirm_or_send(ui, ctx, std::move(d.action), std::move(d.body), std::move(d.row));
+          return begin_action(ui, ctx, std::move(d.action), std::move(d.body), std::move(d.row));
         } else if constexpr (std::is_same_v<T, ActionForm>) {
           const kit::DialogOutcome outcome = run(ui, ctx, d.form);
           if (outcome == kit::dialog_open) return std::move(d);
@@ -140,8 +164,12 @@ DialogState step(kit::Ui& ui, const DialogContext& ctx, DialogEffects& fx, Dialo
         } else if constexpr (std::is_same_v<T, Sending>) {
           std::optional<api::ApiResult> reply = d.reply.poll();
           if (!reply) return std::move(d);
-          if (*reply) log::event("saved");
-          else error_toast(ui, reply->error().message);
+          if (*reply) {
+            log::event("saved");
+          } else {
+            error_toast(ui, reply->error().message);
+            fx.reload_notifications |= d.refetch_notifications_on_failure;
+          }
           return Idle{};
         } else if constexpr (std::is_same_v<T, JobConfirm>) {
           const kit::DialogOutcome outcome = run(ui, ctx, d.dialog);
@@ -161,6 +189,22 @@ DialogState step(kit::Ui& ui, const DialogContext& ctx, DialogEffects& fx, Dialo
             return Idle{};
           }
           return running;
+        } else if constexpr (std::is_same_v<T, LoadingMfaSetup>) {
+          return step_loading_mfa(ui, ctx, std::move(d));
+        } else if constexpr (std::is_same_v<T, JoinAnswer>) {
+          return step_join_answer(ui, ctx, std::move(d));
+        } else if constexpr (std::is_same_v<T, LoadingSessions>) {
+          return step_loading_sessions(ui, ctx, std::move(d));
+        } else if constexpr (std::is_same_v<T, RecordingChoice>) {
+          return step_recording_choice(ui, ctx, std::move(d));
+        } else if constexpr (std::is_same_v<T, RecordingDownload>) {
+          DialogState next = step_recording_download(ui, ctx, std::move(d));
+          if (auto* waiting = std::get_if<RecordingDownload>(&next)) {
+            fx.keep_waiting = true;
+            draw_recording_card(ui, ctx.page_area);
+            (void)waiting;
+          }
+          return next;
         } else {
           static_assert(std::is_same_v<T, JobRunning>);
           std::optional<api::ApiResult> reply = d.reply.poll();
@@ -191,7 +235,7 @@ void start_action(kit::Ui& ui, DialogQueue& slot, const DialogContext& ctx, Acti
     slot.waiting.push_back(ActionChosen{std::move(action), std::move(body), std::move(row)});
     return;
   }
-  slot.current = confirm_or_send(ui, ctx, std::move(action), std::move(body), std::move(row));
+  slot.current = begin_action(ui, ctx, std::move(action), std::move(body), std::move(row));
 }
 
 DialogEffects dialog_step(kit::Ui& ui, DialogQueue& slot, const DialogContext& ctx) {

@@ -21,6 +21,7 @@ struct DialogContext {
   api::Client client;
   HWND window = nullptr;
   DialogShow run;  // empty: kit::run_modal_dialog
+  gfx::Rect page_area{};  // where a flow's progress card goes (right of the sidebar, below the caption)
 };
 
 // What the step leaves for the rest of the frame to do.
@@ -30,6 +31,7 @@ struct DialogEffects {
   bool reload_network_sites = false; // a network job ended
   bool install_update = false;       // the update job staged a version
   bool keep_waiting = false;         // a request is under way; its worker wakes the window
+  bool reload_notifications = false; // a notification change failed: fetch the list again
 };
 
 // A chosen action with its body: a confirmation first when it has one,

@@ -6,7 +6,9 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -62,6 +64,29 @@ struct Message {
 };
 struct Sending {
   ApiSlot reply;
+  // A notification change the server refused: the list is fetched again rather than kept only here.
+  bool refetch_notifications_on_failure = false;
+};
+// Two-step enrolment: the setup reply that leads to the enrolment form.
+struct LoadingMfaSetup {
+  ApiSlot reply;
+};
+// Another technician asks to join a session this one holds.
+struct JoinAnswer {
+  std::string request_id;
+  kit::Dialog dialog;
+};
+// The recordings list: the finished sessions, the choice, the download.
+struct LoadingSessions {
+  ApiSlot reply;
+};
+struct RecordingChoice {
+  kit::Dialog dialog;
+  std::vector<std::pair<std::string, std::string>> options;  // (session id, label)
+};
+struct RecordingDownload {
+  std::string label;
+  ReplySlot<Result<std::wstring>> reply;
 };
 struct JobConfirm {
   kit::Dialog dialog;
@@ -76,7 +101,9 @@ struct JobRunning {
 }  // namespace dialog
 
 using DialogState = std::variant<dialog::Idle, dialog::ActionChosen, dialog::ActionForm, dialog::ActionConfirm, dialog::ActionRunning,
-                                 dialog::Message, dialog::Sending, dialog::JobConfirm, dialog::JobRunning>;
+                                 dialog::Message, dialog::Sending, dialog::JobConfirm, dialog::JobRunning,
+                                 dialog::LoadingMfaSetup, dialog::JoinAnswer, dialog::LoadingSessions,
+                                 dialog::RecordingChoice, dialog::RecordingDownload>;
 
 inline bool is_idle(const DialogState& d) { return std::holds_alternative<dialog::Idle>(d); }
 

@@ -10,6 +10,8 @@
 #include "kit/widgets.h"
 #include "log/log.h"
 #include "shell/dialog_flow.h"
+#include "shell/saved_views_panel.h"
+#include "shell/notifications_panel.h"
 #include "shell/placeholder_page.h"
 #include "shell/request_workers.h"
 #include "shell/update_prompt.h"
@@ -180,6 +182,29 @@ void apply_dialog_effects(ShellState& s, kit::Ui& ui, const DialogEffects& fx, C
   }
   if (fx.install_update) request_update_install(s.update);
   if (fx.keep_waiting) ui.repaint = false;
+  if (fx.reload_notifications) s.notifications_requested = false;
+}
+
+// The palette's choice: pages and the add-computer flow here; a device to
+// connect or open goes to the connect flow and the device page, which take it.
+void apply_palette_choice(ShellState& s) {
+  if (!s.palette.chosen) return;
+  PaletteChoice c = std::move(*s.palette.chosen);
+  s.palette.chosen.reset();
+  switch (c.kind) {
+    case PaletteChoice::Page:
+      if (const std::optional<std::string_view> label = nav_label(c.nav_position)) {
+        s.nav_index = c.nav_position;
+        s.page_label = std::string(*label);
+      }
+      break;
+    case PaletteChoice::AddComputer:
+      s.add_computer_requested = true;
+      break;
+    default:
+      log::write(log::Level::Info, "ui", "paleta: " + c.device_name);
+      break;
+  }
 }
 
 // Step 25: the page-change line and the texts left for the end of the frame.
@@ -216,7 +241,7 @@ bool main_frame(ShellState& s, kit::Ui& ui) {
   realtime_step(s);                                          // 6
   refresh_step(s, now);                                      // 7
   notifications_step(s, ui);                                 // 8
-  if (!is_idle(s.dialog.current)) {                          // 11: overlays take the input
+  if (!is_idle(s.dialog.current) || s.palette.query || s.view_name_edit) {  // 11: overlays take the input
     ui.input_stash = std::move(ui.input);
     ui.input = kit::FrameInput{};
   }
@@ -228,7 +253,14 @@ bool main_frame(ShellState& s, kit::Ui& ui) {
     ui.input = std::move(*ui.input_stash);
     ui.input_stash.reset();
   }
-  const DialogEffects fx = dialog_step(ui, s.dialog, DialogContext{s.client, s.window, {}});  // 22
+  palette_step(ui, s.palette, s.device_list.rows, s.user, s.ravik_panel.offered, s.client, s.window);  // 20
+  apply_palette_choice(s);
+  saved_views_step(s, ui);
+  draw_notifications_panel(s, ui, std::nullopt);             // 21
+  const float side = s.user_settings->sidebar_width;
+  const DialogEffects fx = dialog_step(
+      ui, s.dialog,
+      DialogContext{s.client, s.window, {}, gfx::Rect{side, caption_height, kit::window_width_dips(ui) - side, 0}});  // 22
   apply_dialog_effects(s, ui, fx, now);
   (void)periodic_update_check(s.update, s.client, now);      // 23
   update_prompt_step(ui, s.update, s.dialog, now);

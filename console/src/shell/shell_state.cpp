@@ -1,5 +1,7 @@
 #include "shell/shell_state.h"
 
+#include "base/files.h"
+
 #include <array>
 #include <utility>
 
@@ -114,6 +116,9 @@ void init_shell_state(ShellState& s, api::Client client, settings::Settings& set
   s.device_list_refreshed_at = now;
   s.update = new_update_prompt(now);
   s.realtime = std::make_shared<RealtimeState>();
+  bool palette_at_start = false;
+  (void)files::env(L"KX_TEST_PALETTE", &palette_at_start);
+  if (palette_at_start) s.palette.query = std::string();
 }
 
 }  // namespace vv::shell

@@ -19,6 +19,7 @@
 #include "settings/settings.h"
 #include "shell/device_list.h"
 #include "shell/dialog_state.h"
+#include "shell/palette.h"
 #include "shell/realtime.h"
 #include "shell/reply_slot.h"
 #include "shell/update_prompt.h"
@@ -61,6 +62,8 @@ struct ShellState {
   bool add_computer_requested = false;
 
   // ---- overlays and dialogs ----
+  PaletteState palette;                         // Ctrl+K, the header's search field, KX_TEST_PALETTE
+  std::optional<std::string> view_name_edit;    // the saved-views panel, while open
   DialogQueue dialog;
   std::string pending_error;
   std::vector<nlohmann::json> notifications;

@@ -7,8 +7,10 @@
 #include "kit/toasts.h"
 #include "kit/widgets.h"
 #include "log/log.h"
+#include "shell/action_body.h"
 #include "shell/action_form.h"
-#include "shell/action_paths.h"
+#include "shell/action_run.h"
+#include "shell/add_computer.h"
 #include "shell/offer_dialog.h"
 #include "shell/periphery_flows.h"
 #include "shell/request_workers.h"
@@ -28,20 +30,9 @@ void error_toast(kit::Ui& ui, const std::string& text) { kit::toast(ui, kit::Toa
 
 
 DialogState send_action(kit::Ui& ui, const DialogContext& ctx, ActionCall action, nlohmann::json body) {
-  ActionRunning running{std::move(action), {}};
   std::optional<nlohmann::json> sent;
   if (!body.is_null()) sent = std::move(body);
-  const Status started =
-      start_into(running.reply, ctx.window,
-                 [client = ctx.client, method = running.action.method, path = running.action.path,
-                  sent = std::move(sent)]() mutable {
-                   return request_thread(std::move(client), std::move(method), std::move(path), std::move(sent));
-                 });
-  if (!started) {
-    error_toast(ui, started.error().message);
-    return Idle{};
-  }
-  return running;
+  return start_action_request(ui, ctx, std::move(action), std::move(sent));
 }
 
 DialogState confirm_or_send(kit::Ui& ui, const DialogContext& ctx, ActionCall action, nlohmann::json body,
@@ -51,34 +42,19 @@ DialogState confirm_or_send(kit::Ui& ui, const DialogContext& ctx, ActionCall ac
   return ActionConfirm{std::move(action), std::move(body), std::move(row), std::move(d)};
 }
 
+// A newly created API key: the secret goes to the clipboard, kept out of its
+// history, and is shown once; never to the log or a toast.
+DialogState api_key_result(const DialogContext& ctx, const nlohmann::json& reply) {
+  const bool copied = kit::clipboard_write_secret(ctx.window, reply["secret"].get_ref<const std::string&>());
+  return Message{show_api_key_result(reply, copied)};
+}
+
 // While a recording downloads: a card near the top left of the page area.
 void draw_recording_card(kit::Ui& ui, const gfx::Rect& page) {
   const gfx::Rect card{page.x + 26, page.y + 12, 290, 36};
   kit::panel(ui, card, 14);
   gfx::draw_text(ui.renderer, "Prenašam posnetek seje …", card, gfx::TextStyle{13, 600, 0}, ui.palette.text,
                  gfx::align_center);
-}
-
-// Files of this computer and outside programs go their own way, without a
-// confirmation or the ordinary request; every other action is confirmed or sent.
-DialogState begin_action(kit::Ui& ui, const DialogContext& ctx, ActionCall action, nlohmann::json body,
-                         nlohmann::json row) {
-  ActionPathStart special = start_special_action_path(action.path, ctx.client, ctx.window);
-  if (auto* running = std::get_if<action_path::Running>(&special))
-    return ActionRunning{std::move(action), std::move(running->reply)};
-  if (auto* message = std::get_if<action_path::Message>(&special)) return Message{std::move(message->dialog)};
-  if (std::holds_alternative<action_path::Done>(special)) return Idle{};
-  return confirm_or_send(ui, ctx, std::move(action), std::move(body), std::move(row));
-}
-
-// A newly created API key: the secret goes to the clipboard, kept out of its
-// history, and is shown once; never to the log or a toast.
-DialogState api_key_result(const DialogContext& ctx, const nlohmann::json& reply) {
-  const std::string& secret = reply["secret"].get_ref<const std::string&>();
-  const bool copied = kit::clipboard_write_secret(ctx.window, secret);
-  std::string text = "Ključ je prikazan samo zdaj:\n\n" + secret + "\n\n";
-  text += copied ? "Ključ je kopiran v odložišče." : "Ključa ni bilo mogoče kopirati v odložišče; prepišite ga.";
-  return Message{kit::dialog_message("Nov API ključ", std::move(text))};
 }
 
 DialogState action_outcome(kit::Ui& ui, const DialogContext& ctx, const ActionCall& action,
@@ -114,7 +90,7 @@ DialogState job_outcome(kit::Ui& ui, DialogEffects& fx, const std::string& kind,
     fx.reload_device_list = true;
   } else if (kind == "install") {
     // The created install code or link, shown once in a dialog (never a toast: toasts are logged).
-    return Message{action_result_text("Pošljite stranki to povezavo", reply.value())};
+    return Message{enrollment_result_text(reply.value())};
   } else {
     fx.reload_network_sites = true;
   }
@@ -128,14 +104,35 @@ DialogState step(kit::Ui& ui, const DialogContext& ctx, DialogEffects& fx, Dialo
         if constexpr (std::is_same_v<T, Idle>) {
           return Idle{};
         } else if constexpr (std::is_same_v<T, ActionChosen>) {
-          return begin_action(ui, ctx, std::move(d.action), std::move(d.body), std::move(d.row));
+          return confirm_or_send(ui, ctx, std::move(d.action), std::move(d.body), std::move(d.row));
+        } else if constexpr (std::is_same_v<T, ActionLoading>) {
+          std::optional<PickListsReply> lists = d.lists.poll();
+          if (!lists) {
+            fx.keep_waiting = true;
+            return std::move(d);
+          }
+          if (!*lists) {
+            error_toast(ui, lists->error().message);
+            return Idle{};
+          }
+          if (!d.action.descriptor) return Idle{};
+          kit::Dialog form = open_action_form(*d.action.descriptor, d.row.is_null() ? nullptr : &d.row,
+                                              lists->value().customers, lists->value().entries);
+          return ActionForm{std::move(d.action), std::move(d.row), std::move(form)};
         } else if constexpr (std::is_same_v<T, ActionForm>) {
           const kit::DialogOutcome outcome = run(ui, ctx, d.form);
           if (outcome == kit::dialog_open) return std::move(d);
-          if (outcome != kit::dialog_confirmed) return Idle{};
-          nlohmann::json body = form_body(d.form);
+          if (outcome != kit::dialog_confirmed || !d.action.descriptor) return Idle{};
+          const ActionDescriptor& desc = *d.action.descriptor;
+          // A number that is no number keeps the form open with its error.
+          if (std::optional<std::string> error = form_input_error(desc, d.form.fields)) {
+            d.form.status = std::move(*error);
+            return std::move(d);
+          }
+          const nlohmann::json* row = d.row.is_null() ? nullptr : &d.row;
+          nlohmann::json body = build_action_body(desc, &d.form.fields, row).value_or(nullptr);
           if (d.action.list_changes) {
-            const std::vector<std::string> changes = summarize_edit_changes(d.form, d.row);
+            const std::vector<std::string> changes = summarize_edit_changes(d.form.fields, row);
             if (changes.empty()) {
               kit::toast(ui, kit::ToastKind::Success, "Nič ni spremenjeno.");
               return Idle{};
@@ -199,10 +196,9 @@ DialogState step(kit::Ui& ui, const DialogContext& ctx, DialogEffects& fx, Dialo
           return step_recording_choice(ui, ctx, std::move(d));
         } else if constexpr (std::is_same_v<T, RecordingDownload>) {
           DialogState next = step_recording_download(ui, ctx, std::move(d));
-          if (auto* waiting = std::get_if<RecordingDownload>(&next)) {
+          if (std::holds_alternative<RecordingDownload>(next)) {
             fx.keep_waiting = true;
             draw_recording_card(ui, ctx.page_area);
-            (void)waiting;
           }
           return next;
         } else {
@@ -235,7 +231,7 @@ void start_action(kit::Ui& ui, DialogQueue& slot, const DialogContext& ctx, Acti
     slot.waiting.push_back(ActionChosen{std::move(action), std::move(body), std::move(row)});
     return;
   }
-  slot.current = begin_action(ui, ctx, std::move(action), std::move(body), std::move(row));
+  slot.current = confirm_or_send(ui, ctx, std::move(action), std::move(body), std::move(row));
 }
 
 DialogEffects dialog_step(kit::Ui& ui, DialogQueue& slot, const DialogContext& ctx) {

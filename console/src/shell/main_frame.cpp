@@ -11,6 +11,7 @@
 #include "log/log.h"
 #include "shell/dialog_flow.h"
 #include "shell/saved_views_panel.h"
+#include "shell/tessol_page.h"
 #include "shell/notifications_panel.h"
 #include "shell/placeholder_page.h"
 #include "shell/request_workers.h"
@@ -168,9 +169,17 @@ bool draw_sidebar_card(ShellState& s, kit::Ui& ui) {
 // Step 14 until the page dispatch arrives: the placeholder of a page not built yet.
 void draw_page(ShellState& s, kit::Ui& ui) {
   const float side = s.user_settings->sidebar_width;
-  draw_placeholder_page(ui, gfx::Rect{side, caption_height, kit::window_width_dips(ui) - side,
-                                      kit::window_height_dips(ui) - caption_height},
-                        s.page_label);
+  const gfx::Rect area{side, caption_height, kit::window_width_dips(ui) - side,
+                       kit::window_height_dips(ui) - caption_height};
+  // The camera window lies over the page: hidden on every other page and under the overlays.
+  const bool overlay = !is_idle(s.dialog.current) || s.palette.query || s.view_name_edit;
+  if (s.page_label != "Kamere" || overlay) hide_tessol_window(s.tessol_page.host);
+  if (s.page_label == "Kamere") {
+    draw_tessol_page(ui, s.tessol_page, s.client, s.window, area);
+    if (overlay) hide_tessol_window(s.tessol_page.host);
+    return;
+  }
+  draw_placeholder_page(ui, area, s.page_label);
 }
 
 void apply_dialog_effects(ShellState& s, kit::Ui& ui, const DialogEffects& fx, Clock::time_point now) {

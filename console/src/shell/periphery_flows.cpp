@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include <atomic>
+#include <memory>
 #include <utility>
 
 #include "base/file.h"
@@ -12,7 +12,10 @@
 #include "log/log.h"
 #include "shell/dialog_flow.h"
 #include "shell/palette_logic.h"
+#include "shell/recording_download.h"
 #include "shell/recordings.h"
+#include "remote/recording_player.h"
+#include "base/worker.h"
 #include "shell/request_workers.h"
 
 namespace vv::shell {
@@ -51,12 +54,13 @@ std::string field_value(const kit::Dialog& d, std::string_view key) {
 constexpr const char* recordings_title = "Posnetki sej";
 constexpr const char* recording_title = "Posnetek seje";
 
-// The recording player comes with the remote sessions' picture path; until it
-// is part of the program the file is kept and the technician told so.
-void open_recording_player(const std::wstring& path, const std::string& label, kit::Ui& ui) {
-  log::write(log::Level::Info, "posnetek", "posnetek prenesen: " + label);
-  kit::toast(ui, kit::ToastKind::Error,
-             "Predvajalnik posnetkov v tej različici ni na voljo. Posnetek je shranjen: " + narrow(path));
+// The player runs on a thread of its own with the downloaded file.
+void open_recording_player(kit::Ui& ui, files::File file, const std::string& label) {
+  auto shared = std::make_shared<files::File>(std::move(file));
+  const Status started = start_detached("recording-player", [shared, label] {
+    remote::recording_player_thread(label, std::move(*shared));
+  });
+  if (!started) kit::toast(ui, kit::ToastKind::Error, started.error().message);
 }
 
 }  // namespace
@@ -89,29 +93,6 @@ void start_recordings_list(kit::Ui& ui, DialogQueue& slot, const api::Client& cl
   if (!start(ui, loading.reply, window, [client]() mutable { return fetch_sessions_thread(std::move(client)); }))
     return;
   offer_dialog_state(slot, std::move(loading));
-}
-
-Result<std::wstring> download_recording_thread(api::Client client, std::string session_id) {
-  static std::atomic<unsigned> counter{0};
-  const Result<std::string> path = id_path("/api/sessions/{id}/recording", session_id);
-  if (!path) return path.error();
-  const std::wstring local = files::join(files::temp_dir(), L"ruvediradoruz-" + std::to_wstring(GetCurrentProcessId()) +
-                                                                L"-" + std::to_wstring(++counter) + L".kxsrec");
-  api::ApiResult got = download_to_file_thread(std::move(client), path.value(), local);
-  if (!got) return got.error();
-  Result<files::File> file = files::File::open_read(local);
-  char head[8] = {};
-  std::size_t n = 0;
-  if (file) {
-    Result<std::size_t> read = file->read(head, sizeof head);
-    n = read ? read.value() : 0;
-    file->close();
-  }
-  if (n != sizeof head || std::string_view(head, n) != std::string_view("KXSREC1\n", 8)) {
-    (void)files::remove(local);
-    return make_error("Oblika posnetka ni podprta.");
-  }
-  return local;
 }
 
 DialogState step_loading_mfa(kit::Ui& ui, const DialogContext& ctx, LoadingMfaSetup d) {
@@ -177,19 +158,21 @@ DialogState step_recording_choice(kit::Ui& ui, const DialogContext& ctx, Recordi
   const std::string id = field_value(d.dialog, "session");
   RecordingDownload download{recording_label(d.options, id), {}};
   if (!start(ui, download.reply, ctx.window, [client = ctx.client, id]() mutable {
-        return download_recording_thread(std::move(client), id);
+        Result<files::File> file = download_recording(id, client);
+        client.reset();
+        return file;
       }))
     return Idle{};
   return download;
 }
 
 DialogState step_recording_download(kit::Ui& ui, const DialogContext& ctx, RecordingDownload d) {
-  std::optional<Result<std::wstring>> reply = d.reply.poll();
+  std::optional<Result<files::File>> reply = d.reply.poll();
   if (!reply) return d;
   if (!*reply)
     return Message{kit::dialog_message(recording_title,
                                        recording_failure_text(reply->error().status, reply->error().message))};
-  open_recording_player(reply->value(), d.label, ui);
+  open_recording_player(ui, std::move(*reply).value(), d.label);
   return Idle{};
 }
 

@@ -27,10 +27,6 @@ void start_recordings_list(kit::Ui& ui, DialogQueue& slot, const api::Client& cl
 // The enrolment job: POST "/api/auth/mfa/enable" {"code"}, then the user record read again.
 api::ApiResult enable_mfa_job(api::Client client, std::string code);
 
-// GET "/api/sessions/{id}/recording" into a new temporary file whose first 8
-// bytes must be the recording magic; the file's path or the error.
-Result<std::wstring> download_recording_thread(api::Client client, std::string session_id);
-
 // Handlers of the dialog step; each returns the slot's next content.
 DialogState step_loading_mfa(kit::Ui& ui, const DialogContext& ctx, dialog::LoadingMfaSetup d);
 DialogState step_join_answer(kit::Ui& ui, const DialogContext& ctx, dialog::JoinAnswer d);

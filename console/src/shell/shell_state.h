@@ -21,6 +21,7 @@
 #include "shell/dialog_state.h"
 #include "shell/palette.h"
 #include "shell/realtime.h"
+#include "shell/tessol_page.h"
 #include "shell/reply_slot.h"
 #include "shell/update_prompt.h"
 
@@ -74,6 +75,7 @@ struct ShellState {
 
   // ---- pages ----
   RavikPanel ravik_panel;
+  TessolPageState tessol_page;  // "Kamere", with its camera window
   DeviceListState device_list;
   bool device_list_refresh_due = false;
   Clock::time_point device_list_refreshed_at{};
@@ -97,8 +99,6 @@ inline constexpr const char* start_label_default = "Poveži";
 // The fields of the start that need no window: user, captions, host, clocks.
 void init_shell_state(ShellState& s, api::Client client, settings::Settings& settings, Clock::time_point now);
 
-// The caption of a role name; a name not in the table stands unchanged.
-std::string role_caption(std::string_view role);
 // The user's first role as a caption; empty when "roles" is missing, empty or not texts.
 std::string first_role_caption(const nlohmann::json& user);
 // The base address without every leading "https://", then "http://", cut before ":".

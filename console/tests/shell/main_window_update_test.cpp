@@ -102,8 +102,9 @@ TEST_F(MainWindowUpdate, FailedJobIsAnErrorToast) {
 
 TEST_F(MainWindowUpdate, StagedVersionWithOpenSessionsIsPromptedOnceWhenTheSlotIsIdle) {
   UpdatePrompt p = new_update_prompt(std::chrono::steady_clock::now());
-  remote::add_open_session({"d-1", "s-1"});
-  remote::add_open_session({"d-2", "s-2"});
+  const HWND one = reinterpret_cast<HWND>(0x2001), two = reinterpret_cast<HWND>(0x2002);
+  remote::add_open_session({"Ana", one, std::chrono::steady_clock::now()});
+  remote::add_open_session({"Bojan", two, std::chrono::steady_clock::now()});
   {
     std::lock_guard<std::mutex> lock(update::staged_version().lock);
     update::staged_version().version = "1.4.80";
@@ -130,8 +131,8 @@ TEST_F(MainWindowUpdate, StagedVersionWithOpenSessionsIsPromptedOnceWhenTheSlotI
   run_until_idle();
   w_.frame([&](kit::Ui& ui) { update_prompt_step(ui, p, slot_, std::chrono::steady_clock::now()); });
   EXPECT_TRUE(is_idle(slot_.current));
-  remote::remove_open_session("s-1");
-  remote::remove_open_session("s-2");
+  remote::remove_open_session(one);
+  remote::remove_open_session(two);
   EXPECT_EQ(update::take_staged_version(), std::optional<std::string>("1.4.80"));
 }
 

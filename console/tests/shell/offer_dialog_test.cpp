@@ -63,9 +63,10 @@ TEST_F(OfferDialog, TextsAndTheJobLeftInTheSlot) {
 }
 
 TEST_F(OfferDialog, NoUpdateDuringASession) {
-  remote::add_open_session({"d-1", "s-1"});
+  const HWND session_window = reinterpret_cast<HWND>(0x2001);
+  remote::add_open_session({"Ana", session_window, std::chrono::steady_clock::now()});
   const DialogState state = offer_dialog(client_, {{"package", {{"version", "1.4.80"}, {"sizeBytes", 1000}}}});
-  remote::remove_open_session("s-1");
+  remote::remove_open_session(session_window);
   const auto* message = std::get_if<dialog::Message>(&state);
   ASSERT_NE(message, nullptr);
   EXPECT_EQ(message->dialog.text,

@@ -42,6 +42,7 @@ std::string glyph(char32_t cp) {
 void close(PaletteState& p) {
   p.query.reset();
   p.notes = PaletteNotes{};
+  p.focus_placed = false;
 }
 
 void button(kit::Ui& ui, const char* id_text, const gfx::Rect& rect, std::string_view label, kit::ButtonStyle style,
@@ -135,6 +136,10 @@ api::ApiResult search_notes_thread(api::Client client, std::string text) {
 void palette_step(kit::Ui& ui, PaletteState& p, const std::vector<nlohmann::json>& device_rows,
                   const nlohmann::json& user, bool ravik_offered, const api::Client& client, HWND window) {
   if (!p.query) return;
+  if (!p.focus_placed) {
+    ui.focus = kit::widget_id("pal.q");
+    p.focus_placed = true;
+  }
   gfx::Renderer& r = ui.renderer;
   const kit::Palette& pal = ui.palette;
   const float W = kit::window_width_dips(ui), H = kit::window_height_dips(ui);

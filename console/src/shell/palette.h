@@ -41,6 +41,7 @@ struct PaletteState {
   std::size_t selection = 0;
   PaletteNotes notes;
   std::optional<PaletteChoice> chosen;  // taken by the frame
+  bool focus_placed = false;  // the search field takes the keys once the palette opens
 };
 
 // POST "/api/devices/search-notes" {"text"}.

@@ -102,7 +102,11 @@ std::optional<std::string> openable_web_url(std::string_view text) {
   if (!url) return std::nullopt;
   if (url.value().scheme != "http" && url.value().scheme != "https") return std::nullopt;
   if (url.value().host.empty()) return std::nullopt;
-  return url.value().serialize();
+  std::string out = url.value().serialize();
+  // A host may keep characters the path would encode; such an address is not opened.
+  for (char c : out)
+    if (static_cast<unsigned char>(c) <= 0x20 || c == '"' || c == 0x7F) return std::nullopt;
+  return out;
 }
 
 }  // namespace vv::shell

@@ -97,7 +97,8 @@ TEST(ActionRules, OnlyHttpAndHttpsAddressesAreOpened) {
   EXPECT_EQ(openable_web_url("HTTP://S.Example/a b"), "http://s.example/a%20b");
   EXPECT_EQ(openable_web_url("https://s.example/\" --new-window \"x"), "https://s.example/%22%20--new-window%20%22x");
   for (const char* refused : {"file:///C:/Windows/system32/calc.exe", "javascript:alert(1)", "C:\\Windows\\x.exe",
-                              "ms-settings:", "\\\\server\\share", "/relative", ""})
+                              "ms-settings:", "\\\\server\\share", "/relative", "",
+                              "https://a\"b.example/x", "https://a b.example/"})
     EXPECT_EQ(openable_web_url(refused), std::nullopt) << refused;
 }
 

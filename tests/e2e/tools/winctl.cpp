@@ -105,6 +105,17 @@ int wmain(int argc, wchar_t** argv) {
     Sleep(300);
     return 0;
   }
+  if (cmd == L"click" && argc > 4) {
+    // A left click at client pixels x y.
+    const LPARAM at = MAKELPARAM(_wtoi(argv[3]), _wtoi(argv[4]));
+    PostMessageW(w, WM_MOUSEMOVE, 0, at);
+    Sleep(100);
+    PostMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    Sleep(100);
+    PostMessageW(w, WM_LBUTTONUP, 0, at);
+    Sleep(300);
+    return 0;
+  }
   if (cmd == L"keys") {
     for (int i = 3; i < argc; ++i) {
       const WPARAM vk = static_cast<WPARAM>(_wtoi(argv[i]));

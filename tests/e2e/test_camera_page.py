@@ -17,10 +17,11 @@ import harness  # noqa: E402
 EDGE_DIR = harness.BUILD / "wineprefix" / "drive_c" / "Program Files (x86)" / "Microsoft" / "Edge" / "Application"
 FAKE_EDGE = harness.BUILD / "tests" / "e2e" / "e2e_fake_msedge.exe"
 PORTAL = "https://kamere.velostran.invalid"
-# Client pixels of the list entries at 96 DPI: the page starts right of the
-# 248-DIP sidebar and below the 48-DIP caption; entries 52 DIPs apart.
-OWN_ENTRY = (300, 172)
-FIRST_CUSTOMER = (300, 224)
+# Client pixels at 96 DPI: the list starts right of the 248-DIP sidebar; its
+# top depends on the page header above it, so the own entry is looked for
+# downwards and the first customer is the next entry, 52 DIPs lower.
+ENTRY_X = 300
+ENTRY_STEP = 52
 
 
 class CameraPageTest(harness.ServerTestCase):
@@ -54,7 +55,8 @@ class CameraPageTest(harness.ServerTestCase):
     def test_fallback_to_edge_and_refused_links(self):
         c = harness.Console()
         (c.data / "settings.json").write_text(json.dumps({
-            "workspace": "custom:kam", "savedWorkspaces": [{"name": "Kam", "start": "Kamere", "folded": [], "tab": ""}],
+            "workspace": "custom:kam", "sidebarWidth": 248,
+            "savedWorkspaces": [{"name": "Kam", "start": "Kamere", "folded": [], "tab": ""}],
         }), "utf-8")
         edge_log = c.dir / "edge.txt"
         c.start(env=dict(harness.TEST_USER, KX_TEST_SERVER=self.server.url,
@@ -65,13 +67,17 @@ class CameraPageTest(harness.ServerTestCase):
         time.sleep(1)
         title = c.own(harness.MAIN_TITLE)
 
-        c.winctl("click", title, *OWN_ENTRY)
-        runs = harness.wait_until(lambda: self.edge_runs(edge_log), 30)
+        runs, own_y = None, 140
+        while not runs and own_y < 400:
+            own_y += 12
+            c.winctl("click", title, ENTRY_X, own_y)
+            runs = harness.wait_until(lambda: self.edge_runs(edge_log), 2)
         self.assertTrue(runs, c.log_text())
+        customer_y = own_y + ENTRY_STEP
         self.assertEqual(runs[0], ["--app=%s/" % PORTAL, "--window-size=1400,880"])
         self.assertEqual(self.server.requests_to("/api/tessol/login-token"), [])  # no request for the own cameras
 
-        c.winctl("click", title, *FIRST_CUSTOMER)
+        c.winctl("click", title, ENTRY_X, customer_y)
         login = harness.wait_until(lambda: self.server.requests_to("/api/tessol/login-token"), 30)
         self.assertTrue(login, c.log_text())
         customer = json.loads(login[0]["body"])["customerId"]
@@ -86,7 +92,7 @@ class CameraPageTest(harness.ServerTestCase):
                    {"body": {"url": "https://kamere.velostran.invalid/vuvi-prijava/"}}]
         for n, reply in enumerate(refused, start=2):
             self.server.post("/__test/script", dict(reply, method="POST", path="/api/tessol/login-token"))
-            c.winctl("click", title, *FIRST_CUSTOMER)
+            c.winctl("click", title, ENTRY_X, customer_y)
             self.assertTrue(harness.wait_until(lambda: len(self.server.requests_to("/api/tessol/login-token")) >= n, 30))
             time.sleep(1.5)
             self.assertEqual(len(self.edge_runs(edge_log)), 2, reply)

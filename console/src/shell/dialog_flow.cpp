@@ -9,6 +9,7 @@
 #include "shell/action_form.h"
 #include "shell/action_run.h"
 #include "shell/add_computer.h"
+#include "shell/bulk_flow.h"
 #include "shell/dialog_slot.h"
 #include "shell/offer_dialog.h"
 #include "shell/request_workers.h"
@@ -164,6 +165,10 @@ DialogState step(kit::Ui& ui, const DialogContext& ctx, DialogEffects& fx, Dialo
           if (*reply) log::event("saved");
           else error_toast(ui, reply->error().message);
           return Idle{};
+        } else if constexpr (std::is_same_v<T, BulkDialog>) {
+          return advance_bulk_flow(ui, ctx, std::move(d));
+        } else if constexpr (std::is_same_v<T, BulkRunning>) {
+          return finish_bulk_request(ui, fx, std::move(d));
         } else if constexpr (std::is_same_v<T, JobConfirm>) {
           const kit::DialogOutcome outcome = run(ui, ctx, d.dialog);
           if (outcome == kit::dialog_open) return std::move(d);

@@ -26,6 +26,7 @@ struct DialogContext {
 // What the step leaves for the rest of the frame to do.
 struct DialogEffects {
   bool reload_device_list = false;   // approve/reject: at once, on the next frame
+  bool clear_device_selection = false;  // a bulk request ended
   bool rebuild_page_state = false;   // an action ended: the shown page loads its lists again
   bool reload_network_sites = false; // a network job ended
   bool install_update = false;       // the update job staged a version

@@ -13,6 +13,7 @@
 #include "api/api.h"
 #include "kit/dialog.h"
 #include "shell/action_form.h"
+#include "shell/bulk_actions.h"
 #include "shell/jobs.h"
 #include "shell/page_table.h"
 #include "shell/reply_slot.h"
@@ -79,6 +80,14 @@ struct JobConfirm {
   JobMaker maker;
   std::string kind;
 };
+// The bulk-action chain on the devices selected in the device list.
+struct BulkDialog {
+  BulkFlow flow;
+  ApiSlot customers;  // the customer list of "Dodeli stranki"
+};
+struct BulkRunning {
+  ApiSlot reply;
+};
 struct JobRunning {
   std::string kind;
   ApiSlot reply;
@@ -87,7 +96,8 @@ struct JobRunning {
 }  // namespace dialog
 
 using DialogState = std::variant<dialog::Idle, dialog::ActionChosen, dialog::ActionLoading, dialog::ActionForm, dialog::ActionConfirm, dialog::ActionRunning,
-                                 dialog::Message, dialog::Sending, dialog::JobConfirm, dialog::JobRunning>;
+                                 dialog::Message, dialog::Sending, dialog::JobConfirm, dialog::JobRunning, dialog::BulkDialog,
+                                 dialog::BulkRunning>;
 
 inline bool is_idle(const DialogState& d) { return std::holds_alternative<dialog::Idle>(d); }
 

@@ -9,6 +9,7 @@
 #include "kit/toasts.h"
 #include "kit/widgets.h"
 #include "log/log.h"
+#include "shell/bulk_flow.h"
 #include "shell/dialog_flow.h"
 #include "shell/placeholder_page.h"
 #include "shell/request_workers.h"
@@ -178,6 +179,7 @@ void apply_dialog_effects(ShellState& s, kit::Ui& ui, const DialogEffects& fx, C
     s.device_list_refreshed_at = now - std::chrono::seconds(10);
     ui.repaint = true;
   }
+  if (fx.clear_device_selection) s.device_list.selected_ids.clear();
   if (fx.install_update) s.update.install_pending = true;
   if (fx.keep_waiting) ui.repaint = false;
 }
@@ -221,6 +223,7 @@ bool main_frame(ShellState& s, kit::Ui& ui) {
     ui.input = kit::FrameInput{};
   }
   device_list_step(s, ui);                                   // 12
+  start_bulk_flow(ui, s.device_list, s.dialog, s.user);
   if (s.page_label == "Pregled") dashboard_step(s, ui, now); // 14
   draw_page(s, ui);
   settings_step(s, ui);                                      // 16

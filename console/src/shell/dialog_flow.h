@@ -38,6 +38,9 @@ struct DialogEffects {
 void start_action(kit::Ui& ui, DialogQueue& slot, const DialogContext& ctx, ActionCall action,
                   nlohmann::json body, nlohmann::json row);
 
+// "Dodaj računalnik …": the customers are fetched, then the two-step form opens.
+void start_add_computer(kit::Ui& ui, DialogQueue& slot, const DialogContext& ctx);
+
 // Once per frame, after the notification panel.
 DialogEffects dialog_step(kit::Ui& ui, DialogQueue& slot, const DialogContext& ctx);
 

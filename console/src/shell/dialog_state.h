@@ -85,6 +85,10 @@ struct BulkDialog {
   BulkFlow flow;
   ApiSlot customers;  // the customer list of "Dodeli stranki"
 };
+// The customers of the add-computer form are being fetched.
+struct AddComputerLoading {
+  ApiSlot customers;
+};
 struct BulkRunning {
   ApiSlot reply;
 };
@@ -97,7 +101,7 @@ struct JobRunning {
 
 using DialogState = std::variant<dialog::Idle, dialog::ActionChosen, dialog::ActionLoading, dialog::ActionForm, dialog::ActionConfirm, dialog::ActionRunning,
                                  dialog::Message, dialog::Sending, dialog::JobConfirm, dialog::JobRunning, dialog::BulkDialog,
-                                 dialog::BulkRunning>;
+                                 dialog::BulkRunning, dialog::AddComputerLoading>;
 
 inline bool is_idle(const DialogState& d) { return std::holds_alternative<dialog::Idle>(d); }
 

@@ -224,6 +224,8 @@ bool main_frame(ShellState& s, kit::Ui& ui) {
   }
   device_list_step(s, ui);                                   // 12
   start_bulk_flow(ui, s.device_list, s.dialog, s.user);
+  if (std::exchange(s.device_list.add_computer_requested, false)) s.add_computer_requested = true;
+  if (std::exchange(s.add_computer_requested, false)) start_add_computer(ui, s.dialog, DialogContext{s.client, s.window, {}});
   if (s.page_label == "Pregled") dashboard_step(s, ui, now); // 14
   draw_page(s, ui);
   settings_step(s, ui);                                      // 16

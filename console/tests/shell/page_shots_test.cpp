@@ -44,7 +44,8 @@ TEST_F(PageShots, ListTabbedAndCardPagesAtTwoScales) {
           if (f) return true;
         return false;
       };
-      const gfx::Rect area{0, 0, 1380, 860};
+      // The window may be fitted to the screen: the page takes the size it got.
+      const gfx::Rect area{0, 0, kit::window_width_dips(w.ui()), kit::window_height_dips(w.ui())};
       w.frame([&](kit::Ui& ui) { draw_page(ui, s, client_, area, requested, connect, nullptr); });
       for (int i = 0; i < 300 && busy(); ++i) {
         Sleep(20);

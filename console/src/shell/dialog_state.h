@@ -16,6 +16,7 @@
 #include "base/file.h"
 #include "kit/dialog.h"
 #include "shell/action_form.h"
+#include "shell/bulk_actions.h"
 #include "shell/jobs.h"
 #include "shell/page_table.h"
 #include "shell/reply_slot.h"
@@ -105,6 +106,18 @@ struct JobConfirm {
   JobMaker maker;
   std::string kind;
 };
+// The bulk-action chain on the devices selected in the device list.
+struct BulkDialog {
+  BulkFlow flow;
+  ApiSlot customers;  // the customer list of "Dodeli stranki"
+};
+// The customers of the add-computer form are being fetched.
+struct AddComputerLoading {
+  ApiSlot customers;
+};
+struct BulkRunning {
+  ApiSlot reply;
+};
 struct JobRunning {
   std::string kind;
   ApiSlot reply;
@@ -114,7 +127,8 @@ struct JobRunning {
 
 using DialogState = std::variant<dialog::Idle, dialog::ActionChosen, dialog::ActionLoading, dialog::ActionForm,
                                  dialog::ActionConfirm, dialog::ActionRunning, dialog::Message, dialog::Sending,
-                                 dialog::JobConfirm, dialog::JobRunning, dialog::LoadingMfaSetup, dialog::JoinAnswer,
+                                 dialog::JobConfirm, dialog::JobRunning, dialog::BulkDialog, dialog::BulkRunning,
+                                 dialog::AddComputerLoading, dialog::LoadingMfaSetup, dialog::JoinAnswer,
                                  dialog::LoadingSessions, dialog::RecordingChoice, dialog::RecordingDownload>;
 
 inline bool is_idle(const DialogState& d) { return std::holds_alternative<dialog::Idle>(d); }

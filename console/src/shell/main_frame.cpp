@@ -9,6 +9,7 @@
 #include "kit/toasts.h"
 #include "kit/widgets.h"
 #include "log/log.h"
+#include "shell/bulk_flow.h"
 #include "shell/dialog_flow.h"
 #include "shell/saved_views_panel.h"
 #include "shell/tessol_page.h"
@@ -189,6 +190,7 @@ void apply_dialog_effects(ShellState& s, kit::Ui& ui, const DialogEffects& fx, C
     s.device_list_refreshed_at = now - std::chrono::seconds(10);
     ui.repaint = true;
   }
+  if (fx.clear_device_selection) s.device_list.selected_ids.clear();
   if (fx.install_update) request_update_install(s.update);
   if (fx.keep_waiting) ui.repaint = false;
   if (fx.reload_notifications) s.notifications_requested = false;
@@ -255,6 +257,9 @@ bool main_frame(ShellState& s, kit::Ui& ui) {
     ui.input = kit::FrameInput{};
   }
   device_list_step(s, ui);                                   // 12
+  start_bulk_flow(ui, s.device_list, s.dialog, s.user);
+  if (std::exchange(s.device_list.add_computer_requested, false)) s.add_computer_requested = true;
+  if (std::exchange(s.add_computer_requested, false)) start_add_computer(ui, s.dialog, DialogContext{s.client, s.window, {}});
   if (s.page_label == "Pregled") dashboard_step(s, ui, now); // 14
   draw_page(s, ui);
   settings_step(s, ui);                                      // 16

@@ -7,7 +7,7 @@ import base64
 
 from aiohttp import web
 
-import routes_fleet
+import routes_periphery
 
 PROCESSES = [
     {"name": "explorer.exe", "pid": 4120, "cpuPercent": 1.5, "workingSetBytes": 94371840, "sessionId": 1,
@@ -55,7 +55,7 @@ def setup(app, state):
         if name == "screen.preview":
             # A real JPEG, made once per server with ffmpeg.
             if "preview_jpeg" not in state.extra:
-                state.extra["preview_jpeg"] = routes_fleet.make_jpeg() or b""
+                state.extra["preview_jpeg"] = routes_periphery.make_jpeg() or b""
             state.extra.setdefault("previews", []).append({"id": request.match_info["id"], "body": body})
             return web.json_response({"success": True, "data": {
                 "jpegBase64": base64.b64encode(state.extra["preview_jpeg"]).decode("ascii")}})

@@ -33,7 +33,7 @@ class ActionPaths : public testing_support::UpdateServerTest {
     profile_ = files::join(root_, L"profil");
     ASSERT_TRUE(files::create_dirs(profile_));
     SetEnvironmentVariableW(L"USERPROFILE", profile_.c_str());
-    test_server().control("POST", "/__test/fleet", {{"reset", true}});
+    test_server().control("POST", "/__test/periphery", {{"reset", true}});
     set_launch_hook_for_tests([this](const std::wstring& program, const std::wstring& line) {
       launched_.push_back(line);
       return true;
@@ -109,7 +109,7 @@ TEST_F(ActionPaths, BackupUploadArrivesIntactUnderTheFilesOwnName) {
   choose({write_file(L"naša kopija.cadbak", bytes), write_file(L"druga.cadbak", "x")});
   ActionPathStart start = start_special_action_path("importmp:/api/backups/import", client_, nullptr);
   ASSERT_TRUE(wait(start).ok());
-  const nlohmann::json fleet = test_server().control("GET", "/__test/fleet");
+  const nlohmann::json fleet = test_server().control("GET", "/__test/periphery");
   ASSERT_EQ(fleet["uploads"].size(), 1u);
   const nlohmann::json& up = fleet["uploads"][0];
   EXPECT_EQ(up["field"], "file");
@@ -125,7 +125,7 @@ TEST_F(ActionPaths, LocalScriptIsAddedAndApprovedAndLimitedTo60KiB) {
   choose({write_file(L"skripta.ps1", ok)});
   ActionPathStart start = start_special_action_path("local:script-file", client_, nullptr);
   ASSERT_TRUE(wait(start).ok());
-  const nlohmann::json fleet = test_server().control("GET", "/__test/fleet");
+  const nlohmann::json fleet = test_server().control("GET", "/__test/periphery");
   ASSERT_EQ(fleet["scripts"].size(), 1u);
   EXPECT_EQ(fleet["scripts"][0]["name"], "skripta.ps1");
   EXPECT_EQ(fleet["scripts"][0]["description"], "Naloženo iz računalnika: skripta.ps1");
@@ -144,14 +144,14 @@ TEST_F(ActionPaths, LocalScriptIsAddedAndApprovedAndLimitedTo60KiB) {
   ActionPathStart missing = start_special_action_path("local:script-file", client_, nullptr);
   ASSERT_TRUE(std::holds_alternative<action_path::Message>(missing));
   EXPECT_TRUE(std::get<action_path::Message>(missing).dialog.text.starts_with("Datoteke ni mogoče prebrati: "));
-  EXPECT_EQ(test_server().control("GET", "/__test/fleet")["scripts"].size(), 1u);
+  EXPECT_EQ(test_server().control("GET", "/__test/periphery")["scripts"].size(), 1u);
 }
 
 TEST_F(ActionPaths, ImportPostsTheFirstFileWithItsTypeAndNothingWithoutAChoice) {
   choose({write_file(L"stranke.JSON", "{}"), write_file(L"b.json", "[]")});
   ActionPathStart start = start_special_action_path("import:/api/import/customers", client_, nullptr);
   ASSERT_TRUE(wait(start).ok());
-  const nlohmann::json fleet = test_server().control("GET", "/__test/fleet");
+  const nlohmann::json fleet = test_server().control("GET", "/__test/periphery");
   ASSERT_EQ(fleet["imports"].size(), 1u);
   EXPECT_EQ(fleet["imports"][0]["contentType"], "text/csv");
   EXPECT_EQ(fleet["imports"][0]["sha256"], sha256_hex("{}"));

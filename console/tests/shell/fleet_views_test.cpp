@@ -24,7 +24,7 @@ class FleetViews : public testing_support::UpdateServerTest {
   void SetUp() override {
     UpdateServerTest::SetUp();
     ASSERT_TRUE(w_.ok()) << w_.error;
-    test_server().control("POST", "/__test/fleet", {{"reset", true}});
+    test_server().control("POST", "/__test/periphery", {{"reset", true}});
   }
   // Clicks the first drawn text `label`.
   void click(const std::string& label) {
@@ -82,8 +82,8 @@ TEST_F(FleetViews, TicketIsTakenOverAndAFailedReplyKeepsItsText) {
   ASSERT_TRUE(pane.ticket_detail);
   frames(1);
   click("Prevzemi");
-  for (int i = 0; i < 200 && test_server().control("GET", "/__test/fleet")["ticket_changes"].empty(); ++i) frames(1);
-  const nlohmann::json changes = test_server().control("GET", "/__test/fleet")["ticket_changes"];
+  for (int i = 0; i < 200 && test_server().control("GET", "/__test/periphery")["ticket_changes"].empty(); ++i) frames(1);
+  const nlohmann::json changes = test_server().control("GET", "/__test/periphery")["ticket_changes"];
   ASSERT_EQ(changes.size(), 1u);
   EXPECT_EQ(changes[0]["body"], nlohmann::json({{"assignToMe", true}}));
 
@@ -103,8 +103,8 @@ TEST_F(FleetViews, TicketIsTakenOverAndAFailedReplyKeepsItsText) {
   // Sent again as an internal note: trimmed, internal.
   frames(1);
   click("Interna opomba");
-  for (int i = 0; i < 200 && test_server().control("GET", "/__test/fleet")["comments"].empty(); ++i) frames(1);
-  const nlohmann::json comments = test_server().control("GET", "/__test/fleet")["comments"];
+  for (int i = 0; i < 200 && test_server().control("GET", "/__test/periphery")["comments"].empty(); ++i) frames(1);
+  const nlohmann::json comments = test_server().control("GET", "/__test/periphery")["comments"];
   ASSERT_EQ(comments.size(), 1u);
   EXPECT_EQ(comments[0]["body"].dump(), R"({"internal":true,"text":"Pozdravljeni"})");
 }

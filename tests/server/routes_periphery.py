@@ -3,8 +3,8 @@
 imports, the notes search, the camera portal's sign-in link, two-step
 enrolment, the wall, tickets and device edits.
 
-state.extra["fleet"] holds what the tests read back through GET /__test/fleet
-(uploads, imports, scripts, ticket and device changes); POST /__test/fleet
+state.extra["periphery"] holds what the tests read back through GET /__test/periphery
+(uploads, imports, scripts, ticket and device changes); POST /__test/periphery
 {"reset": true} empties it. Replies of any route can still be scripted through
 /__test/script.
 """
@@ -96,7 +96,7 @@ def parse_multipart(content_type, body):
 
 def setup(app, state):
     auth = state.extra.setdefault("auth", {"access": set(), "refresh": set(), "refresh_delay": 0.0})
-    fleet = state.extra.setdefault("fleet", {})
+    fleet = state.extra.setdefault("periphery", {})
 
     def reset():
         fleet.clear()
@@ -235,4 +235,4 @@ def setup(app, state):
     app.router.add_put("/api/tickets/{id}", guarded(ticket_put, "PUT /api/tickets/{id}"))
     app.router.add_post("/api/tickets/{id}/comments", guarded(ticket_comment, "POST /api/tickets/{id}/comments"))
     app.router.add_put("/api/devices/{id}", guarded(device_put, "PUT /api/devices/{id}"))
-    app.router.add_route("*", "/__test/fleet", control)
+    app.router.add_route("*", "/__test/periphery", control)

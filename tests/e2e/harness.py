@@ -164,7 +164,11 @@ class Console:
             full["RUVEDIRADORUZ_ADMIN_DATA"] = windows_path(self.data)
         full["KX_HIDDEN"] = "1"
         full["KX_TEST_LOG"] = windows_path(self.events)
-        full.update(env or {})
+        for k, v in (env or {}).items():  # None removes a variable
+            if v is None:
+                full.pop(k, None)
+            else:
+                full[k] = v
         self.env = full
         self.starts_before = len(self.pids())
         with open(self.dir / "stdout", "wb") as out, open(self.dir / "stderr", "wb") as err:

@@ -221,6 +221,7 @@ bool main_frame(ShellState& s, kit::Ui& ui) {
     ui.input = kit::FrameInput{};
   }
   device_list_step(s, ui);                                   // 12
+  test_connect_step(s.test_connect, s.device_list, s.client, s.window, s.user_settings, ui);
   if (s.page_label == "Pregled") dashboard_step(s, ui, now); // 14
   draw_page(s, ui);
   settings_step(s, ui);                                      // 16

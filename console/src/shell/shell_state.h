@@ -17,6 +17,7 @@
 
 #include "api/api.h"
 #include "settings/settings.h"
+#include "shell/test_connect.h"
 #include "shell/device_list.h"
 #include "shell/dialog_state.h"
 #include "shell/realtime.h"
@@ -72,6 +73,7 @@ struct ShellState {
   // ---- pages ----
   RavikPanel ravik_panel;
   DeviceListState device_list;
+  TestConnect test_connect = read_test_connect();
   bool device_list_refresh_due = false;
   Clock::time_point device_list_refreshed_at{};
   std::optional<nlohmann::json> dashboard;

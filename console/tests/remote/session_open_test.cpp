@@ -269,17 +269,19 @@ TEST(SessionEnd, AnOpenSessionRunsUntilTheSignInEndsAndIsThenEndedOnTheServer) {
                                                       "/end {\"reason\":\"ClosedByTechnician\"}"}));
 }
 
-TEST(SessionEnd, ACustomerEndClosesTheHostAndEndsWithClosedOnDevice) {
+TEST(SessionEnd, ACustomerEndKeepsTheWindowAndItsCloseEndsWithClosedOnDevice) {
   reset();
   const nlohmann::json d = test_server().control("POST", "/__test/relay/session");
   open_session_window(client(), d, "Ana", "d11", 70, 30, signin_generation());
   ASSERT_TRUE(wait_until([&] { return relay_state()["acks"].size() >= 1; }));
   test_server().control("POST", "/__test/relay/send", {{"hex", {"0502"}}});
-  ASSERT_TRUE(wait_until([&] { return !end_requests().empty(); }));
+  // The window stays open and says why until the technician closes it.
+  ASSERT_TRUE(wait_until([&] { return relay_state()["open"] == 0; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(end_requests().empty());
+  close_sessions();
   EXPECT_EQ(end_requests(), (std::vector<std::string>{"/api/sessions/" + d["sessionId"].get<std::string>() +
                                                       "/end {\"reason\":\"ClosedOnDevice\"}"}));
-  close_sessions();
-  EXPECT_EQ(end_requests().size(), 1u);
 }
 
 TEST(SessionSecrets, TicketAndPasswordAppearInNoLogLineAndNoRequestLine) {

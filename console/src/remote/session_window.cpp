@@ -63,7 +63,7 @@ struct SessionWindow {
   BarsState bars;
   std::uint8_t fps = 0;
   bool animations = true;
-  SteadyInstant loop_start{}, stats_at{}, pointer_moved{};
+  SteadyInstant loop_start{}, stats_at{}, pointer_moved{}, frame_at{};
   float last_pointer_x = -1, last_pointer_y = -1;
   QualitySampling sampling;
   std::uint64_t received_then = 0, decoded_then = 0, presented_then = 0, bytes_then = 0;
@@ -73,6 +73,7 @@ struct SessionWindow {
   ComPtr<ID2D1Bitmap1> cursor;
   CursorImage cursor_meta;
   bool close_requested = false;
+  bool render_failed = false;
 };
 
 std::string description_text(const nlohmann::json& d, const char* outer, const char* key) {
@@ -181,7 +182,13 @@ bool frame(SessionWindow& w, kit::WindowState& ws, SteadyInstant now) {
   kit::Ui& ui = *w.ui;
   gfx::Renderer& r = ui.renderer;
   kit::take_frame_input(ui, ws);
-  if (ui.renderer.lost && !gfx::recover(ui.renderer)) return false;
+  w.frame_at = now;
+  if (ui.renderer.lost && !gfx::recover(ui.renderer)) {
+    // Without a device there is nothing to show: the session ends instead of retrying every pass.
+    log::write(log::Level::Warn, "seja", "seja " + w.session_id + ": izris ni mogoč, okno se zapira");
+    w.render_failed = true;
+    return false;
+  }
   gfx::resize(r, static_cast<std::uint32_t>(std::max(ws.client_size.w, 0)),
               static_cast<std::uint32_t>(std::max(ws.client_size.h, 0)), ws.dpi);
   if (ui.input.pointer_x != w.last_pointer_x || ui.input.pointer_y != w.last_pointer_y) {
@@ -305,7 +312,7 @@ void update_statistics(SessionWindow& w, SteadyInstant now) {
 
 bool should_end(SessionWindow& w, SteadyInstant now) {
   const kit::WindowState* ws = kit::window_state(w.hwnd);
-  if (!ws || ws->close_requested || w.close_requested) return true;
+  if (!ws || ws->close_requested || w.close_requested || w.render_failed) return true;
   SessionShared& s = *w.session;
   if (s.reconnect_kind.load() != 0 && (s.customer_ended.load() || !s.connected.load())) return true;
   if (w.seconds_limit && now - w.loop_start >= std::chrono::seconds(*w.seconds_limit)) return true;
@@ -333,7 +340,9 @@ void run_loop(SessionWindow& w) {
     }
     const bool animating = w.animations && w.pipeline.picture_width == 0;
     const bool signalled = w.render_event && WaitForSingleObject(w.render_event, 0) == WAIT_OBJECT_0;
-    const bool clock_due = now - w.stats_at >= (animating ? std::chrono::milliseconds(animating_wait) : idle_frame);
+    // The periodic frames count from the last frame drawn, so an idle window
+    // draws twice a second and otherwise sleeps.
+    const bool clock_due = now - w.frame_at >= (animating ? std::chrono::milliseconds(animating_wait) : idle_frame);
     if (woke_on_event || signalled || ws->dirty || clock_due) {
       woke_on_event = false;
       ws->dirty = false;
@@ -455,7 +464,7 @@ void run_session_window(SessionStart& start, SessionEndGuard& guard) {
   BOOL animations = TRUE;
   if (!SystemParametersInfoW(SPI_GETCLIENTAREAANIMATION, 0, &animations, 0)) animations = TRUE;
   w.animations = animations != FALSE;
-  w.loop_start = w.stats_at = w.sampling.last = w.pointer_moved = SteadyClock::now();
+  w.loop_start = w.stats_at = w.sampling.last = w.pointer_moved = w.frame_at = SteadyClock::now();
   w.seconds_limit = w.hooks.seconds;
   w.test.steps = test_steps(w.hooks);
 

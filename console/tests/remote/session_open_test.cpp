@@ -284,6 +284,38 @@ TEST(SessionEnd, ACustomerEndKeepsTheWindowAndItsCloseEndsWithClosedOnDevice) {
                                                       "/end {\"reason\":\"ClosedOnDevice\"}"}));
 }
 
+double thread_cpu_seconds(HANDLE thread) {
+  FILETIME created, exited, kernel, user;
+  GetThreadTimes(thread, &created, &exited, &kernel, &user);
+  const auto seconds = [](FILETIME t) { return (static_cast<double>(t.dwHighDateTime) * 4294967296.0 + t.dwLowDateTime) / 1e7; };
+  return seconds(kernel) + seconds(user);
+}
+
+// The window's own thread, not the connection thread beside it (whose relay
+// poll wakes every millisecond by design).
+TEST(SessionWindow, AnIdleWindowOnlyKeepsItsPacing) {
+  reset();
+  const nlohmann::json d = test_server().control("POST", "/__test/relay/session");
+  open_session_window(client(), d, "Idle", "d13", 70, 30, signin_generation());
+  ASSERT_TRUE(wait_until([&] { return relay_state()["acks"].size() >= 1; }));
+  HWND window = nullptr;
+  ASSERT_TRUE(wait_until([&] { return (window = FindWindowW(L"VelostranVuviQzConsole", L"Idle \u2014 Velostran Vuvi")) != nullptr; }));
+  const HANDLE thread = OpenThread(THREAD_QUERY_INFORMATION, FALSE, GetWindowThreadProcessId(window, nullptr));
+  ASSERT_NE(thread, nullptr);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the first picture drawn, nothing new after it
+  const double before = thread_cpu_seconds(thread);
+  const auto start = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  const double used = thread_cpu_seconds(thread) - before;
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  CloseHandle(thread);
+  close_sessions();
+  std::printf("idle session window: %.1f %% of one processor\n", 100 * used / wall);
+  // Two software-drawn frames a second cost about a tenth of a processor here;
+  // a loop that spins takes all of one.
+  EXPECT_LT(used / wall, 0.35);
+}
+
 TEST(SessionSecrets, TicketAndPasswordAppearInNoLogLineAndNoRequestLine) {
   reset();
   auto reply = request_connect(client(), "d12");

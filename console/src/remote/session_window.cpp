@@ -15,6 +15,7 @@
 #include "api/request_path.h"
 #include "base/threads.h"
 #include "gfx/text.h"
+#include "kit/clipboard.h"
 #include "kit/palette.h"
 #include "kit/toasts.h"
 #include "kit/window.h"
@@ -177,6 +178,25 @@ void draw_cursor(SessionWindow& w, gfx::Renderer& r, const PictureLayout& layout
   r.context->DrawBitmap(w.cursor.Get(), dest, 1.0f, D2D1_INTERPOLATION_MODE_LINEAR);
 }
 
+// The customer's picture onto the technician's clipboard (Win+Shift+S in the
+// session, taken by the keyboard hook).
+void copy_picture(SessionWindow& w, kit::Ui& ui) {
+  gfx::Renderer& r = ui.renderer;
+  auto picture = w.pipeline.picture ? read_back_picture(w.pipeline.picture.Get(), r.device.Get(), r.immediate.Get())
+                                    : std::nullopt;
+  if (picture)  // the read-back leaves the fourth byte 0: the copy is opaque
+    for (std::size_t i = 3; i < picture->pixels.size(); i += 4) picture->pixels[i] = 0xFF;
+  if (!picture || !kit::clipboard_write_image(w.hwnd, picture->width, picture->height, picture->pixels)) {
+    kit::toast(ui, kit::ToastKind::Error, "Slike ni mogoče kopirati v odložišče.");
+    return;
+  }
+  {
+    std::lock_guard lock(w.session->clipboard_dedup.lock);
+    w.session->clipboard_dedup.value.ignored_sequence = GetClipboardSequenceNumber();
+  }
+  kit::toast(ui, kit::ToastKind::Success, "Slika zaslona je kopirana v odložišče.");
+}
+
 // Returns whether this frame showed a new picture.
 bool frame(SessionWindow& w, kit::WindowState& ws, SteadyInstant now) {
   kit::Ui& ui = *w.ui;
@@ -255,6 +275,7 @@ bool frame(SessionWindow& w, kit::WindowState& ws, SteadyInstant now) {
                       w.animations);
   BarsInput bars_in{w.start.device_name, w.status_line, w.hwnd};
   if (draw_bars(w.bars, ui, *w.session, bars_in)) w.close_requested = true;
+  if (w.session->copy_screenshot_request.exchange(false)) copy_picture(w, ui);
   run_test_step(w.test, ui, w.hooks, w.loop_start, w.pipeline.picture_width, now);
 
   kit::draw_toasts(ui);

@@ -221,7 +221,6 @@ bool main_frame(ShellState& s, kit::Ui& ui) {
     ui.input = kit::FrameInput{};
   }
   device_list_step(s, ui);                                   // 12
-  test_connect_step(s.test_connect, s.device_list, s.client, s.window, s.user_settings, ui);
   if (s.page_label == "Pregled") dashboard_step(s, ui, now); // 14
   draw_page(s, ui);
   settings_step(s, ui);                                      // 16
@@ -233,6 +232,7 @@ bool main_frame(ShellState& s, kit::Ui& ui) {
   apply_dialog_effects(s, ui, fx, now);
   (void)periodic_update_check(s.update, s.client, now);      // 23
   install_pending_update(ui, s.update);
+  test_connect_step(s.test_connect, s.device_list, s.client, s.window, s.user_settings, ui);  // 24: the connect
   end_of_frame(s, ui, now);                                  // 25
   return true;
 }

@@ -119,7 +119,7 @@ void start_threads(SessionWindow& w) {
   });
   if (users.joinable()) users.detach();
   ConnectionInputs in;
-  in.base = w.start.client ? w.start.client->base : std::string();
+  in.client = w.start.client;
   in.viewer_path = w.viewer_path;
   in.ticket = w.ticket;
   in.session = w.session;

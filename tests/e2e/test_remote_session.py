@@ -60,7 +60,10 @@ class RemoteSessionTest(harness.ServerTestCase):
         self.server.post("/__test/reset", {})
         self.server.post("/__test/relay/reset", {})
         self.server.post("/__test/relay/config", {"quadrants": True, "width": 1280, "height": 720})
-        self.server.post("/__test/signin/permissions", {"permissions": ["devices.view", "devices.connect"]})
+        # A technician who may connect: the sign-in answer carries the permission.
+        tokens = self.server.post("/__test/auth/issue", {})
+        self.server.post("/__test/script", {"method": "POST", "path": "/api/auth/login", "body": {
+            "tokens": tokens, "user": {"username": "tehnik", "permissions": ["devices.view", "devices.connect"]}}})
 
     def test_connect_show_dry_run_input_close_and_report(self):
         c = harness.Console()

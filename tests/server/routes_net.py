@@ -29,9 +29,7 @@ def setup(app, state):
         body = await request.json()
         if body.get("username") != "tehnik" or body.get("password") != "Geslo.123":
             return web.json_response({"title": "Napačno uporabniško ime ali geslo."}, status=401)
-        # Permissions as /__test/signin/permissions left them (routes_signin).
-        permissions = list(state.extra.get("signin", {}).get("permissions", ["devices.view"]))
-        return web.json_response({"tokens": issue(), "user": {"username": "tehnik", "permissions": permissions}})
+        return web.json_response({"tokens": issue(), "user": {"username": "tehnik", "permissions": ["devices.view"]}})
 
     async def refresh(request):
         state.count("refresh")

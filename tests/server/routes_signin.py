@@ -18,8 +18,7 @@ def has_route(app, method, path):
 
 def setup(app, state):
     auth = state.extra.setdefault("auth", {"access": set(), "refresh": set(), "refresh_delay": 0.0})
-    signin = state.extra.setdefault("signin", {"mfa_tokens": set(), "user": "tehnik",
-                                               "permissions": ["devices.view"]})
+    signin = state.extra.setdefault("signin", {"mfa_tokens": set(), "user": "tehnik"})
 
     def issue():
         access, refresh = "at-" + secrets.token_hex(8), "rt-" + secrets.token_hex(8)
@@ -29,7 +28,7 @@ def setup(app, state):
 
     def user():
         return {"username": signin["user"], "displayName": "Tehnik Test", "roles": ["Tehnik"],
-                "permissions": list(signin["permissions"])}
+                "permissions": ["devices.view"]}
 
     async def login(request):
         body = await request.json()
@@ -90,10 +89,3 @@ def setup(app, state):
     app.router.add_post("/api/auth/mfa/email", mfa_email)
     app.router.add_post("/api/auth/forgot", forgot)
     app.router.add_post("/__test/signin/mfa", control_mfa)
-
-    async def control_permissions(request):
-        """POST {"permissions": [...]}: the signed-in user's permissions from the next sign-in on."""
-        signin["permissions"] = list((await request.json())["permissions"])
-        return web.json_response({"ok": True})
-
-    app.router.add_post("/__test/signin/permissions", control_permissions)

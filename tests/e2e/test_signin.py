@@ -109,7 +109,7 @@ class SignInTest(harness.ServerTestCase):
         self.assertNotEqual(first, second)  # rewritten with the rotated token
 
         self.assertTrue(c.wait_main_frame(), c.log_text())
-        self.assertTrue(c.keys(harness.MAIN_TITLE, harness.VK_TAB, harness.VK_RETURN))
+        self.assertTrue(c.mouse(harness.MAIN_TITLE, *harness.SIGN_OUT_POINT))
         self.assertTrue(c.wait_log(lambda e: e[3] == "glavno okno zaprto (ponovna prijava: true)", 20), c.log_text())
         self.assertTrue(c.wait_window(harness.SIGNIN_TITLE))
         self.assertFalse((c.data / "session.bin").exists())

@@ -108,6 +108,12 @@ std::size_t open_session_count() {
   return r.sessions.size();
 }
 
+std::vector<OpenSession> open_sessions_snapshot() {
+  auto& r = open_sessions();
+  std::lock_guard lock(r.lock);
+  return r.sessions;
+}
+
 void close_sessions() { close_sessions_within(std::chrono::seconds(15)); }
 
 void close_sessions_within(std::chrono::milliseconds limit) {

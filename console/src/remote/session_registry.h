@@ -37,11 +37,18 @@ std::size_t session_thread_count();
 struct OpenSession {
   std::string device_id;
   std::string session_id;
+  // What the main window's pill shows: the label the session window gave, its
+  // window (brought to the front by the pill) and when it opened.
+  std::string label;
+  HWND window = nullptr;
+  std::chrono::steady_clock::time_point registered{};
 };
 void add_open_session(OpenSession session);
 // Removes every entry with that session id.
 void remove_open_session(const std::string& session_id);
 std::size_t open_session_count();
+// A copy of the list, taken under its lock.
+std::vector<OpenSession> open_sessions_snapshot();
 
 // The end of a sign-in: moves the generation on, posts WM_CLOSE to every
 // session window and joins the session threads, polling every 20 ms; after

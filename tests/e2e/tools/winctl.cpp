@@ -105,6 +105,22 @@ int wmain(int argc, wchar_t** argv) {
     Sleep(300);
     return 0;
   }
+  if (cmd == L"mouse" && argc > 4) {
+    // Client pixels: a press at the first point, moves to the last, the release there.
+    const LPARAM from = MAKELPARAM(_wtoi(argv[3]), _wtoi(argv[4]));
+    const LPARAM to = argc > 6 ? MAKELPARAM(_wtoi(argv[5]), _wtoi(argv[6])) : from;
+    PostMessageW(w, WM_MOUSEMOVE, 0, from);
+    Sleep(200);
+    PostMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, from);
+    Sleep(300);
+    if (to != from) {
+      PostMessageW(w, WM_MOUSEMOVE, MK_LBUTTON, to);
+      Sleep(300);
+    }
+    PostMessageW(w, WM_LBUTTONUP, 0, to);
+    Sleep(300);
+    return 0;
+  }
   if (cmd == L"keys") {
     for (int i = 3; i < argc; ++i) {
       const WPARAM vk = static_cast<WPARAM>(_wtoi(argv[i]));

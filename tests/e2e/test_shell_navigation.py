@@ -1,0 +1,112 @@
+"""The main window driven by its test hooks: the page walk, the scripted
+runner's steps (page, dump, expect, shot, click) and the theme button."""
+import json
+import os
+import struct
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(__file__))
+import harness  # noqa: E402
+
+# Sidebar labels that are titles of table pages, in sidebar order: the walk's stops.
+WALK = ["Seje", "Datoteke", "Stena", "Stranke", "Servis", "Zahtevki", "Skupine", "Naročnine", "Nadzor",
+        "Opozorila", "Samodejna popravila", "Posodobitve Windows", "Varnostna osnova", "Varnostne kopije",
+        "Programi", "Namestitev programov", "Skripte", "Upravitelj sistema", "Tiskalniki", "Licence", "Omrežje",
+        "Usmerjevalniki", "Nastavitve", "Uporabniki", "Varnost in vloge", "Obvestila po e-pošti",
+        "Avtomatizacija", "Revizijski dnevnik", "Namestitveni programi", "Izdaje in posodobitve"]
+DEVICES_BANNER = "Vsi računalniki strank. Zelena pika pomeni"
+
+
+def png_size(path):
+    data = path.read_bytes()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        return None
+    return struct.unpack(">II", data[16:24])
+
+
+class ShellNavigationTest(harness.ServerTestCase):
+    def setUp(self):
+        self.server.post("/__test/reset", {})
+        self.server.post("/__test/hub/reset", {})
+
+    def start(self, **extra):
+        c = harness.Console()
+        c.start(env=dict(harness.TEST_USER, KX_TEST_SERVER=self.server.url, **extra))
+        self.assertTrue(c.wait_window(harness.MAIN_TITLE), c.log_text())
+        return c
+
+    def events(self, c):
+        return c.events.read_text("utf-8").split("\n") if c.events.exists() else []
+
+    def wait_event(self, c, line, seconds=60):
+        return harness.wait_until(lambda: line in self.events(c), seconds)
+
+    def pages(self, c):
+        return [e[3][len("stran "):] for e in c.log_entries() if e[1] == "ui" and e[3].startswith("stran ")]
+
+    def finish(self, c):
+        self.assertTrue(c.close_window(harness.MAIN_TITLE))
+        self.assertEqual(c.wait(), 0)
+        self.assertNotIn("panic", c.log_text())
+
+    def test_walk_visits_every_table_page_once(self):
+        c = self.start(KX_TEST_WALK="")
+        self.assertTrue(harness.wait_until(lambda: WALK[-1] in self.pages(c), 90), c.log_text())
+        self.assertEqual(self.pages(c), ["Poveži"] + WALK)
+        self.finish(c)
+
+    def test_script_pages_dumps_expects_shots_and_the_theme(self):
+        c = harness.Console()
+        dump = c.dir / "dump.txt"
+        shot, kept = c.dir / "okno.png", c.dir / "obstaja.png"
+        kept.write_bytes(b"staro")
+        w = harness.windows_path
+        script = ["expect:Naprave", "page:Naprave", "w", "dump:" + w(dump), "w", "expect:Naprave",
+                  "expect:Ni narisano nikjer", "shot:" + w(shot), "shot:" + w(kept), "click:theme", "w", "w"]
+        c.start(env=dict(harness.TEST_USER, KX_TEST_SERVER=self.server.url, KX_TEST_SCRIPT=";".join(script)))
+        self.assertTrue(c.wait_window(harness.MAIN_TITLE), c.log_text())
+        self.assertTrue(self.wait_event(c, "step w", 60) and self.wait_event(c, "step click:theme", 60),
+                        self.events(c))
+        events = self.events(c)
+        # Before any dump nothing counts as drawn.
+        self.assertIn("FAIL expect Naprave", events)
+        self.assertIn("step page:Naprave", events)
+        self.assertIn("PASS expect Naprave", events)
+        self.assertIn("FAIL expect Ni narisano nikjer", events)
+        dumped = [e for e in events if e.startswith("dump ")]
+        self.assertEqual(len(dumped), 1, events)
+        texts = dump.read_text("utf-8").split("\n")
+        self.assertEqual(dumped[0], "dump %d lines -> %s" % (len(texts), w(dump)))
+        self.assertIn("Naprave", texts)
+        self.assertTrue(any(t.startswith(DEVICES_BANNER) for t in texts), texts)
+        self.assertIn("Poveži se na napravo, ID ali stranko …", texts)
+        self.assertEqual(png_size(shot), (1380, 860))
+        self.assertEqual(kept.read_bytes(), b"staro")  # an existing picture is kept
+        settings = harness.wait_until(lambda: self.settings(c) if self.settings(c).get("dark") is False else None, 20)
+        self.assertIsNotNone(settings, self.settings(c))
+        self.assertEqual(self.pages(c)[:2], ["Poveži", "Naprave"])
+        self.finish(c)
+
+    def settings(self, c):
+        try:
+            return json.loads((c.data / "settings.json").read_text("utf-8"))
+        except (OSError, ValueError):
+            return {}
+
+    def test_shot_force_replaces_an_existing_picture(self):
+        c = harness.Console()
+        shot = c.dir / "okno.png"
+        shot.write_bytes(b"staro")
+        c.start(env=dict(harness.TEST_USER, KX_TEST_SERVER=self.server.url, KX_SHOT_FORCE="",
+                         KX_TEST_PAGE="Stena", KX_TEST_SCRIPT="w;w;shot:" + harness.windows_path(shot) + ";w"))
+        self.assertTrue(c.wait_window(harness.MAIN_TITLE), c.log_text())
+        self.assertTrue(self.wait_event(c, "step w", 60) and harness.wait_until(lambda: png_size(shot), 30))
+        self.assertEqual(png_size(shot), (1380, 860))
+        self.assertEqual(self.pages(c)[0], "Stena")  # the test page, without a permission check
+        self.finish(c)
+
+
+if __name__ == "__main__":
+    unittest.main()

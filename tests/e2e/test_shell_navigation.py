@@ -107,6 +107,66 @@ class ShellNavigationTest(harness.ServerTestCase):
         self.assertEqual(self.pages(c)[0], "Stena")  # the test page, without a permission check
         self.finish(c)
 
+    def test_hub_pill_follows_the_realtime_status(self):
+        c = harness.Console()
+        dumps = [c.dir / ("hub%02d.txt" % k) for k in range(16)]
+        script = ";".join("dump:%s;w;w;w" % harness.windows_path(d) for d in dumps)
+        c.start(env=dict(harness.TEST_USER, KX_TEST_SERVER=self.server.url, KX_TEST_SCRIPT=script))
+        self.assertTrue(c.wait_window(harness.MAIN_TITLE), c.log_text())
+
+        def first_dump_with(text, after=0):
+            for k in range(after, len(dumps)):
+                if dumps[k].exists() and text in dumps[k].read_text("utf-8").split("\n"):
+                    return k + 1
+            return None
+
+        live = harness.wait_until(lambda: first_dump_with("V živo"), 60)
+        self.assertIsNotNone(live, c.log_text())
+        self.server.post("/__test/hub/drop", {})
+        lost = harness.wait_until(lambda: first_dump_with("Brez povezave", live), 30)
+        self.assertIsNotNone(lost, [d.read_text("utf-8") for d in dumps if d.exists()][-1:])
+        # The hub client connects again after 5 s.
+        self.assertIsNotNone(harness.wait_until(lambda: first_dump_with("V živo", lost), 30))
+        self.finish(c)
+
+    def test_user_without_devices_view(self):
+        tokens = self.server.post("/__test/auth/issue", {})
+        user = {"username": "omejen", "displayName": "Omejen Tehnik", "roles": ["Viewer"],
+                "permissions": ["sessions.view"]}
+        self.server.post("/__test/script", {"method": "POST", "path": "/api/auth/login", "status": 200,
+                                            "body": {"tokens": tokens, "user": user}})
+        c = harness.Console()
+        dump = c.dir / "dump.txt"
+        script = ["w", "dump:" + harness.windows_path(dump), "w", "w", "click:workspace.all", "w", "w",
+                  "click:workspace.basic", "w", "w", "gallery:" + harness.windows_path(c.dir), "w"]
+        c.start(env=dict(harness.TEST_USER, KX_TEST_SERVER=self.server.url, KX_TEST_SCRIPT=";".join(script)))
+        self.assertTrue(c.wait_window(harness.MAIN_TITLE), c.log_text())
+        self.assertTrue(self.wait_event(c, "step gallery:" + harness.windows_path(c.dir)), self.events(c))
+        texts = dump.read_text("utf-8").split("\n")
+        for shown in ("Poveži", "Seje", "Nastavitve", "Omejen Tehnik", "Samo ogled", "OT", "Vse"):
+            self.assertIn(shown, texts)
+        for hidden in ("Naprave", "Stena", "Pregled", "Ravik"):
+            self.assertNotIn(hidden, texts)
+        # "Vse" (start page "Naprave") is disabled; "Osnove" (start page "Poveži") is not.
+        settings = self.settings(c)
+        self.assertEqual(settings.get("workspace"), "basic")
+        self.assertEqual(settings.get("folded"), ["STANJE", "VARNOST IN KOPIJE", "PROGRAMI IN ORODJA", "OMREŽJE",
+                                                  "NASTAVITVE", "NAMESTITEV IN IZDAJE"])
+        self.assertNotIn("Naprave", self.pages(c))
+        self.assertIn("gallery Poveži: 0 clickables", self.events(c))
+        self.finish(c)
+
+    def test_width_drag_writes_the_clamped_width(self):
+        c = self.start()
+        self.assertTrue(c.wait_main_frame(), c.log_text())
+        self.assertTrue(c.mouse(harness.MAIN_TITLE, 248, 400, 278, 400))
+        self.assertIsNotNone(harness.wait_until(lambda: self.settings(c).get("sidebarWidth") == 278, 20),
+                             self.settings(c))
+        self.assertTrue(c.mouse(harness.MAIN_TITLE, 278, 400, 700, 400))
+        self.assertIsNotNone(harness.wait_until(lambda: self.settings(c).get("sidebarWidth") == 360, 20),
+                             self.settings(c))
+        self.finish(c)
+
 
 if __name__ == "__main__":
     unittest.main()

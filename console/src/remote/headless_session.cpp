@@ -109,7 +109,7 @@ void run_headless_session(SessionStart& start, SessionEndGuard& guard) {
     return;
   }
   SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&closed));
-  register_session_window(window);
+  register_session_window(window, session);
 
   ConnectionInputs inputs;
   inputs.base = start.client ? start.client->base : std::string();

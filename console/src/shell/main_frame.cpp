@@ -225,7 +225,7 @@ bool main_frame(ShellState& s, kit::Ui& ui) {
   settings_step(s, ui);                                       // 16
   give_input_back(ui);                                        // 17
   if (viewer_shown(s)) stash_input(ui);
-  take_page_requests(s);                                      // 18
+  take_page_requests(s, ui);                                      // 18
   const DialogEffects fx = dialog_step(ui, s.dialog, DialogContext{s.client, s.window, {}});  // 22
   apply_dialog_effects(s, ui, fx, now);
   (void)periodic_update_check(s.update, s.client, now);       // 23

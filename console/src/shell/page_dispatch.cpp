@@ -11,13 +11,14 @@
 #include "gfx/text.h"
 #include "kit/colour_math.h"
 #include "kit/widgets.h"
+#include "shell/action_run.h"
 #include "shell/dashboard_page.h"
 #include "shell/device_list_page.h"
 #include "shell/device_open.h"
 #include "shell/home_page.h"
 #include "shell/nav_rules.h"
 #include "shell/placeholder_page.h"
-#include "shell/table_page.h"
+#include "shell/page_engine.h"
 
 namespace vv::shell {
 namespace {
@@ -82,6 +83,8 @@ constexpr std::array<Banner, 17> banners{{
 
 std::string_view current_label(const ShellState& s) { return nav_table[s.nav_index].label; }
 
+const nlohmann::json* open_record(const ShellState& s) { return s.device_record ? &*s.device_record : nullptr; }
+
 // Steps 4 and 5: the slot keeps a state built for the same descriptor and label.
 device::DevicePageState* table_page_state(ShellState& s, std::string_view label) {
   const std::optional<PageChoice> choice = page_for_nav_label(label);
@@ -102,7 +105,7 @@ void draw_table_page(ShellState& s, kit::Ui& ui, const gfx::Rect& body, std::str
     draw_placeholder_page(ui, body, label);
     return;
   }
-  draw_page(ui, *state, s.client, body, s.page_requests.action, s.page_requests.connect, s.device_record);
+  draw_page(ui, *state, s.client, body, s.page_requests.action, s.page_requests.connect, open_record(s));
 }
 
 }  // namespace
@@ -161,7 +164,7 @@ void draw_page_body(ShellState& s, kit::Ui& ui, float body_top, Clock::time_poin
   PageRequests& out = s.page_requests;
   // The device page first, whatever sidebar entry is selected.
   if (s.device_page && s.device_page->device_id) {
-    draw_page(ui, *s.device_page, s.client, body, out.action, out.connect, s.device_record);
+    draw_page(ui, *s.device_page, s.client, body, out.action, out.connect, open_record(s));
     if (std::exchange(s.device_page->leave_device, false)) {
       s.device_page.reset();
       s.device_record.reset();
@@ -196,10 +199,16 @@ void draw_page_body(ShellState& s, kit::Ui& ui, float body_top, Clock::time_poin
   }
 }
 
-void take_page_requests(ShellState& s) {
+void take_page_requests(ShellState& s, kit::Ui& ui) {
   if (std::exchange(s.device_list.add_computer_requested, false)) s.add_computer_requested = true;
   if (std::optional<OpenDeviceRequest> open = std::exchange(s.page_requests.open_device, std::nullopt))
     open_device_page(s, *open);
+  if (std::optional<RequestedAction> action = std::exchange(s.page_requests.action, std::nullopt)) {
+    const ActionPageContext page{s.device_page ? s.device_page->device_id : std::nullopt, open_record(s)};
+    if (std::optional<OpenDevice> open =
+            run_requested_action(ui, s.dialog, DialogContext{s.client, s.window, {}}, *action, page))
+      open_device_page(s, OpenDeviceRequest{open->id, open->name, false});
+  }
 }
 
 }  // namespace vv::shell

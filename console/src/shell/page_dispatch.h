@@ -27,7 +27,8 @@ gfx::Rect page_area(const ShellState& s, const kit::Ui& ui);
 float draw_page_header(ShellState& s, kit::Ui& ui);
 // Draws the body: the device page first, else the page of the sidebar entry.
 void draw_page_body(ShellState& s, kit::Ui& ui, float body_top, Clock::time_point now);
-// What the page asked for, after it was drawn: a computer to add, a device to open.
-void take_page_requests(ShellState& s);
+// What the page asked for, after it was drawn: a computer to add, a device to
+// open, an action for the dialog slot.
+void take_page_requests(ShellState& s, kit::Ui& ui);
 
 }  // namespace vv::shell

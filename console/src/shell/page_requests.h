@@ -4,17 +4,9 @@
 #include <optional>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
-#include "shell/page_table.h"
+#include "shell/page_engine.h"
 
 namespace vv::shell {
-
-// A device to connect to.
-struct ConnectRequest {
-  std::string device_id;
-  std::string display_name;
-};
 
 // A device whose page to open; `files` opens it on the files tab.
 struct OpenDeviceRequest {
@@ -23,16 +15,10 @@ struct OpenDeviceRequest {
   bool files = false;
 };
 
-// A pressed page or row action, with its row when it acts on one.
-struct ChosenAction {
-  const ActionDescriptor* action = nullptr;
-  std::optional<nlohmann::json> row;
-};
-
 struct PageRequests {
   std::optional<ConnectRequest> connect;
   std::optional<OpenDeviceRequest> open_device;
-  std::optional<ChosenAction> action;
+  std::optional<RequestedAction> action;
 };
 
 }  // namespace vv::shell

@@ -86,10 +86,9 @@ float hub_pill(ShellState& s, kit::Ui& ui, float w) {
 float session_pills(ShellState& s, kit::Ui& ui, float right, float side, Clock::time_point now) {
   const gfx::TextStyle style{12, 600, 0};
   float left_edge = right + 8;
-  for (const remote::OpenSession& session : remote::open_sessions_snapshot()) {
-    if (!session.window) continue;
-    const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(now - session.registered).count();
-    const std::string text = session_pill_text(session.label, elapsed);
+  for (const remote::OpenSession& session : remote::open_sessions()) {
+    const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(now - session.opened).count();
+    const std::string text = session_pill_text(session.device_name, elapsed);
     const float t = text_width(ui, text, style);
     const float x = right - (34 + t);
     if (x < side + pills_stop_beyond_sidebar) break;

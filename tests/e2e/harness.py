@@ -207,9 +207,8 @@ class Console:
     def keys(self, title, *codes):
         return self.winctl("keys", self.own(title), *codes) == 0
 
-    def mouse(self, title, x, y, to_x=None, to_y=None):
-        """A left click at client pixels (x, y), or a drag from there to (to_x, to_y)."""
-        points = [x, y] + ([to_x, to_y] if to_x is not None else [])
+    def mouse(self, title, *points):
+        """A left click at client pixels (x, y), or with more points a drag through them."""
         return self.winctl("mouse", self.own(title), *points) == 0
 
     def chars(self, title, text):

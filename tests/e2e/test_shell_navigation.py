@@ -162,7 +162,8 @@ class ShellNavigationTest(harness.ServerTestCase):
         self.assertTrue(c.mouse(harness.MAIN_TITLE, 248, 400, 278, 400))
         self.assertIsNotNone(harness.wait_until(lambda: self.settings(c).get("sidebarWidth") == 278, 20),
                              self.settings(c))
-        self.assertTrue(c.mouse(harness.MAIN_TITLE, 278, 400, 700, 400))
+        # Frames see only the latest pointer, so the long drag moves in steps.
+        self.assertTrue(c.mouse(harness.MAIN_TITLE, 278, 400, 400, 400, 700, 400, 1000, 400))
         self.assertIsNotNone(harness.wait_until(lambda: self.settings(c).get("sidebarWidth") == 360, 20),
                              self.settings(c))
         self.finish(c)

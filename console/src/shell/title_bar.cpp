@@ -28,6 +28,49 @@ std::string glyph(char32_t cp) {
   return out;
 }
 
+// Whether the icon font is installed; without it (as under Wine) the caption
+// glyphs are drawn as lines, so the window still shows its buttons.
+bool icon_font_installed(gfx::Renderer& r) {
+  static const bool installed = [&r] {
+    gfx::ComPtr<IDWriteFontCollection> fonts;
+    if (!r.dwrite || FAILED(r.dwrite->GetSystemFontCollection(&fonts, FALSE))) return false;
+    const gfx::FamilyCandidates& icons = gfx::font_families[2];
+    for (std::uint8_t i = 0; i < icons.count; ++i) {
+      UINT32 index = 0;
+      BOOL exists = FALSE;
+      if (SUCCEEDED(fonts->FindFamilyName(std::wstring(icons.names[i]).c_str(), &index, &exists)) && exists)
+        return true;
+    }
+    return false;
+  }();
+  return installed;
+}
+
+void caption_lines(gfx::Renderer& r, const gfx::Rect& button, char32_t icon, std::uint32_t colour) {
+  if (!r.context) return;
+  const float cx = button.x + button.w / 2, cy = button.y + button.h / 2, e = 5;
+  gfx::set_brush(r, colour);
+  ID2D1SolidColorBrush* b = r.brush.Get();
+  switch (icon) {
+    case 0xE8BB:  // close
+      r.context->DrawLine({cx - e, cy - e}, {cx + e, cy + e}, b, 1);
+      r.context->DrawLine({cx - e, cy + e}, {cx + e, cy - e}, b, 1);
+      break;
+    case 0xE922:  // maximize
+      r.context->DrawRectangle(D2D1::RectF(cx - e + 0.5f, cy - e + 0.5f, cx + e - 0.5f, cy + e - 0.5f), b, 1);
+      break;
+    case 0xE923:  // restore
+      r.context->DrawRectangle(D2D1::RectF(cx - e + 0.5f, cy - e + 2.5f, cx + e - 2.5f, cy + e - 0.5f), b, 1);
+      r.context->DrawLine({cx - e + 2.5f, cy - e + 2.5f}, {cx - e + 2.5f, cy - e + 0.5f}, b, 1);
+      r.context->DrawLine({cx - e + 2.5f, cy - e + 0.5f}, {cx + e - 0.5f, cy - e + 0.5f}, b, 1);
+      r.context->DrawLine({cx + e - 0.5f, cy - e + 0.5f}, {cx + e - 0.5f, cy + e - 2.5f}, b, 1);
+      break;
+    default:  // minimize
+      r.context->DrawLine({cx - e, cy + 0.5f}, {cx + e, cy + 0.5f}, b, 1);
+      break;
+  }
+}
+
 // A caption button: hover background without a fade.
 bool caption_button(kit::Ui& ui, int i, char32_t icon, float w) {
   const gfx::Rect rect{w - caption_button_width * static_cast<float>(i + 1), 0, caption_button_width,
@@ -37,6 +80,7 @@ bool caption_button(kit::Ui& ui, int i, char32_t icon, float w) {
   if (ui.hover == id) gfx::fill_rect(ui.renderer, rect, i == 0 ? close_hover : ui.palette.control);
   const std::uint32_t colour = ui.hover == id && i == 0 ? 0xFFFFFFFF : ui.palette.text;
   gfx::draw_text(ui.renderer, glyph(icon), rect, {10, 400, 2}, colour, gfx::align_center);
+  if (!icon_font_installed(ui.renderer)) caption_lines(ui.renderer, rect, icon, colour);
   return clicked;
 }
 

@@ -9,8 +9,11 @@
 #include "kit/toasts.h"
 #include "kit/widgets.h"
 #include "log/log.h"
+#include "shell/connect_flow.h"
 #include "shell/dialog_flow.h"
+#include "shell/fleet_pages.h"
 #include "shell/placeholder_page.h"
+#include "shell/realtime_step.h"
 #include "shell/request_workers.h"
 #include "shell/update_prompt.h"
 #include "shell/value_text.h"
@@ -20,7 +23,6 @@ namespace {
 
 constexpr auto receiver_poll = std::chrono::seconds(45);
 constexpr auto monitor_poll = std::chrono::seconds(60);
-constexpr auto list_reload_gap = std::chrono::seconds(3);
 constexpr float caption_height = 48;
 constexpr float sidebar_pad = 16;
 
@@ -56,12 +58,7 @@ void receiver_step(ShellState& s, kit::Ui& ui, Clock::time_point now) {
   }
 }
 
-// Step 6 until the realtime handling arrives: the events are logged.
-void realtime_step(ShellState& s) {
-  for (const auto& event : take_events(*s.realtime)) {
-    log::write(log::Level::Info, "realtime",
-               "dogodek " + event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-  }
+void hub_status_step(ShellState& s) {
   const std::uint8_t status = s.realtime->status.load(std::memory_order_relaxed);
   if (status != s.shown_hub_status) {
     s.shown_hub_status = status;
@@ -71,11 +68,7 @@ void realtime_step(ShellState& s) {
 
 // Step 7: requests within 3 s of a reload wait and then cause one reload together.
 void refresh_step(ShellState& s, Clock::time_point now) {
-  if (s.device_list_refresh_due && now - s.device_list_refreshed_at >= list_reload_gap) {
-    s.device_list_refresh_due = false;
-    s.device_list_refreshed_at = now;
-    s.device_list.loaded = false;
-  }
+  if (take_list_reload(s.device_list_refresh_due, s.device_list_refreshed_at, now)) s.device_list.loaded = false;
 }
 
 void notifications_step(ShellState& s, kit::Ui& ui) {
@@ -163,21 +156,40 @@ bool draw_sidebar_card(ShellState& s, kit::Ui& ui) {
   return false;
 }
 
-// Step 14 until the page dispatch arrives: the placeholder of a page not built yet.
-void draw_page(ShellState& s, kit::Ui& ui) {
+// Step 14 until the page dispatch arrives: the fleet pages, else the placeholder of a page not built yet.
+void draw_page(ShellState& s, kit::Ui& ui, std::optional<ConnectRequest>& connect,
+               std::optional<OpenDeviceRequest>& open) {
   const float side = s.user_settings->sidebar_width;
-  draw_placeholder_page(ui, gfx::Rect{side, caption_height, kit::window_width_dips(ui) - side,
-                                      kit::window_height_dips(ui) - caption_height},
-                        s.page_label);
+  const gfx::Rect area{side, caption_height, kit::window_width_dips(ui) - side,
+                       kit::window_height_dips(ui) - caption_height};
+  static const nlohmann::json no_summary = nlohmann::json::object();
+  if (s.page_label == "Poveži")
+    draw_home(ui, s.device_list, s.client, s.display_name, s.home_search, area, connect, open);
+  else if (s.page_label == "Naprave")
+    draw_device_list(ui, s.device_list, s.client, s.window, area, connect, open);
+  else if (s.page_label == "Pregled")
+    draw_dashboard(ui, s.dashboard_view, s.dashboard ? *s.dashboard : no_summary, s.device_list.rows, s.alerts, s.jobs,
+                   area, connect, open, s.new_device_decision);
+  else
+    draw_placeholder_page(ui, area, s.page_label);
 }
 
-void apply_dialog_effects(ShellState& s, kit::Ui& ui, const DialogEffects& fx, Clock::time_point now) {
+// Step 18 as far as the fleet pages need it: their requests handed on.
+void page_requests_step(ShellState& s, const std::optional<OpenDeviceRequest>& open) {
+  if (s.device_list.add_computer_requested) {
+    s.device_list.add_computer_requested = false;
+    s.add_computer_requested = true;
+  }
+  // The device page is not part of this window yet: the request is only noted.
+  if (open) log::event("open device " + open->id);
+}
+
+void apply_dialog_effects(ShellState& s, kit::Ui& ui, DialogEffects fx, Clock::time_point now) {
   if (fx.reload_device_list) {
-    // Stamped 10 s into the past so that the reload comes on the next frame.
-    s.device_list_refresh_due = true;
-    s.device_list_refreshed_at = now - std::chrono::seconds(10);
+    reload_at_once(s.device_list_refresh_due, s.device_list_refreshed_at, now);
     ui.repaint = true;
   }
+  if (fx.connect_again) connect_again(s, ui, std::move(fx.connect_again->first), std::move(fx.connect_again->second));
   if (fx.install_update) s.update.install_pending = true;
   if (fx.keep_waiting) ui.repaint = false;
 }
@@ -213,25 +225,29 @@ bool main_frame(ShellState& s, kit::Ui& ui) {
     return false;
   }
   set_watched_device(*s.realtime, std::nullopt);             // 5: no device page yet
-  realtime_step(s);                                          // 6
-  refresh_step(s, now);                                      // 7
+  hub_status_step(s);
+  realtime_step(s, ui, LiveMetrics{}, now);                  // 6-7
   notifications_step(s, ui);                                 // 8
   if (!is_idle(s.dialog.current)) {                          // 11: overlays take the input
     ui.input_stash = std::move(ui.input);
     ui.input = kit::FrameInput{};
   }
-  device_list_step(s, ui);                                   // 12
+  if (s.page_label != "Naprave") device_list_step(s, ui);    // 12: the device list page polls itself
   if (s.page_label == "Pregled") dashboard_step(s, ui, now); // 14
-  draw_page(s, ui);
+  std::optional<ConnectRequest> connect_request;
+  std::optional<OpenDeviceRequest> open_request;
+  draw_page(s, ui, connect_request, open_request);
   settings_step(s, ui);                                      // 16
   if (ui.input_stash) {                                      // 17
     ui.input = std::move(*ui.input_stash);
     ui.input_stash.reset();
   }
-  const DialogEffects fx = dialog_step(ui, s.dialog, DialogContext{s.client, s.window, {}});  // 22
-  apply_dialog_effects(s, ui, fx, now);
+  page_requests_step(s, open_request);                       // 18
+  DialogEffects fx = dialog_step(ui, s.dialog, DialogContext{s.client, s.window, {}, {}});  // 22
+  apply_dialog_effects(s, ui, std::move(fx), now);
   (void)periodic_update_check(s.update, s.client, now);      // 23
   install_pending_update(ui, s.update);
+  connect_step(s, ui, std::exchange(connect_request, std::nullopt));  // 24
   end_of_frame(s, ui, now);                                  // 25
   return true;
 }

@@ -91,6 +91,11 @@ Result<bool> run_shell(api::Client client, settings::Settings& settings) {
     s.mica = backdrop_rule();
     s.page_label = start_label(settings);
     s.animations = client_animations();
+    {
+      bool present = false;
+      const std::wstring wanted = files::env(L"KX_TEST_CONNECT", &present);
+      if (present && !wanted.empty()) s.device_list.test_connect = narrow(wanted);
+    }
     // Never joined: its stop flag ends it once a request under way has finished.
     if (!start_detached("", [realtime = s.realtime, client, w = window.hwnd()] { realtime_thread(realtime, client, w); }))
       log::event("realtime: nit za sprotna obvestila se ni zagnala");

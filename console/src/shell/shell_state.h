@@ -18,7 +18,9 @@
 #include "api/api.h"
 #include "settings/settings.h"
 #include "shell/device_list.h"
+#include "shell/dashboard_model.h"
 #include "shell/dialog_state.h"
+#include "shell/fleet_requests.h"
 #include "shell/realtime.h"
 #include "shell/reply_slot.h"
 #include "shell/update_prompt.h"
@@ -35,6 +37,12 @@ struct RavikPanel {
   std::uint64_t expected_size = 0;
   bool offered = false;
   bool started = false;
+};
+
+// The dashboard's own state between frames.
+struct DashboardView {
+  float scroll = 0;
+  bool show_all = false;
 };
 
 struct ShellState {
@@ -79,10 +87,18 @@ struct ShellState {
   std::optional<Clock::time_point> monitor_fetched_at;
   std::vector<nlohmann::json> alerts, jobs;
   std::string home_search;
+  DashboardView dashboard_view;
+  bool installations_reload_due = false;  // the installations page fetches its requests again
   SharedRealtime realtime;
   std::uint8_t shown_hub_status = 0;
   std::optional<std::string> last_page_key;
   Clock::time_point page_shown_at{};
+
+  // ---- connecting to a device ----
+  std::string connect_device_name;
+  std::string connect_device_id;
+  ApiSlot connect_reply;
+  std::optional<NewDeviceDecision> new_device_decision;  // shown once the dialog slot is idle
 
   // ---- background work and clocks ----
   UpdatePrompt update;  // the periodic check (first one 900 s after the start) and a pending installation

@@ -11,6 +11,8 @@ DevicePageState new_device_page_state(const PageDescriptor& page) {
   s.tab_lists.resize(tabs);
   s.tab_fetches.resize(tabs);
   s.tab_errors.resize(tabs);
+  s.tab_selection_keys.resize(tabs);
+  s.tab_forbidden.resize(tabs);
   kit::TableState table;
   table.row_height = 38;
   s.tab_tables.assign(tabs, table);

@@ -85,6 +85,8 @@ struct DevicePageState {
   std::vector<ApiReplySlot> tab_fetches;
   std::vector<std::string> tab_errors;
   std::vector<kit::TableState> tab_tables;  // row height 38
+  std::vector<nlohmann::json> tab_selection_keys;  // what the selection was ("id" or the row); null: none
+  std::vector<char> tab_forbidden;                 // the last fetch answered 403
   bool initialised = false;        // the first draw started the fetches; F5 clears it
   float page_scroll = 0;           // moved 80 DIPs per wheel step
   float content_height = 0;

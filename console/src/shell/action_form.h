@@ -1,7 +1,12 @@
 #pragma once
-// The least of the action forms that the dialog slot needs until the page
-// engine brings its own: the request body from a form's answers and the list
-// of changes an edit form would make. Pure logic.
+// The form of an action: one dialog field per labelled field descriptor, with
+// the widget its kind calls for, its first value from the selected row or the
+// default, and the options of its pick list (customers, companies, groups,
+// devices, permissions, fixed choices). Also the answers of a settings form
+// written back into the record it was built from. Pure builders; the lists
+// come from load_form_pick_lists (action_pick_lists.h).
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,17 +14,45 @@
 #include <nlohmann/json.hpp>
 
 #include "kit/dialog.h"
+#include "shell/page_table.h"
 
 namespace vv::shell {
 
-// Edits of a device or a customer list their changes before anything is sent.
-bool lists_changes(std::string_view method, std::string_view path_template);
+// What the pick-list worker brings: the customers as the server sent them,
+// and the devices followed by the groups (each group carrying "_group": true).
+struct FormPickLists {
+  std::vector<nlohmann::json> customers;
+  std::vector<nlohmann::json> entries;
+};
 
-// One key per field: yes/no fields as booleans, every other answer as text.
-nlohmann::json form_body(const kit::Dialog& form);
+// Which lists the fields' kinds need, hidden fields included.
+struct PickListNeeds {
+  bool customers = false, devices = false, groups = false;
+};
+PickListNeeds pick_list_needs(const ActionDescriptor& action);
 
-// "• {label}: {old} → {new}" for every field whose trimmed answer differs from
-// the row's value under its key; "–" for an empty side, yes/no as "da"/"ne".
-std::vector<std::string> summarize_edit_changes(const kit::Dialog& form, const nlohmann::json& row);
+// An action with a labelled field opens a form first.
+bool has_visible_field(const ActionDescriptor& action);
+
+// Walk the entries from *position: the next device, or the next group.
+std::optional<nlohmann::json> next_device_entry(std::span<const nlohmann::json> entries, std::size_t& position);
+std::optional<nlohmann::json> next_group_entry(std::span<const nlohmann::json> entries, std::size_t& position);
+
+// Value: the object's "id" text; label: its text under `label_key` (empty otherwise).
+kit::ChoiceOptions parse_pick_options(std::span<const nlohmann::json> objects, std::string_view label_key);
+// One option per text, value and label the text.
+kit::ChoiceOptions pick_options_from_strings(std::span<const std::string_view> texts);
+// The trimmed company names of the customers, sorted by their lower case, one per ASCII-caseless run.
+kit::ChoiceOptions company_options(std::span<const nlohmann::json> customers);
+
+kit::DialogField new_form_field(kit::FieldKind kind, kit::ChoiceOptions options, std::string_view key,
+                                std::string_view label, std::string value);
+
+kit::Dialog open_action_form(const ActionDescriptor& action, const nlohmann::json* row,
+                             std::span<const nlohmann::json> customers, std::span<const nlohmann::json> entries);
+
+// A copy of the record with each answer stored under its field's key (taken
+// whole), typed like the value it replaces.
+nlohmann::json merge_form_into_record(const std::vector<kit::DialogField>& fields, const nlohmann::json& record);
 
 }  // namespace vv::shell

@@ -5,7 +5,12 @@
 #include "kit/clipboard.h"
 #include "kit/toasts.h"
 #include "log/log.h"
+#include "shell/action_body.h"
 #include "shell/action_form.h"
+#include "shell/action_run.h"
+#include "shell/add_computer.h"
+#include "shell/dialog_slot.h"
+#include "shell/offer_dialog.h"
 #include "shell/request_workers.h"
 #include "shell/result_dialog.h"
 #include "shell/value_text.h"
@@ -34,20 +39,9 @@ Status start_join(const DialogContext& ctx, ReplySlot<JoinReply>& slot, const st
 
 
 DialogState send_action(kit::Ui& ui, const DialogContext& ctx, ActionCall action, nlohmann::json body) {
-  ActionRunning running{std::move(action), {}};
   std::optional<nlohmann::json> sent;
   if (!body.is_null()) sent = std::move(body);
-  const Status started =
-      start_into(running.reply, ctx.window,
-                 [client = ctx.client, method = running.action.method, path = running.action.path,
-                  sent = std::move(sent)]() mutable {
-                   return request_thread(std::move(client), std::move(method), std::move(path), std::move(sent));
-                 });
-  if (!started) {
-    error_toast(ui, started.error().message);
-    return Idle{};
-  }
-  return running;
+  return start_action_request(ui, ctx, std::move(action), std::move(sent));
 }
 
 DialogState confirm_or_send(kit::Ui& ui, const DialogContext& ctx, ActionCall action, nlohmann::json body,
@@ -60,11 +54,18 @@ DialogState confirm_or_send(kit::Ui& ui, const DialogContext& ctx, ActionCall ac
 // A newly created API key: the secret goes to the clipboard, kept out of its
 // history, and is shown once; never to the log or a toast.
 DialogState api_key_result(const DialogContext& ctx, const nlohmann::json& reply) {
-  const std::string& secret = reply["secret"].get_ref<const std::string&>();
-  const bool copied = kit::clipboard_write_secret(ctx.window, secret);
-  std::string text = "Ključ je prikazan samo zdaj:\n\n" + secret + "\n\n";
-  text += copied ? "Ključ je kopiran v odložišče." : "Ključa ni bilo mogoče kopirati v odložišče; prepišite ga.";
-  return Message{kit::dialog_message("Nov API ključ", std::move(text))};
+  const bool copied = kit::clipboard_write_secret(ctx.window, reply["secret"].get_ref<const std::string&>());
+  return Message{show_api_key_result(reply, copied)};
+}
+
+// The reply of the manual update check becomes the offer (or its message).
+DialogState update_offer_state(const DialogContext& ctx, const nlohmann::json& reply) {
+  DialogSlot offer;
+  offer_dialog(offer, ctx.client, reply);
+  if (!offer.dialog) return Idle{};
+  if (!offer.job_factory) return Message{std::move(*offer.dialog)};
+  JobMaker maker = [factory = offer.job_factory, client = offer.job_argument](const kit::Dialog&) { return factory(client); };
+  return JobConfirm{std::move(*offer.dialog), std::move(maker), offer.job_tag};
 }
 
 DialogState action_outcome(kit::Ui& ui, const DialogContext& ctx, const ActionCall& action,
@@ -76,6 +77,7 @@ DialogState action_outcome(kit::Ui& ui, const DialogContext& ctx, const ActionCa
   }
   log::event("act ok: " + action.label);
   const nlohmann::json& value = reply.value();
+  if (action.label == "Preveri posodobitev konzole") return update_offer_state(ctx, value);
   if (value.is_object() && value.contains("secret") && value["secret"].is_string() && value.contains("key") &&
       value["key"].is_object())
     return api_key_result(ctx, value);
@@ -99,7 +101,7 @@ DialogState job_outcome(kit::Ui& ui, DialogEffects& fx, const std::string& kind,
     fx.reload_device_list = true;
   } else if (kind == "install") {
     // The created install code or link, shown once in a dialog (never a toast: toasts are logged).
-    return Message{action_result_text("Pošljite stranki to povezavo", reply.value())};
+    return Message{enrollment_result_text(reply.value())};
   } else {
     fx.reload_network_sites = true;
   }
@@ -114,13 +116,34 @@ DialogState step(kit::Ui& ui, const DialogContext& ctx, DialogEffects& fx, Dialo
           return Idle{};
         } else if constexpr (std::is_same_v<T, ActionChosen>) {
           return confirm_or_send(ui, ctx, std::move(d.action), std::move(d.body), std::move(d.row));
+        } else if constexpr (std::is_same_v<T, ActionLoading>) {
+          std::optional<PickListsReply> lists = d.lists.poll();
+          if (!lists) {
+            fx.keep_waiting = true;
+            return std::move(d);
+          }
+          if (!*lists) {
+            error_toast(ui, lists->error().message);
+            return Idle{};
+          }
+          if (!d.action.descriptor) return Idle{};
+          kit::Dialog form = open_action_form(*d.action.descriptor, d.row.is_null() ? nullptr : &d.row,
+                                              lists->value().customers, lists->value().entries);
+          return ActionForm{std::move(d.action), std::move(d.row), std::move(form)};
         } else if constexpr (std::is_same_v<T, ActionForm>) {
           const kit::DialogOutcome outcome = run(ui, ctx, d.form);
           if (outcome == kit::dialog_open) return std::move(d);
-          if (outcome != kit::dialog_confirmed) return Idle{};
-          nlohmann::json body = form_body(d.form);
+          if (outcome != kit::dialog_confirmed || !d.action.descriptor) return Idle{};
+          const ActionDescriptor& desc = *d.action.descriptor;
+          // A number that is no number keeps the form open with its error.
+          if (std::optional<std::string> error = form_input_error(desc, d.form.fields)) {
+            d.form.status = std::move(*error);
+            return std::move(d);
+          }
+          const nlohmann::json* row = d.row.is_null() ? nullptr : &d.row;
+          nlohmann::json body = build_action_body(desc, &d.form.fields, row).value_or(nullptr);
           if (d.action.list_changes) {
-            const std::vector<std::string> changes = summarize_edit_changes(d.form, d.row);
+            const std::vector<std::string> changes = summarize_edit_changes(d.form.fields, row);
             if (changes.empty()) {
               kit::toast(ui, kit::ToastKind::Success, "Nič ni spremenjeno.");
               return Idle{};

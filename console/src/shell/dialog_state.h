@@ -12,8 +12,10 @@
 
 #include "api/api.h"
 #include "kit/dialog.h"
+#include "shell/action_form.h"
 #include "shell/jobs.h"
 #include "shell/join_request.h"
+#include "shell/page_table.h"
 #include "shell/reply_slot.h"
 
 namespace vv::shell {
@@ -29,7 +31,10 @@ struct ActionCall {
   bool destructive = false;
   bool show_result = false;   // the reply in a result dialog instead of a toast
   bool list_changes = false;  // an edit form: "Ste prepričani?" with its changes (lists_changes)
+  const ActionDescriptor* descriptor = nullptr;  // the table's record: the form's fields and body rules
 };
+
+using PickListsReply = Result<FormPickLists>;
 
 // Turns the confirmed dialog (its answers) into the job to run.
 using JobMaker = std::function<JobBox(const kit::Dialog&)>;
@@ -42,6 +47,12 @@ struct ActionChosen {
   ActionCall action;
   nlohmann::json body;
   nlohmann::json row;
+};
+// The pick lists of an action's form are being fetched.
+struct ActionLoading {
+  ActionCall action;
+  nlohmann::json row;  // null without a selected row
+  ReplySlot<PickListsReply> lists;
 };
 struct ActionForm {
   ActionCall action;
@@ -93,7 +104,7 @@ struct JoinAnswer {
 
 }  // namespace dialog
 
-using DialogState = std::variant<dialog::Idle, dialog::ActionChosen, dialog::ActionForm, dialog::ActionConfirm, dialog::ActionRunning,
+using DialogState = std::variant<dialog::Idle, dialog::ActionChosen, dialog::ActionLoading, dialog::ActionForm, dialog::ActionConfirm, dialog::ActionRunning,
                                  dialog::Message, dialog::Sending, dialog::JobConfirm, dialog::JobRunning,
                                  dialog::JoinQuestion, dialog::JoinWaiting, dialog::JoinAnswer>;
 

@@ -1,20 +1,12 @@
 #include "shell/shell_state.h"
 
+#include "shell/page_table.h"
+
 #include <array>
 #include <utility>
 
 namespace vv::shell {
 namespace {
-
-constexpr std::array<std::pair<std::string_view, std::string_view>, 7> role_table{{
-    {"Owner", "Lastnik"},
-    {"Administrator", "Skrbnik"},
-    {"Manager", "Vodja"},
-    {"Technician", "Tehnik"},
-    {"Viewer", "Samo ogled"},
-    {"Auditor", "Revizor"},
-    {"Customer", "Stranka"},
-}};
 
 bool is_hex64(const std::string& s) {
   if (s.size() != 64) return false;
@@ -25,17 +17,11 @@ bool is_hex64(const std::string& s) {
 
 }  // namespace
 
-std::string role_caption(std::string_view role) {
-  for (const auto& [name, caption] : role_table)
-    if (name == role) return std::string(caption);
-  return std::string(role);
-}
-
 std::string first_role_caption(const nlohmann::json& user) {
   if (!user.is_object()) return {};
   const auto roles = user.find("roles");
   if (roles == user.end() || !roles->is_array() || roles->empty() || !(*roles)[0].is_string()) return {};
-  return role_caption((*roles)[0].get_ref<const std::string&>());
+  return std::string(role_caption((*roles)[0].get_ref<const std::string&>()));
 }
 
 std::string host_of_base(std::string_view base) {

@@ -110,8 +110,6 @@ inline constexpr const char* start_label_default = "Poveži";
 // The fields of the start that need no window: user, captions, host, clocks.
 void init_shell_state(ShellState& s, api::Client client, settings::Settings& settings, Clock::time_point now);
 
-// The caption of a role name; a name not in the table stands unchanged.
-std::string role_caption(std::string_view role);
 // The user's first role as a caption; empty when "roles" is missing, empty or not texts.
 std::string first_role_caption(const nlohmann::json& user);
 // The base address without every leading "https://", then "http://", cut before ":".

@@ -123,8 +123,13 @@ kit::Dialog edit_form(const char* name) {
   return kit::dialog_form("Uredi", {f});
 }
 
+constexpr FieldDescriptor edit_fields[] = {{"displayName", "Ime", "text", ""}};
+constexpr ActionDescriptor edit_action{.label = "Uredi …", .method = "PUT", .path = "/api/devices/{dev}",
+                                       .success = "Shranjeno.", .fields = edit_fields};
+
 TEST_F(DialogFlow, UnchangedEditFormSendsNothing) {
-  const ActionCall edit{"Uredi …", "PUT", "/api/devices/dev-1", "", "Shranjeno.", false, false, true};
+  ActionCall edit{"Uredi …", "PUT", "/api/devices/dev-1", "", "Shranjeno.", false, false, true};
+  edit.descriptor = &edit_action;
   slot_.current = dialog::ActionForm{edit, {{"displayName", "Pisarna 1"}}, edit_form("Pisarna 1 ")};
   answers_ = {kit::dialog_confirmed};
   step();

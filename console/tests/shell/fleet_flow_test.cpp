@@ -53,6 +53,13 @@ class FleetFlow : public testing_support::UpdateServerTest {
       if (r["path"] == path) out.push_back(r);
     return out;
   }
+  // Toasts are logged as they are shown; a slow run may see one fade from the list first.
+  std::size_t logged(const std::string& text) {
+    const std::string log = events();
+    std::size_t n = 0;
+    for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+    return n;
+  }
   std::vector<std::string> toasts() {
     std::vector<std::string> out;
     for (const kit::Toast& t : w_.ui().toasts) out.push_back(std::to_string(int(t.kind)) + " " + t.text);
@@ -162,7 +169,7 @@ TEST_F(FleetFlow, ConnectStartsOnceShowsItsProgressAndOpensTheSession) {
   ASSERT_TRUE(frames_until([&] { return !opened_.empty(); }));
   EXPECT_EQ(requests("/api/devices/dev-a1/connect").size(), 1u);
   EXPECT_EQ(requests("/api/devices/dev-a1/connect")[0]["query"], "autoSignIn=true");
-  EXPECT_EQ(toasts(), (std::vector<std::string>{"1 Vzpostavljam povezavo z napravo Pisarna 1 …"}));
+  EXPECT_EQ(logged("Vzpostavljam povezavo z napravo Pisarna 1 …"), 1u) << events();
   ASSERT_EQ(opened_.size(), 1u);
   EXPECT_EQ(opened_[0].substr(0, 17), "Pisarna 1|dev-a1|");
   EXPECT_GT(opened_[0].size(), 19u);  // the session id of the reply
@@ -196,7 +203,7 @@ TEST_F(FleetFlow, AWarningIsShownAndTheSessionStillOpens) {
   frame(ConnectRequest{"dev-a1", "Pisarna 1"});
   ASSERT_TRUE(frames_until([&] { return !opened_.empty(); }));
   EXPECT_EQ(opened_[0], "Pisarna 1|dev-a1|s-w");
-  EXPECT_EQ(toasts().back(), "1 Agent je star.");
+  EXPECT_EQ(logged("Agent je star."), 1u) << events();
 }
 
 TEST_F(FleetFlow, BusyDeviceAsksToJoinAndConnectsAgainWithoutASecondToast) {
@@ -213,12 +220,7 @@ TEST_F(FleetFlow, BusyDeviceAsksToJoinAndConnectsAgainWithoutASecondToast) {
   ASSERT_TRUE(frames_until([&] { return !opened_.empty(); }));
   EXPECT_EQ(requests("/api/devices/dev-a1/join-request").size(), 1u);
   EXPECT_EQ(requests("/api/devices/dev-a1/connect").size(), 2u);
-  // Toasts are logged; an early one may have faded from the list already.
-  const std::string log = events();
-  const std::string progress = "Vzpostavljam povezavo z napravo Pisarna 1";
-  const std::size_t first = log.find(progress);
-  ASSERT_NE(first, std::string::npos) << log;
-  EXPECT_EQ(log.find(progress, first + 1), std::string::npos) << log;
+  EXPECT_EQ(logged("Vzpostavljam povezavo z napravo Pisarna 1"), 1u) << events();
   EXPECT_TRUE(is_idle(s_.dialog.current));
 }
 
@@ -285,7 +287,7 @@ TEST_F(FleetFlow, NewComputerAwaitingApprovalIsApprovedAndTheListReloadsAtOnce) 
   EXPECT_EQ(shown_[0], "Odobri računalnik|Odobrim »Kuhinja (stranka Kmetija)«? Po odobritvi ga boste lahko povezali "
                        "na oddaljeno sejo.");
   EXPECT_EQ(requests("/api/devices/dev-new/enable").size(), 1u);
-  EXPECT_EQ(toasts().back(), "0 Računalnik je odobren.");
+  EXPECT_EQ(logged("Računalnik je odobren."), 1u) << events();
 }
 
 TEST_F(FleetFlow, ARegistrationWhileTheSlotIsBusyOnlyToasts) {

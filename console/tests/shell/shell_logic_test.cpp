@@ -170,35 +170,5 @@ TEST(ReceiverStatus, UnusableHashOrSizeIsAbsent) {
   }
 }
 
-kit::DialogField field(kit::FieldKind kind, const char* key, const char* label, const char* value) {
-  kit::DialogField f;
-  f.kind = kind;
-  f.key = key;
-  f.label = label;
-  f.value = value;
-  return f;
-}
-
-TEST(EditForm, ChangeListComparesTrimmedAnswersWithTheRow) {
-  kit::Dialog form = kit::dialog_form("Uredi", {field(kit::FieldKind::Text, "displayName", "Ime", " Pisarna 1 "),
-                                                field(kit::FieldKind::Text, "notes", "Opombe", ""),
-                                                field(kit::FieldKind::YesNo, "confirm", "Potrditev", "1")});
-  const nlohmann::json row{{"displayName", "Pisarna 1"}, {"notes", nullptr}, {"confirm", true}};
-  EXPECT_TRUE(summarize_edit_changes(form, row).empty());
-  form.fields[0].value = "Pisarna 2";
-  form.fields[1].value = "nova";
-  form.fields[2].value = "0";
-  EXPECT_EQ(summarize_edit_changes(form, row),
-            (std::vector<std::string>{"• Ime: Pisarna 1 → Pisarna 2", "• Opombe: – → nova", "• Potrditev: da → ne"}));
-  EXPECT_EQ(form_body(form), (nlohmann::json{{"displayName", "Pisarna 2"}, {"notes", "nova"}, {"confirm", false}}));
-}
-
-TEST(EditForm, OnlyDeviceAndCustomerEditsListChanges) {
-  EXPECT_TRUE(lists_changes("PUT", "/api/devices/{dev}"));
-  EXPECT_TRUE(lists_changes("PUT", "/api/customers/{id}"));
-  EXPECT_FALSE(lists_changes("POST", "/api/customers/{id}"));
-  EXPECT_FALSE(lists_changes("PUT", "/api/devices/{dev}/tags"));
-}
-
 }  // namespace
 }  // namespace vv::shell

@@ -1,0 +1,283 @@
+// A pressed action into the dialog slot, and the starts of its requests.
+//
+// Sections: names and paths; workers; special paths; the press.
+#include "shell/action_run.h"
+
+#include <windows.h>
+
+#include <thread>
+
+#include "base/files.h"
+#include "base/utf.h"
+#include "kit/toasts.h"
+#include "shell/action_body.h"
+#include "shell/action_path.h"
+#include "shell/page_layout.h"
+#include "shell/request_workers.h"
+#include "shell/value_text.h"
+
+namespace vv::shell {
+namespace {
+
+using json = nlohmann::json;
+
+void error_toast(kit::Ui& ui, const std::string& text) { kit::toast(ui, kit::ToastKind::Error, text); }
+
+// The Downloads folder of the user; the working folder without USERPROFILE.
+std::wstring downloads_folder() {
+  bool present = false;
+  const std::wstring home = files::env(L"USERPROFILE", &present);
+  return present && !home.empty() ? files::join(home, L"Downloads") : std::wstring();
+}
+
+// The path for a new file in the folder; an existing file is never replaced:
+// "name (2).ext", "name (3).ext", ... instead.
+std::wstring free_path(const std::wstring& folder, const std::string& name) {
+  const std::wstring wide = widen(name);
+  std::wstring path = folder.empty() ? wide : files::join(folder, wide);
+  if (!files::exists(path)) return path;
+  const std::size_t dot = wide.rfind(L'.');
+  const std::wstring stem = dot == std::wstring::npos || dot == 0 ? wide : wide.substr(0, dot);
+  const std::wstring ext = dot == std::wstring::npos || dot == 0 ? std::wstring() : wide.substr(dot);
+  for (int n = 2; n < 1000; ++n) {
+    const std::wstring candidate = stem + L" (" + std::to_wstring(n) + L")" + ext;
+    path = folder.empty() ? candidate : files::join(folder, candidate);
+    if (!files::exists(path)) return path;
+  }
+  return path;
+}
+
+DialogState running(kit::Ui& ui, ActionCall action, Result<SharedChannel<api::ApiResult>> started) {
+  if (!started) {
+    error_toast(ui, started.error().message);
+    return dialog::Idle{};
+  }
+  dialog::ActionRunning r{std::move(action), {}};
+  r.reply.channel = std::move(started).value();
+  return r;
+}
+
+// Opens a web address in the default browser; the console does not wait.
+void open_in_browser(const std::string& address) {
+  wchar_t system_dir[MAX_PATH];
+  const UINT n = GetSystemDirectoryW(system_dir, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return;
+  const std::wstring program = std::wstring(system_dir, n) + L"\\rundll32.exe";
+  // The address goes in quotes; a quote inside it is percent-encoded so it cannot end them.
+  std::wstring url = widen(address);
+  std::wstring quoted;
+  for (const wchar_t c : url) quoted += c == L'"' ? std::wstring(L"%22") : std::wstring(1, c);
+  std::wstring command = L"rundll32.exe url.dll,FileProtocolHandler \"" + quoted + L"\"";
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+  }
+}
+
+// "save:{path}|{name}" and "sheet:{path}|{name}": the request path and the name.
+std::pair<std::string, std::string> split_named(std::string_view rest, std::string_view fallback) {
+  const std::size_t bar = rest.find('|');
+  if (bar == std::string_view::npos) return {std::string(rest), std::string(fallback)};
+  return {std::string(rest.substr(0, bar)), std::string(rest.substr(bar + 1))};
+}
+
+// The special paths: downloads, sheets and web pages; the file choosers are
+// not offered by this console. None when the path is an ordinary request.
+std::optional<DialogState> special_path(kit::Ui& ui, const DialogContext& ctx, const ActionCall& action) {
+  const std::string_view path = action.path;
+  if (path.starts_with("save:")) {
+    auto [request, name] = split_named(path.substr(5), "prenos.bin");
+    const std::wstring local = free_path(downloads_folder(), safe_file_name(name));
+    return running(ui, action, start_worker(ctx.window, [c = ctx.client, request, local]() mutable {
+                     return download_to_file_thread(std::move(c), std::move(request), local);
+                   }));
+  }
+  if (path.starts_with("importmp:") || path == "local:script-file" || path.starts_with("import:")) {
+    return dialog::Message{kit::dialog_message(action.label, "Izbira datotek v tej konzoli ni na voljo.")};
+  }
+  if (path.starts_with("web:")) {
+    std::string base = ctx.client ? ctx.client->base : std::string();
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    open_in_browser(base + std::string(path.substr(4)));
+    return dialog::Idle{};
+  }
+  if (path.starts_with("sheet:")) {
+    auto [request, name] = split_named(path.substr(6), "list");
+    const std::wstring local = files::join(files::join(files::temp_dir(), L"VelostranVuvi"),
+                                           widen(safe_file_name(name + ".html")));
+    try {
+      std::thread([c = ctx.client, request, local]() mutable {
+        download_and_open_thread(std::move(c), std::move(request), local);
+      }).detach();
+    } catch (const std::system_error&) {
+      error_toast(ui, worker_start_failed_text);
+    }
+    return dialog::Idle{};
+  }
+  return std::nullopt;
+}
+
+api::ApiResult download_export(api::Client client, std::string path, std::wstring local) {
+  api::ApiResult got = download_to_file_thread(std::move(client), std::move(path), local);
+  if (!got) return got;
+  return json{{"saved", narrow(local)}};
+}
+
+std::string device_name_of(const json* device) {
+  if (!device || !device->is_object() || !device->contains("summary")) return {};
+  const json& s = (*device)["summary"];
+  for (const char* key : {"displayName", "hostname"})
+    if (s.is_object() && s.contains(key) && s[key].is_string()) return s[key].get<std::string>();
+  return {};
+}
+
+}  // namespace
+
+std::string safe_file_name(std::string_view name) {
+  // The last path component, without characters Windows reserves or control characters.
+  const std::size_t slash = name.find_last_of("/\\");
+  if (slash != std::string_view::npos) name = name.substr(slash + 1);
+  std::string out;
+  for (const char c : name) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 32 || std::string_view("<>:\"|?*").find(c) != std::string_view::npos) out += '_';
+    else out += c;
+  }
+  while (!out.empty() && (out.back() == '.' || out.back() == ' ')) out.pop_back();
+  while (!out.empty() && (out.front() == '.' || out.front() == ' ')) out.erase(out.begin());
+  return out.empty() ? std::string("prenos.bin") : out;
+}
+
+std::string export_file_name(std::string_view path, int year, int month, int day) {
+  while (path.starts_with("/api/export/")) path.remove_prefix(12);
+  path = path.substr(0, path.find('?'));
+  char date[16];
+  std::snprintf(date, sizeof date, "%04d%02d%02d", year, month, day);
+  return std::string(path) + "-" + date + ".csv";
+}
+
+ActionCall action_call(const ActionDescriptor& a, std::string filled_path) {
+  ActionCall c;
+  c.label = std::string(a.label);
+  c.method = std::string(a.method);
+  c.path = std::move(filled_path);
+  c.confirm_text = std::string(a.confirm);
+  c.success_text = std::string(a.success);
+  c.destructive = a.flags.destructive;
+  c.show_result = a.flags.show_result;
+  c.list_changes = lists_changes(a);
+  c.descriptor = &a;
+  return c;
+}
+
+PickListsReply load_form_pick_lists(const api::Client& client, bool need_customers, bool need_devices,
+                                    bool need_groups) {
+  FormPickLists lists;
+  if (need_customers) {
+    api::ApiResult r = api::request(client, "GET", "/api/customers");
+    if (!r) return std::move(r).error();
+    if (r->is_array()) lists.customers.assign(r->begin(), r->end());
+  }
+  if (need_devices) {
+    api::ApiResult r = api::request(client, "GET", "/api/devices?page=1&pageSize=1000");
+    if (!r) return std::move(r).error();
+    if (r->is_object() && r->contains("items") && (*r)["items"].is_array())
+      lists.entries.assign((*r)["items"].begin(), (*r)["items"].end());
+  }
+  if (need_groups) {
+    api::ApiResult r = api::request(client, "GET", "/api/groups");
+    if (!r) return std::move(r).error();
+    if (r->is_array())
+      for (json g : r.value()) {
+        if (g.is_object()) g["_group"] = true;
+        lists.entries.push_back(std::move(g));
+      }
+  }
+  return lists;
+}
+
+DialogState start_action_request(kit::Ui& ui, const DialogContext& ctx, ActionCall action, std::optional<json> body) {
+  if (action.path.starts_with("/api/export/")) {
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    const std::wstring local =
+        free_path(downloads_folder(), export_file_name(action.path, now.wYear, now.wMonth, now.wDay));
+    std::string path = action.path;
+    return running(ui, std::move(action), start_worker(ctx.window, [c = ctx.client, path, local]() mutable {
+                     return download_export(std::move(c), std::move(path), local);
+                   }));
+  }
+  if (action.path.starts_with("updpkg:"))
+    return dialog::Message{kit::dialog_message("Naloži paket", "Izbira datotek v tej konzoli ni na voljo.")};
+  std::string method = action.method, path = action.path;
+  return running(ui, std::move(action), start_worker(ctx.window, [c = ctx.client, method, path, body]() mutable {
+                   return request_thread(std::move(c), std::move(method), std::move(path), std::move(body));
+                 }));
+}
+
+std::optional<OpenDevice> run_requested_action(kit::Ui& ui, DialogQueue& slot, const DialogContext& ctx,
+                                               const RequestedAction& pressed, const ActionPageContext& page) {
+  if (!pressed.action) return std::nullopt;
+  const ActionDescriptor& a = *pressed.action;
+  // The server decides; the console does not send what the user may not do.
+  if (!action_permitted(a, api::current_user(ctx.client))) {
+    error_toast(ui, action_forbidden_text);
+    return std::nullopt;
+  }
+  const json row = pressed.row ? *pressed.row : json();
+  const json* row_ptr = pressed.row ? &*pressed.row : nullptr;
+  Result<std::string> filled = fill_action_path(a, page.device_id, row);
+  if (!filled) {
+    error_toast(ui, filled.error().message);
+    return std::nullopt;
+  }
+  ActionCall call = action_call(a, std::move(filled).value());
+  if (auto special = special_path(ui, ctx, call)) {
+    if (!is_idle(*special)) offer_dialog_state(slot, std::move(*special));
+    return std::nullopt;
+  }
+  if (a.flags.opens_device) {
+    std::string name;
+    for (const char* key : {"deviceName", "displayName"}) {
+      if (row.is_object() && row.contains(key) && row[key].is_string()) {
+        name = row[key].get<std::string>();
+        break;
+      }
+    }
+    return OpenDevice{call.path, std::move(name)};
+  }
+  if (has_visible_field(a)) {
+    const PickListNeeds needs = pick_list_needs(a);
+    dialog::ActionLoading loading{std::move(call), row, {}};
+    auto started = start_worker(ctx.window, [c = ctx.client, needs]() mutable {
+      PickListsReply lists = load_form_pick_lists(c, needs.customers, needs.devices, needs.groups);
+      c.reset();
+      return lists;
+    });
+    if (!started) {
+      error_toast(ui, started.error().message);
+      return std::nullopt;
+    }
+    loading.lists.channel = std::move(started).value();
+    offer_dialog_state(slot, std::move(loading));
+    return std::nullopt;
+  }
+  json body = build_action_body(a, nullptr, row_ptr).value_or(nullptr);
+  if (!call.confirm_text.empty()) {
+    std::string title = call.label;
+    if (a.path == "/api/devices/{dev}/commands/console.install") {
+      const std::string name = device_name_of(page.device);
+      title = name.empty() ? call.label : "Namesti konzolo na " + name;
+    }
+    kit::Dialog d = kit::dialog_confirm(std::move(title), call.confirm_text, call.label, call.destructive);
+    offer_dialog_state(slot, dialog::ActionConfirm{std::move(call), std::move(body), row, std::move(d)});
+    return std::nullopt;
+  }
+  offer_dialog_state(slot, dialog::ActionChosen{std::move(call), std::move(body), row});
+  return std::nullopt;
+}
+
+}  // namespace vv::shell

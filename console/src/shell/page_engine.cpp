@@ -1,0 +1,497 @@
+// The page engine's drawing.
+//
+// Sections: helpers; cells; header buttons; list layout; cards; device mode;
+// draw_page.
+#include "shell/page_engine.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "base/unicode_case.h"
+#include "gfx/text.h"
+#include "kit/table.h"
+#include "kit/widget_draw.h"
+#include "kit/widgets.h"
+#include "shell/action_body.h"
+#include "shell/device_state.h"
+#include "shell/list_loading.h"
+#include "shell/page_layout.h"
+#include "shell/value_text.h"
+
+namespace vv::shell {
+namespace {
+
+using json = nlohmann::json;
+
+// ---- helpers ----
+
+constexpr float inset_left = 25, inset_right = 24;
+constexpr float wheel_step = 80;
+constexpr float card_gap = 18;
+const gfx::TextStyle button_caption{13, 600, 0};
+const gfx::TextStyle bar_caption{12.5f, 600, 0};
+const gfx::TextStyle body_text{13, 400, 0};
+const gfx::TextStyle title_text{30, 700, 1};
+
+std::string glyph(char32_t cp) {
+  std::string out;
+  append_utf8(out, cp);
+  return out;
+}
+
+std::int64_t now_unix() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+kit::ButtonStyle as_style(std::uint8_t s) { return static_cast<kit::ButtonStyle>(s); }
+
+std::optional<json> row_copy(const device::DevicePageState& s, std::size_t tab) {
+  if (const json* row = selected_row(s, tab)) return *row;
+  return std::nullopt;
+}
+
+// The body's clip: drawing and hit-testing both stop at its edges.
+struct BodyClip {
+  kit::Ui& ui;
+  std::optional<gfx::Rect> saved;
+  BodyClip(kit::Ui& u, const gfx::Rect& r) : ui(u), saved(u.clip) {
+    kit::push_clip(ui.renderer, r);
+    ui.clip = r;
+  }
+  ~BodyClip() {
+    ui.clip = saved;
+    kit::pop_clip(ui.renderer);
+  }
+};
+
+// ---- cells ----
+
+void draw_value(kit::Ui& ui, const json& row, std::string_view key, const gfx::Rect& rect) {
+  static const json null_value;
+  const json* v = value_at_dotted_key(row, key);
+  gfx::draw_text(ui.renderer, display_text(v ? *v : null_value), rect, body_text, ui.palette.text, gfx::align_left);
+}
+
+// ---- header buttons ----
+
+struct Frame {
+  kit::Ui& ui;
+  device::DevicePageState& s;
+  const api::Client& client;
+  const gfx::Rect area;
+  std::optional<RequestedAction>& requested;
+  const json user;
+  float left, right;
+};
+
+float caption_width(kit::Ui& ui, std::string_view text, const gfx::TextStyle& style) {
+  return gfx::measure_text_width(ui.renderer, text, style);
+}
+
+// The flat buttons of the list layout; returns the left edge of the leftmost one.
+float draw_flat_buttons(Frame& f) {
+  const std::vector<HeaderButton> buttons = list_header_buttons(*f.s.page, f.user);
+  const bool has_row = selected_row(f.s, 0) != nullptr;
+  float x = f.right;
+  std::vector<float> lefts(buttons.size());
+  for (std::size_t i = buttons.size(); i-- > 0;) {
+    const float w = caption_width(f.ui, short_action_caption(buttons[i].action->label), button_caption) + 32;
+    x -= w;
+    lefts[i] = x;
+    x -= 8;
+  }
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
+    const ActionDescriptor& a = *buttons[i].action;
+    const std::string caption = short_action_caption(a.label);
+    const float w = caption_width(f.ui, caption, button_caption) + 32;
+    const gfx::Rect r{lefts[i], f.area.y + 26, w, 36};
+    const bool enabled = !a.flags.needs_row || has_row;
+    const std::uint64_t id = kit::widget_id("act.flat." + std::string(a.label));
+    bool clicked = false;
+    if (enabled) {
+      clicked = kit::interact(f.ui, id, r);
+      kit::register_focus(f.ui, id);
+    }
+    const std::uint32_t colour = kit::button_surface(f.ui, id, r, as_style(buttons[i].style), enabled);
+    gfx::draw_text(f.ui.renderer, caption, r, button_caption, colour, gfx::align_center);
+    if (clicked) f.requested = RequestedAction{&a, row_copy(f.s, 0)};
+  }
+  return buttons.empty() ? f.right : lefts.front();
+}
+
+// Icon buttons of the page actions (card and tabbed layouts), from the right
+// edge leftwards; returns the left edge of the leftmost one.
+float draw_icon_buttons(Frame& f, float top) {
+  std::vector<const ActionDescriptor*> actions;
+  for (const ActionDescriptor& a : f.s.page->actions)
+    if (action_permitted(a, f.user)) actions.push_back(&a);
+  float x = f.right;
+  for (std::size_t i = actions.size(); i-- > 0;) {
+    const ActionDescriptor& a = *actions[i];
+    const std::string caption = short_action_caption(a.label);
+    const float w = caption_width(f.ui, caption, button_caption) + 53;
+    x -= w;
+    if (kit::icon_text_button(f.ui, "act.." + std::string(a.label), {x, top, w, 33}, glyph(action_icon(a)), caption,
+                              kit::ButtonStyle::Primary, button_caption, true))
+      f.requested = RequestedAction{&a, std::nullopt};
+    x -= 8;
+  }
+  return actions.empty() ? f.right : x + 8;
+}
+
+// ---- list layout ----
+
+// The service page's search box and switch, the sessions page's switch.
+void draw_filters(Frame& f, float buttons_left) {
+  const std::string_view id = f.s.page->id;
+  const HWND window = f.ui.renderer.window;
+  if (id == "service") {
+    std::string text = f.s.search_text;
+    const bool enter = kit::text_input(f.ui, "serv.search", {buttons_left - 208, f.area.y + 26, 200, 36}, text, "",
+                                       false, 10, body_text);
+    if (enter || text != f.s.search_text) {
+      f.s.search_text = std::move(text);
+      refetch_first_tab(window, f.s, f.client);
+    }
+    const std::string_view label = "Samo odprti";
+    bool on = f.s.only_switch;
+    kit::toggle_switch(f.ui, "serv.open", buttons_left - 208 - (caption_width(f.ui, label, body_text) + 58),
+                       f.area.y + 34, label, on);
+    if (on != f.s.only_switch) {
+      f.s.only_switch = on;
+      refetch_first_tab(window, f.s, f.client);
+    }
+  } else if (id == "sessions") {
+    const std::string_view label = "Samo aktivne";
+    bool on = f.s.only_switch;
+    kit::toggle_switch(f.ui, "sess.active", buttons_left - (caption_width(f.ui, label, body_text) + 50),
+                       f.area.y + 34, label, on);
+    if (on != f.s.only_switch) {
+      f.s.only_switch = on;
+      refetch_first_tab(window, f.s, f.client);
+    }
+  }
+}
+
+void draw_loading(kit::Ui& ui, const gfx::Rect& r) {
+  const float cx = r.x + r.w / 2, cy = r.y + r.h / 2;
+  kit::spinner(ui, cx, cy - 14, 9, ui.palette.accent);
+  gfx::draw_text(ui.renderer, "Nalagam \u2026", {r.x, cy + 4, r.w, 20}, body_text, ui.palette.text_muted,
+                 gfx::align_center);
+}
+
+void draw_table(Frame& f, std::size_t tab, const gfx::Rect& r, bool formatted) {
+  const std::vector<json>& rows = *f.s.tab_lists[tab];
+  const TabDescriptor& t = f.s.page->tabs[tab];
+  const std::vector<kit::ColumnSpec> columns = tab_column_layout(*f.s.page, tab);
+  const std::span<const ColumnDescriptor> keys = t.columns;
+  auto painter = [&](kit::Ui& ui, std::size_t row, std::size_t col, const gfx::Rect& cell) {
+    if (formatted) draw_list_cell_formatted(ui, rows, keys, row, col, cell, false);
+    else draw_list_cell(ui, rows, keys, row, col, cell);
+  };
+  kit::table(f.ui, t.title, f.s.tab_tables[tab], r, columns, rows.size(), painter);
+}
+
+// Returns the bottom of what was drawn.
+float draw_list_body(Frame& f, float top) {
+  const std::string_view id = f.s.page->id;
+  const float bottom = f.area.y + f.area.h;
+  float h = std::max(bottom - top, 80.0f);
+  if (id == "audit") h -= 44;
+  const gfx::Rect r{f.left, top, f.right - f.left, h};
+  if (!f.s.tab_errors[0].empty()) {
+    if (kit::load_error_panel(f.ui, r, f.s.tab_errors[0])) f.s.initialised = false;
+  } else if (!f.s.tab_lists[0]) {
+    draw_loading(f.ui, r);
+  } else if (f.s.tab_forbidden[0]) {
+    kit::empty_state(f.ui, {r.x, r.y + 40, r.w, r.h - 40}, glyph(0xE72E), f.ui.palette.text_muted, list_forbidden_text,
+                     "");
+  } else if (!f.s.tab_lists[0]->empty()) {
+    draw_table(f, 0, r, true);
+  } else {
+    const EmptyText e = empty_list_text(id);
+    kit::empty_state(f.ui, {r.x, r.y + 40, r.w, r.h - 40}, glyph(0xE7F4), f.ui.palette.text_muted, e.title, e.text);
+  }
+  return r.y + r.h;
+}
+
+// ---- cards ----
+
+// One card per tab; returns its bottom. `visible`: the body's rectangle.
+float draw_card(Frame& f, std::size_t tab, float top, const gfx::Rect& visible) {
+  const TabDescriptor& t = f.s.page->tabs[tab];
+  const float width = f.right - f.left;
+  std::vector<const ActionDescriptor*> actions;
+  std::vector<std::string> captions;
+  std::vector<float> widths;
+  for (const ActionDescriptor& a : t.row_actions) {
+    if (!action_permitted(a, f.user)) continue;
+    actions.push_back(&a);
+    captions.push_back(short_action_caption(a.label));
+    widths.push_back(caption_width(f.ui, captions.back(), bar_caption) + 44);
+  }
+  std::vector<BarSlot> slots;
+  const std::size_t lines = wrap_button_bar(widths, width - 36, 8, slots);
+  const std::optional<std::vector<json>>& list = f.s.tab_lists[tab];
+  const bool error = !f.s.tab_errors[tab].empty();
+  const std::size_t count = list ? list->size() : 0;
+  const bool shows_rows = list && !error && !f.s.tab_forbidden[tab] && count > 0;
+  const float table_h = card_table_height(count, shows_rows);
+  const float card_h = card_height(lines, table_h);
+  if (top + card_h < visible.y || top > visible.y + visible.h) return top + card_h;
+
+  kit::Ui& ui = f.ui;
+  kit::panel(ui, {f.left, top, width, card_h}, 14);
+  const float title_w = caption_width(ui, t.title, {17, 600, 0});
+  gfx::draw_text(ui.renderer, t.title, {f.left + 18, top + 18, title_w + 4, 26}, {17, 600, 0}, ui.palette.text,
+                 gfx::align_left);
+  const std::string badge = std::to_string(count);
+  const float badge_w = caption_width(ui, badge, {12, 600, 0}) + 20;
+  const gfx::Rect pill{f.left + 18 + title_w + 10, top + 21, badge_w, 20};
+  gfx::fill_rounded_rect(ui.renderer, pill, 10, ui.palette.surface_raised);
+  gfx::draw_text(ui.renderer, badge, pill, {12, 600, 0}, ui.palette.text_muted, gfx::align_center);
+
+  const bool has_row = selected_row(f.s, tab) != nullptr;
+  for (std::size_t i = 0; i < actions.size(); ++i) {
+    const ActionDescriptor& a = *actions[i];
+    const gfx::Rect r{f.left + 18 + slots[i].x, top + 54 + 38.0f * static_cast<float>(slots[i].line), widths[i], 26};
+    const bool enabled = has_row || !a.flags.needs_row;
+    if (kit::icon_text_button(ui, "act." + std::string(t.title) + "." + std::string(a.label), r,
+                              glyph(action_icon(a)), captions[i],
+                              a.flags.destructive ? kit::ButtonStyle::Danger : kit::ButtonStyle::Normal, bar_caption,
+                              enabled))
+      f.requested = RequestedAction{&a, row_copy(f.s, tab)};
+  }
+  const gfx::Rect table{f.left + 18, top + 54 + 38.0f * static_cast<float>(lines), width - 36, table_h};
+  if (error) {
+    if (kit::load_error_panel(ui, table, f.s.tab_errors[tab])) f.s.initialised = false;
+  } else if (!list) {
+    draw_loading(ui, table);
+  } else if (f.s.tab_forbidden[tab]) {
+    kit::empty_state(ui, table, glyph(0xE72E), ui.palette.text_muted, list_forbidden_text, "");
+  } else if (count > 0) {
+    draw_table(f, tab, table, false);
+  } else {
+    kit::empty_state(ui, table, glyph(0xE73E), ui.palette.success, "Tu ni ničesar \u2013 vse je v redu.", "");
+  }
+  return top + card_h;
+}
+
+// The tab strip of the tabbed layout; returns its bottom.
+void draw_tab_strip(Frame& f, float top) {
+  const std::vector<TabSegment> segments = tab_segments(*f.s.page);
+  std::vector<float> widths;
+  float total = 8;
+  for (const TabSegment& seg : segments) {
+    widths.push_back(caption_width(f.ui, f.s.page->tabs[seg.first_tab].title, button_caption) + 28);
+    total += widths.back() + 7;
+  }
+  total -= segments.empty() ? 0 : 7;
+  gfx::fill_rounded_rect(f.ui.renderer, {f.left, top, total, 44}, 11, f.ui.palette.surface_raised);
+  const std::size_t selected = std::min(f.s.selected_tab, f.s.page->tabs.size() - 1);
+  const std::string_view selected_title = f.s.page->tabs[selected].title;
+  float x = f.left + 4;
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    const std::string_view title = f.s.page->tabs[segments[i].first_tab].title;
+    const gfx::Rect r{x, top + 4, widths[i], 36};
+    const std::uint64_t id = kit::widget_id("pg.tab" + std::to_string(segments[i].first_tab));
+    if (kit::interact(f.ui, id, r)) {
+      f.s.selected_tab = segments[i].first_tab;
+      f.s.page_scroll = 0;
+    }
+    kit::register_focus(f.ui, id);
+    const bool on = title == selected_title;
+    if (on) gfx::fill_rounded_rect(f.ui.renderer, r, 8, f.ui.palette.control);
+    gfx::draw_text(f.ui.renderer, title, r, button_caption, on ? f.ui.palette.text : f.ui.palette.text_muted,
+                   gfx::align_center);
+    x += widths[i] + 7;
+  }
+}
+
+const NavEntry* nav_entry_for(std::string_view title) {
+  for (const NavEntry& e : nav_table)
+    if (e.label == title) return &e;
+  return nullptr;
+}
+
+// ---- device mode ----
+
+float draw_device_header(Frame& f, const json* device, std::optional<ConnectRequest>&) {
+  kit::Ui& ui = f.ui;
+  const gfx::Rect back{f.left, f.area.y + 27, 100, 34};
+  const std::uint64_t id = kit::widget_id("dev.back");
+  const bool pressed = kit::interact(ui, id, back);
+  kit::register_focus(ui, id);
+  const std::uint32_t colour = kit::button_surface(ui, id, back, kit::ButtonStyle::Subtle, true);
+  gfx::draw_text(ui.renderer, "\u2190 Naprave", back, button_caption, colour, gfx::align_center);
+  if (pressed) f.s.leave_device = true;
+  static const json empty = json::object();
+  const json& summary = device && device->is_object() && device->contains("summary") ? (*device)["summary"] : empty;
+  const auto text = [&](const char* key) {
+    const auto it = summary.is_object() ? summary.find(key) : summary.end();
+    return summary.is_object() && it != summary.end() && it->is_string() ? it->get<std::string>() : std::string();
+  };
+  gfx::fill_rounded_rect(ui.renderer, {f.left + 118, f.area.y + 38, 12, 12}, 6,
+                         state_colour(ui.palette, text("state")));
+  const float title_left = f.left + 140;
+  float room = std::max(f.right - title_left - 12, 0.0f);
+  std::string title = f.s.device_title;
+  if (caption_width(ui, title, title_text) > room) {
+    // The longest prefix of whole characters that still fits with "…".
+    std::size_t lo = 0, hi = title.size();
+    while (lo < hi) {
+      std::size_t mid = (lo + hi + 1) / 2;
+      while (mid > 0 && (static_cast<unsigned char>(title[mid]) & 0xC0) == 0x80) --mid;
+      if (mid <= lo) break;
+      if (caption_width(ui, title.substr(0, mid) + "\u2026", title_text) <= room) lo = mid;
+      else hi = mid - 1;
+    }
+    title = title.substr(0, lo) + "\u2026";
+  }
+  const float title_w = caption_width(ui, title, title_text);
+  gfx::draw_text(ui.renderer, title, {title_left, f.area.y + 24, title_w + 4, 40}, title_text, ui.palette.text,
+                 gfx::align_left);
+  std::string line = device_state_caption(text("state"), text("offlineReason"));
+  if (device && device->is_object() && summary.is_object()) {
+    const std::string presence = presence_line(summary);
+    if (!presence.empty()) line += "   " + presence;
+  }
+  const float line_w = std::min(420.0f, std::max(room - title_w - 12, 0.0f));
+  gfx::draw_text(ui.renderer, line, {title_left + title_w + 12, f.area.y + 34, line_w, 24}, body_text,
+                 ui.palette.text_muted, gfx::align_left);
+  return f.area.y + 68 + 32;
+}
+
+}  // namespace
+
+void draw_list_cell(kit::Ui& ui, const std::vector<json>& rows, std::span<const ColumnDescriptor> columns,
+                    std::size_t row, std::size_t column, const gfx::Rect& rect) {
+  if (row >= rows.size() || column >= columns.size()) return;
+  draw_value(ui, rows[row], columns[column].key, rect);
+}
+
+void draw_list_cell_formatted(kit::Ui& ui, const std::vector<json>& rows, std::span<const ColumnDescriptor> columns,
+                              std::size_t row, std::size_t column, const gfx::Rect& rect, bool narrow) {
+  if (row >= rows.size() || column >= columns.size()) return;
+  if (!(narrow && column == 0)) {
+    draw_value(ui, rows[row], columns[column].key, rect);
+    return;
+  }
+  const json& r = rows[row];
+  const auto text = [&](const char* key) {
+    const json* v = value_at_dotted_key(r, key);
+    return v && v->is_string() ? v->get<std::string>() : std::string();
+  };
+  gfx::draw_text(ui.renderer, text("title"), {rect.x, rect.y + 6, rect.w, 20}, {13, 600, 0}, ui.palette.text,
+                 gfx::align_left);
+  std::string second = text("code") + " " + text("customerName");
+  const auto first = second.find_first_not_of(' '), last = second.find_last_not_of(' ');
+  second = first == std::string::npos ? std::string() : second.substr(first, last - first + 1);
+  gfx::draw_text(ui.renderer, second, {rect.x, rect.y + 26, rect.w, 18}, {11.5f, 400, 0}, ui.palette.text_muted,
+                 gfx::align_left);
+}
+
+void draw_page(kit::Ui& ui, device::DevicePageState& s, const api::Client& client, const gfx::Rect& area,
+               std::optional<RequestedAction>& requested, std::optional<ConnectRequest>& connect, const json* device) {
+  if (!s.page || s.page->tabs.size() != s.tab_lists.size()) return;
+  const HWND window = ui.renderer.window;
+  collect_tab_replies(s, now_unix());
+  start_page_fetches(window, s, client);
+
+  Frame f{ui, s, client, area, requested, api::current_user(client), area.x + inset_left, area.x + area.w - inset_right};
+  const bool device_mode = s.device_id.has_value();
+  const PageLayout layout = page_layout(*s.page);
+  const std::string_view page_id = s.page->id;
+
+  // The list layout's one list scrolls by itself; the other layouts scroll the page.
+  if (device_mode || layout != PageLayout::List) {
+    const bool own_tab = device_mode && device::is_custom_device_tab(device::device_tab_captions[std::min<std::size_t>(
+                                            s.device_tab, device::device_tab_captions.size() - 1)]);
+    if (!own_tab && ui.input.wheel_y != 0 && gfx::contains(area, ui.input.pointer_x, ui.input.pointer_y)) {
+      s.page_scroll -= wheel_step * ui.input.wheel_y;
+      ui.input.wheel_y = 0;
+    }
+  }
+
+  float body_top = 0;
+  float description_h = 0;
+  bool icon_tile = false;
+  if (device_mode) {
+    body_top = draw_device_header(f, device, connect);
+  } else if (layout == PageLayout::List) {
+    gfx::draw_text(ui.renderer, page_title(*s.page), {f.left, area.y + 24, f.right - f.left, 40}, title_text,
+                   ui.palette.text, gfx::align_left);
+    const float buttons_left = draw_flat_buttons(f) - 8;
+    draw_filters(f, buttons_left);
+    const std::string line = header_line(page_id);
+    if (!line.empty())
+      gfx::draw_text(ui.renderer, line, {f.left, area.y + 64, f.right - f.left, 18}, {12, 400, 0},
+                     ui.palette.text_muted, gfx::align_left);
+  } else {
+    const NavEntry* nav = layout == PageLayout::Card ? nav_entry_for(s.page->title) : nullptr;
+    icon_tile = nav != nullptr;
+    const float title_left = f.left + (icon_tile ? 72.0f : 0.0f);
+    if (icon_tile) {
+      const gfx::Rect tile{f.left, area.y + 24, 56, 56};
+      gfx::fill_rounded_rect(ui.renderer, tile, 15, ui.palette.accent);
+      gfx::draw_text(ui.renderer, glyph(nav->icon), tile, {26, 400, 2}, 0xFFFFFFFF, gfx::align_center);
+    }
+    gfx::draw_text(ui.renderer, page_title(*s.page), {title_left, area.y + 24, f.right - title_left, 40}, title_text,
+                   ui.palette.text, gfx::align_left);
+    const bool has_description = layout == PageLayout::Card && !s.page->description.empty();
+    float buttons_left = f.right;
+    if (has_description) {
+      // The buttons centre on the header block, whose height the description sets.
+      auto measured = gfx::text_layout(ui.renderer, s.page->description, body_text, 900, 20000, gfx::align_left, true);
+      DWRITE_TEXT_METRICS m{};
+      if (measured && SUCCEEDED(measured->GetMetrics(&m))) description_h = std::min(m.height, 120.0f);
+      buttons_left = draw_icon_buttons(f, area.y + (description_h + 92) / 2 - 16.5f);
+      const float desc_w = icon_tile ? std::clamp(buttons_left - 8 - (f.left + 72), 100.0f, 900.0f)
+                                     : std::min(f.right - f.left - 72, 900.0f);
+      const BodyClip clip(ui, {title_left, area.y + 68, desc_w, 120});
+      description_h = std::min(gfx::draw_paragraph(ui.renderer, s.page->description, title_left, area.y + 68, desc_w,
+                                                   body_text, ui.palette.text_muted, 0),
+                               120.0f);
+    } else {
+      draw_icon_buttons(f, area.y + 39);
+    }
+  }
+  if (!device_mode) {
+    body_top = area.y + body_top_offset({layout, description_h, !s.notice.empty(), icon_tile,
+                                         layout == PageLayout::Tabbed, !header_line(page_id).empty()});
+  }
+  if (!s.notice.empty())
+    gfx::draw_text(ui.renderer, s.notice, {f.left, area.y + 68 + description_h, f.right - f.left, 20}, body_text,
+                   ui.palette.success, gfx::align_left);
+  if (layout == PageLayout::Tabbed && !device_mode) draw_tab_strip(f, body_top - 62);
+
+  // ---- body ----
+  const gfx::Rect body{area.x, body_top, area.w, std::max(area.y + area.h - body_top, 0.0f)};
+  float bottom = body_top;
+  {
+    const BodyClip clip(ui, body);
+    if (device_mode) {
+      const std::string_view caption =
+          device::device_tab_captions[std::min<std::size_t>(s.device_tab, device::device_tab_captions.size() - 1)];
+      for (std::size_t tab = 0; tab < s.page->tabs.size(); ++tab) {
+        if (s.page->tabs[tab].title != caption) continue;
+        bottom = draw_card(f, tab, body_top - s.page_scroll, body) + s.page_scroll;
+        break;
+      }
+    } else if (layout == PageLayout::List) {
+      if (page_id != "wall") bottom = draw_list_body(f, body_top);
+    } else {
+      float y = body_top - s.page_scroll;
+      const std::size_t selected = std::min(s.selected_tab, s.page->tabs.size() - 1);
+      for (std::size_t tab = 0; tab < s.page->tabs.size(); ++tab) {
+        if (layout == PageLayout::Tabbed && s.page->tabs[tab].title != s.page->tabs[selected].title) continue;
+        y = draw_card(f, tab, y, body) + card_gap;
+      }
+      bottom = y - card_gap + s.page_scroll;
+    }
+  }
+  s.content_height = bottom - body_top;
+  s.page_scroll = std::clamp(s.page_scroll, 0.0f, std::max(s.content_height - body.h, 0.0f));
+}
+
+}  // namespace vv::shell

@@ -1,0 +1,45 @@
+#pragma once
+// The page engine: one call per frame draws a page of the page table (list,
+// tabbed or card layout), loads its lists and hands a pressed action to the
+// shell. Nothing is kept between frames but the page state and the toolkit's
+// own state. Pages never send requests while drawing.
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "api/api.h"
+#include "device/page_state.h"
+#include "gfx/geometry.h"
+#include "kit/ui.h"
+#include "shell/page_table.h"
+
+namespace vv::shell {
+
+// A pressed action with a copy of the selected row (absent when none).
+struct RequestedAction {
+  const ActionDescriptor* action = nullptr;
+  std::optional<nlohmann::json> row;
+};
+
+// A device to connect to, from the device page's connect button.
+struct ConnectRequest {
+  std::string device_id;
+  std::string device_name;
+};
+
+// `device`: the shown device's record on the device page, else null.
+void draw_page(kit::Ui& ui, device::DevicePageState& state, const api::Client& client, const gfx::Rect& area,
+               std::optional<RequestedAction>& requested, std::optional<ConnectRequest>& connect,
+               const nlohmann::json* device);
+
+// The painters of a list's cells: the column key walks nested objects at each
+// "."; the value shows as its display text.
+void draw_list_cell(kit::Ui& ui, const std::vector<nlohmann::json>& rows, std::span<const ColumnDescriptor> columns,
+                    std::size_t row, std::size_t column, const gfx::Rect& rect);
+// The same; with `narrow` column 0 shows two lines (title, then code and customer).
+void draw_list_cell_formatted(kit::Ui& ui, const std::vector<nlohmann::json>& rows,
+                              std::span<const ColumnDescriptor> columns, std::size_t row, std::size_t column,
+                              const gfx::Rect& rect, bool narrow);
+
+}  // namespace vv::shell

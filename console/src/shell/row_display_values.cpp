@@ -1,0 +1,144 @@
+#include "shell/row_display_values.h"
+
+#include <limits>
+#include <optional>
+
+#include "shell/page_table.h"
+#include "shell/time_text.h"
+
+namespace vv::shell {
+namespace {
+
+using json = nlohmann::json;
+
+const json* member(const json& row, const char* key) {
+  const auto it = row.find(key);
+  return it == row.end() ? nullptr : &*it;
+}
+
+std::string_view text_of(const json* value) {
+  return value && value->is_string() ? std::string_view(value->get_ref<const std::string&>()) : std::string_view();
+}
+
+// A whole number within the signed 64-bit range.
+std::optional<std::int64_t> whole_number(const json* value) {
+  if (!value) return std::nullopt;
+  if (value->is_number_unsigned()) {
+    const auto u = value->get<std::uint64_t>();
+    if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+    return static_cast<std::int64_t>(u);
+  }
+  if (value->is_number_integer()) return value->get<std::int64_t>();
+  return std::nullopt;
+}
+
+std::string grouped(std::uint64_t n) {
+  std::string digits = std::to_string(n);
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += '.';
+    out += digits[i];
+  }
+  return out;
+}
+
+std::int64_t count_of(const json* value) {
+  return value && value->is_array() ? static_cast<std::int64_t>(value->size()) : 0;
+}
+
+void service_row(json& row) {
+  std::string status(service_status_caption(text_of(member(row, "status"))));
+  if (text_of(member(row, "quoteDecision")) == "Rejected") status += " (ponudba zavrnjena)";
+  row["_status"] = std::move(status);
+  row["_device"] = std::string(text_of(member(row, "deviceKind"))) + " \u2013 " +
+                   std::string(text_of(member(row, "deviceLabel")));
+  row["_total"] = money_text(member(row, "totalCents"));
+}
+
+void session_row(json& row) {
+  if (const auto s = whole_number(member(row, "durationSeconds"))) row["durationSeconds"] = duration_text(*s);
+  const json* ended = member(row, "endedAt");
+  row["endReason"] = end_reason_caption(member(row, "endReason"), ended && !ended->is_null());
+}
+
+void user_row(json& row, std::int64_t now) {
+  const json* roles = member(row, "roles");
+  std::string role;
+  if (roles && roles->is_array() && !roles->empty() && roles->front().is_string())
+    role = std::string(role_caption(roles->front().get_ref<const std::string&>()));
+  row["roles"] = std::move(role);
+  for (const char* key : {"mfaEnabled", "isDisabled", "isServiceAccount", "restrictToCustomers"})
+    row[key] = std::string(tick_mark(member(row, key)));
+  const json* login = member(row, "lastLoginAt");
+  row["lastLoginAt"] = login && !login->is_null() ? relative_time_text(*login, now) : std::string();
+}
+
+void role_row(json& row) {
+  row["name"] = std::string(role_caption(text_of(member(row, "name"))));
+  row["_perms"] = count_of(member(row, "permissions"));
+  row["isSystem"] = std::string(tick_mark(member(row, "isSystem")));
+}
+
+}  // namespace
+
+std::string_view tick_mark(const json* value) {
+  return value && value->is_boolean() && value->get<bool>() ? "\u2611" : "\u2610";
+}
+
+std::string money_text(const json* cents) {
+  const std::int64_t c = whole_number(cents).value_or(0);
+  if (c == 0) return "\u2013";
+  // The magnitude as unsigned, so the lowest 64-bit value has one too.
+  const std::uint64_t m = c < 0 ? 0 - static_cast<std::uint64_t>(c) : static_cast<std::uint64_t>(c);
+  const std::uint64_t rest = m % 100;
+  std::string out = c < 0 ? "-" : "";
+  out += grouped(m / 100);
+  out += ',';
+  out += static_cast<char>('0' + rest / 10);
+  out += static_cast<char>('0' + rest % 10);
+  out += " \u20AC";
+  return out;
+}
+
+std::string duration_text(std::int64_t s) {
+  if (s < 60) return std::to_string(s) + " s";
+  if (s < 3600) return std::to_string(s / 60) + " min";
+  return std::to_string(s / 3600) + " h " + std::to_string((s % 3600) / 60) + " min";
+}
+
+std::string end_reason_caption(const json* reason, bool ended) {
+  const std::string_view r = text_of(reason);
+  if (r.empty() || r == "None") return ended ? "" : "poteka";
+  if (r == "TimedOut") return "potekel čas";
+  if (r == "ClientExited") return "tehnik zaprl okno";
+  if (r == "DeviceOffline") return "brez povezave";
+  if (r == "ForcedByAdmin") return "prekinil skrbnik";
+  if (r == "ClosedOnDevice") return "prekinila stranka";
+  if (r == "ClosedByTechnician") return "končal tehnik";
+  return "drugo";
+}
+
+std::string_view service_status_caption(std::string_view status) {
+  if (status == "Received") return "Prevzeto";
+  if (status == "Diagnosis") return "Diagnostika";
+  if (status == "AwaitingApproval") return "Čaka odobritev";
+  if (status == "InProgress") return "V delu";
+  if (status == "Done") return "Končano";
+  if (status == "HandedOver") return "Predano";
+  if (status == "Cancelled") return "Preklicano";
+  return status;
+}
+
+void add_row_display_values(std::string_view page_id, std::string_view tab_title, std::vector<json>& rows,
+                            std::int64_t now) {
+  for (json& row : rows) {
+    if (!row.is_object()) continue;
+    if (page_id == "service") service_row(row);
+    else if (page_id == "sessions") session_row(row);
+    else if (page_id == "backups") row["_copies"] = count_of(member(row, "destinations"));
+    else if (page_id == "access" && tab_title == "Uporabniki") user_row(row, now);
+    else if (page_id == "access" && tab_title == "Vloge") role_row(row);
+  }
+}
+
+}  // namespace vv::shell

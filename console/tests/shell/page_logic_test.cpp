@@ -1,0 +1,432 @@
+// The page engine's pure decisions in tables: list URLs and reply shapes,
+// display values, layouts and header buttons, card heights, action forms,
+// request bodies, change lists, install links and the API key dialog.
+#include <gtest/gtest.h>
+
+#include "shell/action_body.h"
+#include "shell/action_form.h"
+#include "shell/action_run.h"
+#include "shell/add_computer.h"
+#include "shell/list_query.h"
+#include "shell/page_layout.h"
+#include "shell/row_display_values.h"
+
+namespace vv::shell {
+namespace {
+
+using json = nlohmann::json;
+
+const PageDescriptor& page(std::string_view id) {
+  if (id == "access") return build_access_page();
+  const PageDescriptor* p = find_page(id);
+  EXPECT_NE(p, nullptr) << id;
+  return *p;
+}
+
+std::string url_of(std::string_view page_id, std::string_view endpoint, ListFilters f = {}) {
+  f.page_id = page_id;
+  return tab_list_url(endpoint, f).value_or("<none>");
+}
+
+TEST(ListQuery, UrlsOfThePagesAndTheirFilters) {
+  EXPECT_EQ(url_of("sessions", "/api/sessions?pageSize=500"), "/api/sessions?pageSize=500");
+  EXPECT_EQ(url_of("sessions", "/api/sessions?pageSize=500", {.only_switch = true}),
+            "/api/sessions?activeOnly=true&pageSize=500");
+  EXPECT_EQ(url_of("service", "/api/service-orders", {.only_switch = true}), "/api/service-orders?open=true&");
+  EXPECT_EQ(url_of("service", "/api/service-orders", {.search_text = "HP 840"}), "/api/service-orders?search=HP%20840");
+  EXPECT_EQ(url_of("customers", "/api/customers", {.search_text = " acme  d.o.o. "}),
+            "/api/customers?search=acme%20%20d.o.o.");
+  EXPECT_EQ(url_of("audit", "/api/audit", {.search_text = "device.%", .only_switch = true, .audit_limit = 400}),
+            "/api/audit?action=device.%25&failedOnly=true&limit=400");
+  EXPECT_EQ(url_of("audit", "/api/audit"), "/api/audit");
+  EXPECT_EQ(url_of("tickets", "/api/tickets?status=open", {.status_filter = "closed"}), "/api/tickets?status=closed");
+  EXPECT_EQ(url_of("device", "cmd:proc.list|{}", {.device_id = "d 1"}), "cmd:proc.list|{}");
+  EXPECT_EQ(url_of("device", "/api/devices/{dev}/notes", {.device_id = "d1"}), "/api/devices/d1/notes");
+  EXPECT_FALSE(tab_list_url("custom:email", {}).has_value());
+}
+
+TEST(ListQuery, TypedValuesCannotAddOrCutParameters) {
+  for (const char* typed : {"a&admin=true", "x#frag", "1+1", "k=v", "50%"}) {
+    const std::string escaped = escape_query_value(typed);
+    EXPECT_EQ(escaped.find_first_of("&#+="), std::string::npos) << typed;
+    EXPECT_EQ(url_of("customers", "/api/customers", {.search_text = typed}), "/api/customers?search=" + escaped);
+  }
+  EXPECT_EQ(escape_query_value("  a b&c "), "a%20b%26c");
+}
+
+TEST(ListQuery, CommandSources) {
+  const auto c = command_source("cmd:eventlog.query|{\"log\":\"System\",\"max\":50}");
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->name, "eventlog.query");
+  EXPECT_EQ(c->args, (json{{"log", "System"}, {"max", 50}}));
+  EXPECT_EQ(command_source("cmd:proc.list")->args, nullptr);
+  EXPECT_EQ(command_source("cmd:x|{not json")->args, nullptr);
+  EXPECT_FALSE(command_source("/api/cmd:x"));
+  EXPECT_FALSE(command_source("cmd"));
+}
+
+TEST(ListQuery, ReplyShapes) {
+  const json rows = json::array({{{"id", 1}}, {{"id", 2}}});
+  struct Case {
+    json reply;
+    std::string_view page;
+    std::size_t count;
+  } cases[] = {
+      {rows, "sessions", 2},
+      {{{"items", rows}, {"total", 3}}, "sessions", 2},
+      {{{"rows", rows}}, "sessions", 2},
+      {{{"items", 5}}, "sessions", 0},
+      {{{"items", 5}, {"rows", rows}}, "sessions", 2},
+      {{{"devices", rows}}, "sessions", 0},
+      {{{"devices", rows}}, "insights", 2},
+      {"text", "sessions", 0},
+      {nullptr, "sessions", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(list_reply_rows(c.reply, c.page).size(), c.count) << c.reply.dump();
+}
+
+TEST(ListQuery, SelectionFollowsTheRowsIdentity) {
+  const std::vector<json> before{{{"id", "a"}}, {{"id", "b"}}, {{"id", "c"}}};
+  const std::vector<json> after{{{"id", "c"}}, {{"id", "b"}}};
+  EXPECT_EQ(find_selection(after, selection_key(before[1])), 1u);
+  EXPECT_FALSE(find_selection(after, selection_key(before[0])));
+  const std::vector<json> plain{{{"pid", 4}}, {{"pid", 7}}};
+  EXPECT_EQ(find_selection(plain, selection_key(json{{"pid", 7}})), 1u);
+}
+
+TEST(DisplayValues, ServiceOrders) {
+  std::vector<json> rows{
+      {{"status", "AwaitingApproval"}, {"quoteDecision", "Rejected"}, {"totalCents", 1999}},
+      {{"status", "Shipped"}, {"totalCents", 0}, {"deviceKind", "Prenosnik"}},
+      {{"totalCents", 100000000}},
+      {{"totalCents", 2.5}},
+      {{"totalCents", 5}},
+      {{"totalCents", -1250}},
+      {{"totalCents", 123456}},
+      "not an object",
+  };
+  add_row_display_values("service", "Servis", rows, 0);
+  EXPECT_EQ(rows[0]["_status"], "Čaka odobritev (ponudba zavrnjena)");
+  EXPECT_EQ(rows[0]["_total"], "19,99 €");
+  EXPECT_EQ(rows[0]["_device"], " – ");
+  EXPECT_EQ(rows[1]["_status"], "Shipped");
+  EXPECT_EQ(rows[1]["_total"], "–");
+  EXPECT_EQ(rows[1]["_device"], "Prenosnik – ");
+  EXPECT_EQ(rows[2]["_total"], "1.000.000,00 €");
+  EXPECT_EQ(rows[3]["_total"], "–");
+  EXPECT_EQ(rows[4]["_total"], "0,05 €");
+  EXPECT_EQ(rows[5]["_total"], "-12,50 €");
+  EXPECT_EQ(rows[6]["_total"], "1.234,56 €");
+  EXPECT_EQ(rows[7], "not an object");
+  const json lowest = std::numeric_limits<std::int64_t>::min();
+  EXPECT_EQ(money_text(&lowest), "-92.233.720.368.547.758,08 €");
+}
+
+TEST(DisplayValues, Sessions) {
+  const std::pair<json, const char*> durations[] = {{59, "59 s"},        {60, "1 min"},     {3599, "59 min"},
+                                                    {3600, "1 h 0 min"}, {7384, "2 h 3 min"}};
+  for (const auto& [seconds, text] : durations) {
+    std::vector<json> rows{{{"durationSeconds", seconds}}};
+    add_row_display_values("sessions", "Seje", rows, 0);
+    EXPECT_EQ(rows[0]["durationSeconds"], text);
+  }
+  std::vector<json> rows{{{"durationSeconds", 1.5}, {"endReason", nullptr}, {"endedAt", nullptr}},
+                         {{"endReason", "None"}, {"endedAt", "2026-01-01T00:00:00Z"}},
+                         {{"endReason", "Crashed"}},
+                         {{"endReason", "ClosedOnDevice"}}};
+  add_row_display_values("sessions", "Seje", rows, 0);
+  EXPECT_EQ(rows[0]["durationSeconds"], 1.5);
+  EXPECT_EQ(rows[0]["endReason"], "poteka");
+  EXPECT_EQ(rows[1]["endReason"], "");
+  EXPECT_EQ(rows[2]["endReason"], "drugo");
+  EXPECT_EQ(rows[3]["endReason"], "prekinila stranka");
+}
+
+TEST(DisplayValues, UsersRolesAndBackups) {
+  std::vector<json> users{{{"roles", {"Technician", "Viewer"}}, {"mfaEnabled", true}, {"lastLoginAt", nullptr}},
+                          {{"roles", json::array()}, {"isDisabled", "yes"}}};
+  add_row_display_values("access", "Uporabniki", users, 0);
+  EXPECT_EQ(users[0]["roles"], "Tehnik");
+  EXPECT_EQ(users[0]["mfaEnabled"], "☑");
+  EXPECT_EQ(users[0]["isServiceAccount"], "☐");
+  EXPECT_EQ(users[0]["lastLoginAt"], "");
+  EXPECT_EQ(users[1]["roles"], "");
+  EXPECT_EQ(users[1]["isDisabled"], "☐");
+  std::vector<json> roles{{{"name", "Auditor"}, {"permissions", json::array({1, 2, 3})}, {"isSystem", true}}};
+  add_row_display_values("access", "Vloge", roles, 0);
+  EXPECT_EQ(roles[0]["name"], "Revizor");
+  EXPECT_EQ(roles[0]["_perms"], 3);
+  EXPECT_EQ(roles[0]["isSystem"], "☑");
+  std::vector<json> backups{{{"destinations", {"a", "b"}}}, {{"destinations", "x"}}};
+  add_row_display_values("backups", "Varnostne kopije", backups, 0);
+  EXPECT_EQ(backups[0]["_copies"], 2);
+  EXPECT_EQ(backups[1]["_copies"], 0);
+}
+
+TEST(PageLayout, LayoutsButtonsAndHeights) {
+  EXPECT_EQ(page_layout(page("sessions")), PageLayout::List);
+  EXPECT_EQ(page_layout(page("alerts")), PageLayout::List);
+  EXPECT_EQ(page_layout(page("access")), PageLayout::Tabbed);
+  EXPECT_EQ(page_layout(page("settings")), PageLayout::Tabbed);
+  EXPECT_EQ(page_layout(page("scripts")), PageLayout::Card);
+
+  const json all{{"permissions", permission_names}};
+  std::vector<std::string> shown;
+  for (const HeaderButton& b : list_header_buttons(page("sessions"), all))
+    shown.push_back(std::string(b.action->label) + "/" + std::to_string(b.style));
+  EXPECT_EQ(shown, (std::vector<std::string>{"Poročilo …/0", "Končaj izbrane/3", "Izbriši/3", "Izbriši vse končane/3",
+                                             "Izvozi CSV/0"}));
+  const auto customers = list_header_buttons(page("customers"), all);
+  ASSERT_FALSE(customers.empty());
+  EXPECT_TRUE(std::string_view(customers.front().action->label).starts_with("Nova stranka"));
+  EXPECT_TRUE(list_header_buttons(page("monitoring"), all).empty());
+  // Without "data.export" the export is not offered.
+  const json viewer{{"permissions", {"sessions.view"}}};
+  for (const HeaderButton& b : list_header_buttons(page("sessions"), viewer)) EXPECT_NE(b.action->label, "Izvozi CSV");
+
+  EXPECT_EQ(card_table_height(3, true), 160);
+  EXPECT_EQ(card_table_height(20, true), 460);
+  EXPECT_EQ(card_table_height(0, true), 113);
+  EXPECT_EQ(card_table_height(5, false), 113);
+  EXPECT_EQ(card_height(0, 160), 54 + 160 + 18);
+  EXPECT_EQ(card_height(2, 113), 54 + 76 + 113 + 18);
+
+  const auto segments = tab_segments(page("settings"));
+  std::size_t together = 0;
+  for (const TabSegment& s : segments) together = std::max(together, s.tab_count);
+  EXPECT_EQ(together, 2u);
+  EXPECT_EQ(segments.size() + 1, page("settings").tabs.size());
+
+  std::vector<BarSlot> slots;
+  const float widths[] = {100, 100, 100};
+  EXPECT_EQ(wrap_button_bar(widths, 250, 8, slots), 2u);
+  EXPECT_EQ(slots[1].x, 108);
+  EXPECT_EQ(slots[2].line, 1u);
+  EXPECT_EQ(slots[2].x, 0);
+  EXPECT_EQ(body_top_offset({PageLayout::List}), 100);
+  EXPECT_EQ(body_top_offset({PageLayout::Tabbed, 0, true, false, true}), 68 + 20 + 18 + 62);
+}
+
+TEST(PageLayout, IconsAndPermissions) {
+  ActionDescriptor a{.label = "x", .method = "POST", .path = "/p"};
+  EXPECT_EQ(action_icon(a), 0xE710u);
+  a.flags.needs_row = true;
+  EXPECT_EQ(action_icon(a), 0xE768u);
+  a.method = "PUT";
+  EXPECT_EQ(action_icon(a), 0xE70Fu);
+  a.method = "GET";
+  EXPECT_EQ(action_icon(a), 0xE7B3u);
+  a.flags.opens_device = true;
+  EXPECT_EQ(action_icon(a), 0xE8A7u);
+  a.flags.destructive = true;
+  EXPECT_EQ(action_icon(a), 0xE74Du);
+  a.permission = "users.manage";
+  EXPECT_FALSE(action_permitted(a, json{{"permissions", {"devices.view"}}}));
+  EXPECT_TRUE(action_permitted(a, json{{"permissions", {"users.manage"}}}));
+  EXPECT_FALSE(action_permitted(a, json("users.manage")));
+  a.permission = "";
+  EXPECT_TRUE(action_permitted(a, nullptr));
+}
+
+kit::DialogField answer(std::string key, std::string value, kit::FieldKind kind = kit::FieldKind::Text) {
+  return new_form_field(kind, {}, key, key, std::move(value));
+}
+
+json body_of(const ActionDescriptor& a, std::vector<kit::DialogField> form, const json* row = nullptr) {
+  return build_action_body(a, &form, row).value_or(json("<none>"));
+}
+
+TEST(ActionBody, ValuesByKind) {
+  constexpr FieldDescriptor fields[] = {
+      {"n", "N", "int", ""},          {"b", "B", "bool", ""},           {"c", "C", "customer", ""},
+      {"co", "Co", "company", ""},     {"d", "D", "devices", ""},        {"r", "R", "many:roles", ""},
+      {"k", "", "const", "restart"},   {"t", "", "const", "toggle"},     {"e", "", "const", ""},
+      {"rid", "", "rowarr:id", ""},    {"args.pid", "", "rowint:pid", ""}, {"x.y", "", "row", ""},
+  };
+  const ActionDescriptor a{.label = "A", .method = "POST", .path = "/api/x", .fields = fields};
+  const json body = body_of(a, {answer("n", " 42 "), answer("c", ""), answer("d", "a, b,,c"), answer("r", " ,Owner,, Viewer")});
+  EXPECT_EQ(body["n"], 42);
+  EXPECT_EQ(body["b"], false);
+  EXPECT_EQ(body["c"], nullptr);
+  EXPECT_EQ(body["co"], "");
+  EXPECT_EQ(body["d"], json::array({"a", " b", "c"}));
+  EXPECT_EQ(body["r"], json::array({"", "Owner", "Viewer"}));
+  EXPECT_EQ(body["k"], "restart");
+  EXPECT_EQ(body["t"], true);
+  EXPECT_EQ(body["e"], nullptr);
+  EXPECT_EQ(body["rid"], json::array());
+  EXPECT_EQ(body["args"]["pid"], nullptr);
+  const json row{{"isActive", false}, {"pid", 7}, {"x", {{"y", "deep"}}}};
+  const json with_row = body_of(a, {}, &row);
+  EXPECT_EQ(with_row["t"], true);
+  EXPECT_EQ(with_row["rid"], json::array({nullptr}));
+  EXPECT_EQ(with_row["args"]["pid"], 7);
+  EXPECT_EQ(with_row["x"]["y"], "deep");
+  const json enabled{{"isEnabled", true}};
+  EXPECT_EQ(body_of(a, {}, &enabled)["t"], false);
+
+  for (const auto& [typed, value] : std::vector<std::pair<std::string, json>>{
+           {"4 2", 0}, {"-", 0}, {"", 0}, {"1234567890123456789012345", 0}, {"-7", -7}, {"+9", 9}})
+    EXPECT_EQ(body_of(a, {answer("n", typed)})["n"], value) << typed;
+  EXPECT_FALSE(build_action_body(ActionDescriptor{.label = "x", .method = "POST", .path = "/x"}, nullptr, nullptr));
+}
+
+TEST(ActionBody, HiddenFieldsOnlyAndDottedKeys) {
+  constexpr FieldDescriptor fields[] = {{"args.action", "", "const", "restart"}};
+  const ActionDescriptor a{.label = "Znova", .method = "POST", .path = "/api/devices/{dev}/commands/power", .fields = fields};
+  EXPECT_FALSE(has_visible_field(a));
+  EXPECT_EQ(build_action_body(a, nullptr, nullptr), (json{{"args", {{"action", "restart"}}}}));
+  json object{{"args", "text"}};
+  insert_at_dotted_key(object, "args.pid", 5);
+  EXPECT_EQ(object, (json{{"args", {{"pid", 5}}}}));
+  insert_at_dotted_key(object, "a..b", 1);
+  EXPECT_EQ(object["a"][""]["b"], 1);
+}
+
+TEST(ActionBody, EndpointAdjustments) {
+  constexpr FieldDescriptor company[] = {{"company", "Podjetje", "company", ""}, {"companyNew", "Novo", "text", ""}};
+  const ActionDescriptor customer{.label = "Nova stranka", .method = "POST", .path = "/api/customers", .fields = company};
+  EXPECT_EQ(body_of(customer, {answer("company", "Acme"), answer("companyNew", "  Beta d.o.o. ")}),
+            (json{{"company", "Beta d.o.o."}}));
+  EXPECT_EQ(body_of(customer, {answer("company", "Acme"), answer("companyNew", "  ")}), (json{{"company", "Acme"}}));
+
+  constexpr FieldDescriptor key[] = {{"name", "Ime", "text", ""}, {"expiresInDays", "Dni", "text", ""}};
+  const ActionDescriptor apikey{.label = "Nov API ključ", .method = "POST", .path = "/api/apikeys", .fields = key};
+  EXPECT_EQ(body_of(apikey, {answer("expiresInDays", "0")})["expiresInDays"], nullptr);
+  EXPECT_EQ(body_of(apikey, {answer("expiresInDays", " 365 ")})["expiresInDays"], 365);
+  EXPECT_EQ(body_of(apikey, {answer("expiresInDays", "-3")})["expiresInDays"], nullptr);
+
+  constexpr FieldDescriptor rule[] = {{"kind", "Vrsta", "pick:Offline=Brez povezave|X=x", ""}, {"name", "Ime", "text", ""}};
+  const ActionDescriptor alert{.label = "Novo pravilo …", .method = "POST", .path = "/api/alert-rules", .fields = rule};
+  EXPECT_EQ(body_of(alert, {answer("kind", "Offline"), answer("name", " ")})["name"], "Brez povezave");
+  EXPECT_EQ(body_of(alert, {answer("kind", "Other"), answer("name", "")})["name"], "");
+  EXPECT_EQ(alert_kind_caption("DiskFull").unit, "%");
+  EXPECT_FALSE(alert_kind_caption("DiskFailure").unit);
+
+  constexpr FieldDescriptor device[] = {{"customerId", "Stranka", "customer", ""}, {"groupId", "Skupina", "group", ""},
+                                        {"tags", "Oznake", "text", ""},           {"unattended", "N", "bool", ""},
+                                        {"confirmConnect", "P", "bool", ""}};
+  const ActionDescriptor edit{.label = "Napredno …", .method = "PUT", .path = "/api/devices/{dev}", .fields = device};
+  const json had{{"customerId", "c1"}, {"groupId", ""}};
+  const json body = body_of(edit,
+                            {answer("customerId", ""), answer("groupId", ""),
+                             answer("tags", "vpn  pisarna confirm-connect unattended-approved"),
+                             answer("unattended", "1"), answer("confirmConnect", "1")},
+                            &had);
+  EXPECT_EQ(body, (json{{"customerId", nullptr},
+                        {"groupId", nullptr},
+                        {"clearCustomer", true},
+                        {"tags", {"vpn", "pisarna", "unattended-approved", "confirm-connect"}}}));
+  // Typed consent tags are dropped: consent comes only from its switch.
+  EXPECT_EQ(body_of(edit, {answer("tags", "confirm-connect\u00A0a")}, &had)["tags"], json::array({"a"}));
+}
+
+TEST(ActionBody, IntFieldThatIsNoNumberKeepsTheFormOpen) {
+  constexpr FieldDescriptor fields[] = {{"n", "Prag", "int", ""}};
+  const ActionDescriptor a{.label = "A", .method = "POST", .path = "/x", .fields = fields};
+  EXPECT_EQ(form_input_error(a, {answer("n", "12a")}), "»Prag« mora biti celo število.");
+  EXPECT_FALSE(form_input_error(a, {answer("n", " 12 ")}));
+  EXPECT_FALSE(form_input_error(a, {answer("n", "")}));
+}
+
+TEST(ChangeList, LinesOfAnEdit) {
+  const json row{{"displayName", ""}, {"enabled", false}, {"kind", "a"}, {"notes", "x"}};
+  std::vector<kit::DialogField> form{answer("displayName", "Nova"), answer("enabled", "1", kit::FieldKind::YesNo),
+                                     answer("notes", " x "), answer("password", "geslo", kit::FieldKind::Password)};
+  form.push_back(new_form_field(kit::FieldKind::Choice, {{"a", "Prva"}, {"b", "Druga"}}, "kind", "Vrsta", "b"));
+  EXPECT_EQ(summarize_edit_changes(form, &row),
+            (std::vector<std::string>{"• displayName: – → Nova", "• enabled: ne → da", "• Vrsta: Prva → Druga"}));
+  form[0].value = "";
+  form[1].value = "0";
+  form[4].value = "a";
+  EXPECT_TRUE(summarize_edit_changes(form, &row).empty());
+  EXPECT_TRUE(lists_changes(ActionDescriptor{.method = "PUT", .path = "/api/customers/{id}"}));
+  EXPECT_FALSE(lists_changes(ActionDescriptor{.method = "PUT", .path = "/api/devices/{dev}/tags"}));
+}
+
+TEST(ActionForm, WidgetsValuesAndDialogs) {
+  constexpr FieldDescriptor fields[] = {
+      {"enabled", "Vklopljen", "bool", ""},
+      {"decision", "Odločitev", "pick:approved=Odobri|bad|declined=Zavrni|=Brez odločitve", "approved"},
+      {"groupId", "Skupina", "group", ""},
+      {"permissions", "Dovoljenja", "many:permissions", "*"},
+      {"hidden", "", "customer", ""},
+  };
+  const ActionDescriptor a{.label = "Nova vloga …", .method = "POST", .path = "/api/roles", .fields = fields};
+  EXPECT_TRUE(pick_list_needs(a).customers);
+  EXPECT_TRUE(pick_list_needs(a).groups);
+  const std::vector<json> entries{{{"id", "d1"}, {"displayName", "PC"}}, {{"id", "g1"}, {"name", "Pisarna"}, {"_group", true}}};
+  kit::Dialog d = open_action_form(a, nullptr, {}, entries);
+  ASSERT_EQ(d.fields.size(), 4u);
+  EXPECT_EQ(d.fields[0].value, "0");
+  EXPECT_EQ(d.fields[1].options.size(), 3u);
+  EXPECT_EQ(d.fields[1].options[2].first, "");
+  EXPECT_EQ(d.fields[2].options, (kit::ChoiceOptions{{"", "(vse skupine)"}, {"g1", "Pisarna"}}));
+  EXPECT_EQ(kit::split_selection(d.fields[3].value).size(), 58u);
+  EXPECT_EQ(d.steps.size(), 2u);
+  EXPECT_EQ(d.confirm_label, "Naprej");
+
+  const json role{{"name", "Tehniki"}, {"permissions", {"devices.view", "devices.edit"}}, {"enabled", true}};
+  const ActionDescriptor edit{.label = "Uredi …", .method = "PUT", .path = "/api/roles/{id}", .fields = fields};
+  kit::Dialog e = open_action_form(edit, &role, {}, {});
+  EXPECT_EQ(e.title, "Uredi Tehniki");
+  EXPECT_EQ(e.confirm_label, "Shrani");
+  EXPECT_TRUE(e.steps.empty());
+  EXPECT_EQ(e.fields[0].value, "1");
+  EXPECT_EQ(e.fields[3].value, "devices.view,devices.edit");
+}
+
+TEST(ActionForm, CompaniesMergeOnlyAsciiCase) {
+  const std::vector<json> customers{{{"company", "beta"}}, {{"company", " Acme "}}, {{"company", "BETA"}},
+                                    {{"company", "Čebela"}}, {{"company", "čebela"}}, {{"company", 5}}};
+  const kit::ChoiceOptions got = company_options(customers);
+  std::vector<std::string> names;
+  for (const auto& o : got) names.push_back(o.first);
+  EXPECT_EQ(names, (std::vector<std::string>{"Acme", "beta", "Čebela", "čebela"}));
+}
+
+TEST(ActionForm, MergeIntoRecord) {
+  const json record{{"port", 25}, {"on", true}, {"hosts", {"a"}}, {"smtpPassword", "s3"}, {"name", "x"}};
+  const json got = merge_form_into_record({answer("port", "abc"), answer("on", "0"), answer("hosts", " a , b ,"),
+                                           answer("smtpPassword", ""), answer("name", "")},
+                                          record);
+  EXPECT_EQ(got, (json{{"port", 25}, {"on", false}, {"hosts", {"a", "b"}}, {"smtpPassword", "s3"}, {"name", ""}}));
+}
+
+TEST(AddComputer, DefaultsAndChoices) {
+  kit::Dialog d = add_computer_dialog(std::vector<json>{{{"id", "c1"}, {"name", "Kovačič"}}});
+  EXPECT_EQ(install_link_body(install_link_request(d.fields)),
+            (json{{"customerId", nullptr}, {"label", "Namestitev"}, {"maxUses", 1}, {"validHours", 72}}));
+  d.fields[0].value = "c1";
+  d.fields[2].value = "30 dni";
+  d.fields[3].value = "do 25 računalnikov";
+  EXPECT_EQ(install_link_body(install_link_request(d.fields)),
+            (json{{"customerId", "c1"}, {"label", "Namestitev"}, {"maxUses", 25}, {"validHours", 720}}));
+  const kit::Dialog r = enrollment_result_text(
+      json{{"installerFileName", "setup.exe"}, {"code", "AB12"}, {"token", {{"expiresAt", "2026-03-05T09:07:00Z"}}}});
+  EXPECT_EQ(r.fields[0].value, "setup.exe");
+  EXPECT_EQ(r.fields[2].label, "Velja do 2026-03-05 09:07 za null namestitev.");
+}
+
+TEST(AddComputer, ApiKeyDialogShowsTheSecretOnlyInItsField) {
+  const kit::Dialog d =
+      show_api_key_result(json{{"secret", "vvk_x"}, {"key", {{"name", "CI"}, {"permissions", {1, 2, 3}}}}}, true);
+  EXPECT_EQ(d.title, "API ključ je ustvarjen");
+  EXPECT_EQ(d.text.find("vvk_x"), std::string::npos);
+  EXPECT_NE(d.text.find("Ključ »CI« · 3 dovoljenj · nikoli ne poteče"), std::string::npos);
+  ASSERT_EQ(d.fields.size(), 1u);
+  EXPECT_EQ(d.fields[0].value, "vvk_x");
+  EXPECT_EQ(d.confirm_label, "Zapri");
+  EXPECT_FALSE(d.cancel_label);
+}
+
+TEST(Transfers, FileNames) {
+  EXPECT_EQ(export_file_name("/api/export/sessions?format=csv", 2026, 3, 5), "sessions-20260305.csv");
+  EXPECT_EQ(safe_file_name("..\\..\\Windows\\evil.dll"), "evil.dll");
+  EXPECT_EQ(safe_file_name("a/b:c?.bak"), "b_c_.bak");
+  EXPECT_EQ(safe_file_name(".."), "prenos.bin");
+  EXPECT_EQ(safe_file_name(""), "prenos.bin");
+}
+
+}  // namespace
+}  // namespace vv::shell

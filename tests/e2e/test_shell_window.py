@@ -36,9 +36,9 @@ class ShellWindowTest(harness.ServerTestCase):
         self.assertTrue(c.wait_log(lambda e: e[3] == "stanje povezave 1", 20), c.log_text())
         for n in range(3):
             self.server.post("/__test/hub/push", {"records": [
-                {"type": 1, "target": "event", "arguments": [{"kind": "probe", "n": n}]}]})
-            line = 'dogodek {"kind":"probe","n":%d}' % n
-            self.assertTrue(c.wait_log(lambda e: e[3] == line, 20), c.log_text())
+                {"type": 1, "target": "event", "arguments": [{"type": "Probe%d" % n}]}]})
+            name = "Probe%d" % n
+            self.assertTrue(c.wait_log(lambda e: e[1] == "event" and e[3] == name, 20), c.log_text())
         for path in START_PATHS:
             self.assertEqual(len(self.requests(path)), 1, path)
         devices = self.requests("/api/devices")[0]

@@ -50,6 +50,15 @@ std::optional<std::string> take_device_list_reply(DeviceListState& list) {
   list.loaded = true;
   if (!*reply) return reply->error().message;
   list.rows = std::move(*reply).value();
+  ++list.rows_version;
+  list.error_text.clear();
+  // A device that is no longer listed is no longer selected.
+  std::set<std::string> still;
+  for (const DeviceRecord& r : list.rows) {
+    const std::string id = device_text(r, "id");
+    if (list.selected_ids.count(id)) still.insert(id);
+  }
+  list.selected_ids = std::move(still);
   return std::nullopt;
 }
 
@@ -64,6 +73,7 @@ std::optional<FavouriteToast> take_favourite_reply(DeviceListState& list) {
     if (row.is_object() && row.contains("id") && row["id"].is_string() && row["id"].get_ref<const std::string&>() == id)
       row["isFavorite"] = favourite;
   }
+  ++list.rows_version;
   return FavouriteToast{false, favourite ? "Naprava je dodana med priljubljene."
                                          : "Naprava je odstranjena iz priljubljenih."};
 }

@@ -31,8 +31,8 @@ void open_device_page(ShellState& s, const OpenDeviceRequest& request) {
   const PageDescriptor* page = find_page("device");
   if (!page) return;
   device::DevicePageState state = device::new_device_page_state(*page);
-  state.device_id = request.device_id;
-  state.device_title = request.display_name;
+  state.device_id = request.id;
+  state.device_title = request.label;
   if (request.files) state.device_tab = device::files_tab;
   s.device_page = std::move(state);
   s.device_record.reset();

@@ -8,10 +8,13 @@
 #include "kit/toasts.h"
 #include "kit/widget_id.h"
 #include "log/log.h"
+#include "shell/connect_flow.h"
 #include "shell/dialog_flow.h"
+#include "shell/connect_flow.h"
 #include "shell/frame_end.h"
 #include "shell/nav_rules.h"
 #include "shell/page_dispatch.h"
+#include "shell/realtime_step.h"
 #include "shell/request_workers.h"
 #include "shell/shortcuts.h"
 #include "shell/sidebar.h"
@@ -25,7 +28,6 @@ namespace {
 
 constexpr auto receiver_poll = std::chrono::seconds(45);
 constexpr auto monitor_poll = std::chrono::seconds(60);
-constexpr auto list_reload_gap = std::chrono::seconds(3);
 
 void error_toast(kit::Ui& ui, const std::string& text) { kit::toast(ui, kit::ToastKind::Error, text); }
 
@@ -51,12 +53,7 @@ void receiver_step(ShellState& s, kit::Ui& ui, Clock::time_point now) {
   }
 }
 
-// Step 6 until the realtime handling arrives: the events are logged.
-void realtime_step(ShellState& s) {
-  for (const auto& event : take_events(*s.realtime)) {
-    log::write(log::Level::Info, "realtime",
-               "dogodek " + event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-  }
+void hub_status_step(ShellState& s) {
   const std::uint8_t status = s.realtime->status.load(std::memory_order_relaxed);
   if (status != s.shown_hub_status) {
     s.shown_hub_status = status;
@@ -66,11 +63,7 @@ void realtime_step(ShellState& s) {
 
 // Step 7: requests within 3 s of a reload wait and then cause one reload together.
 void refresh_step(ShellState& s, Clock::time_point now) {
-  if (s.device_list_refresh_due && now - s.device_list_refreshed_at >= list_reload_gap) {
-    s.device_list_refresh_due = false;
-    s.device_list_refreshed_at = now;
-    s.device_list.loaded = false;
-  }
+  if (take_list_reload(s.device_list_refresh_due, s.device_list_refreshed_at, now)) s.device_list.loaded = false;
 }
 
 void notifications_step(ShellState& s, kit::Ui& ui) {
@@ -119,13 +112,12 @@ void settings_step(ShellState& s, const kit::Ui& ui) {
   }
 }
 
-void apply_dialog_effects(ShellState& s, kit::Ui& ui, const DialogEffects& fx, Clock::time_point now) {
+void apply_dialog_effects(ShellState& s, kit::Ui& ui, DialogEffects fx, Clock::time_point now) {
   if (fx.reload_device_list) {
-    // Stamped 10 s into the past so that the reload comes on the next frame.
-    s.device_list_refresh_due = true;
-    s.device_list_refreshed_at = now - std::chrono::seconds(10);
+    reload_at_once(s.device_list_refresh_due, s.device_list_refreshed_at, now);
     ui.repaint = true;
   }
+  if (fx.connect_again) connect_again(s, ui, std::move(fx.connect_again->first), std::move(fx.connect_again->second));
   if (fx.install_update) s.update.install_pending = true;
   if (fx.keep_waiting) ui.repaint = false;
 }
@@ -208,9 +200,12 @@ bool main_frame(ShellState& s, kit::Ui& ui) {
   if (!caption_step(s, ui)) return false;                     // 3: own close button
   const bool ctrl = ctrl_held();
   palette_toggle(s, ui, ctrl);                                // 4
-  set_watched_device(*s.realtime, s.device_page ? s.device_page->device_id : std::nullopt);  // 5
-  realtime_step(s);                                           // 6
-  refresh_step(s, now);                                       // 7
+  device::DevicePageState* device_page = s.device_page && s.device_page->device_id ? &*s.device_page : nullptr;
+  set_watched_device(*s.realtime, device_page ? device_page->device_id : std::nullopt);  // 5
+  hub_status_step(s);
+  LiveMetrics metrics;
+  if (device_page) metrics = LiveMetrics{device_page->device_id, &device_page->metric_samples, &device_page->latest_metrics};
+  realtime_step(s, ui, metrics, now);                         // 6-7
   notifications_step(s, ui);                                  // 8
   tools_step(s, ui, now);                                     // 9
   const float body_top = draw_page_header(s, ui);             // 10
@@ -220,17 +215,18 @@ bool main_frame(ShellState& s, kit::Ui& ui) {
   if (!ui.input_stash) shortcuts_step(s, ui, ctrl);           // 12
   if (s.nav_index != 1) keep_device_list_loaded(ui, s.device_list, s.client);
   device_details_step(s, ui);                                 // 13
-  if (on_dashboard(s) && !(s.device_page && s.device_page->device_id)) dashboard_step(s, ui, now);  // 14
+  if (on_dashboard(s) && !device_page) dashboard_step(s, ui, now);  // 14
   draw_page_body(s, ui, body_top, now);
   settings_step(s, ui);                                       // 16
   give_input_back(ui);                                        // 17
   if (viewer_shown(s)) stash_input(ui);
-  take_page_requests(s, ui);                                      // 18
-  const DialogEffects fx = dialog_step(ui, s.dialog, DialogContext{s.client, s.window, {}});  // 22
-  apply_dialog_effects(s, ui, fx, now);
+  take_page_requests(s, ui);                                  // 18
+  DialogEffects fx = dialog_step(ui, s.dialog, DialogContext{s.client, s.window, {}, {}});  // 22
+  apply_dialog_effects(s, ui, std::move(fx), now);
   (void)periodic_update_check(s.update, s.client, now);       // 23
   install_pending_update(ui, s.update);
   test_runner_step(s, ui, now);
+  connect_step(s, ui, std::exchange(s.page_requests.connect, std::nullopt));  // 24
   end_of_frame(s, ui, now);                                   // 25
   return true;
 }

@@ -47,25 +47,6 @@ bool frame(void* data, kit::Ui& ui) {
   return main_frame(*static_cast<ShellState*>(data), ui);
 }
 
-// The local sign-out first (nothing can write the saved sign-in again), then
-// the server is told; its answer is not looked at.
-void sign_out(const api::Client& client) {
-  {
-    std::lock_guard<std::mutex> lock(client->listener_lock);
-    client->token_listener = nullptr;
-  }
-  settings::delete_session();
-  std::string access, refresh;
-  {
-    std::lock_guard<std::mutex> lock(client->token_lock);
-    access = std::exchange(client->access_token, std::string());
-    refresh = std::exchange(client->refresh_token, std::string());
-    client->user = nullptr;
-  }
-  const nlohmann::json body{{"refreshToken", refresh}};
-  (void)api::send_with_failover(client, "POST", "/api/auth/logout", &body, access);
-}
-
 }  // namespace
 
 std::optional<std::string> user_name(const api::Client& client) {
@@ -92,6 +73,11 @@ Result<bool> run_shell(api::Client client, settings::Settings& settings) {
     s.nav_index = start_position(s.test_hooks.page, start_label(settings), s.user);
     if (s.test_hooks.palette) s.palette_query = std::string();
     s.animations = client_animations();
+    {
+      bool present = false;
+      const std::wstring wanted = files::env(L"KX_TEST_CONNECT", &present);
+      if (present && !wanted.empty()) s.device_list.test_connect = narrow(wanted);
+    }
     // Never joined: its stop flag ends it once a request under way has finished.
     if (!start_detached("", [realtime = s.realtime, client, w = window.hwnd()] { realtime_thread(realtime, client, w); }))
       log::event("realtime: nit za sprotna obvestila se ni zagnala");
@@ -107,7 +93,7 @@ Result<bool> run_shell(api::Client client, settings::Settings& settings) {
   window.close();
   const bool signed_out = s.signed_out;
   s = ShellState{};  // workers still running hold their own references; replies are dropped
-  if (signed_out) sign_out(client);
+  if (signed_out) api::sign_out(client);
   return signed_out;
 }
 

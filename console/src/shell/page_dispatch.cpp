@@ -12,10 +12,8 @@
 #include "kit/colour_math.h"
 #include "kit/widgets.h"
 #include "shell/action_run.h"
-#include "shell/dashboard_page.h"
-#include "shell/device_list_page.h"
 #include "shell/device_open.h"
-#include "shell/home_page.h"
+#include "shell/fleet_pages.h"
 #include "shell/nav_rules.h"
 #include "shell/placeholder_page.h"
 #include "shell/page_engine.h"
@@ -178,12 +176,12 @@ void draw_page_body(ShellState& s, kit::Ui& ui, float body_top, Clock::time_poin
       draw_home(ui, s.device_list, s.client, s.display_name, s.home_search, body, out.connect, out.open_device);
       return;
     case PageBody::DeviceList:
-      draw_device_list(ui, s.device_list, s.client, body, out.connect, out.open_device);
+      draw_device_list(ui, s.device_list, s.client, s.window, body, out.connect, out.open_device);
       return;
     case PageBody::Dashboard: {
-      static const nlohmann::json no_summary;
-      draw_dashboard(ui, s.dashboard ? *s.dashboard : no_summary, s.device_list, s.alerts, s.jobs, body, out.connect,
-                     out.open_device);
+      static const nlohmann::json no_summary = nlohmann::json::object();
+      draw_dashboard(ui, s.dashboard_view, s.dashboard ? *s.dashboard : no_summary, s.device_list.rows, s.alerts,
+                     s.jobs, body, out.connect, out.open_device, s.new_device_decision);
       return;
     }
     case PageBody::Installations:

@@ -20,8 +20,10 @@
 #include "device/page_state.h"
 #include "settings/settings.h"
 #include "shell/device_list.h"
+#include "shell/dashboard_model.h"
 #include "shell/dialog_state.h"
 #include "shell/page_requests.h"
+#include "shell/fleet_requests.h"
 #include "shell/realtime.h"
 #include "shell/reply_slot.h"
 #include "shell/update_prompt.h"
@@ -62,6 +64,12 @@ struct TestHooks {
   bool palette = false;               // KX_TEST_PALETTE
   bool walk = false;                  // KX_TEST_WALK
   bool shot_force = false;            // KX_SHOT_FORCE
+};
+
+// The dashboard's own state between frames.
+struct DashboardView {
+  float scroll = 0;
+  bool show_all = false;
 };
 
 struct ShellState {
@@ -116,10 +124,18 @@ struct ShellState {
   std::optional<nlohmann::json> device_record;
   ApiSlot device_details_reply;
   PageRequests page_requests;  // filled by this frame's page, acted on after it
+  DashboardView dashboard_view;
+  bool installations_reload_due = false;  // the installations page fetches its requests again
   SharedRealtime realtime;
   std::uint8_t shown_hub_status = 0;
   std::optional<PageKey> last_page_key;  // none: the first frame logs
   Clock::time_point page_shown_at{};
+
+  // ---- connecting to a device ----
+  std::string connect_device_name;
+  std::string connect_device_id;
+  ApiSlot connect_reply;
+  std::optional<NewDeviceDecision> new_device_decision;  // shown once the dialog slot is idle
 
   // ---- background work and clocks ----
   UpdatePrompt update;  // the periodic check (first one 900 s after the start) and a pending installation

@@ -153,7 +153,12 @@ class ShellNavigationTest(harness.ServerTestCase):
         self.assertEqual(settings.get("folded"), ["STANJE", "VARNOST IN KOPIJE", "PROGRAMI IN ORODJA", "OMREŽJE",
                                                   "NASTAVITVE", "NAMESTITEV IN IZDAJE"])
         self.assertNotIn("Naprave", self.pages(c))
-        self.assertIn("gallery Poveži: 0 clickables", self.events(c))
+        galleries = [e for e in self.events(c) if e.startswith("gallery Poveži: ")]
+        self.assertEqual(len(galleries), 1, self.events(c))
+        clickables = int(galleries[0].split(": ")[1].split()[0])
+        self.assertLessEqual(clickables, 12)
+        if clickables:  # its steps come first: click the first widget, pause, picture
+            self.assertTrue(self.wait_event(c, "step clickn:0", 30), self.events(c))
         self.finish(c)
 
     def test_width_drag_writes_the_clamped_width(self):

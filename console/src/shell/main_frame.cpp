@@ -8,7 +8,7 @@
 #include "kit/toasts.h"
 #include "kit/widget_id.h"
 #include "log/log.h"
-#include "shell/connect_flow.h"
+#include "shell/bulk_flow.h"
 #include "shell/dialog_flow.h"
 #include "shell/connect_flow.h"
 #include "shell/frame_end.h"
@@ -118,6 +118,7 @@ void apply_dialog_effects(ShellState& s, kit::Ui& ui, DialogEffects fx, Clock::t
     ui.repaint = true;
   }
   if (fx.connect_again) connect_again(s, ui, std::move(fx.connect_again->first), std::move(fx.connect_again->second));
+  if (fx.clear_device_selection) s.device_list.selected_ids.clear();
   if (fx.install_update) s.update.install_pending = true;
   if (fx.keep_waiting) ui.repaint = false;
 }
@@ -217,10 +218,13 @@ bool main_frame(ShellState& s, kit::Ui& ui) {
   device_details_step(s, ui);                                 // 13
   if (on_dashboard(s) && !device_page) dashboard_step(s, ui, now);  // 14
   draw_page_body(s, ui, body_top, now);
+  start_bulk_flow(ui, s.device_list, s.dialog, s.user);       // 15
   settings_step(s, ui);                                       // 16
   give_input_back(ui);                                        // 17
   if (viewer_shown(s)) stash_input(ui);
   take_page_requests(s, ui);                                  // 18
+  if (std::exchange(s.add_computer_requested, false))         // 19
+    start_add_computer(ui, s.dialog, DialogContext{s.client, s.window, {}, {}});
   DialogEffects fx = dialog_step(ui, s.dialog, DialogContext{s.client, s.window, {}, {}});  // 22
   apply_dialog_effects(s, ui, std::move(fx), now);
   (void)periodic_update_check(s.update, s.client, now);       // 23

@@ -68,7 +68,7 @@ class RemoteSessionTest(harness.ServerTestCase):
     def test_connect_show_dry_run_input_close_and_report(self):
         c = harness.Console()
         shot = c.dir / "remote.png"
-        c.start(env=dict(harness.TEST_USER, KX_TEST_SERVER=self.server.url, KX_TEST_CONNECT="*",
+        c.start(env=dict(harness.TEST_USER, KX_TEST_SERVER=self.server.url, KX_TEST_CONNECT="*", KX_TEST_PAGE="Naprave",
                          KX_TEST_INPUT="1", KX_TEST_REMOTE_SCRIPT="r.pic;menu.1", KX_TEST_SECONDS="14",
                          KX_SHOT_REMOTE=harness.windows_path(shot), KX_HIDDEN=None))
         def connects():

@@ -159,6 +159,10 @@ def setup(app, state):
 
     async def connect(request):
         device = request.match_info["id"]
+        fleet = state.extra.get("fleet", {})
+        if device in fleet.get("busy", []) and device not in fleet.get("joined", []):
+            return web.json_response({"code": "device_busy", "title": "Na napravi je že povezan drug tehnik."},
+                                     status=409)
         sid, ticket = new_session(device)
         reply = {"sessionId": sid, "viewer": {"path": "/relay/viewer/" + sid, "ticket": ticket}}
         handled = relay["devices"].get(device, {}).get("autoSignInHandled", "absent")

@@ -9,6 +9,7 @@
 #include "shell/action_form.h"
 #include "shell/action_run.h"
 #include "shell/add_computer.h"
+#include "shell/bulk_flow.h"
 #include "shell/dialog_slot.h"
 #include "shell/offer_dialog.h"
 #include "shell/request_workers.h"
@@ -25,6 +26,17 @@ kit::DialogOutcome run(kit::Ui& ui, const DialogContext& ctx, kit::Dialog& d) {
 }
 
 void error_toast(kit::Ui& ui, const std::string& text) { kit::toast(ui, kit::ToastKind::Error, text); }
+
+Status start_join(const DialogContext& ctx, ReplySlot<JoinReply>& slot, const std::string& device_id) {
+  if (ctx.start_join) return ctx.start_join(slot, device_id);
+  SharedChannel<JoinReply> channel = make_channel<JoinReply>();
+  const Status started = start_detached("", [channel, client = ctx.client, id = device_id, w = ctx.window]() mutable {
+    request_join_session(std::move(client), std::move(id), std::move(channel), w);
+  });
+  if (!started) return make_error(worker_start_failed_text);
+  slot.channel = std::move(channel);
+  return {};
+}
 
 
 DialogState send_action(kit::Ui& ui, const DialogContext& ctx, ActionCall action, nlohmann::json body) {
@@ -164,6 +176,21 @@ DialogState step(kit::Ui& ui, const DialogContext& ctx, DialogEffects& fx, Dialo
           if (*reply) log::event("saved");
           else error_toast(ui, reply->error().message);
           return Idle{};
+        } else if constexpr (std::is_same_v<T, AddComputerLoading>) {
+          std::optional<api::ApiResult> reply = d.customers.poll();
+          if (!reply) {
+            fx.keep_waiting = true;
+            return std::move(d);
+          }
+          // Without the customer list the form still opens, with "(brez)" only.
+          std::vector<nlohmann::json> customers;
+          if (*reply && reply->value().is_array()) customers.assign(reply->value().begin(), reply->value().end());
+          JobMaker maker = [client = ctx.client](const kit::Dialog& form) { return make_install_link_job(client, form.fields); };
+          return JobConfirm{add_computer_dialog(customers), std::move(maker), install_job_kind};
+        } else if constexpr (std::is_same_v<T, BulkDialog>) {
+          return advance_bulk_flow(ui, ctx, std::move(d));
+        } else if constexpr (std::is_same_v<T, BulkRunning>) {
+          return finish_bulk_request(ui, fx, std::move(d));
         } else if constexpr (std::is_same_v<T, JobConfirm>) {
           const kit::DialogOutcome outcome = run(ui, ctx, d.dialog);
           if (outcome == kit::dialog_open) return std::move(d);
@@ -182,6 +209,50 @@ DialogState step(kit::Ui& ui, const DialogContext& ctx, DialogEffects& fx, Dialo
             return Idle{};
           }
           return running;
+        } else if constexpr (std::is_same_v<T, JoinQuestion>) {
+          const kit::DialogOutcome outcome = run(ui, ctx, d.dialog);
+          if (outcome == kit::dialog_open) return std::move(d);
+          if (outcome != kit::dialog_confirmed) return Idle{};
+          JoinWaiting waiting{std::move(d.device_id), std::move(d.label), {}};
+          const Status started = start_join(ctx, waiting.reply, waiting.device_id);
+          if (!started) {
+            error_toast(ui, started.error().message);
+            return Idle{};
+          }
+          return waiting;
+        } else if constexpr (std::is_same_v<T, JoinWaiting>) {
+          std::optional<JoinReply> reply = d.reply.poll();
+          if (!reply) {
+            fx.keep_waiting = true;
+            return std::move(d);
+          }
+          if (!*reply) {
+            error_toast(ui, reply->error().message);
+            return Idle{};
+          }
+          const std::string& status = reply->value();
+          if (status == "allowed" || status == "free") {
+            fx.connect_again.emplace(std::move(d.device_id), std::move(d.label));
+            return Idle{};
+          }
+          return Message{kit::dialog_message("Dostop ni odobren", status == "denied"
+                                                                      ? "Tehnik ni dovolil povezave."
+                                                                      : "Tehnik ni odgovoril pravočasno.")};
+        } else if constexpr (std::is_same_v<T, JoinAnswer>) {
+          const kit::DialogOutcome outcome = run(ui, ctx, d.dialog);
+          if (outcome == kit::dialog_open) return std::move(d);
+          const bool allow = outcome == kit::dialog_confirmed;
+          log::event(std::string("join answer ") + (allow ? "true" : "false"));
+          Sending sending{};
+          const Status started = start_into(sending.reply, ctx.window,
+                                            [client = ctx.client, id = std::move(d.request_id), allow]() mutable {
+                                              return answer_join_request_thread(std::move(client), std::move(id), allow);
+                                            });
+          if (!started) {
+            error_toast(ui, started.error().message);
+            return Idle{};
+          }
+          return sending;
         } else {
           static_assert(std::is_same_v<T, JobRunning>);
           std::optional<api::ApiResult> reply = d.reply.poll();
@@ -213,6 +284,17 @@ void start_action(kit::Ui& ui, DialogQueue& slot, const DialogContext& ctx, Acti
     return;
   }
   slot.current = confirm_or_send(ui, ctx, std::move(action), std::move(body), std::move(row));
+}
+
+void start_add_computer(kit::Ui& ui, DialogQueue& slot, const DialogContext& ctx) {
+  AddComputerLoading loading;
+  const Status started = start_into(loading.customers, ctx.window,
+                                    [client = ctx.client]() mutable { return fetch_customers_thread(std::move(client)); });
+  if (!started) {
+    error_toast(ui, started.error().message);
+    return;
+  }
+  offer_dialog_state(slot, std::move(loading));
 }
 
 DialogEffects dialog_step(kit::Ui& ui, DialogQueue& slot, const DialogContext& ctx) {

@@ -5,6 +5,9 @@
 #include <windows.h>
 
 #include <functional>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -17,25 +20,35 @@ namespace vv::shell {
 // Shows a dialog for one frame: kit::run_modal_dialog, or a test's answer.
 using DialogShow = std::function<kit::DialogOutcome(kit::Ui&, kit::Dialog&)>;
 
+// Starts the join request worker for a device into the slot; tests replace it.
+using JoinStart = std::function<Status(ReplySlot<JoinReply>& slot, const std::string& device_id)>;
+
 struct DialogContext {
   api::Client client;
   HWND window = nullptr;
-  DialogShow run;  // empty: kit::run_modal_dialog
+  DialogShow run;         // empty: kit::run_modal_dialog
+  JoinStart start_join;   // empty: request_join_session on a worker
 };
 
 // What the step leaves for the rest of the frame to do.
 struct DialogEffects {
   bool reload_device_list = false;   // approve/reject: at once, on the next frame
+  bool clear_device_selection = false;  // a bulk request ended
   bool rebuild_page_state = false;   // an action ended: the shown page loads its lists again
   bool reload_network_sites = false; // a network job ended
   bool install_update = false;       // the update job staged a version
   bool keep_waiting = false;         // a request is under way; its worker wakes the window
+  // The other technician allowed the join: connect again, without a progress toast.
+  std::optional<std::pair<std::string, std::string>> connect_again;  // device id, label
 };
 
 // A chosen action with its body: a confirmation first when it has one,
 // otherwise its request starts at once.
 void start_action(kit::Ui& ui, DialogQueue& slot, const DialogContext& ctx, ActionCall action,
                   nlohmann::json body, nlohmann::json row);
+
+// "Dodaj računalnik …": the customers are fetched, then the two-step form opens.
+void start_add_computer(kit::Ui& ui, DialogQueue& slot, const DialogContext& ctx);
 
 // Once per frame, after the notification panel.
 DialogEffects dialog_step(kit::Ui& ui, DialogQueue& slot, const DialogContext& ctx);

@@ -13,7 +13,9 @@
 #include "api/api.h"
 #include "kit/dialog.h"
 #include "shell/action_form.h"
+#include "shell/bulk_actions.h"
 #include "shell/jobs.h"
+#include "shell/join_request.h"
 #include "shell/page_table.h"
 #include "shell/reply_slot.h"
 
@@ -79,15 +81,46 @@ struct JobConfirm {
   JobMaker maker;
   std::string kind;
 };
+// The bulk-action chain on the devices selected in the device list.
+struct BulkDialog {
+  BulkFlow flow;
+  ApiSlot customers;  // the customer list of "Dodeli stranki"
+};
+// The customers of the add-computer form are being fetched.
+struct AddComputerLoading {
+  ApiSlot customers;
+};
+struct BulkRunning {
+  ApiSlot reply;
+};
 struct JobRunning {
   std::string kind;
   ApiSlot reply;
+};
+// "{} je zaseden": ask the technician who holds the device for permission?
+struct JoinQuestion {
+  std::string device_id;
+  std::string label;
+  kit::Dialog dialog;
+};
+// The join request is filed and polled; nothing is drawn meanwhile.
+struct JoinWaiting {
+  std::string device_id;
+  std::string label;
+  ReplySlot<JoinReply> reply;
+};
+// Another technician asks to join this technician's session.
+struct JoinAnswer {
+  std::string request_id;
+  kit::Dialog dialog;
 };
 
 }  // namespace dialog
 
 using DialogState = std::variant<dialog::Idle, dialog::ActionChosen, dialog::ActionLoading, dialog::ActionForm, dialog::ActionConfirm, dialog::ActionRunning,
-                                 dialog::Message, dialog::Sending, dialog::JobConfirm, dialog::JobRunning>;
+                                 dialog::Message, dialog::Sending, dialog::JobConfirm, dialog::JobRunning,
+                                 dialog::JoinQuestion, dialog::JoinWaiting, dialog::JoinAnswer, dialog::BulkDialog,
+                                 dialog::BulkRunning, dialog::AddComputerLoading>;
 
 inline bool is_idle(const DialogState& d) { return std::holds_alternative<dialog::Idle>(d); }
 

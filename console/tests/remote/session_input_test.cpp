@@ -12,7 +12,6 @@
 #include "remote/session_test_input.h"
 #include "remote/session_window.h"
 #include "remote/window_input.h"
-#include "shell/test_connect.h"
 
 namespace vv::remote {
 namespace {
@@ -376,19 +375,6 @@ TEST(DeviceUsers, OnlyTheTextsOfUsersCount) {
             (std::vector<std::string>{"a", "b"}));
   EXPECT_TRUE(accounts_from_reply(nlohmann::json::parse(R"({"other":1})")).empty());
   EXPECT_TRUE(accounts_from_reply(nullptr).empty());
-}
-
-TEST(TestConnect, TheFirstMatchingRowDecidesAndMustBeOnLine) {
-  const shell::DeviceRows rows = {
-      nlohmann::json{{"id", "a"}, {"hostname", "BLAGAJNA"}, {"state", "Busy"}},
-      nlohmann::json{{"id", "b"}, {"hostname", "blagajna"}, {"state", "Online"}},
-      nlohmann::json{{"id", "c"}, {"hostname", "Pisarna-1"}, {"state", "Online"}},
-  };
-  EXPECT_FALSE(shell::test_connect_row(rows, "blagajna"));  // the first match is busy: later frames look again
-  EXPECT_EQ(shell::test_connect_row(rows, "PISARNA-1"), 2u);
-  EXPECT_FALSE(shell::test_connect_row(rows, "*"));
-  EXPECT_FALSE(shell::test_connect_row(rows, "drugje"));
-  EXPECT_EQ(shell::test_connect_row({rows[2]}, "*"), 0u);
 }
 
 }  // namespace

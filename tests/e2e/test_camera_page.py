@@ -70,14 +70,14 @@ class CameraPageTest(harness.ServerTestCase):
         runs, own_y = None, 140
         while not runs and own_y < 400:
             own_y += 12
-            c.winctl("click", title, ENTRY_X, own_y)
+            c.winctl("mouse", title, ENTRY_X, own_y)
             runs = harness.wait_until(lambda: self.edge_runs(edge_log), 2)
         self.assertTrue(runs, c.log_text())
         customer_y = own_y + ENTRY_STEP
         self.assertEqual(runs[0], ["--app=%s/" % PORTAL, "--window-size=1400,880"])
         self.assertEqual(self.server.requests_to("/api/tessol/login-token"), [])  # no request for the own cameras
 
-        c.winctl("click", title, ENTRY_X, customer_y)
+        c.winctl("mouse", title, ENTRY_X, customer_y)
         login = harness.wait_until(lambda: self.server.requests_to("/api/tessol/login-token"), 30)
         self.assertTrue(login, c.log_text())
         customer = json.loads(login[0]["body"])["customerId"]
@@ -92,7 +92,7 @@ class CameraPageTest(harness.ServerTestCase):
                    {"body": {"url": "https://kamere.velostran.invalid/vuvi-prijava/"}}]
         for n, reply in enumerate(refused, start=2):
             self.server.post("/__test/script", dict(reply, method="POST", path="/api/tessol/login-token"))
-            c.winctl("click", title, ENTRY_X, customer_y)
+            c.winctl("mouse", title, ENTRY_X, customer_y)
             self.assertTrue(harness.wait_until(lambda: len(self.server.requests_to("/api/tessol/login-token")) >= n, 30))
             time.sleep(1.5)
             self.assertEqual(len(self.edge_runs(edge_log)), 2, reply)

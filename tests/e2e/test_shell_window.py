@@ -36,9 +36,9 @@ class ShellWindowTest(harness.ServerTestCase):
         self.assertTrue(c.wait_log(lambda e: e[3] == "stanje povezave 1", 20), c.log_text())
         for n in range(3):
             self.server.post("/__test/hub/push", {"records": [
-                {"type": 1, "target": "event", "arguments": [{"kind": "probe", "n": n}]}]})
-            line = 'dogodek {"kind":"probe","n":%d}' % n
-            self.assertTrue(c.wait_log(lambda e: e[3] == line, 20), c.log_text())
+                {"type": 1, "target": "event", "arguments": [{"type": "Probe%d" % n}]}]})
+            name = "Probe%d" % n
+            self.assertTrue(c.wait_log(lambda e: e[1] == "event" and e[3] == name, 20), c.log_text())
         for path in START_PATHS:
             self.assertEqual(len(self.requests(path)), 1, path)
         devices = self.requests("/api/devices")[0]
@@ -60,7 +60,6 @@ class ShellWindowTest(harness.ServerTestCase):
 
     def sign_out(self, c):
         self.assertTrue(c.wait_main_frame(), c.log_text())
-        self.assertTrue(c.keys(harness.MAIN_TITLE, harness.VK_TAB, harness.VK_RETURN))
         self.assertTrue(c.wait_log(lambda e: e[3] == "glavno okno zaprto (ponovna prijava: true)", 30), c.log_text())
         self.assertTrue(c.wait_window(harness.SIGNIN_TITLE))
 
@@ -72,7 +71,8 @@ class ShellWindowTest(harness.ServerTestCase):
                     self.server.post("/__test/script", {"method": "POST", "path": "/api/auth/logout",
                                                         "status": status, "body": {"title": "Napaka strežnika."}})
                 c = harness.Console()
-                c.start(env=self.env())
+                # The sign-out button, once the start requests have had their time.
+                c.start(env=dict(self.env(), KX_TEST_SCRIPT="w;w;w;w;click:signout"))
                 self.assertTrue(c.wait_window(harness.MAIN_TITLE), c.log_text())
                 saved = json.loads(c.session_plaintext().decode("utf-8"))
                 self.assertTrue(self.wait_until(lambda: self.requests("/api/devices")))

@@ -65,11 +65,27 @@ def setup(app, state):
         return web.json_response({"items": items, "total": len(shell["devices"]), "page": page, "pageSize": size})
 
     async def dashboard(request):
+        if shell.get("dashboard") is not None:
+            return web.json_response(shell["dashboard"])
         items = shell["devices"]
         online = sum(1 for d in items if d.get("state") in ("Online", "Busy"))
-        return web.json_response({"totalDevices": len(items), "onlineDevices": online,
-                                  "offlineDevices": len(items) - online, "activeSessions": 1,
-                                  "criticalDevices": sum(1 for d in items if d.get("health") == "Critical")})
+        return web.json_response({
+            "totalDevices": len(items), "onlineDevices": online, "offlineDevices": len(items) - online,
+            "staleDevices": 1, "activeSessions": 1, "busyDevices": sum(1 for d in items if d.get("state") == "Busy"),
+            "criticalDevices": sum(1 for d in items if d.get("health") == "Critical"),
+            "warningDevices": sum(1 for d in items if d.get("health") == "Warning"),
+            "outdatedAgents": 2, "unreadAlerts": 1,
+            "health": {"serverVersion": "3.8.1", "startedAt": "2026-03-06T07:30:00Z", "components": [
+                {"name": "Database", "status": "Healthy", "detail": "PostgreSQL 16, 42 ms"},
+                {"name": "Storage", "status": "Warning", "detail": "Prostega je še 12 %."},
+                {"name": "Backups", "status": "Healthy", "detail": "Zadnja kopija je uspela."}]},
+            "lastBackup": {"status": "Succeeded", "startedAt": "2026-03-06T02:00:00Z"},
+            "recentDevices": [{k: d.get(k) for k in ("id", "displayName", "customerName", "state", "health",
+                                                     "lastSeenAt")} | {"healthScore": 60 if d.get("health") != "Healthy" else 97}
+                              for d in items[:6]],
+            "recentSessions": [{"deviceName": "Pisarna 1", "userName": "tehnik", "durationSeconds": 3725},
+                               {"deviceName": "Blagajna", "userName": "ana", "durationSeconds": 59},
+                               {"deviceName": "Šolski računalnik", "userName": "", "durationSeconds": None}]})
 
     async def notifications(request):
         return web.json_response(NOTIFICATIONS)
@@ -122,8 +138,11 @@ def setup(app, state):
                 shell["receiver"] = wanted["receiver"]
             if "devices" in wanted:
                 shell["devices"] = wanted["devices"]
+            if "dashboard" in wanted:
+                shell["dashboard"] = wanted["dashboard"]
             if wanted.get("reset"):
-                shell.update({"devices": json.loads(json.dumps(DEVICES)), "receiver": "empty", "logouts": []})
+                shell.update({"devices": json.loads(json.dumps(DEVICES)), "receiver": "empty", "logouts": [],
+                              "dashboard": None})
         return web.json_response({"logouts": shell["logouts"], "receiver": shell["receiver"]})
 
     app.router.add_get("/api/devices", guarded(devices))

@@ -27,7 +27,7 @@ def setup(app, state):
         return access, refresh
 
     def user():
-        return {"username": signin["user"], "displayName": "Tehnik Test", "roles": ["Tehnik"],
+        return {"id": "u-" + signin["user"], "username": signin["user"], "displayName": "Tehnik Test", "roles": ["Tehnik"],
                 "permissions": ["devices.view"]}
 
     async def login(request):

@@ -13,22 +13,12 @@ bool is_unicode_space(char32_t c) {
 
 // True when the text has a character that is not Unicode white space.
 bool has_content(std::string_view text) {
-  const std::string valid = to_valid_utf8(text);
-  for (std::size_t i = 0; i < valid.size();) {
-    const std::size_t len = utf8_char_len(valid, i);
-    const auto b0 = static_cast<unsigned char>(valid[i]);
-    char32_t cp = b0;
-    if (len == 2) cp = (b0 & 0x1F) << 6 | (valid[i + 1] & 0x3F);
-    else if (len == 3) cp = (b0 & 0x0F) << 12 | (valid[i + 1] & 0x3F) << 6 | (valid[i + 2] & 0x3F);
-    else if (len == 4) cp = 0x10000;  // nothing above the BMP is white space
-    if (!is_unicode_space(cp)) return true;
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t len = 1;
+    if (!is_unicode_space(utf8_code_point(text, i, len))) return true;
     i += len;
   }
   return false;
-}
-
-bool contains(const std::string& haystack, std::string_view needle) {
-  return haystack.find(needle) != std::string::npos;
 }
 
 }  // namespace
@@ -74,20 +64,27 @@ ApiError http_error(std::uint16_t status, std::string_view body) {
 }
 
 std::string transport_error_text(const TransportFailure& failure) {
-  const std::string lower = ascii_lower(failure.description);
   std::string reason;
-  if (failure.kind == FailureKind::NameResolution)
-    reason = "imena strežnika ni mogoče razrešiti (DNS); omrežje morda blokira ta naslov";
-  else if (contains(lower, "tls") || contains(lower, "certificate") || contains(lower, "schannel"))
-    reason = "varno povezavo (TLS) prekinja požarni zid, proxy ali napačna ura računalnika";
-  else if (failure.kind == FailureKind::MalformedReply)
-    reason = "strežnik je vrnil nepričakovan odgovor (stran požarnega zida ali proxyja namesto strežnika)";
-  else if (failure.kind == FailureKind::Connection)
-    reason = "povezava s strežnikom je blokirana (požarni zid, filter omrežja ali VPN) ali strežnik ne odgovarja";
-  else if (contains(lower, "timed out") || contains(lower, "timeout"))
-    reason = "strežnik ni odgovoril pravočasno";
-  else
-    reason = failure.description;
+  switch (failure.kind) {
+    case FailureKind::NameResolution:
+      reason = "imena strežnika ni mogoče razrešiti (DNS); omrežje morda blokira ta naslov";
+      break;
+    case FailureKind::Tls:
+      reason = "varno povezavo (TLS) prekinja požarni zid, proxy ali napačna ura računalnika";
+      break;
+    case FailureKind::MalformedReply:
+      reason = "strežnik je vrnil nepričakovan odgovor (stran požarnega zida ali proxyja namesto strežnika)";
+      break;
+    case FailureKind::Connection:
+      reason = "povezava s strežnikom je blokirana (požarni zid, filter omrežja ali VPN) ali strežnik ne odgovarja";
+      break;
+    case FailureKind::TimedOut:
+      reason = "strežnik ni odgovoril pravočasno";
+      break;
+    case FailureKind::Other:
+      reason = failure.description;
+      break;
+  }
   return "Strežnik ni dosegljiv: " + reason + ".";
 }
 

@@ -370,7 +370,8 @@ LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
       s->dirty = true;
       break;
     case WM_MOUSELEAVE:
-      s->pointer_x = s->pointer_y = -1;
+      // A drag holds the capture and keeps its pointer until the button is released.
+      if (!s->down) s->pointer_x = s->pointer_y = -1;
       s->dirty = true;
       break;
     case WM_TIMER:
@@ -389,6 +390,34 @@ LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
       break;
   }
   return DefWindowProcW(window, message, wparam, lparam);
+}
+
+namespace {
+
+BOOL CALLBACK monitor_enum_callback(HMONITOR monitor, HDC, LPRECT, LPARAM param) {
+  auto* list = reinterpret_cast<std::vector<MonitorRate>*>(param);
+  MONITORINFOEXW info{};
+  info.cbSize = sizeof info;
+  MonitorRate rate;
+  if (GetMonitorInfoW(monitor, &info)) {
+    rate.left = info.rcMonitor.left;
+    rate.top = info.rcMonitor.top;
+    rate.right = info.rcMonitor.right;
+    rate.bottom = info.rcMonitor.bottom;
+    DEVMODEW mode{};
+    mode.dmSize = sizeof mode;
+    if (EnumDisplaySettingsW(info.szDevice, ENUM_CURRENT_SETTINGS, &mode)) rate.refresh_hz = mode.dmDisplayFrequency;
+  }
+  list->push_back(rate);
+  return TRUE;
+}
+
+}  // namespace
+
+std::optional<MonitorRate> fastest_monitor() {
+  std::vector<MonitorRate> list;
+  EnumDisplayMonitors(nullptr, nullptr, &monitor_enum_callback, reinterpret_cast<LPARAM>(&list));
+  return pick_fastest(list);
 }
 
 }  // namespace vv::kit

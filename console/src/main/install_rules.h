@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/command_line.h"
+#include "base/process_launch.h"
 
 namespace vv::main {
 
@@ -20,7 +20,7 @@ bool is_downloaded_copy_name(std::wstring_view file_name);
 std::wstring instance_mutex_name(std::wstring_view data_dir);
 // The installed copy's answer to "--package-info": its version when it is newer than ours.
 std::optional<std::string> newer_installed_version(std::string_view package_info_output);
-// Command lines are built by the one rule of base/command_line.h.
+// Command lines are built by the one rule of base/process_launch.h.
 using vv::command_line;
 using vv::quote_argument;
 

@@ -3,6 +3,7 @@
 #include <limits>
 #include <utility>
 
+#include "kit/toasts.h"
 #include "shell/device_records.h"
 #include "shell/request_workers.h"
 
@@ -49,6 +50,15 @@ std::optional<std::string> take_device_list_reply(DeviceListState& list) {
   list.loaded = true;
   if (!*reply) return reply->error().message;
   list.rows = std::move(*reply).value();
+  ++list.rows_version;
+  list.error_text.clear();
+  // A device that is no longer listed is no longer selected.
+  std::set<std::string> still;
+  for (const DeviceRecord& r : list.rows) {
+    const std::string id = device_text(r, "id");
+    if (list.selected_ids.count(id)) still.insert(id);
+  }
+  list.selected_ids = std::move(still);
   return std::nullopt;
 }
 
@@ -63,8 +73,17 @@ std::optional<FavouriteToast> take_favourite_reply(DeviceListState& list) {
     if (row.is_object() && row.contains("id") && row["id"].is_string() && row["id"].get_ref<const std::string&>() == id)
       row["isFavorite"] = favourite;
   }
+  ++list.rows_version;
   return FavouriteToast{false, favourite ? "Naprava je dodana med priljubljene."
                                          : "Naprava je odstranjena iz priljubljenih."};
+}
+
+void keep_device_list_loaded(kit::Ui& ui, DeviceListState& list, const api::Client& client) {
+  if (const Status started = start_device_list_fetch(list, ui.renderer.window, client); !started)
+    kit::toast(ui, kit::ToastKind::Error, started.error().message);
+  if (std::optional<std::string> error = take_device_list_reply(list)) kit::toast(ui, kit::ToastKind::Error, *error);
+  if (std::optional<FavouriteToast> t = take_favourite_reply(list))
+    kit::toast(ui, t->error ? kit::ToastKind::Error : kit::ToastKind::Success, t->text);
 }
 
 }  // namespace vv::shell

@@ -15,22 +15,26 @@
 
 #include "api/api.h"
 #include "kit/table_layout.h"
+#include "kit/ui.h"
+#include "shell/fleet_filters.h"
 #include "shell/reply_slot.h"
 
 namespace vv::shell {
 
-using DeviceRows = std::vector<nlohmann::json>;
 using DeviceListReply = Result<DeviceRows>;
 using ActiveSessions = std::shared_ptr<std::atomic<std::int64_t>>;
 
 struct DeviceListState {
   DeviceRows rows;
+  std::uint64_t rows_version = 0;  // moves on whenever the rows change
   bool loaded = false;
   ReplySlot<DeviceListReply> list_reply;
   ApiSlot favourite_request;
   ActiveSessions active_sessions = std::make_shared<std::atomic<std::int64_t>>(0);
   std::string error_text;
   std::string search_text;
+  std::optional<std::string> customer_filter;
+  std::optional<kit::Menu> customer_menu;
   std::optional<std::string> current_row_id;
   std::set<std::string> selected_ids;
   int quick_filter = 0;
@@ -40,6 +44,18 @@ struct DeviceListState {
   bool add_computer_requested = false;
   bool bulk_requested = false;
   bool edit_requested = false;
+
+  std::optional<std::string> test_connect;  // KX_TEST_CONNECT, read once at start
+  bool test_connect_spent = false;
+
+  // home page
+  std::vector<std::string> recent_device_ids;  // most recent first
+  std::optional<int> home_tab;
+  float home_scroll = 0;
+
+  // derived from the rows, built again only when they or the filters change
+  SearchIndex search_index;
+  VisibleRows visible;
 };
 
 // The dashboard's "activeSessions" into the counter, then the first page of
@@ -59,5 +75,9 @@ struct FavouriteToast {
   std::string text;
 };
 std::optional<FavouriteToast> take_favourite_reply(DeviceListState& list);
+
+// One frame's keeping of the list: the fetch when it is not loaded, the list
+// and favourite replies taken, failures as error toasts.
+void keep_device_list_loaded(kit::Ui& ui, DeviceListState& list, const api::Client& client);
 
 }  // namespace vv::shell

@@ -29,6 +29,17 @@ kit::DialogOutcome run(kit::Ui& ui, const DialogContext& ctx, kit::Dialog& d) {
 
 void error_toast(kit::Ui& ui, const std::string& text) { kit::toast(ui, kit::ToastKind::Error, text); }
 
+Status start_join(const DialogContext& ctx, ReplySlot<JoinReply>& slot, const std::string& device_id) {
+  if (ctx.start_join) return ctx.start_join(slot, device_id);
+  SharedChannel<JoinReply> channel = make_channel<JoinReply>();
+  const Status started = start_detached("", [channel, client = ctx.client, id = device_id, w = ctx.window]() mutable {
+    request_join_session(std::move(client), std::move(id), std::move(channel), w);
+  });
+  if (!started) return make_error(worker_start_failed_text);
+  slot.channel = std::move(channel);
+  return {};
+}
+
 
 DialogState send_action(kit::Ui& ui, const DialogContext& ctx, ActionCall action, nlohmann::json body) {
   std::optional<nlohmann::json> sent;
@@ -204,8 +215,6 @@ DialogState step(kit::Ui& ui, const DialogContext& ctx, DialogEffects& fx, Dialo
           return running;
         } else if constexpr (std::is_same_v<T, LoadingMfaSetup>) {
           return step_loading_mfa(ui, ctx, std::move(d));
-        } else if constexpr (std::is_same_v<T, JoinAnswer>) {
-          return step_join_answer(ui, ctx, std::move(d));
         } else if constexpr (std::is_same_v<T, LoadingSessions>) {
           return step_loading_sessions(ui, ctx, std::move(d));
         } else if constexpr (std::is_same_v<T, RecordingChoice>) {
@@ -217,6 +226,50 @@ DialogState step(kit::Ui& ui, const DialogContext& ctx, DialogEffects& fx, Dialo
             draw_recording_card(ui, ctx.page_area);
           }
           return next;
+        } else if constexpr (std::is_same_v<T, JoinQuestion>) {
+          const kit::DialogOutcome outcome = run(ui, ctx, d.dialog);
+          if (outcome == kit::dialog_open) return std::move(d);
+          if (outcome != kit::dialog_confirmed) return Idle{};
+          JoinWaiting waiting{std::move(d.device_id), std::move(d.label), {}};
+          const Status started = start_join(ctx, waiting.reply, waiting.device_id);
+          if (!started) {
+            error_toast(ui, started.error().message);
+            return Idle{};
+          }
+          return waiting;
+        } else if constexpr (std::is_same_v<T, JoinWaiting>) {
+          std::optional<JoinReply> reply = d.reply.poll();
+          if (!reply) {
+            fx.keep_waiting = true;
+            return std::move(d);
+          }
+          if (!*reply) {
+            error_toast(ui, reply->error().message);
+            return Idle{};
+          }
+          const std::string& status = reply->value();
+          if (status == "allowed" || status == "free") {
+            fx.connect_again.emplace(std::move(d.device_id), std::move(d.label));
+            return Idle{};
+          }
+          return Message{kit::dialog_message("Dostop ni odobren", status == "denied"
+                                                                      ? "Tehnik ni dovolil povezave."
+                                                                      : "Tehnik ni odgovoril pravočasno.")};
+        } else if constexpr (std::is_same_v<T, JoinAnswer>) {
+          const kit::DialogOutcome outcome = run(ui, ctx, d.dialog);
+          if (outcome == kit::dialog_open) return std::move(d);
+          const bool allow = outcome == kit::dialog_confirmed;
+          log::event(std::string("join answer ") + (allow ? "true" : "false"));
+          Sending sending{};
+          const Status started = start_into(sending.reply, ctx.window,
+                                            [client = ctx.client, id = std::move(d.request_id), allow]() mutable {
+                                              return answer_join_request_thread(std::move(client), std::move(id), allow);
+                                            });
+          if (!started) {
+            error_toast(ui, started.error().message);
+            return Idle{};
+          }
+          return sending;
         } else {
           static_assert(std::is_same_v<T, JobRunning>);
           std::optional<api::ApiResult> reply = d.reply.poll();

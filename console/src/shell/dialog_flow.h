@@ -5,6 +5,9 @@
 #include <windows.h>
 
 #include <functional>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -17,10 +20,14 @@ namespace vv::shell {
 // Shows a dialog for one frame: kit::run_modal_dialog, or a test's answer.
 using DialogShow = std::function<kit::DialogOutcome(kit::Ui&, kit::Dialog&)>;
 
+// Starts the join request worker for a device into the slot; tests replace it.
+using JoinStart = std::function<Status(ReplySlot<JoinReply>& slot, const std::string& device_id)>;
+
 struct DialogContext {
   api::Client client;
   HWND window = nullptr;
-  DialogShow run;  // empty: kit::run_modal_dialog
+  DialogShow run;         // empty: kit::run_modal_dialog
+  JoinStart start_join;   // empty: request_join_session on a worker
   gfx::Rect page_area{};  // where a flow's progress card goes (right of the sidebar, below the caption)
 };
 
@@ -33,6 +40,8 @@ struct DialogEffects {
   bool install_update = false;       // the update job staged a version
   bool keep_waiting = false;         // a request is under way; its worker wakes the window
   bool reload_notifications = false; // a notification change failed: fetch the list again
+  // The other technician allowed the join: connect again, without a progress toast.
+  std::optional<std::pair<std::string, std::string>> connect_again;  // device id, label
 };
 
 // A chosen action with its body: a confirmation first when it has one,

@@ -18,6 +18,7 @@
 #include "shell/action_form.h"
 #include "shell/bulk_actions.h"
 #include "shell/jobs.h"
+#include "shell/join_request.h"
 #include "shell/page_table.h"
 #include "shell/reply_slot.h"
 
@@ -84,11 +85,6 @@ struct Sending {
 struct LoadingMfaSetup {
   ApiSlot reply;
 };
-// Another technician asks to join a session this one holds.
-struct JoinAnswer {
-  std::string request_id;
-  kit::Dialog dialog;
-};
 // The recordings list: the finished sessions, the choice, the download.
 struct LoadingSessions {
   ApiSlot reply;
@@ -122,14 +118,32 @@ struct JobRunning {
   std::string kind;
   ApiSlot reply;
 };
+// "{} je zaseden": ask the technician who holds the device for permission?
+struct JoinQuestion {
+  std::string device_id;
+  std::string label;
+  kit::Dialog dialog;
+};
+// The join request is filed and polled; nothing is drawn meanwhile.
+struct JoinWaiting {
+  std::string device_id;
+  std::string label;
+  ReplySlot<JoinReply> reply;
+};
+// Another technician asks to join this technician's session.
+struct JoinAnswer {
+  std::string request_id;
+  kit::Dialog dialog;
+};
 
 }  // namespace dialog
 
 using DialogState = std::variant<dialog::Idle, dialog::ActionChosen, dialog::ActionLoading, dialog::ActionForm,
                                  dialog::ActionConfirm, dialog::ActionRunning, dialog::Message, dialog::Sending,
-                                 dialog::JobConfirm, dialog::JobRunning, dialog::BulkDialog, dialog::BulkRunning,
-                                 dialog::AddComputerLoading, dialog::LoadingMfaSetup, dialog::JoinAnswer,
-                                 dialog::LoadingSessions, dialog::RecordingChoice, dialog::RecordingDownload>;
+                                 dialog::JobConfirm, dialog::JobRunning, dialog::JoinQuestion, dialog::JoinWaiting,
+                                 dialog::JoinAnswer, dialog::BulkDialog, dialog::BulkRunning, dialog::AddComputerLoading,
+                                 dialog::LoadingMfaSetup, dialog::LoadingSessions, dialog::RecordingChoice,
+                                 dialog::RecordingDownload>;
 
 inline bool is_idle(const DialogState& d) { return std::holds_alternative<dialog::Idle>(d); }
 

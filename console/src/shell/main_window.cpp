@@ -12,6 +12,7 @@
 #include "shell/main_frame.h"
 #include "shell/shell.h"
 #include "shell/shell_start.h"
+#include "shell/test_runner.h"
 
 namespace vv::shell {
 namespace {
@@ -43,28 +44,7 @@ bool client_animations() {
 }
 
 bool frame(void* data, kit::Ui& ui) {
-  auto& s = *static_cast<ShellState*>(data);
-  if (kit::WindowState* ws = kit::window_state(s.window)) ws->caption_inset = s.user_settings->sidebar_width;
-  return main_frame(s, ui);
-}
-
-// The local sign-out first (nothing can write the saved sign-in again), then
-// the server is told; its answer is not looked at.
-void sign_out(const api::Client& client) {
-  {
-    std::lock_guard<std::mutex> lock(client->listener_lock);
-    client->token_listener = nullptr;
-  }
-  settings::delete_session();
-  std::string access, refresh;
-  {
-    std::lock_guard<std::mutex> lock(client->token_lock);
-    access = std::exchange(client->access_token, std::string());
-    refresh = std::exchange(client->refresh_token, std::string());
-    client->user = nullptr;
-  }
-  const nlohmann::json body{{"refreshToken", refresh}};
-  (void)api::send_with_failover(client, "POST", "/api/auth/logout", &body, access);
+  return main_frame(*static_cast<ShellState*>(data), ui);
 }
 
 }  // namespace
@@ -89,12 +69,20 @@ Result<bool> run_shell(api::Client client, settings::Settings& settings) {
     init_shell_state(s, client, settings, Clock::now());
     s.window = window.hwnd();
     s.mica = backdrop_rule();
-    s.page_label = start_label(settings);
+    s.test_hooks = read_test_hooks();
+    s.nav_index = start_position(s.test_hooks.page, start_label(settings), s.user);
+    if (s.test_hooks.palette) s.palette.query = std::string();
     s.animations = client_animations();
+    {
+      bool present = false;
+      const std::wstring wanted = files::env(L"KX_TEST_CONNECT", &present);
+      if (present && !wanted.empty()) s.device_list.test_connect = narrow(wanted);
+    }
     // Never joined: its stop flag ends it once a request under way has finished.
     if (!start_detached("", [realtime = s.realtime, client, w = window.hwnd()] { realtime_thread(realtime, client, w); }))
       log::event("realtime: nit za sprotna obvestila se ni zagnala");
     SetTimer(window.hwnd(), frame_timer, 1000, nullptr);
+    start_test_run(s, Clock::now());
     kit::run_window(ui, &s, frame);
     KillTimer(window.hwnd(), frame_timer);
     drop_webview_host(s.tessol_page.host);
@@ -106,7 +94,7 @@ Result<bool> run_shell(api::Client client, settings::Settings& settings) {
   window.close();
   const bool signed_out = s.signed_out;
   s = ShellState{};  // workers still running hold their own references; replies are dropped
-  if (signed_out) sign_out(client);
+  if (signed_out) api::sign_out(client);
   return signed_out;
 }
 

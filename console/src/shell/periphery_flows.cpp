@@ -83,11 +83,6 @@ void start_mfa_enrolment(kit::Ui& ui, DialogQueue& slot, const api::Client& clie
   offer_dialog_state(slot, std::move(loading));
 }
 
-DialogState join_answer_question(std::string request_id, std::string text) {
-  kit::Dialog d = kit::dialog_confirm("Zahteva za dostop", std::move(text), "Dovoli", false);
-  return JoinAnswer{std::move(request_id), std::move(d)};
-}
-
 void start_recordings_list(kit::Ui& ui, DialogQueue& slot, const api::Client& client, HWND window) {
   LoadingSessions loading;
   if (!start(ui, loading.reply, window, [client]() mutable { return fetch_sessions_thread(std::move(client)); }))
@@ -117,19 +112,6 @@ DialogState step_loading_mfa(kit::Ui& ui, const DialogContext& ctx, LoadingMfaSe
                       return std::make_unique<EnableMfaJob>(client, field_value(answered, "code"));
                     },
                     "mfa"};
-}
-
-DialogState step_join_answer(kit::Ui& ui, const DialogContext& ctx, JoinAnswer d) {
-  const kit::DialogOutcome outcome = run(ui, ctx, d.dialog);
-  if (outcome == kit::dialog_open) return d;
-  const bool allow = outcome == kit::dialog_confirmed;
-  log::event(std::string("join answer ") + (allow ? "true" : "false"));
-  Sending sending;
-  if (!start(ui, sending.reply, ctx.window, [client = ctx.client, id = std::move(d.request_id), allow]() mutable {
-        return answer_join_request_thread(std::move(client), std::move(id), allow);
-      }))
-    return Idle{};
-  return sending;
 }
 
 DialogState step_loading_sessions(kit::Ui& ui, const DialogContext& ctx, LoadingSessions d) {

@@ -1,6 +1,6 @@
 #pragma once
 // The short flows of the main window that run through the dialog slot:
-// two-step enrolment, the answer to a join request, the recordings list and
+// two-step enrolment, the recordings list and
 // the notification panel's changes. Each start puts its variant into the slot
 // (waiting while the slot is busy); the dialog step calls the handlers.
 #include <windows.h>
@@ -19,8 +19,6 @@ struct DialogEffects;
 
 // Starts POST "/api/auth/mfa/setup"; the reply opens the enrolment form.
 void start_mfa_enrolment(kit::Ui& ui, DialogQueue& slot, const api::Client& client, HWND window);
-// The question "Zahteva za dostop" for an incoming join request.
-DialogState join_answer_question(std::string request_id, std::string text);
 // Starts GET "/api/sessions?pageSize=500"; the reply opens the recordings list.
 void start_recordings_list(kit::Ui& ui, DialogQueue& slot, const api::Client& client, HWND window);
 
@@ -29,7 +27,6 @@ api::ApiResult enable_mfa_job(api::Client client, std::string code);
 
 // Handlers of the dialog step; each returns the slot's next content.
 DialogState step_loading_mfa(kit::Ui& ui, const DialogContext& ctx, dialog::LoadingMfaSetup d);
-DialogState step_join_answer(kit::Ui& ui, const DialogContext& ctx, dialog::JoinAnswer d);
 DialogState step_loading_sessions(kit::Ui& ui, const DialogContext& ctx, dialog::LoadingSessions d);
 DialogState step_recording_choice(kit::Ui& ui, const DialogContext& ctx, dialog::RecordingChoice d);
 DialogState step_recording_download(kit::Ui& ui, const DialogContext& ctx, dialog::RecordingDownload d);

@@ -93,7 +93,7 @@ void saved_views_step(ShellState& s, kit::Ui& ui) {
   if (outcome == Outcome::None) return;
   settings::Settings changed;
   if (outcome == Outcome::Save) {
-    const std::string start = std::string(nav_label(s.nav_index).value_or(s.page_label));
+    const std::string start = std::string(nav_label(s.nav_index).value_or("Poveži"));
     changed = with_view_saved(settings, check.trimmed, ViewLayout{start, s.folded_sections, std::nullopt, ""});
     row = *find_view(changed, view_id(check.trimmed));
   } else if (outcome == Outcome::Open) {
@@ -110,7 +110,8 @@ void saved_views_step(ShellState& s, kit::Ui& ui) {
   const settings::SavedWorkspace& view = settings.saved_workspaces[row];
   s.folded_sections = view.folded;
   s.nav_index = permitted_nav_position(s.user, view.start);
-  s.page_label = std::string(nav_label(s.nav_index).value_or("Poveži"));
+  s.device_page.reset();
+  s.device_record.reset();
   s.last_nav_index = -1;
   s.view_name_edit.reset();
 }

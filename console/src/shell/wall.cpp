@@ -19,8 +19,6 @@ namespace {
 
 constexpr std::uint32_t max_thumbnail_side = 4096;
 
-bool inside(const gfx::Rect& r, float x, float y) { return x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h; }
-
 bool walk_pictures() {
   static const bool on = [] {
     bool present = false;

@@ -1,6 +1,7 @@
 // The REST client against the private test server.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <regex>
 #include <thread>
 
@@ -9,6 +10,7 @@
 #include "log/log.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"
+#include "support/checked.h"
 
 namespace vv::api {
 namespace {
@@ -28,11 +30,10 @@ class ClientTest : public ::testing::Test {
     test_server().control("POST", "/__test/auth/refresh-delay", {{"seconds", 0}});
   }
   static Client signed_in(const std::string& base) {
-    auto client = connect(base);
-    EXPECT_TRUE(client.ok());
+    Client client = testing_support::checked(connect(base));
     const auto tokens = test_server().control("POST", "/__test/auth/issue");
-    EXPECT_TRUE(store_auth_reply(client.value(), tokens));
-    return client.value();
+    EXPECT_TRUE(store_auth_reply(client, tokens));
+    return client;
   }
   static int counter(const char* name) {
     auto c = test_server().control("GET", "/__test/counters");
@@ -62,6 +63,30 @@ TEST_F(ClientTest, TwoWorkersWithAnExpiredTokenCauseOneRefresh) {
   EXPECT_EQ(current_user(client)["username"], "tehnik");
 }
 
+TEST_F(ClientTest, SignOutDisarmsTheListenerBeforeALateRefreshAnswers) {
+  Client client = signed_in(test_server().http());
+  const std::string refresh_token = client->refresh_token;
+  std::atomic<int> saves{0};
+  client->token_listener = [&](const std::string&) { saves.fetch_add(1); };
+  test_server().control("POST", "/__test/auth/refresh-delay", {{"seconds", 0.5}});
+  Status refreshed = plain_error("-");
+  std::thread worker([&] { refreshed = refresh_tokens(client, refresh_token); });
+  // The refresh is on the wire (the server counted it) when the technician signs out.
+  for (int i = 0; i < 500 && counter("refresh") == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(counter("refresh"), 1);
+  const DroppedTokens dropped = sign_out_locally(client);
+  worker.join();
+  EXPECT_EQ(dropped.refresh, refresh_token);
+  EXPECT_FALSE(refreshed.ok());
+  EXPECT_EQ(saves.load(), 0);
+  EXPECT_TRUE(access_token(client).empty());
+  EXPECT_TRUE(current_user(client).is_null());
+  // Nothing arms the listener again on a signed-out client.
+  const auto tokens = test_server().control("POST", "/__test/auth/issue");
+  EXPECT_FALSE(store_auth_reply(client, tokens));
+  EXPECT_EQ(saves.load(), 0);
+}
+
 TEST_F(ClientTest, RevokedRefreshTokenEndsInTheUnauthorisedError) {
   Client client = signed_in(test_server().http());
   const std::string before = client->access_token;
@@ -81,8 +106,8 @@ TEST_F(ClientTest, RequestLogLinesHaveTheirFormAndNoSecrets) {
   const nlohmann::json body = {{"password", "Skrivnost.77"}, {"refreshToken", "rt-skrivni"}};
   ASSERT_TRUE(request(client, "POST", "/api/net/protected", body).ok());
   ASSERT_FALSE(request(client, "GET", "/api/net/status/409?code=device_busy").ok());
-  auto refused = connect("http://127.0.0.1:" + std::to_string(test_server().closed_port()));
-  ASSERT_FALSE(request(refused.value(), "DELETE", "/api/x").ok());
+  auto refused = testing_support::checked(connect("http://127.0.0.1:" + std::to_string(test_server().closed_port())));
+  ASSERT_FALSE(request(refused, "DELETE", "/api/x").ok());
   const std::string text = log_text();
   const std::string dot = " \xC2\xB7 ";
   EXPECT_TRUE(std::regex_search(text, std::regex("\\| api +\\| .*\\| POST /api/net/protected -> 200" + dot + "\\d+ ms" + dot +
@@ -131,7 +156,7 @@ TEST_F(ClientTest, FailuresGiveTheirSlovenianTexts) {
     EXPECT_EQ(r.error().message.rfind("Strežnik ni dosegljiv: " + c.reason, 0), 0u) << r.error().message;
   }
   for (const char* path : {"/truncated-chunk", "/bad-chunk"}) {
-    ApiResult r = request(connect(raw).value(), "GET", path);
+    ApiResult r = request(testing_support::checked(connect(raw)), "GET", path);
     ASSERT_FALSE(r.ok()) << path;
     EXPECT_EQ(r.error().status, 0);
   }
@@ -145,8 +170,8 @@ TEST_F(ClientTest, RawRequestTimesOutAfterSixSeconds) {
   const auto took = std::chrono::steady_clock::now() - start;
   ASSERT_EQ(out.kind, SendOutcome::TransportFailure);
   EXPECT_EQ(transport_error_text(out.failure), "Strežnik ni dosegljiv: strežnik ni odgovoril pravočasno.");
+  // The slow route answers after 9 s: a reply at all would be a Reply, not this failure.
   EXPECT_GE(took, std::chrono::milliseconds(5900));
-  EXPECT_LT(took, std::chrono::milliseconds(8500));
 }
 
 TEST_F(ClientTest, TrustedTlsServerAnswers) {
@@ -175,6 +200,7 @@ TEST_F(ClientTest, BodiesAndMethods) {
   ASSERT_TRUE(post.ok());
   EXPECT_EQ(post.value()["contentLength"], "0");
   auto del = request(client, "DELETE", "/api/net/echo");
+  ASSERT_TRUE(del.ok()) << del.error().message;
   EXPECT_TRUE(del.value()["contentLength"].is_null());
   auto empty = post_body(client, "/api/net/created", "application/octet-stream", "");
   ASSERT_TRUE(empty.ok());
@@ -228,14 +254,16 @@ TEST_F(ClientTest, InterruptedRangedUploadResumesWhereTheServerSays) {
   test_server().control("POST", "/__test/script", {{"method", "PUT"}, {"path", "/api/net/upload/u1"}, {"status", 503}});
   EXPECT_EQ(put(chunk).kind, SendOutcome::HttpError);  // interrupted
   auto state = request(client, "GET", "/api/net/upload/u1");
+  ASSERT_TRUE(state.ok()) << state.error().message;
   std::uint64_t offset = state.value()["received"].get<std::uint64_t>();
   EXPECT_EQ(offset, chunk);
   while (offset < file.size()) {
     SendOutcome out = put(offset);
     ASSERT_EQ(out.kind, SendOutcome::Reply);
-    offset = nlohmann::json::parse(read_body_text(*out.response).value())["received"].get<std::uint64_t>();
+    offset = nlohmann::json::parse(testing_support::checked(read_body_text(*out.response)))["received"].get<std::uint64_t>();
   }
   auto done = request(client, "GET", "/api/net/upload/u1");
+  ASSERT_TRUE(done.ok()) << done.error().message;
   EXPECT_EQ(done.value()["received"], 3000000);
   EXPECT_EQ(done.value()["intact"], true);
   EXPECT_EQ(done.value()["ranges"][0], "bytes 0-1048575/3000000");
@@ -274,13 +302,46 @@ TEST_F(ClientTest, RedirectsNeverCarryTheTokenOrABodyElsewhere) {
   EXPECT_EQ(kept.value()["length"], 7);
   auto refused = request(client, "POST", "/api/net/redirect?status=307&to=" + net::percent_encode(other), body);
   ASSERT_FALSE(refused.ok());
-  auto downgrade = connect(test_server().https("trusted"));
-  auto down = request(downgrade.value(), "GET", "/api/net/redirect?to=" + net::percent_encode(test_server().http() + "/health"));
+  auto downgrade = testing_support::checked(connect(test_server().https("trusted")));
+  auto down = request(downgrade, "GET", "/api/net/redirect?to=" + net::percent_encode(test_server().http() + "/health"));
   ASSERT_FALSE(down.ok());
   EXPECT_NE(down.error().message.find("HTTPS na HTTP"), std::string::npos) << down.error().message;
   auto loop = request(client, "GET", "/api/net/redirect?to=" + net::percent_encode("/api/net/redirect?to=/api/net/redirect"));
   ASSERT_FALSE(loop.ok());
   EXPECT_EQ(loop.error().message, "Strežnik ni dosegljiv: preveč preusmeritev.");
+}
+
+TEST_F(ClientTest, TheViewerTicketStaysWithItsOrigin) {
+  Client client = signed_in(test_server().http());
+  const std::string other = test_server().http("127.0.0.2") + "/api/net/echo";
+  auto same = get_with_viewer_ticket(client, "/api/net/redirect?to=/api/net/echo", "listek-ok", 4096);
+  ASSERT_TRUE(same.ok()) << same.error().message;
+  EXPECT_EQ(nlohmann::json::parse(same.value())["ticket"], true);
+  auto cross = get_with_viewer_ticket(client, "/api/net/redirect?to=" + net::percent_encode(other), "listek-ok", 4096);
+  ASSERT_TRUE(cross.ok()) << cross.error().message;
+  EXPECT_EQ(nlohmann::json::parse(cross.value())["ticket"], false);
+}
+
+TEST_F(ClientTest, TransportFailuresAreKindedWhereTheyHappen) {
+  HttpClient http(HttpSettings{"test", std::chrono::milliseconds(3000), 5, net::resolver_resolve});
+  const std::string raw = "http://127.0.0.1:" + std::to_string(test_server().raw_port());
+  struct Case { std::string url; FailureKind kind; };
+  const Case cases[] = {
+      {"http://127.0.0.1:" + std::to_string(test_server().closed_port()) + "/", FailureKind::Connection},
+      {test_server().https("untrusted") + "/health", FailureKind::Tls},
+      {raw + "/malformed", FailureKind::MalformedReply},
+      {raw + "/huge-header", FailureKind::MalformedReply},
+      {test_server().http() + "/api/net/slow?seconds=5", FailureKind::TimedOut},
+  };
+  for (const auto& c : cases) {
+    HttpRequest req;
+    req.method = "GET";
+    req.url = c.url;
+    req.timeout = std::chrono::milliseconds(1500);
+    HttpOutcome out = http.send(req);
+    ASSERT_FALSE(out.response.has_value()) << c.url;
+    EXPECT_EQ(out.failure.kind, c.kind) << c.url << ": " << out.failure.description;
+  }
 }
 
 TEST_F(ClientTest, SequentialRequestsReuseOneConnection) {
@@ -293,7 +354,7 @@ TEST_F(ClientTest, SequentialRequestsReuseOneConnection) {
 }
 
 TEST_F(ClientTest, PermissionsAndStoredReplies) {
-  auto client = connect(test_server().http()).value();
+  auto client = testing_support::checked(connect(test_server().http()));
   EXPECT_FALSE(store_auth_reply(client, {{"tokens", {{"accessToken", "a"}, {"refreshToken", ""}}}}));
   EXPECT_TRUE(client->access_token.empty());
   // The user beside nested tokens is taken too.

@@ -15,6 +15,7 @@
 #include "kit/widget_window.h"
 #include "shell/action_paths.h"
 #include "shell/file_chooser.h"
+#include "base/process_launch.h"
 #include "shell/process_launcher.h"
 #include "sha256/sha256.h"
 #include "support/update_offers.h"
@@ -34,14 +35,14 @@ class ActionPaths : public testing_support::UpdateServerTest {
     ASSERT_TRUE(files::create_dirs(profile_));
     SetEnvironmentVariableW(L"USERPROFILE", profile_.c_str());
     test_server().control("POST", "/__test/periphery", {{"reset", true}});
-    set_launch_hook_for_tests([this](const std::wstring& program, const std::wstring& line) {
-      launched_.push_back(line);
+    old_launcher_ = replace_process_launcher([this](const std::wstring& program, const std::vector<std::wstring>& args) {
+      launched_.push_back(command_line(program, args));
       return true;
     });
   }
   void TearDown() override {
     set_file_chooser_for_tests(nullptr);
-    set_launch_hook_for_tests(nullptr);
+    replace_process_launcher(std::move(old_launcher_));
     UpdateServerTest::TearDown();
   }
   void choose(std::vector<std::wstring> paths) {
@@ -73,6 +74,7 @@ class ActionPaths : public testing_support::UpdateServerTest {
 
   std::wstring profile_;
   std::vector<std::wstring> launched_;
+  ProcessLauncher old_launcher_;
 };
 
 TEST_F(ActionPaths, SaveWritesASafeNameInDownloadsAndNeverOverwrites) {

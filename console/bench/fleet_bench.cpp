@@ -1,0 +1,132 @@
+// The device list page with 1,000 and with 10,000 devices: main-thread CPU
+// time to build one frame (our code and the drawing calls, without
+// presenting), and the frames in which the search text or the quick filter
+// changed, so the rows are filtered again.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "gfx/renderer.h"
+#include "kit/window.h"
+#include "shell/fleet_pages.h"
+
+namespace {
+
+using vv::shell::DeviceListState;
+
+double thread_cpu_ms() {
+  FILETIME created, exited, kernel, user;
+  GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
+  auto ticks = [](FILETIME f) { return (static_cast<unsigned long long>(f.dwHighDateTime) << 32) | f.dwLowDateTime; };
+  return static_cast<double>(ticks(kernel) + ticks(user)) / 10000.0;
+}
+
+double wall_ms() {
+  LARGE_INTEGER f, t;
+  QueryPerformanceFrequency(&f);
+  QueryPerformanceCounter(&t);
+  return static_cast<double>(t.QuadPart) * 1000.0 / static_cast<double>(f.QuadPart);
+}
+
+nlohmann::json device(std::size_t i) {
+  char id[32];
+  std::snprintf(id, sizeof id, "dev-%06zu", i);
+  return {{"id", id},
+          {"displayName", std::string("Računalnik ") + id},
+          {"hostname", std::string("pc-") + id},
+          {"customerName", "Stranka " + std::to_string(i % 40)},
+          {"companyName", "Podjetje " + std::to_string(i % 17)},
+          {"state", i % 3 ? "Online" : "Offline"},
+          {"health", i % 7 ? "Healthy" : "Warning"},
+          {"healthScore", 90},
+          {"localIp", "10.0.0.1"},
+          {"lastSeenAt", "2026-03-06T10:00:00Z"}};
+}
+
+struct Page {
+  vv::kit::Ui& ui;
+  DeviceListState list;
+  vv::api::Client client;
+  HWND window;
+  double frame(const std::function<void()>& before = {}) {
+    const double t0 = thread_cpu_ms();
+    vv::kit::begin_frame(ui);
+    vv::gfx::begin_draw(ui.renderer);
+    if (before) before();
+    std::optional<vv::shell::ConnectRequest> connect;
+    std::optional<vv::shell::OpenDeviceRequest> open;
+    vv::shell::draw_device_list(ui, list, client, window, {250, 48, 1130, 812}, connect, open);
+    vv::kit::end_frame(ui);
+    const double t1 = thread_cpu_ms();
+    (void)vv::gfx::end_draw(ui.renderer);
+    vv::gfx::present(ui.renderer);
+    return t1 - t0;
+  }
+};
+
+// Median of batches of ten frames (the CPU clock ticks coarsely).
+double median_frame(Page& p, int batches) {
+  std::vector<double> out;
+  for (int b = 0; b < batches; ++b) {
+    double sum = 0;
+    for (int i = 0; i < 10; ++i) sum += p.frame();
+    out.push_back(sum / 10);
+  }
+  std::sort(out.begin(), out.end());
+  return out[out.size() / 2];
+}
+
+// The wall time of the filtering itself in a frame where the filter changed, averaged.
+double refilter_ms(Page& p, int rounds, const std::function<void(int)>& change) {
+  double total = 0;
+  for (int i = 0; i < rounds; ++i) {
+    change(i);
+    const double t0 = wall_ms();
+    p.frame();
+    total += wall_ms() - t0;
+  }
+  return total / rounds;
+}
+
+}  // namespace
+
+int main() {
+  SetEnvironmentVariableW(L"KX_HIDDEN", L"1");
+  SetEnvironmentVariableW(L"RUVEDIRADORUZ_ADMIN_DATA", L"C:\\vv-bench-data");
+  CreateDirectoryW(L"C:\\vv-bench-data", nullptr);
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  auto hwnd = vv::kit::create_window(
+      vv::kit::WindowOptions{"Velostran Vuvi Reriziv", {900, 560}, {1380, 860}, false, false, true, true});
+  if (!hwnd) return 1;
+  const vv::kit::WindowState* ws = vv::kit::window_state(*hwnd);
+  auto r = vv::gfx::create_renderer(*hwnd, static_cast<std::uint32_t>(ws->client_size.w),
+                                    static_cast<std::uint32_t>(ws->client_size.h), ws->dpi, false);
+  if (!r) return 1;
+  vv::kit::Ui ui = vv::kit::new_ui(std::move(*r), vv::kit::palette_dark);
+  auto client = vv::api::connect("http://127.0.0.1:9");
+  if (!client) return 1;
+
+  std::printf("device list page 1130 x 812 DIPs, main-thread CPU per frame without presenting (median of batches of 10):\n");
+  double build[2] = {0, 0};
+  const std::size_t sizes[2] = {1000, 10000};
+  for (int k = 0; k < 2; ++k) {
+    Page p{ui, {}, client.value(), *hwnd};
+    for (std::size_t i = 0; i < sizes[k]; ++i) p.list.rows.push_back(device(i));
+    ++p.list.rows_version;
+    p.list.loaded = true;
+    median_frame(p, 3);  // warm caches
+    build[k] = median_frame(p, 20);
+    const char* words[] = {"r", "ra", "rač", "raču", "račun", "1", "12", "123"};
+    const double typing = refilter_ms(p, 8, [&](int i) { p.list.search_text = words[i]; });
+    p.list.search_text.clear();
+    const double chips = refilter_ms(p, 10, [&](int i) { p.list.quick_filter = i % 5; });
+    const double reload = refilter_ms(p, 3, [&](int) { ++p.list.rows_version; });
+    std::printf("  %zu devices: frame %.3f ms; a typed character %.2f ms; a chip %.2f ms; a new list %.2f ms (wall)\n",
+                sizes[k], build[k], typing, chips, reload);
+  }
+  std::printf("  10,000 / 1,000 frame ratio: %.2f\n", build[0] > 0 ? build[1] / build[0] : 0.0);
+  return 0;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// From a page's connect request to a session window: the connect request on a
+// worker, its progress and failure texts, and the "device_busy" answer that
+// turns into asking the technician who holds the device (the join request).
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "base/result.h"
+#include "kit/ui.h"
+#include "shell/fleet_requests.h"
+#include "shell/reply_slot.h"
+
+namespace vv::shell {
+
+struct ShellState;
+
+// The connect worker and the session opener; tests replace both.
+struct ConnectSeams {
+  std::function<Status(ApiSlot& slot, const std::string& device_id)> start;  // empty: remote::connect_request_thread
+  // empty: remote::open_session_window with the settings' quality and fps and the sign-in generation
+  std::function<void(nlohmann::json description, const std::string& name, const std::string& id)> open;
+};
+
+// Step 1 of a connect: a request while no reply is awaited starts one with
+// its progress toast; one that comes while a reply is awaited is dropped.
+void start_connect(ShellState& s, kit::Ui& ui, const ConnectRequest& request, const ConnectSeams& seams = {});
+// A connect after the other technician allowed it: no progress toast, and it
+// replaces a reply still awaited.
+void connect_again(ShellState& s, kit::Ui& ui, std::string device_id, std::string label,
+                   const ConnectSeams& seams = {});
+// Each frame: the page's request, then the reply when it has arrived.
+void connect_step(ShellState& s, kit::Ui& ui, std::optional<ConnectRequest> request, const ConnectSeams& seams = {});
+
+// The failure text of a connect.
+std::string connect_failure_text(const std::string& label, const Error& error);
+bool is_device_busy(const Error& error);
+
+}  // namespace vv::shell

@@ -1,0 +1,250 @@
+#include "shell/dashboard_model.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "base/unicode_case.h"
+#include "base/utf.h"
+#include "shell/device_records.h"
+#include "shell/time_text.h"
+
+namespace vv::shell {
+namespace {
+
+using json = nlohmann::json;
+
+const json* member(const json& object, std::string_view key) {
+  if (!object.is_object()) return nullptr;
+  auto it = object.find(key);
+  return it == object.end() ? nullptr : &*it;
+}
+
+std::string text_of(const json& object, std::string_view key) {
+  const json* v = member(object, key);
+  return v && v->is_string() ? v->get<std::string>() : std::string();
+}
+
+const json& components_of(const DashboardSummary& summary) {
+  static const json none = json::array();
+  const json* health = member(summary, "health");
+  if (!health || !health->is_object()) return none;
+  const json* list = member(*health, "components");
+  return list && list->is_array() ? *list : none;
+}
+
+bool failed_backup(const json& backup) {
+  const std::string status = text_of(backup, "status");
+  return status == "Failed" || status == "Corrupted";
+}
+
+std::string join(const std::vector<std::string>& parts, std::string_view separator) {
+  std::string out;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i) out += separator;
+    out += parts[i];
+  }
+  return out;
+}
+
+std::string device_name(const json& r) {
+  std::string name = text_of(r, "displayName");
+  if (name.empty()) name = text_of(r, "hostname");
+  return name;
+}
+
+bool awaiting_approval(const json& r) {
+  const json* tags = member(r, "tags");
+  if (!tags || !tags->is_array()) return false;
+  for (const json& t : *tags)
+    if (t.is_string() && ascii_lower(t.get_ref<const std::string&>()) == "awaiting-approval") return true;
+  return false;
+}
+
+void device_triage(const json& r, std::int64_t now, std::vector<TriageRow>& out) {
+  const json* archived = member(r, "archivedAt");
+  if (archived && !archived->is_null()) return;
+  const std::string id = text_of(r, "id");
+  if (id.empty()) return;
+  const std::string name = device_name(r);
+  const std::string customer = text_of(r, "customerName");
+  const std::string label = customer.empty() ? name : name + " (" + customer + ")";
+  if (device_flag(r, "isDisabled")) {
+    if (awaiting_approval(r))
+      out.push_back({label + ": čaka odobritev", "Nov računalnik; dokler ga ne odobrite, se nanj ni mogoče povezati", id,
+                     label, TriageAction::Decide, 2});
+    return;
+  }
+  if (!device_online(r)) {
+    if (const auto seen = parse_rfc3339(text_of(r, "lastSeenAt"))) {
+      const std::int64_t away = now - *seen;
+      if (away > offline_row_after_s)
+        out.push_back({label + ": brez povezave", "Nazadnje na zvezi pred " + std::to_string(away / 86'400) + " dnevi",
+                       id, label, TriageAction::OpenDevice, away < offline_level2_from_s ? 1 : 2});
+    }
+  }
+  if (device_flag(r, "pendingReboot"))
+    out.push_back({label + ": čaka ponovni zagon", "Posodobitve se dokončajo po ponovnem zagonu (na strani naprave)", id,
+                   label, TriageAction::OpenDevice, 0});
+  if (const auto disk = device_number(r, "diskPercent"); disk && *disk >= 90)
+    out.push_back({label + ": disk skoraj poln", "Zasedeno " + std::to_string(std::llround(*disk)) + " %", id, label,
+                   TriageAction::OpenDevice, *disk >= 97 ? 3 : 2});
+}
+
+}  // namespace
+
+std::int64_t summary_count(const DashboardSummary& summary, std::string_view key) {
+  const json* v = member(summary, key);
+  if (!v) return 0;
+  if (v->is_number_unsigned()) {
+    const auto u = v->get<std::uint64_t>();
+    return u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) ? 0 : static_cast<std::int64_t>(u);
+  }
+  if (v->is_number_integer()) return v->get<std::int64_t>();
+  return 0;
+}
+
+std::string component_caption(const json& component) {
+  const json* name = member(component, "name");
+  if (!name || !name->is_string()) return {};
+  const std::string& n = name->get_ref<const std::string&>();
+  if (n == "Storage") return "Prostor na disku";
+  if (n == "Backups") return "Varnostne kopije";
+  if (n == "Database") return "Podatkovna baza";
+  if (n == "Webhooks") return "Obvestila (webhooki)";
+  if (n == "Wake-on-LAN") return "Prebujanje (Wake-on-LAN)";
+  return n;
+}
+
+DashboardIssues dashboard_issues(const DashboardSummary& s) {
+  DashboardIssues out;
+  const json& components = components_of(s);
+  if (const auto n = summary_count(s, "criticalDevices"); n > 0)
+    out.red.push_back("naprave v kritičnem stanju: " + std::to_string(n));
+  for (const json& c : components)
+    if (text_of(c, "status") == "Critical") out.red.push_back(component_caption(c) + ": " + text_of(c, "detail"));
+  const json* backup = member(s, "lastBackup");
+  if (!backup || !backup->is_object()) out.red.push_back("varnostne kopije še ni");
+  else if (failed_backup(*backup)) out.red.push_back("zadnja varnostna kopija ni uspela");
+
+  if (const auto n = summary_count(s, "warningDevices"); n > 0)
+    out.amber.push_back("naprave z opozorilom: " + std::to_string(n));
+  for (const json& c : components)
+    if (text_of(c, "status") == "Warning") out.amber.push_back(component_caption(c) + ": " + text_of(c, "detail"));
+  if (const auto n = summary_count(s, "outdatedAgents"); n > 0)
+    out.amber.push_back("zastareli agenti: " + std::to_string(n));
+  if (const auto n = summary_count(s, "unreadAlerts"); n > 0)
+    out.amber.push_back("neprebrana opozorila: " + std::to_string(n));
+  return out;
+}
+
+DashboardHeadline dashboard_headline(const DashboardSummary& s) {
+  const DashboardIssues issues = dashboard_issues(s);
+  DashboardHeadline h;
+  if (!issues.red.empty()) {
+    h.level = HeadlineLevel::Danger;
+    h.title = "Nekaj potrebuje vašo pozornost";
+  } else if (!issues.amber.empty()) {
+    h.level = HeadlineLevel::Warning;
+    h.title = "Vse deluje, nekaj je vredno pogledati";
+  } else {
+    h.title = "Vse deluje";
+    h.line = "Na zvezi " + std::to_string(summary_count(s, "onlineDevices")) + " / " +
+             std::to_string(summary_count(s, "totalDevices")) +
+             " · strežnik, baza in varnostne kopije so v redu";
+    return h;
+  }
+  std::vector<std::string> all = issues.red;
+  all.insert(all.end(), issues.amber.begin(), issues.amber.end());
+  if (all.size() > 4) all.resize(4);
+  h.line = join(all, "  ·  ");
+  return h;
+}
+
+std::vector<TriageRow> triage_rows(const std::vector<json>& devices, const std::vector<json>& alerts,
+                                   const std::vector<json>& jobs, std::int64_t now) {
+  std::vector<TriageRow> out;
+  for (const json& d : devices) device_triage(d, now, out);
+  for (const json& a : alerts) {
+    const std::string id = text_of(a, "deviceId");
+    if (id.empty()) continue;
+    const std::string hay =
+        unicode_lower(text_of(a, "kind") + " " + text_of(a, "ruleName") + " " + text_of(a, "detail"));
+    const json* critical = member(a, "critical");
+    const bool is_critical = critical && critical->is_boolean() && critical->get<bool>();
+    const std::string name = text_of(a, "deviceName");
+    if (hay.find("disk") != std::string::npos)
+      out.push_back({name + ": opozorilo diska", text_of(a, "detail"), id, name, TriageAction::OpenDevice,
+                     is_critical ? 3 : 2});
+    else
+      out.push_back({name + ": " + text_of(a, "ruleName"), text_of(a, "detail"), id, name, TriageAction::OpenDevice,
+                     is_critical ? 3 : 1});
+  }
+  for (const json& j : jobs) {
+    std::string status = text_of(j, "status");
+    if (status.empty()) status = text_of(j, "state");
+    const std::string id = text_of(j, "deviceId");
+    if (status != "Failed" || id.empty()) continue;
+    std::string detail = text_of(j, "name");
+    if (detail.empty()) detail = text_of(j, "action");
+    if (detail.empty()) detail = text_of(j, "kind");
+    const std::string name = text_of(j, "deviceName");
+    out.push_back({name + ": opravilo ni uspelo", detail, id, name, TriageAction::OpenDevice, 2});
+  }
+  std::stable_sort(out.begin(), out.end(), [](const TriageRow& a, const TriageRow& b) {
+    if (a.level != b.level) return a.level > b.level;
+    if (a.title != b.title) return a.title < b.title;
+    return a.device_id < b.device_id;
+  });
+  return out;
+}
+
+std::size_t triage_shown(std::size_t rows, bool show_all) {
+  return show_all ? rows : std::min(rows, triage_rows_folded);
+}
+
+std::string triage_open_label(const TriageRow& row) { return row.title.substr(0, row.title.find(':')); }
+
+std::string name_and_customer(const json& record) {
+  const std::string name = text_of(record, "displayName");
+  const std::string customer = text_of(record, "customerName");
+  if (trim_blanks(customer).empty()) return name;
+  return name + " · " + customer;
+}
+
+std::optional<std::size_t> next_unhealthy_device(const json& list, std::size_t& pos) {
+  if (!list.is_array()) return std::nullopt;
+  while (pos < list.size()) {
+    const std::size_t i = pos++;
+    const std::string health = text_of(list[i], "health");
+    if (health == "Warning" || health == "Critical") return i;
+  }
+  return std::nullopt;
+}
+
+std::string session_duration_text(const json& session) {
+  const json* v = member(session, "durationSeconds");
+  if (!v || !v->is_number_integer()) return "poteka";
+  if (v->is_number_unsigned() &&
+      v->get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+    return "poteka";
+  const std::int64_t s = v->get<std::int64_t>();
+  if (s < 60) return std::to_string(s) + " s";
+  if (s < 3600) return std::to_string(s / 60) + " min";
+  return std::to_string(s / 3600) + " h " + std::to_string(s % 3600 / 60) + " min";
+}
+
+std::string health_score_text(const json& record) {
+  const json* v = member(record, "healthScore");
+  if (!v) return "null";
+  return v->dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+float online_share(const DashboardSummary& s) {
+  const std::int64_t total = summary_count(s, "totalDevices");
+  if (total < 1) return 0;
+  const double share = static_cast<double>(summary_count(s, "onlineDevices")) / static_cast<double>(total);
+  return static_cast<float>(std::clamp(share, 0.0, 1.0));
+}
+
+}  // namespace vv::shell

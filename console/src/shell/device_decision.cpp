@@ -1,0 +1,44 @@
+#include "shell/device_decision.h"
+
+#include "shell/realtime_events.h"
+#include "shell/request_workers.h"
+
+namespace vv::shell {
+namespace {
+
+struct DecideJob final : Job {
+  api::Client client;
+  std::string device_id;
+  bool reject = false;
+  api::ApiResult run() override { return decide_new_device_job(client, device_id, reject); }
+};
+
+}  // namespace
+
+api::ApiResult decide_new_device_job(const api::Client& client, const std::string& device_id, bool reject) {
+  const Result<std::string> path = id_path(reject ? "/api/devices/{id}/revoke" : "/api/devices/{id}/enable", device_id);
+  if (!path) return path.error();
+  api::ApiResult first = api::request(client, "POST", path.value());
+  if (!first || !reject) return first;
+  const Result<std::string> device = id_path("/api/devices/{id}", device_id);
+  if (!device) return device.error();
+  return api::request(client, "DELETE", device.value());
+}
+
+JobMaker make_decide_new_device_job(api::Client client, std::string device_id, bool reject) {
+  return [client = std::move(client), device_id = std::move(device_id), reject](const kit::Dialog&) -> JobBox {
+    auto job = std::make_unique<DecideJob>();
+    job->client = client;
+    job->device_id = device_id;
+    job->reject = reject;
+    return job;
+  };
+}
+
+dialog::JobConfirm decision_dialog(const api::Client& client, const NewDeviceDecision& decision) {
+  DecisionTexts t = decision_texts(decision.label, decision.reject);
+  return dialog::JobConfirm{kit::dialog_confirm(std::move(t.title), std::move(t.text), std::move(t.confirm), t.danger),
+                            make_decide_new_device_job(client, decision.id, decision.reject), std::move(t.kind)};
+}
+
+}  // namespace vv::shell

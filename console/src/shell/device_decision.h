@@ -1,0 +1,19 @@
+#pragma once
+// Approving or rejecting a newly registered computer: the confirmation put
+// into the dialog slot and the job it runs once confirmed.
+#include <string>
+
+#include "api/api.h"
+#include "shell/dialog_state.h"
+#include "shell/fleet_requests.h"
+
+namespace vv::shell {
+
+// Approve: POST enable. Reject: POST revoke, then DELETE the device; the first error is the result.
+api::ApiResult decide_new_device_job(const api::Client& client, const std::string& device_id, bool reject);
+JobMaker make_decide_new_device_job(api::Client client, std::string device_id, bool reject);
+
+// The "Odobri računalnik" or "Zavrni računalnik" question as a JobConfirm.
+dialog::JobConfirm decision_dialog(const api::Client& client, const NewDeviceDecision& decision);
+
+}  // namespace vv::shell

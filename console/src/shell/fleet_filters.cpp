@@ -1,0 +1,184 @@
+#include "shell/fleet_filters.h"
+
+#include <algorithm>
+
+#include "base/unicode_case.h"
+#include "base/utf.h"
+
+namespace vv::shell {
+namespace {
+
+constexpr std::string_view searched_keys[4] = {"displayName", "hostname", "customerName", "id"};
+
+constexpr kit::ColumnSpec plain_columns[10] = {
+    {"", 0, 44, 44},        {"", 0, 57, 57},         {"Naprava", 1.6f, 0, 150},
+    {"Stanje", 2.2f, 0, 110}, {"Stranka", 1.3f, 0, 100}, {"Podjetje", 1.2f, 0, 90},
+    {"IP (lokalni · javni)", 1.4f, 0, 120}, {"Zdravje", 0, 84, 84}, {"Nazadnje viden", 0, 137, 137},
+    {"", 0, 93, 93},
+};
+
+constexpr kit::ColumnSpec technical_columns[17] = {
+    {"", 0, 44, 44},        {"", 0, 57, 57},         {"Naprava", 1.6f, 0, 150},
+    {"Stanje", 2.2f, 0, 110}, {"Stranka", 1.3f, 0, 100}, {"Podjetje", 1.2f, 0, 90},
+    {"IP (lokalni · javni)", 1.4f, 0, 120}, {"Zdravje", 0, 84, 84}, {"Nazadnje viden", 0, 137, 137},
+    {"Operacijski sistem", 0, 200, 200}, {"Arhitektura", 0, 100, 100}, {"Agent", 0, 90, 90},
+    {"CPU", 0, 64, 64},     {"RAM", 0, 64, 64},      {"MAC", 0, 140, 140},
+    {"ID", 0, 290, 290},    {"", 0, 93, 93},
+};
+
+bool same_filter(const DeviceFilter& a, const DeviceFilter& b) {
+  return a.query == b.query && a.quick == b.quick && a.customer == b.customer &&
+         a.favourites_only == b.favourites_only;
+}
+
+}  // namespace
+
+SearchTexts search_texts(const DeviceRecord& record) {
+  SearchTexts out;
+  if (!record.is_object()) return out;
+  for (std::size_t i = 0; i < 4; ++i) {
+    auto it = record.find(searched_keys[i]);
+    if (it != record.end() && it->is_string()) out.fields[i] = unicode_lower(it->get_ref<const std::string&>());
+  }
+  return out;
+}
+
+std::string search_query(std::string_view typed) { return unicode_lower(typed); }
+
+bool texts_match(const SearchTexts& texts, std::string_view query) {
+  if (query.empty()) return true;
+  for (const std::string& f : texts.fields)
+    if (f.find(query) != std::string::npos) return true;
+  return false;
+}
+
+const std::vector<SearchTexts>& search_index(SearchIndex& index, const DeviceRows& rows, std::uint64_t version) {
+  if (index.version != version || index.data != rows.data() || index.size != rows.size()) {
+    index.texts.clear();
+    index.texts.reserve(rows.size());
+    for (const DeviceRecord& r : rows) index.texts.push_back(search_texts(r));
+    index.version = version;
+    index.data = rows.data();
+    index.size = rows.size();
+  }
+  return index.texts;
+}
+
+bool quick_filter_passes(const DeviceRecord& record, int code) {
+  switch (code) {
+    case quick_online: return device_online(record);
+    case quick_unreachable: return !device_online(record);
+    case quick_in_session: return device_text(record, "state") == "Busy";
+    case quick_attention: {
+      const std::string health = device_text(record, "health");
+      return health == "Critical" || health == "Warning";
+    }
+    default: return true;
+  }
+}
+
+bool device_passes(const DeviceRecord& record, const SearchTexts& texts, const DeviceFilter& filter) {
+  if (!texts_match(texts, filter.query)) return false;
+  if (!quick_filter_passes(record, filter.quick)) return false;
+  if (filter.customer) {
+    auto it = record.is_object() ? record.find("customerName") : record.end();
+    if (!record.is_object() || it == record.end() || !it->is_string() ||
+        it->get_ref<const std::string&>() != *filter.customer)
+      return false;
+  }
+  if (filter.favourites_only && !device_flag(record, "isFavorite")) return false;
+  return true;
+}
+
+std::optional<std::size_t> next_matching_device(const DeviceRows& rows, std::span<const SearchTexts> texts,
+                                                const DeviceFilter& filter, std::size_t& pos) {
+  static const SearchTexts none;
+  while (pos < rows.size()) {
+    const std::size_t i = pos++;
+    if (device_passes(rows[i], i < texts.size() ? texts[i] : none, filter)) return i;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::size_t> matching_devices(const DeviceRows& rows, std::span<const SearchTexts> texts,
+                                          const DeviceFilter& filter) {
+  std::vector<std::size_t> out;
+  std::size_t pos = 0;
+  while (const auto i = next_matching_device(rows, texts, filter, pos)) out.push_back(*i);
+  return out;
+}
+
+const std::vector<std::size_t>& visible_devices(VisibleRows& cache, const DeviceRows& rows,
+                                                std::span<const SearchTexts> texts, const DeviceFilter& filter,
+                                                std::uint64_t version) {
+  if (cache.version != version || cache.data != rows.data() || cache.size != rows.size() ||
+      !same_filter(cache.filter, filter)) {
+    cache.rows = matching_devices(rows, texts, filter);
+    cache.version = version;
+    cache.data = rows.data();
+    cache.size = rows.size();
+    cache.filter = filter;
+  }
+  return cache.rows;
+}
+
+FleetCounts count_fleet(const DeviceRows& rows) {
+  FleetCounts c;
+  c.all = rows.size();
+  for (const DeviceRecord& r : rows) {
+    const std::string state = device_text(r, "state");
+    if (state == "Online" || state == "Busy") ++c.online;
+    if (state == "Busy") ++c.busy;
+    const std::string health = device_text(r, "health");
+    if (health == "Critical" || health == "Warning") ++c.attention;
+  }
+  return c;
+}
+
+std::size_t chip_count(const FleetCounts& counts, int code) {
+  switch (code) {
+    case quick_online: return counts.online;
+    case quick_unreachable: return counts.all - counts.online;
+    case quick_in_session: return counts.busy;
+    case quick_attention: return counts.attention;
+    default: return counts.all;
+  }
+}
+
+std::vector<std::string> customer_names(const DeviceRows& rows) {
+  std::vector<std::string> names;
+  for (const DeviceRecord& r : rows) {
+    if (!r.is_object()) continue;
+    auto it = r.find("customerName");
+    if (it != r.end() && it->is_string()) names.push_back(it->get<std::string>());
+  }
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  return names;
+}
+
+std::optional<std::string_view> next_customer_name(const std::vector<std::string>& names, std::size_t& pos) {
+  if (pos >= names.size()) return std::nullopt;
+  return std::string_view(names[pos++]);
+}
+
+std::span<const kit::ColumnSpec> device_columns(bool technical) {
+  if (technical) return technical_columns;
+  return plain_columns;
+}
+
+std::optional<std::size_t> test_connect_row(const DeviceRows& rows, std::string_view wanted) {
+  if (rows.empty()) return std::nullopt;
+  std::optional<std::size_t> found;
+  if (wanted == "*") {
+    found = 0;
+  } else {
+    const std::string target = ascii_lower(wanted);
+    for (std::size_t i = 0; i < rows.size() && !found; ++i)
+      if (ascii_lower(device_text(rows[i], "hostname")) == target) found = i;
+  }
+  if (!found || device_text(rows[*found], "state") != "Online") return std::nullopt;
+  return found;
+}
+
+}  // namespace vv::shell

@@ -1,0 +1,37 @@
+#pragma once
+// The fleet's pages in the main window: the home page "Poveži", the device
+// list "Naprave" and the dashboard "Pregled". Each draws one frame into the
+// page rectangle and hands what the technician asked for (connect, open a
+// device, approve a computer) back through the frame's slots.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "api/api.h"
+#include "gfx/geometry.h"
+#include "kit/ui.h"
+#include "shell/dashboard_model.h"
+#include "shell/device_list.h"
+#include "shell/fleet_requests.h"
+
+namespace vv::shell {
+
+struct DashboardView;
+
+void draw_home(kit::Ui& ui, DeviceListState& list, const api::Client& client, const std::string& display_name,
+               std::string& home_search, const gfx::Rect& page, std::optional<ConnectRequest>& connect,
+               std::optional<OpenDeviceRequest>& open);
+
+// `window` receives the list fetch's wake-up.
+void draw_device_list(kit::Ui& ui, DeviceListState& list, const api::Client& client, HWND window,
+                      const gfx::Rect& page, std::optional<ConnectRequest>& connect,
+                      std::optional<OpenDeviceRequest>& open);
+
+void draw_dashboard(kit::Ui& ui, DashboardView& view, const DashboardSummary& summary, const DeviceRows& devices,
+                    const std::vector<nlohmann::json>& alerts, const std::vector<nlohmann::json>& jobs,
+                    const gfx::Rect& page, std::optional<ConnectRequest>& connect,
+                    std::optional<OpenDeviceRequest>& open, std::optional<NewDeviceDecision>& decision);
+
+}  // namespace vv::shell

@@ -1,0 +1,90 @@
+#include "shell/home_model.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vv::shell {
+namespace {
+
+std::optional<std::size_t> recent_position(const std::vector<std::string>& recent, const DeviceRecord& row) {
+  const std::string id = device_text(row, "id");
+  auto it = std::find(recent.begin(), recent.end(), id);
+  if (it == recent.end()) return std::nullopt;
+  return static_cast<std::size_t>(it - recent.begin());
+}
+
+}  // namespace
+
+std::optional<std::size_t> next_home_tile(HomeTileFilter& f) {
+  static const SearchTexts none;
+  while (f.pos < f.rows.size()) {
+    const std::size_t i = f.pos++;
+    if (texts_match(i < f.texts.size() ? f.texts[i] : none, f.query)) return i;
+  }
+  return std::nullopt;
+}
+
+bool compare_home_rows(const std::vector<std::string>& recent, const DeviceRows& rows, std::size_t a, std::size_t b) {
+  const auto ka = recent_position(recent, rows[a]), kb = recent_position(recent, rows[b]);
+  if (!ka) return kb.has_value();
+  return kb && *ka < *kb;
+}
+
+std::vector<std::size_t> home_shown_rows(const DeviceRows& rows, std::span<const std::size_t> matches,
+                                         bool query_empty, int tab, const std::vector<std::string>& recent) {
+  std::vector<std::size_t> out;
+  if (!query_empty) {
+    out.assign(matches.begin(), matches.end());
+    return out;
+  }
+  for (std::size_t i : matches) {
+    const DeviceRecord& r = rows[i];
+    if (tab == home_favourites ? device_flag(r, "isFavorite")
+        : tab == home_connected ? device_online(r)
+                                : recent_position(recent, r).has_value())
+      out.push_back(i);
+  }
+  if (tab == home_recent)
+    std::stable_sort(out.begin(), out.end(),
+                     [&](std::size_t a, std::size_t b) { return compare_home_rows(recent, rows, a, b); });
+  return out;
+}
+
+std::optional<std::size_t> home_single_hit(std::span<const std::size_t> matches) {
+  if (matches.size() != 1) return std::nullopt;
+  return matches[0];
+}
+
+void remember_recent(std::vector<std::string>& recent, const std::string& id) {
+  recent.erase(std::remove(recent.begin(), recent.end(), id), recent.end());
+  recent.insert(recent.begin(), id);
+}
+
+int home_default_tab(const DeviceRows& rows) {
+  for (const DeviceRecord& r : rows)
+    if (device_flag(r, "isFavorite")) return home_favourites;
+  return home_connected;
+}
+
+std::size_t home_grid_columns(float content_width) {
+  const float c = std::floor((content_width + 12) / 250);
+  return c < 1 ? 1 : static_cast<std::size_t>(c);
+}
+
+float clamp_home_scroll(float scroll, std::size_t shown, std::size_t columns, float list_height) {
+  const std::size_t lines = (shown + columns - 1) / columns;
+  const float max_scroll = std::max(0.0f, static_cast<float>(lines) * 240 - list_height);
+  return std::clamp(scroll, 0.0f, max_scroll);
+}
+
+HomeCounts home_counts(const DeviceRows& rows) {
+  HomeCounts c;
+  c.total = rows.size();
+  for (const DeviceRecord& r : rows) {
+    if (device_online(r)) ++c.online;
+    if (device_flag(r, "isFavorite")) ++c.favourites;
+  }
+  return c;
+}
+
+}  // namespace vv::shell

@@ -1,0 +1,354 @@
+// The fleet's flows in a hidden window against the test server: the join
+// request worker on a replaced clock, connecting to a device (progress toast,
+// failure text, "device_busy" turned into the join question, the connect
+// again once allowed), and realtime events applied by the frame (list reload
+// debounce, new computers awaiting approval, join requests, notifications,
+// live metrics).
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "kit/widget_window.h"
+#include "shell/connect_flow.h"
+#include "shell/device_decision.h"
+#include "shell/dialog_flow.h"
+#include "shell/join_request.h"
+#include "shell/realtime_step.h"
+#include "shell/shell_state.h"
+#include "support/update_offers.h"
+
+namespace vv::shell {
+namespace {
+
+using json = nlohmann::json;
+using kit::testing::WidgetWindow;
+using testing_support::test_server;
+
+class FleetFlow : public testing_support::UpdateServerTest {
+ protected:
+  void SetUp() override {
+    UpdateServerTest::SetUp();
+    ASSERT_TRUE(w_.ok()) << w_.error;
+    test_server().control("POST", "/__test/fleet", {{"reset", true}});
+    test_server().control("POST", "/__test/shell", {{"reset", true}});
+    init_shell_state(s_, client_, settings_, Clock::now());
+    s_.window = w_.hwnd();
+    s_.user = json{{"id", "u-7"}, {"username", "tehnik"}};
+    settings_.quality = 70;
+    settings_.fps = 24;
+    seams_.open = [this](json description, const std::string& name, const std::string& id) {
+      opened_.push_back(name + "|" + id + "|" + description.value("sessionId", std::string()));
+    };
+    ctx_ = DialogContext{client_, w_.hwnd(), [this](kit::Ui&, kit::Dialog& d) {
+                           shown_.push_back(d.title + "|" + d.text);
+                           if (answers_.empty()) return kit::dialog_open;
+                           const kit::DialogOutcome a = answers_.front();
+                           answers_.pop_front();
+                           return a;
+                         }, {}};
+  }
+  static std::vector<json> requests(const std::string& path) {
+    std::vector<json> out;
+    for (const auto& r : test_server().control("GET", "/__test/requests"))
+      if (r["path"] == path) out.push_back(r);
+    return out;
+  }
+  // Toasts are logged as they are shown; a slow run may see one fade from the list first.
+  std::size_t logged(const std::string& text) {
+    const std::string log = events();
+    std::size_t n = 0;
+    for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+    return n;
+  }
+  std::vector<std::string> toasts() {
+    std::vector<std::string> out;
+    for (const kit::Toast& t : w_.ui().toasts) out.push_back(std::to_string(int(t.kind)) + " " + t.text);
+    return out;
+  }
+  // One frame of the steps under test: the dialog slot, its effects, the connect flow.
+  void frame(std::optional<ConnectRequest> request = std::nullopt) {
+    w_.frame([&](kit::Ui& ui) {
+      DialogEffects fx = dialog_step(ui, s_.dialog, ctx_);
+      if (fx.connect_again) connect_again(s_, ui, fx.connect_again->first, fx.connect_again->second, seams_);
+      if (fx.reload_device_list) reload_at_once(s_.device_list_refresh_due, s_.device_list_refreshed_at, Clock::now());
+      connect_step(s_, ui, std::move(request), seams_);
+    });
+  }
+  template <class Done>
+  bool frames_until(Done done) {
+    for (int i = 0; i < 500; ++i) {
+      frame();
+      if (done()) return true;
+      Sleep(20);
+    }
+    return false;
+  }
+  void events_frame() {
+    w_.frame([&](kit::Ui& ui) { realtime_step(s_, ui, metrics_, Clock::now()); });
+  }
+  void push(json event) { queue_event(*s_.realtime, std::move(event)); }
+
+  WidgetWindow w_;
+  settings::Settings settings_;
+  ShellState s_;
+  ConnectSeams seams_;
+  DialogContext ctx_;
+  LiveMetrics metrics_;
+  std::deque<kit::DialogOutcome> answers_;
+  std::vector<std::string> shown_, opened_;
+};
+
+// ---- the join request worker ----
+
+struct FakeClock {
+  std::chrono::steady_clock::time_point t = std::chrono::steady_clock::now();
+  int sleeps = 0;
+  JoinClock clock() {
+    return JoinClock{[this] { return t; }, [this](std::chrono::milliseconds d) {
+                       ++sleeps;
+                       t += d;
+                     }};
+  }
+};
+
+TEST_F(FleetFlow, JoinAnsweredAtOnceIsNotPolled) {
+  test_server().control("POST", "/__test/fleet", {{"initial", "allowed"}});
+  FakeClock c;
+  const JoinReply r = join_request_status(client_, "dev-a1", c.clock());
+  ASSERT_TRUE(r) << r.error().message;
+  EXPECT_EQ(r.value(), "allowed");
+  EXPECT_EQ(requests("/api/devices/dev-a1/join-request").size(), 1u);
+  EXPECT_TRUE(requests("/api/join-requests/jr-1").empty());
+  EXPECT_NE(events().find("join requested jr-1\n"), std::string::npos) << events();
+}
+
+TEST_F(FleetFlow, JoinPollsOnceASecondUntilAnAnswerOrSixtyFourSeconds) {
+  test_server().control("POST", "/__test/fleet", {{"polls", {"pending", "pending", "denied"}}});
+  FakeClock c;
+  JoinReply r = join_request_status(client_, "dev-a1", c.clock());
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r.value(), "denied");
+  EXPECT_EQ(requests("/api/join-requests/jr-1").size(), 3u);
+  EXPECT_EQ(c.sleeps, 3);
+
+  test_server().control("POST", "/__test/fleet", {{"polls", {"pending"}}});
+  FakeClock silent;
+  r = join_request_status(client_, "dev-a1", silent.clock());
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r.value(), "pending");
+  EXPECT_EQ(requests("/api/join-requests/jr-2").size(), 64u);
+
+  // Another letter case is not "pending": the wait ends at once.
+  test_server().control("POST", "/__test/fleet", {{"initial", "Pending"}});
+  FakeClock once;
+  r = join_request_status(client_, "dev-a1", once.clock());
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r.value(), "Pending");
+  EXPECT_EQ(once.sleeps, 0);
+}
+
+TEST_F(FleetFlow, AFailedPollEndsTheWorkerWithItsError) {
+  for (int i = 0; i < 4; ++i)
+    test_server().control("POST", "/__test/script",
+                          {{"method", "GET"}, {"path", "/api/join-requests/jr-1"}, {"body", {{"status", "pending"}}}});
+  test_server().control("POST", "/__test/script",
+                        {{"method", "GET"}, {"path", "/api/join-requests/jr-1"}, {"status", 500},
+                         {"body", {{"title", "Strežnik se je zmotil."}}}});
+  FakeClock c;
+  const JoinReply r = join_request_status(client_, "dev-a1", c.clock());
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message, "Strežnik se je zmotil.");
+  EXPECT_EQ(requests("/api/join-requests/jr-1").size(), 5u);
+}
+
+// ---- connecting ----
+
+TEST_F(FleetFlow, ConnectStartsOnceShowsItsProgressAndOpensTheSession) {
+  frame(ConnectRequest{"dev-a1", "Pisarna 1"});
+  frame(ConnectRequest{"dev-a1", "Pisarna 1"});  // while the first runs: dropped without a toast
+  ASSERT_TRUE(frames_until([&] { return !opened_.empty(); }));
+  EXPECT_EQ(requests("/api/devices/dev-a1/connect").size(), 1u);
+  EXPECT_EQ(requests("/api/devices/dev-a1/connect")[0]["query"], "autoSignIn=true");
+  EXPECT_EQ(logged("Vzpostavljam povezavo z napravo Pisarna 1 …"), 1u) << events();
+  ASSERT_EQ(opened_.size(), 1u);
+  EXPECT_EQ(opened_[0].substr(0, 17), "Pisarna 1|dev-a1|");
+  EXPECT_GT(opened_[0].size(), 19u);  // the session id of the reply
+}
+
+TEST_F(FleetFlow, ARowWithoutAnIdIsNotConnected) {
+  frame(ConnectRequest{"", "Brez"});
+  EXPECT_FALSE(s_.connect_reply.busy());
+  EXPECT_TRUE(toasts().empty());
+  Sleep(200);
+  for (const auto& r : test_server().control("GET", "/__test/requests"))
+    EXPECT_EQ(r["path"].get<std::string>().find("/connect"), std::string::npos) << r["path"];
+}
+
+TEST_F(FleetFlow, AFailedConnectLeavesItsTextForTheEndOfTheFrame) {
+  test_server().control("POST", "/__test/script", {{"method", "POST"}, {"path", "/api/devices/dev-a1/connect"},
+                                                   {"status", 503}, {"body", {{"title", "Relej ne odgovarja."}}}});
+  s_.pending_error = "stara napaka";
+  frame(ConnectRequest{"dev-a1", "Pisarna 1"});
+  EXPECT_EQ(s_.pending_error, "");  // a new connect empties it
+  ASSERT_TRUE(frames_until([&] { return !s_.pending_error.empty(); }));
+  EXPECT_EQ(s_.pending_error, "Povezava na Pisarna 1 ni mogoča: Relej ne odgovarja.");
+  EXPECT_TRUE(opened_.empty());
+}
+
+TEST_F(FleetFlow, AWarningIsShownAndTheSessionStillOpens) {
+  test_server().control("POST", "/__test/script",
+                        {{"method", "POST"}, {"path", "/api/devices/dev-a1/connect"},
+                         {"body", {{"sessionId", "s-w"}, {"viewer", {{"path", "/relay/viewer/s-w"}, {"ticket", "t"}}},
+                                   {"warning", "Agent je star."}, {"autoSignInHandled", true}}}});
+  frame(ConnectRequest{"dev-a1", "Pisarna 1"});
+  ASSERT_TRUE(frames_until([&] { return !opened_.empty(); }));
+  EXPECT_EQ(opened_[0], "Pisarna 1|dev-a1|s-w");
+  EXPECT_EQ(logged("Agent je star."), 1u) << events();
+}
+
+TEST_F(FleetFlow, BusyDeviceAsksToJoinAndConnectsAgainWithoutASecondToast) {
+  test_server().control("POST", "/__test/fleet", {{"busy", {"dev-a1"}}, {"polls", {"pending", "allowed"}}});
+  frame(ConnectRequest{"dev-a1", "Pisarna 1"});
+  ASSERT_TRUE(frames_until([&] { return std::holds_alternative<dialog::JoinQuestion>(s_.dialog.current); }));
+  EXPECT_TRUE(s_.pending_error.empty());  // never shown as an error
+  answers_ = {kit::dialog_confirmed};
+  frame();
+  ASSERT_EQ(shown_.back(),
+            "Pisarna 1 je zaseden|Na tem računalniku je že povezan drug tehnik. Naj ga vprašam za dovoljenje, da se "
+            "povežeš tudi ti?");
+  EXPECT_TRUE(std::holds_alternative<dialog::JoinWaiting>(s_.dialog.current));
+  ASSERT_TRUE(frames_until([&] { return !opened_.empty(); }));
+  EXPECT_EQ(requests("/api/devices/dev-a1/join-request").size(), 1u);
+  EXPECT_EQ(requests("/api/devices/dev-a1/connect").size(), 2u);
+  EXPECT_EQ(logged("Vzpostavljam povezavo z napravo Pisarna 1"), 1u) << events();
+  EXPECT_TRUE(is_idle(s_.dialog.current));
+}
+
+TEST_F(FleetFlow, DeniedAndSilentJoinsEndInAMessage) {
+  struct Case {
+    const char* status;
+    const char* text;
+  } cases[] = {{"denied", "Tehnik ni dovolil povezave."}, {"expired", "Tehnik ni odgovoril pravočasno."},
+               {"", "Tehnik ni odgovoril pravočasno."}};
+  for (const Case& c : cases) {
+    test_server().control("POST", "/__test/fleet", {{"reset", true}});
+    test_server().control("POST", "/__test/fleet", {{"busy", {"dev-a1"}}, {"initial", c.status}});
+    s_.dialog = DialogQueue{};
+    frame(ConnectRequest{"dev-a1", "Pisarna 1"});
+    ASSERT_TRUE(frames_until([&] { return std::holds_alternative<dialog::JoinQuestion>(s_.dialog.current); }));
+    answers_ = {kit::dialog_confirmed};
+    ASSERT_TRUE(frames_until([&] { return std::holds_alternative<dialog::Message>(s_.dialog.current); })) << c.status;
+    frame();
+    EXPECT_EQ(shown_.back(), std::string("Dostop ni odobren|") + c.text) << c.status;
+    EXPECT_TRUE(opened_.empty());
+  }
+}
+
+TEST_F(FleetFlow, ABusyAnswerWaitsForAFormBeingFilledIn) {
+  test_server().control("POST", "/__test/fleet", {{"busy", {"dev-a1"}}});
+  s_.dialog.current = dialog::Message{kit::dialog_message("Obrazec", "se izpolnjuje")};
+  frame(ConnectRequest{"dev-a1", "Pisarna 1"});
+  ASSERT_TRUE(frames_until([&] { return !s_.dialog.waiting.empty(); }));
+  EXPECT_TRUE(std::holds_alternative<dialog::Message>(s_.dialog.current));
+  answers_ = {kit::dialog_confirmed};  // the message is answered; the question comes next
+  ASSERT_TRUE(frames_until([&] { return std::holds_alternative<dialog::JoinQuestion>(s_.dialog.current); }));
+}
+
+// ---- realtime events ----
+
+TEST_F(FleetFlow, FiveOfflineEventsInOneFrameReloadTheListOnce) {
+  s_.device_list.loaded = true;
+  s_.device_list_refreshed_at = Clock::now() - std::chrono::seconds(30);
+  for (int i = 0; i < 5; ++i) push(json{{"type", "DeviceOffline"}, {"deviceId", "d" + std::to_string(i)}});
+  events_frame();
+  EXPECT_FALSE(s_.device_list.loaded);
+  s_.device_list.loaded = true;
+  for (int i = 0; i < 3; ++i) events_frame();
+  EXPECT_TRUE(s_.device_list.loaded);
+  EXPECT_NE(events().find("event DeviceOffline\n"), std::string::npos) << events();
+}
+
+TEST_F(FleetFlow, NewComputerAwaitingApprovalIsApprovedAndTheListReloadsAtOnce) {
+  s_.device_list.loaded = true;
+  push(json{{"type", "DeviceRegistered"},
+            {"payload", {{"id", "dev-new"}, {"isDisabled", true}, {"tags", {"Awaiting-Approval"}},
+                         {"displayName", "Kuhinja"}, {"customerName", "Kmetija"}}}});
+  events_frame();
+  EXPECT_FALSE(s_.device_list.loaded);  // reloaded at once, the 3 s gap notwithstanding
+  EXPECT_EQ(toasts(), (std::vector<std::string>{"1 Nov računalnik čaka odobritev: Kuhinja (stranka Kmetija)"}));
+  ASSERT_TRUE(std::holds_alternative<dialog::JobConfirm>(s_.dialog.current));
+  answers_ = {kit::dialog_confirmed};
+  bool reload = false;
+  for (int i = 0; i < 300 && !reload; ++i) {
+    w_.frame([&](kit::Ui& ui) { reload = dialog_step(ui, s_.dialog, ctx_).reload_device_list; });
+    Sleep(20);
+  }
+  EXPECT_TRUE(reload);
+  EXPECT_EQ(shown_[0], "Odobri računalnik|Odobrim »Kuhinja (stranka Kmetija)«? Po odobritvi ga boste lahko povezali "
+                       "na oddaljeno sejo.");
+  EXPECT_EQ(requests("/api/devices/dev-new/enable").size(), 1u);
+  EXPECT_EQ(logged("Računalnik je odobren."), 1u) << events();
+}
+
+TEST_F(FleetFlow, ARegistrationWhileTheSlotIsBusyOnlyToasts) {
+  s_.dialog.current = dialog::Message{kit::dialog_message("x", "y")};
+  push(json{{"type", "DeviceRegistered"},
+            {"payload", {{"id", "dev-new"}, {"isDisabled", true}, {"tags", {"awaiting-approval"}}, {"hostname", "h"}}}});
+  events_frame();
+  EXPECT_EQ(toasts(), (std::vector<std::string>{"1 Nov računalnik čaka odobritev: h"}));
+  EXPECT_FALSE(s_.new_device_decision);
+  EXPECT_TRUE(s_.dialog.waiting.empty());
+}
+
+TEST_F(FleetFlow, RejectingRevokesThenDeletes) {
+  const api::ApiResult r = decide_new_device_job(client_, "dev-x", true);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(requests("/api/devices/dev-x/revoke").size(), 1u);
+  const auto deleted = requests("/api/devices/dev-x");
+  ASSERT_EQ(deleted.size(), 1u);
+  EXPECT_EQ(deleted[0]["method"], "DELETE");
+}
+
+TEST_F(FleetFlow, AJoinRequestForThisTechnicianDeclinedSendsAllowFalse) {
+  push(json{{"type", "JoinRequested"},
+            {"payload", {{"holderId", "someone-else"}, {"requesterName", "Ana"}, {"deviceName", "PC"}, {"id", "jr-x"}}}});
+  events_frame();
+  EXPECT_TRUE(is_idle(s_.dialog.current));
+  push(json{{"type", "JoinRequested"},
+            {"payload", {{"holderId", "u-7"}, {"requesterName", "Ana"}, {"deviceName", "PC"}, {"id", "jr-9"}}}});
+  events_frame();
+  ASSERT_TRUE(std::holds_alternative<dialog::JoinAnswer>(s_.dialog.current));
+  answers_ = {kit::dialog_cancelled};
+  ASSERT_TRUE(frames_until([&] { return !requests("/api/join-requests/jr-9/respond").empty() && is_idle(s_.dialog.current); }));
+  EXPECT_EQ(shown_[0], "Zahteva za dostop|Ana se želi povezati na PC, kjer si povezan(-a) ti. Dovolim?");
+  EXPECT_EQ(json::parse(requests("/api/join-requests/jr-9/respond")[0]["body"].get<std::string>()),
+            (json{{"allow", false}}));
+  EXPECT_NE(events().find("join answer false\n"), std::string::npos) << events();
+}
+
+TEST_F(FleetFlow, NotificationsGoFirstAndCountAsUnread) {
+  s_.notifications = {json{{"id", "old"}}};
+  push(json{{"type", "Notification"}, {"payload", {{"id", "new"}, {"read", true}}}});
+  events_frame();
+  ASSERT_EQ(s_.notifications.size(), 2u);
+  EXPECT_EQ(s_.notifications[0]["id"], "new");
+  EXPECT_EQ(s_.unread_notifications, 1u);
+}
+
+TEST_F(FleetFlow, LiveMetricsKeepTheLast120SamplesOfTheOpenDevice) {
+  std::vector<device::MetricSample> samples;
+  json latest;
+  metrics_ = LiveMetrics{std::string("dev-1"), &samples, &latest};
+  for (int i = 0; i < 121; ++i)
+    push(json{{"type", "DeviceMetrics"}, {"deviceId", "DEV-1"}, {"payload", {{"cpu", i}, {"netRx", 2048}}}});
+  push(json{{"type", "DeviceMetrics"}, {"deviceId", "dev-2"}, {"payload", {{"cpu", 999}}}});
+  events_frame();
+  ASSERT_EQ(samples.size(), 120u);
+  EXPECT_FLOAT_EQ(samples.front().cpu, 1);
+  EXPECT_FLOAT_EQ(samples.back().cpu, 120);
+  EXPECT_FLOAT_EQ(samples.back().net_rx, 2);
+  EXPECT_EQ(latest["cpu"], 120);
+}
+
+}  // namespace
+}  // namespace vv::shell

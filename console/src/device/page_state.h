@@ -129,6 +129,8 @@ struct DevicePageState {
   ApiReplySlot ticket_fetch;
   ApiReplySlot ticket_change;
   std::string reply_text;
+  std::string kept_reply;               // a reply under way; back in the field when it fails
+  bool ticket_list_reload_due = false;  // a change ended: the list is fetched again
 
   // ---- the open device (device page only) ----
   std::optional<std::string> device_id;

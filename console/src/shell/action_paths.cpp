@@ -2,6 +2,7 @@
 
 #include <shlobj.h>
 
+#include <memory>
 #include <utility>
 
 #include "base/files.h"
@@ -47,6 +48,14 @@ std::variant<std::monostate, ReadFile, kit::Dialog> read_chosen(HWND window, std
   return ReadFile{path, std::move(bytes).value()};
 }
 
+struct LocalScriptJob final : Job {
+  LocalScriptJob(api::Client c, std::string n, std::string t)
+      : client(std::move(c)), name(std::move(n)), text(std::move(t)) {}
+  api::ApiResult run() override { return upload_local_script(std::move(client), std::move(name), std::move(text)); }
+  api::Client client;
+  std::string name, text;
+};
+
 template <class F>
 ActionPathStart run(HWND window, F work) {
   Running running;
@@ -65,7 +74,8 @@ Result<std::wstring> download_target(std::string_view server_name) {
   if (!files::create_dirs(folder)) return make_error("Mape Prenosi ni mogoče ustvariti: " + narrow(folder));
   const std::string name = safe_base_name(server_name, default_download_name);
   std::wstring target = files::join(folder, widen(name));
-  for (unsigned n = 1; files::exists(target) || files::exists(download_temp_path(target)); ++n)
+  // An existing file is never replaced: "name (2).ext", "name (3).ext", ... as Explorer names copies.
+  for (unsigned n = 2; files::exists(target) || files::exists(download_temp_path(target)); ++n)
     target = files::join(folder, widen(numbered_name(name, n)));
   return target;
 }
@@ -117,10 +127,17 @@ ActionPathStart start_special_action_path(std::string_view path, const api::Clie
     if (file->bytes.size() > max_script_bytes)
       return Message{kit::dialog_message("Dodaj skripto", "Skripta je večja od 60 kB. Večje skripte in programe "
                                                           "pošljite z »Nov program ali .cmd s povezave«.")};
-    return run(window, [client, name = local_file_name(narrow(file->path)),
-                        text = to_valid_utf8(file->bytes)]() mutable {
-      return upload_local_script(std::move(client), std::move(name), std::move(text));
-    });
+    // An approved script can run on the customers' computers: nothing is sent before the technician agrees.
+    std::string name = local_file_name(narrow(file->path));
+    kit::Dialog confirm = kit::dialog_confirm(
+        "Dodaj skripto",
+        "Dodam skripto »" + name + "« v knjižnico in jo odobrim? Odobrena skripta se lahko zažene na računalnikih strank.",
+        "Dodaj in odobri", false);
+    return Confirm{std::move(confirm),
+                   [client, name, text = to_valid_utf8(file->bytes)](const kit::Dialog&) -> JobBox {
+                     return std::make_unique<LocalScriptJob>(client, name, text);
+                   },
+                   local_script_kind};
   }
   if (path.starts_with("import:")) {
     auto chosen = read_chosen(window, L"Uvozi CSV ali JSON", import_filter, "Uvoz");

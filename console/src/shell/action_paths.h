@@ -11,6 +11,7 @@
 
 #include "api/api.h"
 #include "kit/dialog.h"
+#include "shell/dialog_state.h"
 #include "shell/reply_slot.h"
 
 namespace vv::shell {
@@ -24,9 +25,15 @@ struct Running {
 struct Message {
   kit::Dialog dialog;
 };
+// Nothing is sent before the technician confirms: the job runs then.
+struct Confirm {
+  kit::Dialog dialog;
+  JobMaker maker;
+  std::string kind;
+};
 }  // namespace action_path
 using ActionPathStart = std::variant<action_path::NotSpecial, action_path::Done, action_path::Running,
-                                     action_path::Message>;
+                                     action_path::Message, action_path::Confirm>;
 
 // `path` has its placeholders filled; `client` gives the server's address for "web:".
 ActionPathStart start_special_action_path(std::string_view path, const api::Client& client, HWND window);
@@ -38,7 +45,9 @@ Result<std::wstring> download_target(std::string_view server_name);
 // The sheet's file in "VelostranVuvi" of the temporary folder.
 std::wstring sheet_target(std::string_view name);
 
-// POST "/api/scripts" with the script, then its approval.
+// POST "/api/scripts" with the script, then its approval; the job of the
+// confirmation a chosen script file gets (its kind is local_script_kind).
+inline constexpr const char* local_script_kind = "script";
 api::ApiResult upload_local_script(api::Client client, std::string name, std::string text);
 
 }  // namespace vv::shell

@@ -24,30 +24,6 @@ using json = nlohmann::json;
 
 void error_toast(kit::Ui& ui, const std::string& text) { kit::toast(ui, kit::ToastKind::Error, text); }
 
-// The Downloads folder of the user; the working folder without USERPROFILE.
-std::wstring downloads_folder() {
-  bool present = false;
-  const std::wstring home = files::env(L"USERPROFILE", &present);
-  return present && !home.empty() ? files::join(home, L"Downloads") : std::wstring();
-}
-
-// The path for a new file in the folder; an existing file is never replaced:
-// "name (2).ext", "name (3).ext", ... instead.
-std::wstring free_path(const std::wstring& folder, const std::string& name) {
-  const std::wstring wide = widen(name);
-  std::wstring path = folder.empty() ? wide : files::join(folder, wide);
-  if (!files::exists(path)) return path;
-  const std::size_t dot = wide.rfind(L'.');
-  const std::wstring stem = dot == std::wstring::npos || dot == 0 ? wide : wide.substr(0, dot);
-  const std::wstring ext = dot == std::wstring::npos || dot == 0 ? std::wstring() : wide.substr(dot);
-  for (int n = 2; n < 1000; ++n) {
-    const std::wstring candidate = stem + L" (" + std::to_wstring(n) + L")" + ext;
-    path = folder.empty() ? candidate : files::join(folder, candidate);
-    if (!files::exists(path)) return path;
-  }
-  return path;
-}
-
 DialogState running(kit::Ui& ui, ActionCall action, Result<SharedChannel<api::ApiResult>> started) {
   if (!started) {
     error_toast(ui, started.error().message);
@@ -65,6 +41,8 @@ std::optional<DialogState> special_path(kit::Ui& ui, const DialogContext& ctx, c
   if (std::holds_alternative<action_path::NotSpecial>(start)) return std::nullopt;
   if (auto* r = std::get_if<action_path::Running>(&start)) return dialog::ActionRunning{action, std::move(r->reply)};
   if (auto* m = std::get_if<action_path::Message>(&start)) return dialog::Message{std::move(m->dialog)};
+  if (auto* c = std::get_if<action_path::Confirm>(&start))
+    return dialog::JobConfirm{std::move(c->dialog), std::move(c->maker), std::move(c->kind)};
   (void)ui;
   return dialog::Idle{};
 }
@@ -84,21 +62,6 @@ std::string device_name_of(const json* device) {
 }
 
 }  // namespace
-
-std::string safe_file_name(std::string_view name) {
-  // The last path component, without characters Windows reserves or control characters.
-  const std::size_t slash = name.find_last_of("/\\");
-  if (slash != std::string_view::npos) name = name.substr(slash + 1);
-  std::string out;
-  for (const char c : name) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    if (u < 32 || std::string_view("<>:\"|?*").find(c) != std::string_view::npos) out += '_';
-    else out += c;
-  }
-  while (!out.empty() && (out.back() == '.' || out.back() == ' ')) out.pop_back();
-  while (!out.empty() && (out.front() == '.' || out.front() == ' ')) out.erase(out.begin());
-  return out.empty() ? std::string("prenos.bin") : out;
-}
 
 std::string export_file_name(std::string_view path, int year, int month, int day) {
   while (path.starts_with("/api/export/")) path.remove_prefix(12);
@@ -152,8 +115,12 @@ DialogState start_action_request(kit::Ui& ui, const DialogContext& ctx, ActionCa
   if (action.path.starts_with("/api/export/")) {
     SYSTEMTIME now{};
     GetLocalTime(&now);
-    const std::wstring local =
-        free_path(downloads_folder(), export_file_name(action.path, now.wYear, now.wMonth, now.wDay));
+    Result<std::wstring> target = download_target(export_file_name(action.path, now.wYear, now.wMonth, now.wDay));
+    if (!target) {
+      error_toast(ui, target.error().message);
+      return dialog::Idle{};
+    }
+    std::wstring local = std::move(target).value();
     std::string path = action.path;
     return running(ui, std::move(action), start_worker(ctx.window, [c = ctx.client, path, local]() mutable {
                      return download_export(std::move(c), std::move(path), local);

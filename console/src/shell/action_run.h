@@ -49,8 +49,5 @@ DialogState start_action_request(kit::Ui& ui, const DialogContext& ctx, ActionCa
 
 // "CSV je shranjen …" file name of an export: "{name}-{YYYYMMDD}.csv".
 std::string export_file_name(std::string_view path, int year, int month, int day);
-// A name from the server or a row reduced to a safe base name (no folders, no
-// reserved characters); "prenos.bin" when nothing is left.
-std::string safe_file_name(std::string_view name);
 
 }  // namespace vv::shell

@@ -8,6 +8,7 @@
 #include "kit/widgets.h"
 #include "log/log.h"
 #include "shell/action_body.h"
+#include "shell/action_paths.h"
 #include "shell/action_form.h"
 #include "shell/action_run.h"
 #include "shell/add_computer.h"
@@ -100,6 +101,9 @@ DialogState job_outcome(kit::Ui& ui, DialogEffects& fx, const std::string& kind,
     kit::toast(ui, kit::ToastKind::Success,
                kind == "approve" ? "Računalnik je odobren." : "Računalnik je odstranjen.");
     fx.reload_device_list = true;
+  } else if (kind == local_script_kind) {
+    kit::toast(ui, kit::ToastKind::Success, "Skripta je dodana in odobrena.");
+    fx.rebuild_page_state = true;
   } else if (kind == "install") {
     // The created install code or link, shown once in a dialog (never a toast: toasts are logged).
     return Message{enrollment_result_text(reply.value())};

@@ -125,6 +125,7 @@ void apply_dialog_effects(ShellState& s, kit::Ui& ui, DialogEffects fx, Clock::t
   }
   if (fx.connect_again) connect_again(s, ui, std::move(fx.connect_again->first), std::move(fx.connect_again->second));
   if (fx.clear_device_selection) s.device_list.selected_ids.clear();
+  if (fx.rebuild_page_state && s.device_page) s.device_page->initialised = false;
   if (fx.install_update) request_update_install(s.update);
   if (fx.keep_waiting) ui.repaint = false;
   if (fx.reload_notifications) s.notifications_requested = false;

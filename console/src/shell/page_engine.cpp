@@ -16,6 +16,8 @@
 #include "shell/device_state.h"
 #include "shell/list_loading.h"
 #include "shell/page_layout.h"
+#include "shell/tickets_pane.h"
+#include "shell/wall.h"
 #include "shell/value_text.h"
 
 namespace vv::shell {
@@ -207,12 +209,8 @@ void draw_table(Frame& f, std::size_t tab, const gfx::Rect& r, bool formatted) {
 }
 
 // Returns the bottom of what was drawn.
-float draw_list_body(Frame& f, float top) {
-  const std::string_view id = f.s.page->id;
-  const float bottom = f.area.y + f.area.h;
-  float h = std::max(bottom - top, 80.0f);
-  if (id == "audit") h -= 44;
-  const gfx::Rect r{f.left, top, f.right - f.left, h};
+// The first tab's error, loading or forbidden state in `r`; false when its rows are there.
+bool draw_list_state(Frame& f, const gfx::Rect& r) {
   if (!f.s.tab_errors[0].empty()) {
     if (kit::load_error_panel(f.ui, r, f.s.tab_errors[0])) f.s.initialised = false;
   } else if (!f.s.tab_lists[0]) {
@@ -220,6 +218,19 @@ float draw_list_body(Frame& f, float top) {
   } else if (f.s.tab_forbidden[0]) {
     kit::empty_state(f.ui, {r.x, r.y + 40, r.w, r.h - 40}, glyph(0xE72E), f.ui.palette.text_muted, list_forbidden_text,
                      "");
+  } else {
+    return false;
+  }
+  return true;
+}
+
+float draw_list_body(Frame& f, float top) {
+  const std::string_view id = f.s.page->id;
+  const float bottom = f.area.y + f.area.h;
+  float h = std::max(bottom - top, 80.0f);
+  if (id == "audit") h -= 44;
+  const gfx::Rect r{f.left, top, f.right - f.left, h};
+  if (draw_list_state(f, r)) {
   } else if (!f.s.tab_lists[0]->empty()) {
     draw_table(f, 0, r, true);
   } else {
@@ -227,6 +238,76 @@ float draw_list_body(Frame& f, float top) {
     kit::empty_state(f.ui, {r.x, r.y + 40, r.w, r.h - 40}, glyph(0xE7F4), f.ui.palette.text_muted, e.title, e.text);
   }
   return r.y + r.h;
+}
+
+// A computer the wall or the ticket pane opened goes the way of the wall's row action "Odpri računalnik".
+void request_open_computer(Frame& f, json row) {
+  for (const PageDescriptor& p : page_table) {
+    if (p.id != "wall" || p.tabs.empty() || p.tabs[0].row_actions.empty()) continue;
+    f.requested = RequestedAction{&p.tabs[0].row_actions[0], std::move(row)};
+    return;
+  }
+}
+
+// The wall: its own cards, filters and tiles below the header and the status line.
+float draw_wall_body(Frame& f, float top) {
+  const gfx::Rect r{f.left, top, f.right - f.left, std::max(f.area.y + f.area.h - top, 80.0f)};
+  if (draw_list_state(f, r)) return r.y + r.h;
+  if (std::optional<json> opened =
+          draw_wall(f.ui, f.s, *f.s.tab_lists[0], f.client, f.user, f.ui.renderer.window, r))
+    request_open_computer(f, std::move(*opened));
+  return top + f.s.content_height;
+}
+
+// The tickets page: six statistics cards, the open tickets and the selected one's pane to their right.
+float draw_tickets_body(Frame& f, float top) {
+  if (std::optional<api::ApiResult> stats = poll_channel(f.s.stats_fetch))
+    if (*stats) f.s.stats_reply = std::move(*stats).value();
+  static const json no_stats = json::object();
+  const json& stats = f.s.stats_reply ? *f.s.stats_reply : no_stats;
+  const std::pair<const char*, const char*> cards[] = {
+      {"Odprtih", "open"},           {"Zamujenih", "overdue"},
+      {"Brez tehnika", "unassigned"}, {"Prvi odziv", "averageFirstResponseHours"},
+      {"Do rešitve", "averageResolveHours"}, {"Rešenih v 30 dneh", "resolvedLast30Days"}};
+  const float width = f.right - f.left;
+  const float card_w = std::max((width - 5 * 12) / 6, 60.0f);
+  for (std::size_t i = 0; i < 6; ++i) {
+    const gfx::Rect card{f.left + (card_w + 12) * static_cast<float>(i), top, card_w, 72};
+    kit::panel(f.ui, card, 14);
+    gfx::draw_text(f.ui.renderer, cards[i].first, {card.x + 14, card.y + 10, card.w - 20, 18}, {12, 400, 0},
+                   f.ui.palette.text_muted, gfx::align_left);
+    const json* value = stats.is_object() && stats.contains(cards[i].second) ? &stats[cards[i].second] : nullptr;
+    gfx::draw_text(f.ui.renderer, value ? display_text(*value) : std::string("–"),
+                   {card.x + 14, card.y + 32, card.w - 20, 30}, {20, 600, 1}, f.ui.palette.text, gfx::align_left);
+  }
+  top += 72 + 16;
+  const float bottom = std::max(f.area.y + f.area.h, top + 80);
+  const float list_w = std::max(width * 0.52f, 200.0f);
+  const gfx::Rect list{f.left, top, list_w, bottom - top};
+  const gfx::Rect pane{f.left + list_w + 12, top, std::max(width - list_w - 12, 0.0f), bottom - top};
+  if (!draw_list_state(f, list)) {
+    if (!f.s.tab_lists[0]->empty()) {
+      draw_table(f, 0, list, true);
+    } else {
+      const EmptyText e = empty_list_text(f.s.page->id);
+      kit::empty_state(f.ui, {list.x, list.y + 40, list.w, list.h - 40}, glyph(0xE7F4), f.ui.palette.text_muted,
+                       e.title, e.text);
+    }
+  }
+  if (pane.w <= 0) return bottom;
+  kit::panel(f.ui, pane, 14);
+  const json* row = selected_row(f.s, 0);
+  if (!row) {
+    gfx::draw_paragraph(f.ui.renderer, "Izberite zahtevek na levi. Vsak »Prosi za pomoč« stranke postane zahtevek.",
+                        pane.x + 16, pane.y + 16, pane.w - 32, body_text, f.ui.palette.text_muted, 0);
+    return bottom;
+  }
+  const json selected = *row;
+  if (std::optional<json> opened =
+          draw_tickets_page(f.ui, f.s, f.client, f.user, f.ui.renderer.window, pane, selected))
+    request_open_computer(f, std::move(*opened));
+  if (std::exchange(f.s.ticket_list_reload_due, false)) refetch_first_tab(f.ui.renderer.window, f.s, f.client);
+  return bottom;
 }
 
 // ---- cards ----
@@ -437,7 +518,7 @@ void draw_page(kit::Ui& ui, device::DevicePageState& s, const api::Client& clien
                    ui.palette.text, gfx::align_left);
     const float buttons_left = draw_flat_buttons(f) - 8;
     draw_filters(f, buttons_left);
-    const std::string line = header_line(page_id);
+    const std::string line = page_id == "wall" ? s.status_text : header_line(page_id);
     if (!line.empty())
       gfx::draw_text(ui.renderer, line, {f.left, area.y + 64, f.right - f.left, 18}, {12, 400, 0},
                      ui.palette.text_muted, gfx::align_left);
@@ -473,7 +554,7 @@ void draw_page(kit::Ui& ui, device::DevicePageState& s, const api::Client& clien
   }
   if (!device_mode) {
     body_top = area.y + body_top_offset({layout, description_h, !s.notice.empty(), icon_tile,
-                                         layout == PageLayout::Tabbed, !header_line(page_id).empty()});
+                                         layout == PageLayout::Tabbed, !header_line(page_id).empty() || page_id == "wall"});
   }
   if (!s.notice.empty())
     gfx::draw_text(ui.renderer, s.notice, {f.left, area.y + 68 + description_h, f.right - f.left, 20}, body_text,
@@ -494,7 +575,9 @@ void draw_page(kit::Ui& ui, device::DevicePageState& s, const api::Client& clien
         break;
       }
     } else if (layout == PageLayout::List) {
-      if (page_id != "wall") bottom = draw_list_body(f, body_top);
+      if (page_id == "wall") bottom = draw_wall_body(f, body_top);
+      else if (page_id == "tickets") bottom = draw_tickets_body(f, body_top);
+      else bottom = draw_list_body(f, body_top);
     } else {
       float y = body_top - s.page_scroll;
       const std::size_t selected = std::min(s.selected_tab, s.page->tabs.size() - 1);

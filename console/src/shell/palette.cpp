@@ -6,6 +6,7 @@
 #include "gfx/text.h"
 #include "kit/widgets.h"
 #include "kit/window_math.h"
+#include "shell/fleet_draw.h"
 #include "shell/page_table.h"
 #include "shell/value_text.h"
 
@@ -47,11 +48,7 @@ void close(PaletteState& p) {
 
 void button(kit::Ui& ui, const char* id_text, const gfx::Rect& rect, std::string_view label, kit::ButtonStyle style,
             bool enabled, bool& clicked) {
-  const std::uint64_t id = kit::widget_id(id_text);
-  clicked = enabled && kit::interact(ui, id, rect);
-  if (enabled) kit::register_focus(ui, id);
-  const std::uint32_t ink = kit::button_surface(ui, id, rect, style, enabled);
-  gfx::draw_text(ui.renderer, label, rect, gfx::TextStyle{12.5f, 600, 0}, ink, gfx::align_center);
+  clicked = styled_button(ui, id_text, rect, label, style, gfx::TextStyle{12.5f, 600, 0}, enabled);
 }
 
 void notes_mode(kit::Ui& ui, PaletteState& p, float x, const api::Client& client, HWND window) {

@@ -15,6 +15,16 @@
 
 namespace vv::shell {
 
+// The reply once it has arrived; the channel is dropped then, so the slot is
+// empty again. Also for the page states' bare channels.
+template <class T>
+std::optional<T> poll_channel(SharedChannel<T>& channel) {
+  if (!channel) return std::nullopt;
+  std::optional<T> reply = channel->try_recv();
+  if (reply) channel.reset();
+  return reply;
+}
+
 // Empty while no request of its kind is in flight.
 template <class T>
 struct ReplySlot {
@@ -22,12 +32,7 @@ struct ReplySlot {
 
   bool busy() const { return channel != nullptr; }
   // The reply once it has arrived; the slot is empty again from then on.
-  std::optional<T> poll() {
-    if (!channel) return std::nullopt;
-    std::optional<T> reply = channel->try_recv();
-    if (reply) channel.reset();
-    return reply;
-  }
+  std::optional<T> poll() { return poll_channel(channel); }
 };
 using ApiSlot = ReplySlot<api::ApiResult>;
 
@@ -56,11 +61,15 @@ Result<SharedChannel<std::invoke_result_t<F&>>> start_worker(HWND window, F work
 
 // Starts a worker into an empty slot. A failed start leaves the slot empty.
 template <class T, class F>
-Status start_into(ReplySlot<T>& slot, HWND window, F work) {
+Status start_into(SharedChannel<T>& slot, HWND window, F work) {
   auto channel = start_worker(window, std::move(work));
   if (!channel) return std::move(channel).error();
-  slot.channel = std::move(channel).value();
+  slot = std::move(channel).value();
   return {};
+}
+template <class T, class F>
+Status start_into(ReplySlot<T>& slot, HWND window, F work) {
+  return start_into(slot.channel, window, std::move(work));
 }
 
 }  // namespace vv::shell

@@ -6,6 +6,7 @@
 #include "gfx/text.h"
 #include "kit/widgets.h"
 #include "kit/window_math.h"
+#include "shell/fleet_draw.h"
 #include "shell/palette_logic.h"
 #include "shell/saved_views.h"
 
@@ -13,16 +14,6 @@ namespace vv::shell {
 namespace {
 
 constexpr std::uint32_t scrim = 0x8C05080C;
-
-bool clicked_button(kit::Ui& ui, const std::string& id_text, const gfx::Rect& rect, std::string_view label,
-                    kit::ButtonStyle style, bool enabled, const gfx::TextStyle& text) {
-  const std::uint64_t id = kit::widget_id(id_text);
-  const bool clicked = enabled && kit::interact(ui, id, rect);
-  if (enabled) kit::register_focus(ui, id);
-  const std::uint32_t ink = kit::button_surface(ui, id, rect, style, enabled);
-  gfx::draw_text(ui.renderer, label, rect, text, ink, gfx::align_center);
-  return clicked;
-}
 
 bool key_down(const kit::Ui& ui, std::uint32_t vk) {
   return std::any_of(ui.input.keys.begin(), ui.input.keys.end(), [&](std::uint32_t k) { return (k & 0xFFFF) == vk; });
@@ -44,8 +35,8 @@ void saved_views_step(ShellState& s, kit::Ui& ui) {
   kit::panel(ui, panel, 14);
   gfx::draw_text(r, "Moji pogledi", gfx::Rect{x + 20, y + 12, 390, 34}, gfx::TextStyle{20, 600, 1}, pal.text,
                  gfx::align_left);
-  const bool close_clicked = clicked_button(ui, "workspace.close", gfx::Rect{x + 412, y + 14, 78, 30}, "Zapri",
-                                            kit::ButtonStyle::Subtle, true, gfx::TextStyle{12.5f, 400, 0});
+  const bool close_clicked = styled_button(ui, "workspace.close", gfx::Rect{x + 412, y + 14, 78, 30}, "Zapri",
+                                           kit::ButtonStyle::Subtle, gfx::TextStyle{12.5f, 400, 0}, true);
   gfx::draw_text(r, "Shrani odprto stran in razpored menija", gfx::Rect{x + 20, y + 52, 468, 23},
                  gfx::TextStyle{13, 400, 0}, pal.text_muted, gfx::align_left);
   const bool enter = kit::text_input(ui, "workspace.name", gfx::Rect{x + 20, y + 80, 332, 36}, *s.view_name_edit,
@@ -53,9 +44,9 @@ void saved_views_step(ShellState& s, kit::Ui& ui) {
   const ViewNameCheck check = check_view_name(settings, *s.view_name_edit);
   enum class Outcome { None, Save, Open, Remove } outcome = Outcome::None;
   std::size_t row = 0;
-  if (clicked_button(ui, "workspace.save", gfx::Rect{x + 370, y + 80, 118, 36},
-                     check.updates ? "Posodobi" : "Shrani pogled", kit::ButtonStyle::Primary, check.can_save,
-                     gfx::TextStyle{12.5f, 600, 0}) ||
+  if (styled_button(ui, "workspace.save", gfx::Rect{x + 370, y + 80, 118, 36},
+                    check.updates ? "Posodobi" : "Shrani pogled", kit::ButtonStyle::Primary,
+                    gfx::TextStyle{12.5f, 600, 0}, check.can_save) ||
       (enter && check.can_save))
     outcome = Outcome::Save;
   gfx::draw_text(r, check.note, gfx::Rect{x + 20, y + 120, 468, 24}, gfx::TextStyle{12, 400, 0}, pal.text_muted,
@@ -69,13 +60,13 @@ void saved_views_step(ShellState& s, kit::Ui& ui) {
                    gfx::align_left);
     gfx::draw_text(r, v.start, gfx::Rect{x + 31, ry + 19, 275, 18}, gfx::TextStyle{11.5f, 400, 0}, pal.text_muted,
                    gfx::align_left);
-    if (clicked_button(ui, "workspace.open." + std::to_string(i), gfx::Rect{x + 348, ry + 4, 66, 31}, "Odpri",
-                       kit::ButtonStyle::Normal, true, gfx::TextStyle{12, 400, 0})) {
+    if (styled_button(ui, "workspace.open." + std::to_string(i), gfx::Rect{x + 348, ry + 4, 66, 31}, "Odpri",
+                      kit::ButtonStyle::Normal, gfx::TextStyle{12, 400, 0}, true)) {
       outcome = Outcome::Open;
       row = i;
     }
-    if (clicked_button(ui, "workspace.remove." + std::to_string(i), gfx::Rect{x + 416, ry + 4, 66, 31}, "Odstrani",
-                       kit::ButtonStyle::Subtle, true, gfx::TextStyle{12, 400, 0})) {
+    if (styled_button(ui, "workspace.remove." + std::to_string(i), gfx::Rect{x + 416, ry + 4, 66, 31}, "Odstrani",
+                      kit::ButtonStyle::Subtle, gfx::TextStyle{12, 400, 0}, true)) {
       outcome = Outcome::Remove;
       row = i;
     }

@@ -5,6 +5,7 @@
 #include "gfx/renderer.h"
 #include "gfx/text.h"
 #include "kit/toasts.h"
+#include "shell/fleet_draw.h"
 #include "shell/page_table.h"
 #include "shell/palette_logic.h"
 #include "shell/request_workers.h"
@@ -28,24 +29,14 @@ std::string text_of(const nlohmann::json& o, const char* key) {
   return it != o.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-void start_change(kit::Ui& ui, TicketPaneState& t, const api::Client& client, HWND window, const std::string& id,
+void start_change(kit::Ui& ui, device::DevicePageState& t, const api::Client& client, HWND window, const std::string& id,
                   nlohmann::json body, bool comment) {
-  t.ticket_change = ApiSlot{};  // a running change's result is dropped
+  t.ticket_change.reset();  // a running change's result is dropped
   const Status started = start_into(t.ticket_change, window, [client, id, body = std::move(body), comment]() mutable {
     return comment ? post_ticket_comment(std::move(client), id, std::move(body))
                    : update_ticket(std::move(client), id, std::move(body));
   });
   if (!started) kit::toast(ui, kit::ToastKind::Error, started.error().message);
-}
-
-bool sized_button(kit::Ui& ui, std::string_view id_text, const gfx::Rect& rect, std::string_view label,
-                  kit::ButtonStyle style, bool enabled, const gfx::TextStyle& text) {
-  const std::uint64_t id = kit::widget_id(id_text);
-  const bool clicked = enabled && kit::interact(ui, id, rect);
-  if (enabled) kit::register_focus(ui, id);
-  const std::uint32_t ink = kit::button_surface(ui, id, rect, style, enabled);
-  gfx::draw_text(ui.renderer, label, rect, text, ink, gfx::align_center);
-  return clicked;
 }
 
 }  // namespace
@@ -71,8 +62,8 @@ ButtonRowResult draw_button_row(kit::Ui& ui, std::string_view prefix,
       bx = x;
       by += 32;
     }
-    if (sized_button(ui, std::string(prefix) + "." + std::to_string(i), gfx::Rect{bx, by, w, 26}, items[i].first,
-                     style, items[i].second, text) && !out.clicked) {
+    if (styled_button(ui, std::string(prefix) + "." + std::to_string(i), gfx::Rect{bx, by, w, 26}, items[i].first,
+                      style, text, items[i].second) && !out.clicked) {
       out.clicked = true;
       out.index = i;
     }
@@ -82,7 +73,7 @@ ButtonRowResult draw_button_row(kit::Ui& ui, std::string_view prefix,
   return out;
 }
 
-std::optional<nlohmann::json> draw_tickets_page(kit::Ui& ui, TicketPaneState& t, const api::Client& client,
+std::optional<nlohmann::json> draw_tickets_page(kit::Ui& ui, device::DevicePageState& t, const api::Client& client,
                                                 const nlohmann::json& user, HWND window, const gfx::Rect& pane,
                                                 const nlohmann::json& selected_row) {
   gfx::Renderer& r = ui.renderer;
@@ -90,7 +81,7 @@ std::optional<nlohmann::json> draw_tickets_page(kit::Ui& ui, TicketPaneState& t,
   const float x = pane.x, y = pane.y, width = pane.w, height = pane.h;
   const std::string selected = text_of(selected_row, "id");
   const auto load = [&] {
-    t.ticket_fetch = ApiSlot{};
+    t.ticket_fetch.reset();
     const Status started = start_into(t.ticket_fetch, window, [client, id = t.ticket_id]() mutable {
       return fetch_ticket(std::move(client), id);
     });
@@ -103,18 +94,18 @@ std::optional<nlohmann::json> draw_tickets_page(kit::Ui& ui, TicketPaneState& t,
     t.kept_reply.clear();
     load();
   }
-  if (std::optional<api::ApiResult> reply = t.ticket_fetch.poll()) {
+  if (std::optional<api::ApiResult> reply = poll_channel(t.ticket_fetch)) {
     if (*reply) t.ticket_detail = std::move(*reply).value();
     else t.ticket_detail.reset();
   }
-  if (std::optional<api::ApiResult> reply = t.ticket_change.poll()) {
+  if (std::optional<api::ApiResult> reply = poll_channel(t.ticket_change)) {
     if (!*reply) {
       // The technician's text comes back, and the failure is said.
       if (!t.kept_reply.empty() && trim_white(t.reply_text).empty()) t.reply_text = t.kept_reply;
       kit::toast(ui, kit::ToastKind::Error, reply->error().message);
     }
     t.kept_reply.clear();
-    t.list_reload_due = true;
+    t.ticket_list_reload_due = true;
     load();
   }
   const nlohmann::json& ticket = t.ticket_detail && t.ticket_detail->is_object() &&
@@ -196,15 +187,15 @@ std::optional<nlohmann::json> draw_tickets_page(kit::Ui& ui, TicketPaneState& t,
   if (editable) {
     kit::text_area(ui, "tk.reply", gfx::Rect{tx, bottom - 130, tw, 64}, t.reply_text);
     const std::string trimmed = trim_white(t.reply_text);
-    const bool can_send = !trimmed.empty() && !t.ticket_change.busy() && !id.empty();
+    const bool can_send = !trimmed.empty() && !t.ticket_change && !id.empty();
     const gfx::TextStyle label{13, 600, 0};
     const float answer_w = gfx::measure_text_width(r, "Odgovori stranki", label) + 32;
     const float note_w = gfx::measure_text_width(r, "Interna opomba", label) + 32;
     const gfx::Rect answer{x + width - 16 - answer_w, bottom - 58, answer_w, 34};
     const gfx::Rect note{answer.x - 8 - note_w, bottom - 58, note_w, 34};
     const bool to_customer =
-        sized_button(ui, "tk.answer", answer, "Odgovori stranki", kit::ButtonStyle::Primary, can_send, label);
-    const bool internal = sized_button(ui, "tk.note", note, "Interna opomba", kit::ButtonStyle::Normal, can_send, label);
+        styled_button(ui, "tk.answer", answer, "Odgovori stranki", kit::ButtonStyle::Primary, label, can_send);
+    const bool internal = styled_button(ui, "tk.note", note, "Interna opomba", kit::ButtonStyle::Normal, label, can_send);
     if (to_customer || internal) {
       t.kept_reply = t.reply_text;
       start_change(ui, t, client, window, id, ticket_comment_body(t.reply_text, internal && !to_customer), true);

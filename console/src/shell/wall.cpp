@@ -10,6 +10,7 @@
 #include "gfx/text.h"
 #include "kit/toasts.h"
 #include "kit/widgets.h"
+#include "shell/fleet_draw.h"
 #include "shell/page_table.h"
 #include "shell/value_text.h"
 #include "shell/wall_rules.h"
@@ -18,6 +19,7 @@ namespace vv::shell {
 namespace {
 
 constexpr std::uint32_t max_thumbnail_side = 4096;
+const gfx::TextStyle tile_caption{12.5f, 600, 0};
 
 bool walk_pictures() {
   static const bool on = [] {
@@ -30,12 +32,12 @@ bool walk_pictures() {
 
 std::string percent_text(double v) { return std::to_string(static_cast<long long>(std::llround(v))) + " %"; }
 
-void take_preview(kit::Ui& ui, WallState& w) {
-  if (!w.preview) return;
-  std::optional<api::ApiResult> reply = w.preview->second.poll();
+void take_preview(kit::Ui& ui, device::DevicePageState& w) {
+  if (!w.wall_preview) return;
+  std::optional<api::ApiResult> reply = poll_channel(w.wall_preview->reply);
   if (!reply) return;
-  const std::string device_id = w.preview->first;
-  w.preview.reset();
+  const std::string device_id = w.wall_preview->device_id;
+  w.wall_preview.reset();
   if (!*reply) {
     kit::toast(ui, kit::ToastKind::Error, reply->error().message);
     return;
@@ -59,18 +61,8 @@ void take_preview(kit::Ui& ui, WallState& w) {
   gfx::ComPtr<ID2D1Bitmap> bitmap =
       gfx::bitmap_from_bgrx(ui.renderer, img.width, img.height, img.pixels.data(), img.pixels.size());
   if (!bitmap) return;
-  w.thumbnails[device_id] = WallThumbnail{std::move(bitmap), img.width, img.height};
+  w.wall_thumbnails[device_id] = device::PagePicture{std::move(bitmap), img.width, img.height};
   w.status_text = "Sličica zaslona je posneta in zabeležena v dnevniku.";
-}
-
-bool tile_button(kit::Ui& ui, const std::string& id_text, const gfx::Rect& rect, std::string_view label,
-                 kit::ButtonStyle style, bool enabled) {
-  const std::uint64_t id = kit::widget_id(id_text);
-  const bool clicked = enabled && kit::interact(ui, id, rect);
-  if (enabled) kit::register_focus(ui, id);
-  const std::uint32_t ink = kit::button_surface(ui, id, rect, style, enabled);
-  gfx::draw_text(ui.renderer, label, rect, gfx::TextStyle{12.5f, 600, 0}, ink, gfx::align_center);
-  return clicked;
 }
 
 }  // namespace
@@ -81,13 +73,18 @@ api::ApiResult fetch_screen_preview(api::Client client, std::string device_id) {
   return r;
 }
 
-std::optional<nlohmann::json> draw_wall(kit::Ui& ui, WallState& w, const std::vector<nlohmann::json>& rows,
+std::optional<nlohmann::json> draw_wall(kit::Ui& ui, device::DevicePageState& w, const std::vector<nlohmann::json>& rows,
                                         const api::Client& client, const nlohmann::json& user, HWND window,
                                         const gfx::Rect& area) {
   gfx::Renderer& r = ui.renderer;
   const kit::Palette& pal = ui.palette;
   const float x = area.x, y = area.y, width = area.w, height = area.h;
   take_preview(ui, w);
+  // The list layout leaves the wheel to its body.
+  if (ui.input.wheel_y != 0 && gfx::contains(area, ui.input.pointer_x, ui.input.pointer_y)) {
+    w.page_scroll = std::max(0.0f, w.page_scroll - 80 * ui.input.wheel_y);
+    ui.input.wheel_y = 0;
+  }
   const std::vector<nlohmann::json> distinct = distinct_wall_rows(rows);
 
   // Summary cards.
@@ -108,7 +105,7 @@ std::optional<nlohmann::json> draw_wall(kit::Ui& ui, WallState& w, const std::ve
   }
 
   // Controls: grouping switch, segments, search.
-  kit::toggle_switch(ui, "wall.group", x + width - 36, y + 97, "", w.by_company);
+  kit::toggle_switch(ui, "wall.group", x + width - 36, y + 97, "", w.wall_by_company);
   const gfx::TextStyle control_text{13, 400, 0};
   const float group_w = gfx::measure_text_width(r, "Po podjetjih", control_text);
   const float group_x = x + width - 58 - group_w;
@@ -131,22 +128,22 @@ std::optional<nlohmann::json> draw_wall(kit::Ui& ui, WallState& w, const std::ve
   for (unsigned i = 0; i < 4; ++i) {
     const gfx::Rect b{bx, y + 92, seg_widths[i], 30};
     const std::uint64_t id = kit::widget_id("wall.seg" + std::to_string(i));
-    if (kit::interact(ui, id, b)) w.segment = i;
+    if (kit::interact(ui, id, b)) w.wall_segment = i;
     kit::register_focus(ui, id);
-    if (w.segment == i) gfx::fill_rounded_rect(r, b, 8, pal.control);
-    gfx::draw_text(r, segments[i], b, seg_style, w.segment == i ? pal.text : pal.text_muted, gfx::align_center);
+    if (w.wall_segment == i) gfx::fill_rounded_rect(r, b, 8, pal.control);
+    gfx::draw_text(r, segments[i], b, seg_style, w.wall_segment == i ? pal.text : pal.text_muted, gfx::align_center);
     bx += seg_widths[i] + 4;
   }
   const float search_w = std::max(120.0f, box_x - x - 12);
-  kit::text_input(ui, "wall.search", gfx::Rect{x, y + 88, search_w, 38}, w.search,
+  kit::text_input(ui, "wall.search", gfx::Rect{x, y + 88, search_w, 38}, w.wall_search,
                   "Išči računalnik, stranko, podjetje, uporabnika, IP …", false, 12, control_text);
-  const std::string query = unicode_lower(w.search);
+  const std::string query = unicode_lower(w.wall_search);
 
   // Filter and order.
   std::vector<const nlohmann::json*> shown;
   for (const nlohmann::json& row : distinct)
-    if (wall_row_passes(row, w.segment, query)) shown.push_back(&row);
-  if (w.by_company && shown.size() >= 2)
+    if (wall_row_passes(row, w.wall_segment, query)) shown.push_back(&row);
+  if (w.wall_by_company && shown.size() >= 2)
     std::stable_sort(shown.begin(), shown.end(),
                      [](const nlohmann::json* a, const nlohmann::json* b) { return compare_wall_rows(*a, *b); });
 
@@ -156,7 +153,7 @@ std::optional<nlohmann::json> draw_wall(kit::Ui& ui, WallState& w, const std::ve
   r.context->PushAxisAlignedClip(gfx::to_d2d(clip), D2D1_ANTIALIAS_MODE_ALIASED);
   const std::optional<gfx::Rect> old_clip = ui.clip;
   ui.clip = clip;
-  const float top = y + 164 - w.scroll_offset;
+  const float top = y + 164 - w.page_scroll;
   std::optional<nlohmann::json> opened;
   if (shown.empty()) {
     gfx::draw_text(r, "Ni računalnikov za ta filter.", gfx::Rect{x, top, width, 20}, gfx::TextStyle{12.5f, 400, 0},
@@ -170,7 +167,7 @@ std::optional<nlohmann::json> draw_wall(kit::Ui& ui, WallState& w, const std::ve
     std::optional<std::string> previous_key;
     for (const nlohmann::json* row_ptr : shown) {
       const nlohmann::json& row = *row_ptr;
-      if (w.by_company) {
+      if (w.wall_by_company) {
         const std::string key = wall_group_key(row);
         if (!previous_key || *previous_key != key) {
           if (col > 0) {
@@ -193,9 +190,9 @@ std::optional<nlohmann::json> draw_wall(kit::Ui& ui, WallState& w, const std::ve
         kit::panel(ui, gfx::Rect{tx, ty, TW, g.tile_height}, 14);
         const gfx::Rect pic{tx + 14, ty + 14, IW, T};
         gfx::fill_rounded_rect(r, pic, 10, pal.surface_raised);
-        const auto thumb = w.thumbnails.find(id);
-        if (thumb != w.thumbnails.end() && thumb->second.width && thumb->second.height) {
-          const WallThumbnail& t = thumb->second;
+        const auto thumb = w.wall_thumbnails.find(id);
+        if (thumb != w.wall_thumbnails.end() && thumb->second.width && thumb->second.height) {
+          const device::PagePicture& t = thumb->second;
           const float scale = std::max(IW / static_cast<float>(t.width), T / static_cast<float>(t.height));
           const float dw = t.width * scale, dh = t.height * scale;
           const D2D1_RECT_F dest{pic.x + (IW - dw) / 2, pic.y + (T - dh) / 2, pic.x + (IW + dw) / 2,
@@ -244,21 +241,21 @@ std::optional<nlohmann::json> draw_wall(kit::Ui& ui, WallState& w, const std::ve
           }
         }
         const float by = ty + g.tile_height - 44;
-        const bool pic_enabled = online && may_connect && !w.preview;
+        const bool pic_enabled = online && may_connect && !w.wall_preview;
         bool started = false;
-        const bool want_pic = tile_button(ui, "wall.pic." + id, gfx::Rect{tx + TW - 94 - 70, by, 70, 30}, "Sličica",
-                                          kit::ButtonStyle::Normal, pic_enabled);
-        if (pic_enabled && (want_pic || (walk_pictures() && !w.thumbnails.count(id)))) {
-          std::pair<std::string, ApiSlot> preview{id, {}};
-          if (start_into(preview.second, window, [client, id]() mutable {
+        const bool want_pic = styled_button(ui, "wall.pic." + id, gfx::Rect{tx + TW - 94 - 70, by, 70, 30}, "Sličica",
+                                            kit::ButtonStyle::Normal, tile_caption, pic_enabled);
+        if (pic_enabled && (want_pic || (walk_pictures() && !w.wall_thumbnails.count(id)))) {
+          device::WallPreview preview{id, {}};
+          if (start_into(preview.reply, window, [client, id]() mutable {
                 return fetch_screen_preview(std::move(client), id);
               })) {
-            w.preview = std::move(preview);
+            w.wall_preview = std::move(preview);
             started = true;
           }
         }
-        if (tile_button(ui, "wall.open." + id, gfx::Rect{tx + TW - 14 - 70, by, 70, 30}, "Odpri",
-                        kit::ButtonStyle::Primary, true))
+        if (styled_button(ui, "wall.open." + id, gfx::Rect{tx + TW - 14 - 70, by, 70, 30}, "Odpri",
+                          kit::ButtonStyle::Primary, tile_caption, true))
           opened = row;
         const std::uint64_t tile_id = kit::widget_id("wall.c." + id);
         if (!started && kit::interact(ui, tile_id, gfx::Rect{tx, ty, TW, g.tile_height - 52})) opened = row;
@@ -269,7 +266,7 @@ std::optional<nlohmann::json> draw_wall(kit::Ui& ui, WallState& w, const std::ve
       }
     }
     const float next_line = col > 0 ? line_y + g.tile_height + 12 : line_y;
-    w.content_height = next_line + w.scroll_offset - y + 12;
+    w.content_height = next_line + w.page_scroll - y + 12;
   }
   ui.clip = old_clip;
   r.context->PopAxisAlignedClip();

@@ -1,7 +1,7 @@
 // The file and link actions against the test server: "save:" into a
 // USERPROFILE's Downloads under a safe name that never overwrites and leaves
 // nothing behind after a 500; uploads through the chooser seam arrive intact;
-// a local script is added and approved; imports keep their type; "web:" and
+// a local script is added and approved after its confirmation; imports keep their type; "web:" and
 // "sheet:" reach the launcher with a quoted command line, and only http(s).
 #include <gtest/gtest.h>
 
@@ -84,7 +84,7 @@ TEST_F(ActionPaths, SaveWritesASafeNameInDownloadsAndNeverOverwrites) {
     const api::ApiResult reply = wait(start);
     ASSERT_TRUE(reply.ok()) << reply.error().message;
     const std::wstring expected =
-        files::join(downloads(), round == 0 ? L"kopija.cadbak" : L"kopija (1).cadbak");
+        files::join(downloads(), round == 0 ? L"kopija.cadbak" : L"kopija (2).cadbak");
     EXPECT_EQ(reply.value(), nlohmann::json({{"shranjeno", narrow(expected)}}));
     EXPECT_EQ(files::read_all(expected).value_or(""), "VVBACKUP");
   }
@@ -126,7 +126,16 @@ TEST_F(ActionPaths, LocalScriptIsAddedAndApprovedAndLimitedTo60KiB) {
   ok[0] = '\xC3';  // invalid UTF-8: sent as the replacement character
   choose({write_file(L"skripta.ps1", ok)});
   ActionPathStart start = start_special_action_path("local:script-file", client_, nullptr);
-  ASSERT_TRUE(wait(start).ok());
+  // Nothing reaches the server before the technician confirms the approval.
+  auto* confirm = std::get_if<action_path::Confirm>(&start);
+  ASSERT_NE(confirm, nullptr);
+  EXPECT_EQ(confirm->dialog.title, "Dodaj skripto");
+  EXPECT_NE(confirm->dialog.text.find("»skripta.ps1«"), std::string::npos);
+  EXPECT_EQ(confirm->kind, local_script_kind);
+  EXPECT_TRUE(test_server().control("GET", "/__test/periphery")["scripts"].empty());
+  JobBox job = confirm->maker(confirm->dialog);
+  ASSERT_NE(job, nullptr);
+  ASSERT_TRUE(job->run().ok());
   const nlohmann::json fleet = test_server().control("GET", "/__test/periphery");
   ASSERT_EQ(fleet["scripts"].size(), 1u);
   EXPECT_EQ(fleet["scripts"][0]["name"], "skripta.ps1");

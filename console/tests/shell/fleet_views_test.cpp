@@ -44,21 +44,21 @@ TEST_F(FleetViews, ThumbnailIsTakenOnlyWhenAskedAndShownOnTheTile) {
   const std::vector<nlohmann::json> rows = {
       {{"deviceId", "dev-a1"}, {"deviceName", "Pisarna 1"}, {"online", true}},
       {{"deviceId", "dev-b2"}, {"deviceName", "Šola"}, {"online", false}}};
-  WallState wall;
+  device::DevicePageState wall;
   w_.ui().renderer.record_on = true;
   const gfx::Rect area{0, 0, 900, 700};
   w_.frame([&](kit::Ui& ui) { (void)draw_wall(ui, wall, rows, client_, user, w_.hwnd(), area); });
-  EXPECT_FALSE(wall.preview);  // nothing by itself
+  EXPECT_FALSE(wall.wall_preview);  // nothing by itself
   click("Sličica");
-  for (int i = 0; i < 300 && wall.thumbnails.empty(); ++i) {
+  for (int i = 0; i < 300 && wall.wall_thumbnails.empty(); ++i) {
     w_.frame([&](kit::Ui& ui) { (void)draw_wall(ui, wall, rows, client_, user, w_.hwnd(), area); });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   std::string shown;
   for (const kit::Toast& t : w_.ui().toasts) shown += t.text + "\n";
-  ASSERT_EQ(wall.thumbnails.count("dev-a1"), 1u) << shown;
-  EXPECT_EQ(wall.thumbnails["dev-a1"].width, 320u);
-  EXPECT_EQ(wall.thumbnails["dev-a1"].height, 180u);
+  ASSERT_EQ(wall.wall_thumbnails.count("dev-a1"), 1u) << shown;
+  EXPECT_EQ(wall.wall_thumbnails["dev-a1"].width, 320u);
+  EXPECT_EQ(wall.wall_thumbnails["dev-a1"].height, 180u);
   EXPECT_EQ(wall.status_text, "Sličica zaslona je posneta in zabeležena v dnevniku.");
   const nlohmann::json previews = test_server().control("GET", "/__test/previews");
   ASSERT_GE(previews.size(), 1u);
@@ -67,7 +67,7 @@ TEST_F(FleetViews, ThumbnailIsTakenOnlyWhenAskedAndShownOnTheTile) {
 }
 
 TEST_F(FleetViews, TicketIsTakenOverAndAFailedReplyKeepsItsText) {
-  TicketPaneState pane;
+  device::DevicePageState pane;
   const nlohmann::json row = {{"id", "tk-1"}, {"code", "Z-101"}, {"title", "Tiskalnik ne tiska"}, {"status", "new"}};
   const gfx::Rect area{0, 0, 700, 640};
   w_.ui().renderer.record_on = true;

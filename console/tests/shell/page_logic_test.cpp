@@ -5,6 +5,7 @@
 
 #include "shell/action_body.h"
 #include "shell/action_form.h"
+#include "shell/action_rules.h"
 #include "shell/action_run.h"
 #include "shell/add_computer.h"
 #include "shell/list_query.h"
@@ -426,10 +427,11 @@ TEST(AddComputer, ApiKeyDialogShowsTheSecretOnlyInItsField) {
 
 TEST(Transfers, FileNames) {
   EXPECT_EQ(export_file_name("/api/export/sessions?format=csv", 2026, 3, 5), "sessions-20260305.csv");
-  EXPECT_EQ(safe_file_name("..\\..\\Windows\\evil.dll"), "evil.dll");
-  EXPECT_EQ(safe_file_name("a/b:c?.bak"), "b_c_.bak");
-  EXPECT_EQ(safe_file_name(".."), "prenos.bin");
-  EXPECT_EQ(safe_file_name(""), "prenos.bin");
+  EXPECT_EQ(safe_base_name("..\\..\\Windows\\evil.dll", "prenos.bin"), "evil.dll");
+  // "b:" names a drive, not a part of the name.
+  EXPECT_EQ(safe_base_name("a/b:c?.bak", "prenos.bin"), "c_.bak");
+  EXPECT_EQ(safe_base_name("..", "prenos.bin"), "prenos.bin");
+  EXPECT_EQ(safe_base_name("", "prenos.bin"), "prenos.bin");
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "shell/placeholder_page.h"
 #include "shell/tessol_page.h"
 #include "shell/page_engine.h"
+#include "shell/periphery_flows.h"
 
 namespace vv::shell {
 namespace {
@@ -219,6 +220,10 @@ void take_page_requests(ShellState& s, kit::Ui& ui) {
             run_requested_action(ui, s.dialog, DialogContext{s.client, s.window, {}}, *action, page))
       open_device_page(s, OpenDeviceRequest{open->id, open->name, false});
   }
+  // Two-step enrolment asked for while another dialog is open is dropped, not queued.
+  if (s.device_page && std::exchange(s.device_page->mfa_setup_request, false) && is_idle(s.dialog.current) &&
+      s.dialog.waiting.empty())
+    start_mfa_enrolment(ui, s.dialog, s.client, s.window);
 }
 
 }  // namespace vv::shell

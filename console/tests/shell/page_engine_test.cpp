@@ -110,6 +110,28 @@ TEST_F(PageEngine, SessionsLoadOnceThroughTheWorkerAndF5KeepsTheOldRows) {
   EXPECT_EQ(requests("/api/sessions").size(), 2u);
 }
 
+TEST_F(PageEngine, WallAndTicketsDrawTheirOwnBodies) {
+  script("GET", "/api/wall", 200, json::array({{{"deviceId", "dev-7"}, {"deviceName", "Recepcija"}, {"online", true}}}));
+  open("wall");
+  std::vector<std::string> texts = draw_until_loaded();
+  EXPECT_TRUE(has(texts, "Na zvezi"));
+  EXPECT_TRUE(has(texts, "Recepcija"));
+  EXPECT_TRUE(has(texts, "Sličica"));
+
+  script("GET", "/api/tickets", 200,
+         json::array({{{"id", "tk-1"}, {"code", "Z-1"}, {"title", "Tiskalnik"}, {"status", "new"}}}));
+  script("GET", "/api/tickets/stats", 200, {{"open", 7}});
+  open("tickets");
+  texts = draw_until_loaded();
+  for (int i = 0; i < 200 && !has(texts, "7"); ++i) {
+    Sleep(20);
+    texts = draw();
+  }
+  EXPECT_TRUE(has(texts, "Odprtih"));
+  EXPECT_TRUE(has(texts, "7"));
+  EXPECT_TRUE(has(texts, "Rešenih v 30 dneh"));
+}
+
 TEST_F(PageEngine, AnAbandonedFetchsLateReplyIsIgnored) {
   open("sessions");
   draw_until_loaded();

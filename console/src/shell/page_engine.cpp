@@ -13,8 +13,10 @@
 #include "kit/widget_draw.h"
 #include "kit/widgets.h"
 #include "shell/action_body.h"
+#include "shell/device_edit.h"
 #include "shell/device_state.h"
 #include "shell/list_loading.h"
+#include "shell/nav_rules.h"
 #include "shell/page_layout.h"
 #include "shell/tickets_pane.h"
 #include "shell/wall.h"
@@ -429,7 +431,19 @@ float draw_device_header(Frame& f, const json* device, std::optional<ConnectRequ
   gfx::fill_rounded_rect(ui.renderer, {f.left + 118, f.area.y + 38, 12, 12}, 6,
                          state_colour(ui.palette, text("state")));
   const float title_left = f.left + 140;
-  float room = std::max(f.right - title_left - 12, 0.0f);
+  // "Uredi" and "Napredno" at the right: the device edit forms with the record's answers of this moment.
+  const bool may_edit = user_holds(f.user, "devices.edit");
+  float buttons_left = f.right;
+  for (std::size_t i = device_edit_actions.size(); i-- > 0;) {
+    const std::string caption = short_action_caption(device_edit_actions[i].label);
+    const float w = caption_width(ui, caption, button_caption) + 33;
+    buttons_left -= w;
+    if (kit::styled_button(ui, "dev.edit." + std::to_string(i), {buttons_left, f.area.y + 27, w, 34}, caption,
+                           kit::ButtonStyle::Normal, button_caption, may_edit))
+      f.requested = RequestedAction{&device_edit_actions[i], open_device_edit_form(device ? *device : json())};
+    buttons_left -= 8;
+  }
+  float room = std::max(buttons_left - title_left - 12, 0.0f);
   std::string title = f.s.device_title;
   if (caption_width(ui, title, title_text) > room) {
     // The longest prefix of whole characters that still fits with "…".

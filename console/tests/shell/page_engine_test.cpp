@@ -132,6 +132,52 @@ TEST_F(PageEngine, WallAndTicketsDrawTheirOwnBodies) {
   EXPECT_TRUE(has(texts, "Rešenih v 30 dneh"));
 }
 
+TEST_F(PageEngine, DeviceHeaderOpensTheEditFormsWithTheRecordsAnswers) {
+  open("device");
+  state_.device_id = "dev-1";
+  state_.device_title = "Pisarna";
+  const json record = {{"summary", {{"displayName", "Pisarna"}, {"customerId", "c-1"},
+                                    {"tags", {"Confirm-Connect", "blagajna"}}}},
+                       {"updateChannel", "Beta"}};
+  const auto frame = [&] {
+    w_.frame([&](kit::Ui& ui) {
+      ui.renderer.record_on = true;
+      ui.renderer.texts.clear();
+      draw_page(ui, state_, client_, {0, 0, 1100, 700}, requested_, connect_, &record);
+    });
+  };
+  frame();
+  const gfx::RecordedText* at = nullptr;
+  for (const gfx::RecordedText& t : w_.ui().renderer.texts)
+    if (t.text == "Napredno" && !at) at = &t;
+  ASSERT_NE(at, nullptr);
+  const float x = at->rect.x + at->rect.w / 2, y = at->rect.y + at->rect.h / 2;
+  w_.move(x, y);
+  w_.press(x, y);
+  frame();
+  w_.release(x, y);
+  frame();
+  ASSERT_TRUE(requested_);
+  EXPECT_EQ(requested_->action->label, "Napredno …");
+  ASSERT_TRUE(requested_->row);
+  EXPECT_EQ((*requested_->row)["confirmConnect"], true);
+  EXPECT_EQ((*requested_->row)["tags"], "blagajna");
+  EXPECT_EQ((*requested_->row)["updateChannel"], "Beta");
+
+  // Without "devices.edit" the buttons are drawn but do nothing.
+  requested_.reset();
+  {
+    std::lock_guard lock(client_->token_lock);
+    client_->user = json{{"username", "tehnik"}, {"permissions", json::array({"devices.view"})}};
+  }
+  w_.move(x, y);
+  w_.press(x, y);
+  frame();
+  w_.release(x, y);
+  frame();
+  EXPECT_FALSE(requested_);
+}
+
 TEST_F(PageEngine, AnAbandonedFetchsLateReplyIsIgnored) {
   open("sessions");
   draw_until_loaded();

@@ -156,7 +156,8 @@ void take_frame_input(Ui& ui, WindowState& s) {
   s.keys.erase(s.keys.begin(), s.keys.begin() + static_cast<std::ptrdiff_t>(take));
   if (!s.keys.empty()) s.dirty = true;  // the keys after a Tab get the next frame
   ui.input = FrameInput{std::move(s.chars), std::move(keys), s.pointer_x, s.pointer_y, s.wheel_y,
-                        s.wheel_x, s.down, s.pressed, s.released, s.double_click, s.right_click};
+                        s.wheel_x, s.down, s.pressed, s.released, s.double_click, s.right_click,
+                        s.press_x, s.press_y};
   s.chars.clear();
   s.wheel_x = s.wheel_y = 0;
   s.pressed = s.released = s.double_click = s.right_click = false;

@@ -31,6 +31,8 @@ struct FrameInput {
   bool released = false;
   bool double_click = false;
   bool right_click = false;
+  // Where this frame's press happened: the pointer may have moved on before the frame ran.
+  float press_x = -1, press_y = -1;
 };
 
 // ---- the context ----

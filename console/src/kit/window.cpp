@@ -335,6 +335,8 @@ LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
       set_pointer(*s, lparam);
+      s->press_x = s->pointer_x;
+      s->press_y = s->pointer_y;
       s->down = true;
       s->pressed = true;
       s->double_click = message == WM_LBUTTONDBLCLK;

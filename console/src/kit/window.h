@@ -32,6 +32,7 @@ struct WindowState {
   std::vector<std::uint32_t> chars;
   std::vector<std::uint32_t> keys;
   float pointer_x = -1, pointer_y = -1;  // DIPs; -1, -1 outside the window
+  float press_x = -1, press_y = -1;      // where the last press happened
   float wheel_y = 0, wheel_x = 0;        // notches: vertical away from the user, horizontal right
   bool down = false;
   bool pressed = false;

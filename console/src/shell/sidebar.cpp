@@ -69,12 +69,11 @@ void width_drag(ShellState& s, kit::Ui& ui) {
   const float w = kit::window_width_dips(ui);
   const kit::FrameInput& in = ui.input;
   SidebarDrag& d = s.sidebar_drag;
-  if (!d.active && over_width_handle(s, ui)) {
-    ui.cursor_resize = true;
-    if (in.pressed && !ui.press_taken) {
-      d = SidebarDrag{true, in.pointer_x, current_sidebar_width(s, ui)};
-      ui.press_taken = true;
-    }
+  if (!d.active && over_width_handle(s, ui, in.pointer_x, in.pointer_y)) ui.cursor_resize = true;
+  // The press counts where it happened: under load the pointer may have moved on before this frame.
+  if (!d.active && in.pressed && !ui.press_taken && over_width_handle(s, ui, in.press_x, in.press_y)) {
+    d = SidebarDrag{true, in.press_x, current_sidebar_width(s, ui)};
+    ui.press_taken = true;
   }
   if (!d.active) return;
   ui.cursor_resize = true;
@@ -267,9 +266,8 @@ float current_sidebar_width(const ShellState& s, const kit::Ui& ui) {
   return sidebar_width(s.user_settings->sidebar_width, kit::window_width_dips(ui));
 }
 
-bool over_width_handle(const ShellState& s, const kit::Ui& ui) {
+bool over_width_handle(const ShellState& s, const kit::Ui& ui, float x, float y) {
   const float side = current_sidebar_width(s, ui);
-  const float x = ui.input.pointer_x, y = ui.input.pointer_y;
   return x >= side - 5 && x <= side + 5 && y >= 50 && y <= kit::window_height_dips(ui) - 20;
 }
 

@@ -15,7 +15,7 @@ void toggle_theme(ShellState& s, kit::Ui& ui);
 // The sidebar width of this frame: the setting clamped to the window.
 float current_sidebar_width(const ShellState& s, const kit::Ui& ui);
 // The width handle: x within 5 DIPs of the sidebar's edge, y from 50 to H - 20.
-bool over_width_handle(const ShellState& s, const kit::Ui& ui);
+bool over_width_handle(const ShellState& s, const kit::Ui& ui, float x, float y);
 // A sidebar click, Ctrl+digit and the page step: another page, the device page closed.
 void select_page(ShellState& s, std::size_t nav_index);
 

@@ -198,7 +198,7 @@ bool caption_step(ShellState& s, kit::Ui& ui) {
   // Reaching past the right and bottom edges, so only the top-left corner shows round.
   gfx::fill_rounded_rect(r, {side, 40, w - side + 20, h - 40 + 20}, 18, ui.palette.bg2);
   gfx::stroke_rounded_rect(r, {side + 0.5f, 40.5f, w - side + 20, h - 40 + 20}, 17.5f, ui.palette.border);
-  if (s.sidebar_drag.active || over_width_handle(s, ui))
+  if (s.sidebar_drag.active || over_width_handle(s, ui, ui.input.pointer_x, ui.input.pointer_y))
     gfx::fill_rect(r, {side, 54, 2, std::max(h - 20 - 54, 0.0f)}, ui.palette.accent);
   if (s.mica) return true;
   if (caption_button(ui, 0, 0xE8BB, w)) return false;

@@ -182,7 +182,9 @@ Result<Renderer> create_renderer(HWND window, std::uint32_t width, std::uint32_t
 }
 
 bool is_device_loss(HRESULT hr) {
-  return hr == DXGI_ERROR_DEVICE_REMOVED || hr == DXGI_ERROR_DEVICE_RESET || hr == D2DERR_RECREATE_TARGET;
+  // mingw spells the Direct2D code as an unsigned literal
+  return hr == DXGI_ERROR_DEVICE_REMOVED || hr == DXGI_ERROR_DEVICE_RESET ||
+         hr == static_cast<HRESULT>(D2DERR_RECREATE_TARGET);
 }
 
 namespace {

@@ -10,6 +10,7 @@
 
 #include "gfx/text.h"
 #include "kit/palette.h"
+#include "kit/ui_window.h"
 #include "kit/widget_id.h"
 #include "kit/widgets.h"
 #include "kit/window.h"
@@ -168,22 +169,14 @@ void recording_player_thread(std::string title, files::File file) {
   options.min_size = {520, 360};
   options.size = {1040, 670};
   options.resizable = true;
-  auto window = kit::create_window(options);
-  if (!window) return;
-  const HWND hwnd = *window;
-  struct Destroy {
-    HWND w;
-    ~Destroy() { kit::destroy_window(w); }
-  } destroy{hwnd};
-  const kit::WindowState* ws = kit::window_state(hwnd);
-  if (!ws) return;
-  auto renderer = gfx::create_renderer(hwnd, static_cast<std::uint32_t>(ws->client_size.w),
-                                       static_cast<std::uint32_t>(ws->client_size.h), ws->dpi, false);
-  if (!renderer) return;
-  auto pipeline = create_video_pipeline(renderer->device.Get());
+  auto opened = kit::UiWindow::open(options, kit::palette_dark);
+  if (!opened) return;
+  const HWND hwnd = opened->hwnd();
+  kit::Ui& ui = opened->ui();
+  auto pipeline = create_video_pipeline(ui.renderer.device.Get());
   if (!pipeline) return;
-  kit::Ui ui = kit::new_ui(std::move(renderer).value(), kit::palette_dark);
 
+  // Declared after the window, so the pictures go before the device does.
   PlayerState state = make_player_state(std::move(title), std::move(file), imaging.Get(), hwnd);
   state.pipeline = std::move(pipeline).value();
   SetTimer(hwnd, 1, 16, nullptr);  // every timer message marks the window for a frame

@@ -201,6 +201,10 @@ void note_failure(Renderer& r, HRESULT hr, const char* step) {
 }  // namespace
 
 bool recover(Renderer& r) {
+  // A window holds one flip-model swap chain: the old one and its device go
+  // first, or the new one is refused. The window, sizes and flags stay for a
+  // later try when this one fails.
+  { Renderer gone = std::move(r); }
   Result<Renderer> made = create_renderer(r.window, r.width, r.height, r.dpi, r.composition_window);
   if (!made) return false;
   Renderer fresh = std::move(made).value();

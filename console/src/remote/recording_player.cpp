@@ -132,8 +132,10 @@ bool draw_recording_player(void* data, kit::Ui& ui) {
   gfx::fill_rect(r, {0, 0, width, height}, window_colour);
   (void)gfx::end_draw(r);  // flushed before the picture is drawn over it
 
-  (void)play_due_records(p, r.device.Get(), r.immediate.Get());
-  if (height > bar_height) draw_picture_area(p, r);
+  // Records wait in the slot while no pipeline could be made on a renewed device.
+  const bool pictures = follow_renderer(*p.session, p.pipeline, r);
+  (void)play_due_records(p, pictures ? r.device.Get() : nullptr, r.immediate.Get());
+  if (height > bar_height && pictures) draw_picture_area(p, r);
 
   gfx::begin_draw(r);
   gfx::fill_rect(r, {0, 0, width, bar_height}, bar_colour);

@@ -135,7 +135,18 @@ Status start_threads(SessionWindow& w) {
 
 // ---- the frame ----
 
-// The customer's cursor as a bitmap, made again when a new image arrived.
+ComPtr<ID2D1Bitmap1> cursor_bitmap(gfx::Renderer& r, const CursorImage& image) {
+  const D2D1_BITMAP_PROPERTIES1 props = D2D1::BitmapProperties1(
+      D2D1_BITMAP_OPTIONS_NONE, D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED));
+  ComPtr<ID2D1Bitmap1> bitmap;
+  if (FAILED(r.context->CreateBitmap(D2D1::SizeU(image.width, image.height), image.pixels.data(), image.width * 4,
+                                     &props, &bitmap)))
+    return nullptr;
+  return bitmap;
+}
+
+// The customer's cursor as a bitmap, made again when a new image arrived. Its
+// pixels stay, so a renderer made anew can make the bitmap again.
 void take_cursor(SessionWindow& w, gfx::Renderer& r) {
   CursorImage image;
   {
@@ -145,14 +156,9 @@ void take_cursor(SessionWindow& w, gfx::Renderer& r) {
     w.session->cursor_image.value = {};
   }
   if (image.width == 0 || image.height == 0 || image.pixels.size() < std::size_t{image.width} * image.height * 4) return;
-  const D2D1_BITMAP_PROPERTIES1 props = D2D1::BitmapProperties1(
-      D2D1_BITMAP_OPTIONS_NONE, D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED));
-  ComPtr<ID2D1Bitmap1> bitmap;
-  if (FAILED(r.context->CreateBitmap(D2D1::SizeU(image.width, image.height), image.pixels.data(), image.width * 4,
-                                     &props, &bitmap)))
-    return;
+  ComPtr<ID2D1Bitmap1> bitmap = cursor_bitmap(r, image);
+  if (!bitmap) return;
   w.cursor = std::move(bitmap);
-  image.pixels.clear();
   w.cursor_meta = std::move(image);
 }
 
@@ -210,6 +216,15 @@ bool frame(SessionWindow& w, kit::WindowState& ws, SteadyInstant now) {
     log::write(log::Level::Warn, "seja", "seja " + w.session_id + ": izris ni mogoč, okno se zapira");
     w.render_failed = true;
     return false;
+  }
+  if (w.pipeline.device_generation != r.device_generation) {
+    // The picture, its texture and the cursor belonged to the lost device.
+    if (!follow_renderer(*w.session, w.pipeline, r)) {
+      log::write(log::Level::Warn, "seja", "seja " + w.session_id + ": izris ni mogoč, okno se zapira");
+      w.render_failed = true;
+      return false;
+    }
+    w.cursor = w.cursor_meta.pixels.empty() ? nullptr : cursor_bitmap(r, w.cursor_meta);
   }
   gfx::resize(r, static_cast<std::uint32_t>(std::max(ws.client_size.w, 0)),
               static_cast<std::uint32_t>(std::max(ws.client_size.h, 0)), ws.dpi);

@@ -116,7 +116,9 @@ TEST_F(PageEngine, AnAbandonedFetchsLateReplyIsIgnored) {
   script("GET", "/api/sessions", 200, hour_session, 1.0);
   state_.only_switch = true;
   refetch_first_tab(w_.hwnd(), state_, client_);
-  Sleep(100);  // the slow fetch is on its way
+  // The slow fetch has reached the server before the script changes.
+  for (int i = 0; i < 500 && requests("/api/sessions").size() < 2; ++i) Sleep(10);
+  ASSERT_EQ(requests("/api/sessions").size(), 2u);
   script("GET", "/api/sessions", 200, json::array());
   state_.only_switch = false;
   refetch_first_tab(w_.hwnd(), state_, client_);

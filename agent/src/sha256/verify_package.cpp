@@ -63,7 +63,7 @@ Result<files::File> verify_package(const std::wstring& path, const nlohmann::jso
     if (*got == 0) break;
     update(s, buf.data(), *got);
   }
-  if (!ascii_equal_ignoring_case(to_hex(finish(s)), digest_text)) return make_error("Kontrolna vsota paketa se ne ujema.");
+  if (!equal_ascii_case(to_hex(finish(s)), digest_text)) return make_error("Kontrolna vsota paketa se ne ujema.");
 
   if (auto st = file.seek(0); !st) return st.error();
   if (auto st = check_manifest(file, record_text(record, "version")); !st) return st.error();

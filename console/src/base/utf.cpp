@@ -126,7 +126,7 @@ std::string ascii_lower(std::string_view s) {
   return out;
 }
 
-bool ascii_equal_ignoring_case(std::string_view a, std::string_view b) {
+bool equal_ascii_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
   for (std::size_t i = 0; i < a.size(); ++i)

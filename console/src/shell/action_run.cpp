@@ -5,9 +5,10 @@
 
 #include <windows.h>
 
+#include <thread>
+
 #include "base/files.h"
 #include "base/utf.h"
-#include "base/worker.h"
 #include "kit/toasts.h"
 #include "shell/action_body.h"
 #include "shell/action_path.h"
@@ -107,10 +108,13 @@ std::optional<DialogState> special_path(kit::Ui& ui, const DialogContext& ctx, c
     auto [request, name] = split_named(path.substr(6), "list");
     const std::wstring local = files::join(files::join(files::temp_dir(), L"VelostranVuvi"),
                                            widen(safe_file_name(name + ".html")));
-    const Status started = start_detached("", [c = ctx.client, request, local]() mutable {
-      download_and_open_thread(std::move(c), std::move(request), local);
-    });
-    if (!started) error_toast(ui, worker_start_failed_text);
+    try {
+      std::thread([c = ctx.client, request, local]() mutable {
+        download_and_open_thread(std::move(c), std::move(request), local);
+      }).detach();
+    } catch (const std::system_error&) {
+      error_toast(ui, worker_start_failed_text);
+    }
     return dialog::Idle{};
   }
   return std::nullopt;

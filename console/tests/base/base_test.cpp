@@ -49,7 +49,7 @@ TEST(Utf, AsciiCaseIsIgnoredAndNothingElse) {
       {"\xC4\x8C", "\xC4\x8D", false},  // Č and č: not ASCII, compared as bytes
       {"Pisarna 1", "pisarna 1", true},
   };
-  for (const auto& c : cases) EXPECT_EQ(ascii_equal_ignoring_case(c.a, c.b), c.equal) << c.a << " / " << c.b;
+  for (const auto& c : cases) EXPECT_EQ(equal_ascii_case(c.a, c.b), c.equal) << c.a << " / " << c.b;
 }
 
 std::string nested(std::size_t depth, const std::string& inner = "1") {

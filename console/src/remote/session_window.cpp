@@ -491,8 +491,7 @@ void run_session_window(SessionStart& start, SessionEndGuard& guard) {
   w.render_event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   if (!w.render_event) {
     log_no_render_event(w);  // the guard ends the session
-    w.ui.reset();
-    kit::destroy_window(w.hwnd);
+    w.window.close();
     return;
   }
   w.session = new_session_state(w.render_event, w.hooks.input);

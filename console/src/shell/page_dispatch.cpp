@@ -14,6 +14,7 @@
 #include "shell/action_run.h"
 #include "shell/device_open.h"
 #include "shell/fleet_pages.h"
+#include "shell/list_loading.h"
 #include "shell/nav_rules.h"
 #include "shell/placeholder_page.h"
 #include "shell/tessol_page.h"
@@ -224,6 +225,12 @@ void take_page_requests(ShellState& s, kit::Ui& ui) {
   if (s.device_page && std::exchange(s.device_page->mfa_setup_request, false) && is_idle(s.dialog.current) &&
       s.dialog.waiting.empty())
     start_mfa_enrolment(ui, s.dialog, s.client, s.window);
+}
+
+void reload_shown_page(ShellState& s, kit::Ui& ui) {
+  if (!s.device_page || !s.device_page->page) return;
+  s.device_page = reloaded_page_state(*s.device_page);
+  ui.repaint = true;
 }
 
 }  // namespace vv::shell

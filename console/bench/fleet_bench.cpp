@@ -58,7 +58,7 @@ struct Page {
     if (before) before();
     std::optional<vv::shell::ConnectRequest> connect;
     std::optional<vv::shell::OpenDeviceRequest> open;
-    vv::shell::draw_device_list(ui, list, client, window, {250, 48, 1130, 812}, connect, open);
+    vv::shell::draw_device_list(ui, list, client, {250, 48, 1130, 812}, connect, open);
     vv::kit::end_frame(ui);
     const double t1 = thread_cpu_ms();
     (void)vv::gfx::end_draw(ui.renderer);

@@ -181,9 +181,8 @@ void chip(kit::Ui& ui, int code, const gfx::Rect& box, std::string_view label, c
 
 }  // namespace
 
-void draw_device_list(kit::Ui& ui, DeviceListState& list, const api::Client& client, HWND window,
-                      const gfx::Rect& page, std::optional<ConnectRequest>& connect,
-                      std::optional<OpenDeviceRequest>& open) {
+void draw_device_list(kit::Ui& ui, DeviceListState& list, const api::Client& client, const gfx::Rect& page,
+                      std::optional<ConnectRequest>& connect, std::optional<OpenDeviceRequest>& open) {
   gfx::Renderer& r = ui.renderer;
   const kit::Palette& p = ui.palette;
   // 1. the open customer menu takes this frame's input
@@ -193,7 +192,7 @@ void draw_device_list(kit::Ui& ui, DeviceListState& list, const api::Client& cli
     ui.input = kit::FrameInput{};
   }
   // 2. the list fetch; a failure stands in the banner
-  if (const Status started = start_device_list_fetch(list, window, client); !started)
+  if (const Status started = start_device_list_fetch(list, ui.renderer.window, client); !started)
     list.error_text = started.error().message;
   if (std::optional<std::string> error = take_device_list_reply(list)) list.error_text = *error;
 

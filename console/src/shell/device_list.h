@@ -55,6 +55,7 @@ struct DeviceListState {
   // derived from the rows, built again only when they or the filters change
   SearchIndex search_index;
   VisibleRows visible;
+  CountsCache counts;
 };
 
 // The dashboard's "activeSessions" into the counter, then the first page of

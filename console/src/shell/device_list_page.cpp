@@ -228,12 +228,10 @@ void draw_device_list(kit::Ui& ui, DeviceListState& list, const api::Client& cli
   // 9-10. visible rows and "Izberi vse"
   {
     const std::vector<std::size_t>& shown = visible_rows(list);
-    bool all = !shown.empty();
-    for (std::size_t i : shown)
-      if (!list.selected_ids.count(device_text(list.rows[i], "id"))) {
-        all = false;
-        break;
-      }
+    // Fewer selected ids than visible rows cannot cover them all: no walk over the rows then.
+    bool all = !shown.empty() && list.selected_ids.size() >= shown.size();
+    for (std::size_t k = 0; all && k < shown.size(); ++k)
+      all = list.selected_ids.count(device_text(list.rows[shown[k]], "id")) > 0;
     const bool was = all;
     kit::checkbox(ui, "dev.all", sx + fav_w + tech_w, switch_y, "Izberi vse", all);
     if (all != was) {
@@ -245,7 +243,7 @@ void draw_device_list(kit::Ui& ui, DeviceListState& list, const api::Client& cli
     }
   }
   // 11-12. counters and chips
-  const FleetCounts counts = count_fleet(list.rows);
+  const FleetCounts counts = fleet_counts(list.counts, list.rows, list.rows_version);
   const float chip_y = narrow ? top + 83 : top + 50;
   float cx = left;
   for (int code = 0; code < 5; ++code) {

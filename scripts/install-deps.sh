@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and tests need; does nothing when all are there.
+# The console is 64-bit only: no i386 architecture, no 32-bit Wine.
 # Wine's H.264 decoder runs on the 64-bit GStreamer plugins; ffmpeg with libx264
 # makes the test clips.
 set -euo pipefail
 pkgs=(cmake make ninja-build mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
-      wine wine xvfb xauth googletest nlohmann-json3-dev libz-mingw-w64-dev
-      python3 python3-aiohttp python3-cryptography fonts-dejavu-core imagemagick
+      wine xvfb xauth googletest nlohmann-json3-dev libz-mingw-w64-dev
+      python3 python3-aiohttp python3-cryptography fonts-dejavu-core
       clang libclang-rt-14-dev zlib1g-dev
       gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
       ffmpeg)
@@ -17,7 +18,6 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "installing: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
   SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-  $SUDO dpkg --add-architecture i386 >/dev/null 2>&1 || true
   $SUDO apt-get update -qq
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi

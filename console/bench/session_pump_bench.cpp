@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
   auto d = control(base, "POST", "/__test/relay/session");
   EchoHandler* handler = nullptr;
   remote::ConnectionInputs in;
-  in.base = base;
+  in.client = api::connect(base).value();
   in.viewer_path = d["viewer"]["path"].get<std::string>();
   in.ticket = d["viewer"]["ticket"].get<std::string>();
   in.session = session;

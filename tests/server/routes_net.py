@@ -91,7 +91,8 @@ def setup(app, state):
         body = await request.read()
         return web.json_response({"method": request.method, "length": len(body),
                                   "contentLength": request.headers.get("Content-Length"),
-                                  "authorization": "Authorization" in request.headers})
+                                  "authorization": "Authorization" in request.headers,
+                                  "ticket": "X-Velostran-Viewer-Ticket" in request.headers})
 
     def pattern(n):
         return bytes(i % 251 for i in range(n))

@@ -45,6 +45,17 @@ def tiles_message(frame, tiles):
 TILE = png_rgba(16, 16, (0x20, 0x80, 0xE0, 0xFF))
 
 
+def recording_record(time_ms, message):
+    return struct.pack("<qI", time_ms, len(message)) + message
+
+
+# A served session recording: a 64 x 48 screen, red on the left half and blue
+# on the right, both tiles at time 0.
+RECORDING = (b"KXSREC1\n" + recording_record(0, screen_message(64, 48, 1))
+             + recording_record(0, tiles_message(1, [(0, 0, 32, 48, png_rgba(32, 48, (0xFF, 0, 0, 0xFF))),
+                                                     (32, 0, 32, 48, png_rgba(32, 48, (0, 0, 0xFF, 0xFF)))])))
+
+
 def setup(app, state):
     relay = state.extra.setdefault("relay", {
         "sessions": {},        # session id -> ticket
@@ -157,14 +168,19 @@ def setup(app, state):
             reply["userName"] = dev.get("userName", "stranka")
         return web.json_response(reply)
 
-    async def device_command(request):
-        return web.json_response({"success": True, "data": {}})
-
     async def session_end(request):
         return web.json_response({"ok": True})
 
     async def collaborators(request):
         return web.json_response({"items": [{"userName": "ana", "role": "viewer"}]})
+
+    async def recording(request):
+        """"rec-none" has no recording, "rec-odd" is no recording file."""
+        sid = request.match_info["sid"]
+        if sid == "rec-none":
+            return web.json_response({"title": "Posnetka ni."}, status=404)
+        body = b"PK\x03\x04 not a recording" if sid == "rec-odd" else RECORDING
+        return web.Response(body=body, content_type="application/octet-stream")
 
     # ---- control ----
     async def control_state(request):
@@ -229,9 +245,9 @@ def setup(app, state):
     app.router.add_get("/relay/viewer/{sid}", viewer)
     app.router.add_post("/api/devices/{id}/connect", connect)
     app.router.add_get("/api/devices/{id}/windows-password", windows_password)
-    app.router.add_post("/api/devices/{id}/commands/signin.password", device_command)
     app.router.add_post("/api/sessions/{sid}/end", session_end)
     app.router.add_get("/api/sessions/{sid}/collaborators", collaborators)
+    app.router.add_get("/api/sessions/{sid}/recording", recording)
     app.router.add_get("/__test/relay/state", control_state)
     app.router.add_post("/__test/relay/config", control_config)
     app.router.add_post("/__test/relay/device", control_device)

@@ -15,8 +15,10 @@
 
 #include "api/errors.h"
 #include "api/http_client.h"
+#include "base/product.h"
 #include "net/resolver.h"
 #include "net/url.h"
+#include "net/websocket.h"
 #include "product_config.h"
 
 namespace vv::api {
@@ -24,7 +26,7 @@ namespace vv::api {
 inline constexpr std::string_view default_server_host = VV_DEFAULT_SERVER_HOST;
 inline constexpr std::string_view default_server_lan_address = VV_LAN_ADDRESS;
 inline const std::string web_fallback_base = std::string("https://") + VV_WEB_FALLBACK_HOST + "/pomoc";
-inline const std::string user_agent = "VelostranVuvi-AdminQz/1.4.72";
+inline const std::string user_agent = "VelostranVuvi-AdminQz/" + std::string(program_version);
 
 using Instant = std::chrono::steady_clock::time_point;
 using UserRecord = nlohmann::json;
@@ -47,8 +49,9 @@ struct ClientState {
   std::mutex alt_preferred_lock;
   std::optional<Instant> alt_preferred_until;
 
-  std::mutex listener_lock;
+  std::mutex listener_lock;  // held while the listener runs, so disarming waits for a save under way
   std::function<void(const std::string&)> token_listener;
+  bool signed_out = false;  // under listener_lock: no listener is armed again, no token stored
 
   // The monotonic clock of the fail-over deadlines; tests put their own here.
   std::function<Instant()> now = [] { return std::chrono::steady_clock::now(); };
@@ -91,10 +94,35 @@ UserRecord current_user(const Client& client);
 bool has_permission(const Client& client, std::string_view name);
 std::string access_token(const Client& client);
 
+// The signed-out client's last tokens, for the logout request.
+struct DroppedTokens {
+  std::string access;
+  std::string refresh;
+};
+// The local sign-out: disarms the token listener first (waiting for a save
+// under way), so no worker still holding the client can write session.bin
+// again, then drops the tokens and the user. A refresh that answers later
+// stores nothing.
+DroppedTokens sign_out_locally(const Client& client);
+// The whole sign-out: the local one, session.bin removed, then the logout
+// request with the refresh token; the server's answer is not looked at.
+void sign_out(const Client& client);
+
 // ---- fail-over between server addresses ----
+// What one attempt at one base gave the policy: a usable answer, an answer
+// that is an error (no fail-over), or no server reached (the next base).
+enum class Reach { Answered, Refused, Unreachable };
+using ReachStep = std::function<Reach(const std::string& base)>;
+// The one policy of every connection to the server (REST and WebSocket): the
+// configured base, its alternative on port 443 and the web fall-back base,
+// each preference with its expiry.
+void follow_failover(const Client& client, const ReachStep& step);
 using FailoverStep = std::function<SendOutcome(const std::string& base)>;
 SendOutcome run_failover(const Client& client, const FailoverStep& step);
 void prefer_alternative_base(const Client& client);
+// A WebSocket to the server under the same policy; the bearer goes into the handshake.
+Result<net::WebSocket> open_websocket(const Client& client, const std::string& path,
+                                      const std::optional<std::string>& bearer);
 
 // Reads a reply body as text: at most 10 MiB, invalid UTF-8 replaced.
 constexpr std::size_t kMaxTextBody = 10 * 1024 * 1024;

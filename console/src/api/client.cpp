@@ -2,6 +2,8 @@
 // refresh after a 401, and the stored tokens and user.
 #include "api/api.h"
 
+#include <utility>
+
 #include "base/utf.h"
 #include "log/log.h"
 
@@ -160,15 +162,32 @@ bool store_auth_reply(const Client& client, const nlohmann::json& reply) {
   const nlohmann::json* user = nullptr;
   if (auto it = source->find("user"); it != source->end()) user = &*it;
   else if (auto top = reply.find("user"); top != reply.end()) user = &*top;
+  // The listener lock is held from the store to the save, so a sign-out
+  // either comes first (nothing is stored) or waits for the save to end.
+  std::lock_guard<std::mutex> listening(client->listener_lock);
+  if (client->signed_out) return false;
   {
     std::lock_guard<std::mutex> lock(client->token_lock);
     client->access_token = std::move(access);
     client->refresh_token = refresh;
     if (user) client->user = *user;
   }
-  std::lock_guard<std::mutex> lock(client->listener_lock);
   if (client->token_listener) client->token_listener(refresh);
   return true;
+}
+
+DroppedTokens sign_out_locally(const Client& client) {
+  {
+    std::lock_guard<std::mutex> lock(client->listener_lock);
+    client->signed_out = true;
+    client->token_listener = nullptr;
+  }
+  DroppedTokens dropped;
+  std::lock_guard<std::mutex> lock(client->token_lock);
+  dropped.access = std::exchange(client->access_token, std::string());
+  dropped.refresh = std::exchange(client->refresh_token, std::string());
+  client->user = nullptr;
+  return dropped;
 }
 
 UserRecord current_user(const Client& client) {

@@ -27,10 +27,6 @@ bool has_content(std::string_view text) {
   return false;
 }
 
-bool contains(const std::string& haystack, std::string_view needle) {
-  return haystack.find(needle) != std::string::npos;
-}
-
 }  // namespace
 
 std::string status_text(std::uint16_t status) {
@@ -74,20 +70,27 @@ ApiError http_error(std::uint16_t status, std::string_view body) {
 }
 
 std::string transport_error_text(const TransportFailure& failure) {
-  const std::string lower = ascii_lower(failure.description);
   std::string reason;
-  if (failure.kind == FailureKind::NameResolution)
-    reason = "imena strežnika ni mogoče razrešiti (DNS); omrežje morda blokira ta naslov";
-  else if (contains(lower, "tls") || contains(lower, "certificate") || contains(lower, "schannel"))
-    reason = "varno povezavo (TLS) prekinja požarni zid, proxy ali napačna ura računalnika";
-  else if (failure.kind == FailureKind::MalformedReply)
-    reason = "strežnik je vrnil nepričakovan odgovor (stran požarnega zida ali proxyja namesto strežnika)";
-  else if (failure.kind == FailureKind::Connection)
-    reason = "povezava s strežnikom je blokirana (požarni zid, filter omrežja ali VPN) ali strežnik ne odgovarja";
-  else if (contains(lower, "timed out") || contains(lower, "timeout"))
-    reason = "strežnik ni odgovoril pravočasno";
-  else
-    reason = failure.description;
+  switch (failure.kind) {
+    case FailureKind::NameResolution:
+      reason = "imena strežnika ni mogoče razrešiti (DNS); omrežje morda blokira ta naslov";
+      break;
+    case FailureKind::Tls:
+      reason = "varno povezavo (TLS) prekinja požarni zid, proxy ali napačna ura računalnika";
+      break;
+    case FailureKind::MalformedReply:
+      reason = "strežnik je vrnil nepričakovan odgovor (stran požarnega zida ali proxyja namesto strežnika)";
+      break;
+    case FailureKind::Connection:
+      reason = "povezava s strežnikom je blokirana (požarni zid, filter omrežja ali VPN) ali strežnik ne odgovarja";
+      break;
+    case FailureKind::TimedOut:
+      reason = "strežnik ni odgovoril pravočasno";
+      break;
+    case FailureKind::Other:
+      reason = failure.description;
+      break;
+  }
   return "Strežnik ni dosegljiv: " + reason + ".";
 }
 

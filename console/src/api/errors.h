@@ -15,9 +15,12 @@ using ApiError = vv::Error;
 // The reply body as JSON (null when empty or not JSON), or the error.
 using ApiResult = vv::Result<nlohmann::json>;
 
-enum class FailureKind { NameResolution, Connection, MalformedReply, Other };
+// Set where the failure is understood: the name did not resolve, no address
+// took the connection (refused, unreachable, no answer in time), the TLS
+// handshake failed, the reply did not come in time, or it was not HTTP.
+enum class FailureKind { NameResolution, Connection, Tls, TimedOut, MalformedReply, Other };
 
-// No usable reply: the kind decides fail-over, the English description names the cause.
+// No usable reply: the kind decides fail-over and the text, the English description names the cause.
 struct TransportFailure {
   FailureKind kind = FailureKind::Other;
   std::string description;

@@ -9,7 +9,8 @@ constexpr auto kPreference = std::chrono::seconds(300);
 
 bool unreachable(const SendOutcome& o) {
   return o.kind == SendOutcome::TransportFailure &&
-         (o.failure.kind == FailureKind::NameResolution || o.failure.kind == FailureKind::Connection);
+         (o.failure.kind == FailureKind::NameResolution || o.failure.kind == FailureKind::Connection ||
+          o.failure.kind == FailureKind::Tls);
 }
 
 bool in_future(std::mutex& lock, const std::optional<Instant>& until, Instant now) {
@@ -25,39 +26,63 @@ void prefer_alternative_base(const Client& client) {
   client->alt_preferred_until = now + kPreference;
 }
 
-SendOutcome run_failover(const Client& client, const FailoverStep& step) {
+void follow_failover(const Client& client, const ReachStep& step) {
   const std::string& base = client->base;
   auto parsed = net::parse_url(base);
-  if (!parsed || parsed->host.empty() || parsed->host != default_server_host) return step(base);
-
+  if (!parsed || parsed->host.empty() || parsed->host != default_server_host) {
+    (void)step(base);
+    return;
+  }
   const auto alternative = net::alternative_base_url(base);
   const auto web_fallback = [&] {
-    SendOutcome out = step(web_fallback_base);
-    if (out.kind == SendOutcome::Reply) {
+    if (step(web_fallback_base) == Reach::Answered) {
       const Instant now = client->now();
       std::lock_guard<std::mutex> guard(client->web_fallback_lock);
       client->web_fallback_until = now + kPreference;
     }
-    return out;
   };
 
-  if (in_future(client->web_fallback_lock, client->web_fallback_until, client->now())) return step(web_fallback_base);
+  if (in_future(client->web_fallback_lock, client->web_fallback_until, client->now())) {
+    (void)step(web_fallback_base);
+    return;
+  }
   if (!alternative) {
-    SendOutcome out = step(base);
-    return unreachable(out) ? web_fallback() : std::move(out);
+    if (step(base) == Reach::Unreachable) web_fallback();
+    return;
   }
   if (in_future(client->alt_preferred_lock, client->alt_preferred_until, client->now())) {
-    SendOutcome out = step(*alternative);
-    return unreachable(out) ? web_fallback() : std::move(out);
+    if (step(*alternative) == Reach::Unreachable) web_fallback();
+    return;
   }
-  SendOutcome first = step(base);
-  if (!unreachable(first)) return first;
-  SendOutcome second = step(*alternative);
-  if (!unreachable(second)) {
+  if (step(base) != Reach::Unreachable) return;
+  if (step(*alternative) != Reach::Unreachable) {
     prefer_alternative_base(client);
-    return second;
+    return;
   }
-  return web_fallback();
+  web_fallback();
+}
+
+SendOutcome run_failover(const Client& client, const FailoverStep& step) {
+  SendOutcome last;
+  follow_failover(client, [&](const std::string& base) {
+    last = step(base);
+    if (unreachable(last)) return Reach::Unreachable;
+    return last.kind == SendOutcome::Reply ? Reach::Answered : Reach::Refused;
+  });
+  return last;
+}
+
+Result<net::WebSocket> open_websocket(const Client& client, const std::string& path,
+                                      const std::optional<std::string>& bearer) {
+  if (!client) return make_error("Strežnik za sejo ni dosegljiv.");
+  std::optional<Result<net::WebSocket>> last;
+  follow_failover(client, [&](const std::string& base) {
+    bool reached = false;
+    last.emplace(net::connect_websocket(base, path, bearer, &reached));
+    if (last->ok()) return Reach::Answered;
+    return reached ? Reach::Refused : Reach::Unreachable;
+  });
+  return std::move(*last);
 }
 
 }  // namespace vv::api

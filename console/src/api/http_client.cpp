@@ -209,8 +209,11 @@ HttpOutcome HttpClient::send(const HttpRequest& request) {
     const bool same_origin = next->scheme == url.scheme && next->host == url.host && port_of(*next) == port_of(url);
     if (url.scheme == "https" && next->scheme == "http")
       return {std::nullopt, failure(FailureKind::Other, "preusmeritev s HTTPS na HTTP je zavrnjena")};
-    // The token never follows a redirect.
-    std::erase_if(current.headers, [](const net::Header& h) { return ascii_lower(h.name) == "authorization"; });
+    // The token never follows a redirect; the relay's viewer ticket stays with its own origin.
+    std::erase_if(current.headers, [&](const net::Header& h) {
+      const std::string name = ascii_lower(h.name);
+      return name == "authorization" || (!same_origin && name == "x-velostran-viewer-ticket");
+    });
     if (status == 303 || ((status == 301 || status == 302) && current.method == "POST")) {
       if (current.method != "HEAD") current.method = "GET";
       current.body.reset();
@@ -254,16 +257,16 @@ HttpOutcome HttpClient::send_one(const net::Url& url, const HttpRequest& request
       auto addrs = settings_.resolve(host_port);
       if (!addrs) return {std::nullopt, failure(FailureKind::NameResolution, "resolving " + host_port + ": " + addrs.error().message)};
       if (addrs->empty()) return {std::nullopt, failure(FailureKind::NameResolution, "no address")};
-      std::string last = "no address";
+      TransportFailure last = failure(FailureKind::Connection, "no address");
       for (const auto& addr : addrs.value()) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - net::Clock::now());
         if (left.count() <= 0) {
-          last = "connect to " + host_port + ": timed out";
+          last = failure(FailureKind::Connection, "connect to " + host_port + ": timed out");
           break;
         }
         auto sock = net::connect_tcp(addr, std::min(settings_.connect_timeout, left));
         if (!sock) {
-          last = sock.error().message;
+          last = failure(FailureKind::Connection, sock.error().message);
           continue;
         }
         BOOL one = TRUE;
@@ -271,14 +274,14 @@ HttpOutcome HttpClient::send_one(const net::Url& url, const HttpRequest& request
         auto c = std::make_unique<net::Conn>(std::move(sock.value()));
         if (tls) {
           if (auto st = c->start_tls(url.host, deadline); !st) {
-            last = st.error().message;
+            last = failure(FailureKind::Tls, st.error().message);
             continue;
           }
         }
         conn = std::move(c);
         break;
       }
-      if (!conn) return {std::nullopt, failure(FailureKind::Connection, last)};
+      if (!conn) return {std::nullopt, std::move(last)};
       ++connections_;
     }
     ++requests_;
@@ -288,7 +291,8 @@ HttpOutcome HttpClient::send_one(const net::Url& url, const HttpRequest& request
     if (request.body) conn->queue(*request.body);
     if (auto st = conn->flush(deadline); !st) {
       if (reused && attempt == 0) continue;  // the server had closed the kept-alive connection
-      return {std::nullopt, failure(FailureKind::Other, "pošiljanje zahteve ni uspelo (" + st.error().message + ")")};
+      const FailureKind kind = st.error().sys_code == WSAETIMEDOUT ? FailureKind::TimedOut : FailureKind::Other;
+      return {std::nullopt, failure(kind, "pošiljanje zahteve ni uspelo (" + st.error().message + ")")};
     }
 
     std::string buf;
@@ -309,7 +313,7 @@ HttpOutcome HttpClient::send_one(const net::Url& url, const HttpRequest& request
       auto got = conn->read_some(tmp, sizeof tmp, deadline);
       if (!got) {
         if (got.error().sys_code == WSAETIMEDOUT)
-          return {std::nullopt, failure(FailureKind::Other, "timed out waiting for the reply")};
+          return {std::nullopt, failure(FailureKind::TimedOut, "timed out waiting for the reply")};
         if (reused && attempt == 0 && buf.empty()) break;
         return {std::nullopt, failure(FailureKind::Other, "branje odgovora ni uspelo (" + got.error().message + ")")};
       }

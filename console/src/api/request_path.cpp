@@ -46,4 +46,8 @@ Result<std::string> fill_path(std::string_view pattern, const PathValues& values
   return out;
 }
 
+Result<std::string> id_path(std::string_view pattern, std::string_view id) {
+  return fill_path(pattern, [id](std::string_view) { return std::optional<std::string>(std::string(id)); });
+}
+
 }  // namespace vv::api

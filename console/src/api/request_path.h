@@ -26,6 +26,10 @@ enum class PathFill {
 Result<std::string> fill_path(std::string_view pattern, const PathValues& values,
                               PathFill fill = PathFill::Segment);
 
+// A pattern whose every placeholder takes the one id (a device or session id
+// from the server): one percent-encoded segment; an empty id is an error.
+Result<std::string> id_path(std::string_view pattern, std::string_view id);
+
 // One value as one path segment: percent_encode, and "." / ".." with their
 // dots encoded so they cannot climb the path.
 std::string path_segment(std::string_view value);

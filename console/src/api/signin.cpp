@@ -80,9 +80,19 @@ void persist_session(const Client& client, bool remember) {
     std::lock_guard lock(client->token_lock);
     token = client->refresh_token;
   }
-  if (!token.empty()) settings::save_session(client->base, token);
   std::lock_guard lock(client->listener_lock);
+  if (client->signed_out) return;
+  if (!token.empty()) settings::save_session(client->base, token);
   client->token_listener = settings::make_session_listener(client->base);
+}
+
+void sign_out(const Client& client) {
+  DroppedTokens dropped = sign_out_locally(client);
+  settings::delete_session();
+  const nlohmann::json body{{"refreshToken", dropped.refresh}};
+  wipe(dropped.refresh);
+  (void)send_with_failover(client, "POST", "/api/auth/logout", &body, dropped.access);
+  wipe(dropped.access);
 }
 
 void resume_session_thread(SignInAnswer answer, std::string server, std::string token) {

@@ -28,6 +28,15 @@ Result<File> File::create(const std::wstring& path) {
   return f;
 }
 
+Result<File> File::create_scratch(const std::wstring& path) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return last_error("Datoteke ni mogoče ustvariti");
+  File f;
+  f.h_.reset(h);
+  return f;
+}
+
 Result<std::size_t> File::read(void* buf, std::size_t n) {
   DWORD got = 0;
   const DWORD want = static_cast<DWORD>(std::min<std::size_t>(n, 1u << 30));

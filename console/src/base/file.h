@@ -19,6 +19,9 @@ class File {
   static Result<File> open_read(const std::wstring& path);
   // Created or truncated, for writing; others may read it meanwhile.
   static Result<File> create(const std::wstring& path);
+  // Created new (failing when it exists), for reading and writing, shared with
+  // nobody, and deleted by the system when it is closed.
+  static Result<File> create_scratch(const std::wstring& path);
 
   bool is_open() const { return h_.valid(); }
   void close();

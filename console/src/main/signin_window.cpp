@@ -255,10 +255,6 @@ void try_test_sign_in(kit::Ui& ui, SignInState& state) {
 
 }  // namespace
 
-bool is_local_test_server(std::string_view server) {
-  return server.size() >= 16 && (server.substr(0, 16) == "http://127.0.0.1" || server.substr(0, 16) == "http://localhost");
-}
-
 bool apply_reply(kit::Ui& ui, SignInState& state, settings::Settings& settings, SignInResult& result,
                  SignInReply reply) {
   state.pending.reset();

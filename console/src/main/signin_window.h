@@ -54,7 +54,4 @@ bool signin_page(kit::Ui& ui, SignInState& state, settings::Settings& settings, 
 bool apply_reply(kit::Ui& ui, SignInState& state, settings::Settings& settings, SignInResult& result,
                  SignInReply reply);
 
-// Whether the first 16 bytes name a loopback server over plain HTTP (test sign-in).
-bool is_local_test_server(std::string_view server);
-
 }  // namespace vv::main

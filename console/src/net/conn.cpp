@@ -204,7 +204,8 @@ Status Conn::start_tls(const std::string& server_name, Deadline deadline) {
     SECURITY_STATUS st = InitializeSecurityContextW(
         &tls->cred.h, first ? nullptr : &tls->ctx.h, tls->target.data(), req, 0, 0, first ? nullptr : &in_desc, 0,
         first ? &tls->ctx.h : nullptr, &out_desc, &attrs, nullptr);
-    if (first) tls->ctx.valid = true;
+    // The first call makes the context only when it succeeds; a failed one leaves nothing to delete.
+    if (first && st >= 0) tls->ctx.valid = true;
     first = false;
     if (st == SEC_E_INCOMPLETE_MESSAGE) {
       if (out_buf.pvBuffer) FreeContextBuffer(out_buf.pvBuffer);
@@ -293,14 +294,19 @@ Result<std::size_t> Conn::read_some(char* buf, std::size_t n, Deadline deadline)
                             ISC_REQ_EXTENDED_ERROR | ISC_REQ_ALLOCATE_MEMORY | ISC_REQ_STREAM;
           const SECURITY_STATUS rs = InitializeSecurityContextW(&t.cred.h, &t.ctx.h, t.target.data(), req, 0, 0,
                                                                 &in_desc, 0, nullptr, &out_desc, &attrs, nullptr);
+          // The reply joins the outgoing bytes in order: what a non-blocking
+          // socket does not take now goes with the next flush.
           if (out_buf.pvBuffer) {
-            if (out_buf.cbBuffer) {
-              std::size_t sent = 0;
-              (void)raw_send(std::string_view(static_cast<char*>(out_buf.pvBuffer), out_buf.cbBuffer), deadline, &sent);
-            }
+            if (out_buf.cbBuffer) out_.append(static_cast<char*>(out_buf.pvBuffer), out_buf.cbBuffer);
             FreeContextBuffer(out_buf.pvBuffer);
           }
           if (rs != SEC_E_OK && rs != SEC_I_CONTINUE_NEEDED) return tls_error("renegotiation", rs);
+          if (!out_.empty()) {
+            std::size_t sent = 0;
+            Status sst = raw_send(out_, deadline, &sent);
+            out_.erase(0, sent);
+            if (!sst && !is_would_block(sst.error())) return std::move(sst).error();
+          }
           if (in_bufs[1].BufferType == SECBUFFER_EXTRA && in_bufs[1].cbBuffer)
             t.cipher_in = t.cipher_in.substr(t.cipher_in.size() - in_bufs[1].cbBuffer);
           else

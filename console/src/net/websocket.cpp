@@ -1,6 +1,6 @@
 // The WebSocket connector and the open connection.
 //  - addresses and the opening handshake (pure parts)
-//  - connect_websocket: candidates, addresses, socket options, TLS, handshake
+//  - connect_websocket: addresses, socket options, TLS, handshake
 //  - WebSocket: reading, writing, ping answers, closing
 #include "net/websocket.h"
 
@@ -13,8 +13,6 @@
 #include "base/utf.h"
 
 namespace vv::net {
-
-std::atomic<bool> alternative_base_first{false};
 
 namespace {
 
@@ -49,8 +47,9 @@ Result<Socket> duplicate_for_polling(SOCKET s) {
 
 Error handshake_error(std::string what) { return make_error("WebSocket handshake failed: " + what); }
 
-// One address of one candidate: TCP, options, poll handle, TLS, handshake.
-Result<WebSocket> open_at(const SockAddr& addr, const WsTarget& target, const std::optional<std::string>& bearer) {
+// One address: TCP, options, poll handle, TLS, handshake.
+Result<WebSocket> open_at(const SockAddr& addr, const WsTarget& target, const std::optional<std::string>& bearer,
+                          bool* reached) {
   auto sock = connect_tcp(addr, std::chrono::milliseconds(kSocketTimeoutMs));
   if (!sock) return std::move(sock).error();
   SOCKET s = sock->get();
@@ -64,6 +63,7 @@ Result<WebSocket> open_at(const SockAddr& addr, const WsTarget& target, const st
     // Each send and receive of the handshake is bounded by the socket's 6 s time-outs.
     if (auto st = conn->start_tls(target.host, std::nullopt); !st) return std::move(st).error();
   }
+  if (reached) *reached = true;
   if (bearer && !valid_header_value("Bearer " + *bearer)) return make_error("Neveljavna prijava za dogodke.");
   const std::string key = base64_encode(random_bytes(16));
   if (auto st = conn->write_all(websocket_handshake_request(target, key, bearer), std::nullopt); !st)
@@ -86,7 +86,8 @@ Result<WebSocket> open_at(const SockAddr& addr, const WsTarget& target, const st
     return handshake_error("missing upgrade headers");
   if (head->header("sec-websocket-accept").value_or("") != websocket_accept(key))
     return handshake_error("wrong Sec-WebSocket-Accept");
-  return WebSocket(std::move(conn), std::move(poll.value()), buf.substr(end));
+  return WebSocket(std::move(conn), std::move(poll.value()), buf.substr(end),
+                   ntohs(reinterpret_cast<const sockaddr_in*>(&addr.storage)->sin_port));
 }
 
 }  // namespace
@@ -122,48 +123,26 @@ std::string websocket_handshake_request(const WsTarget& target, const std::strin
 }
 
 Result<WebSocket> connect_websocket(const std::string& base, const std::string& path,
-                                    const std::optional<std::string>& bearer) {
+                                    const std::optional<std::string>& bearer, bool* reached) {
+  if (reached) *reached = false;
   if (auto st = ensure_winsock(); !st) return std::move(st).error();
-  std::vector<std::string> candidates{base};
-  if (auto alt = alternative_base_url(base)) {
-    if (alternative_base_first.load()) candidates = {*alt, base};
-    else candidates.push_back(*alt);
-  }
+  auto target = websocket_target(base, path);
+  if (!target) return std::move(target).error();
+  auto addrs = resolve_server_address(target->host_port);
+  if (!addrs) return std::move(addrs).error();
   Error last = make_error("Strežnik za sejo ni dosegljiv.");
-  for (const auto& candidate : candidates) {
-    auto target = websocket_target(candidate, path);
-    if (!target) {
-      last = std::move(target).error();
-      continue;
-    }
-    auto addrs = resolve_server_address(target->host_port);
-    if (!addrs) {
-      last = std::move(addrs).error();
-      continue;
-    }
-    last = make_error("Strežnik za sejo ni dosegljiv.");
-    for (const auto& addr : addrs.value()) {
-      auto ws = open_at(addr, *target, bearer);
-      if (!ws) {
-        last = std::move(ws).error();
-        continue;
-      }
-      last_connected_port.store(ntohs(reinterpret_cast<const sockaddr_in*>(&addr.storage)->sin_port));
-      const bool base_on_443 = base.size() >= 4 && base.compare(base.size() - 4, 4, ":443") == 0;
-      const bool cand_on_443 = candidate.size() >= 4 && candidate.compare(candidate.size() - 4, 4, ":443") == 0;
-      if (cand_on_443 && base.find(':') != std::string::npos && !base_on_443) alternative_base_first.store(true);
-      return ws;
-    }
+  for (const auto& addr : addrs.value()) {
+    auto ws = open_at(addr, *target, bearer, reached);
+    if (ws) return ws;
+    last = std::move(ws).error();
   }
   return last;
 }
 
-std::atomic<std::uint16_t> last_connected_port{0};
-
 // ---- WebSocket --------------------------------------------------------------
 
-WebSocket::WebSocket(std::unique_ptr<Conn> conn, Socket poll_handle, std::string leftover)
-    : conn_(std::move(conn)), poll_(std::move(poll_handle)) {
+WebSocket::WebSocket(std::unique_ptr<Conn> conn, Socket poll_handle, std::string leftover, std::uint16_t port)
+    : conn_(std::move(conn)), poll_(std::move(poll_handle)), port_(port) {
   parser_.feed(leftover);
 }
 WebSocket::WebSocket(WebSocket&&) noexcept = default;

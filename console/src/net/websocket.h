@@ -2,7 +2,6 @@
 // The one WebSocket connector of the console and the open connection it gives:
 // RFC 6455 client over TCP or TLS, with a second handle of the socket for
 // non-blocking use and WSAPoll.
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -15,7 +14,7 @@ namespace vv::net {
 
 class WebSocket {
  public:
-  WebSocket(std::unique_ptr<Conn> conn, Socket poll_handle, std::string leftover);
+  WebSocket(std::unique_ptr<Conn> conn, Socket poll_handle, std::string leftover, std::uint16_t port = 0);
   WebSocket(WebSocket&&) noexcept;
   WebSocket& operator=(WebSocket&&) noexcept;
   ~WebSocket();
@@ -31,6 +30,8 @@ class WebSocket {
   // The duplicated handle: set it non-blocking with ioctlsocket(FIONBIO) and
   // wait on it with WSAPoll. Closed with the connection.
   SOCKET poll_handle() const { return poll_.get(); }
+  // The server port the connection went to.
+  std::uint16_t port() const { return port_; }
 
  private:
   Status send_frame(Opcode op, std::string_view payload);
@@ -40,19 +41,15 @@ class WebSocket {
   WsParser parser_;
   bool close_sent_ = false;
   bool failed_ = false;
+  std::uint16_t port_ = 0;
 };
 
-// The port of the last WebSocket connection that opened (v4 and v6 keep it
-// at one place of the address).
-extern std::atomic<std::uint16_t> last_connected_port;
-
-// The process-wide "alternative base first" flag; set once, never cleared.
-extern std::atomic<bool> alternative_base_first;
-
-// Opens a WebSocket to base + path; the error message is the failure text of
-// the last candidate tried.
+// Opens a WebSocket to base + path, trying each address of the host; the
+// error message is the failure text of the last address tried. reached, when
+// given, tells whether a server took the connection (TCP and TLS) before the
+// failure: the fail-over policy above moves on only when none did.
 Result<WebSocket> connect_websocket(const std::string& base, const std::string& path,
-                                    const std::optional<std::string>& bearer);
+                                    const std::optional<std::string>& bearer, bool* reached = nullptr);
 
 // The address the connector would use for one candidate base (pure, for tests):
 // {"wss://host:port/base-path/path", "host:port"}.

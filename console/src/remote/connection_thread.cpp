@@ -224,12 +224,12 @@ void run(Thread& t) {
   SessionShared& s = t.s;
   while (!t.closed()) {
     set_text(s.progress_text, connecting_progress(t.attempts));
-    auto opened = net::connect_websocket(t.in.base, t.in.viewer_path, std::nullopt);
+    auto opened = api::open_websocket(t.in.client, t.in.viewer_path, std::nullopt);
     if (!opened) {
       log::event("ws: " + opened.error().message);
       t.attempts += 1;
     } else {
-      set_text(s.progress_text, connected_progress(net::last_connected_port.load()));
+      set_text(s.progress_text, connected_progress(opened->port()));
       std::optional<net::WebSocket> ws(std::move(opened).value());
       bool pumped = false;
       PumpEnd end = PumpEnd::Disconnected;

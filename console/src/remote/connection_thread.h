@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "api/api.h"
 #include "base/result.h"
 #include "p2p/peer_handle.h"
 #include "remote/session_state.h"
@@ -38,7 +39,7 @@ using HandlerFactory =
     std::function<Result<std::unique_ptr<IncomingHandler>>(const Session& session, HWND window, const p2p::PeerHandle& peer)>;
 
 struct ConnectionInputs {
-  std::string base;         // the signed-in client's server address
+  api::Client client;       // the signed-in client: its server and its fail-over policy
   std::string viewer_path;  // from the session description
   std::string ticket;       // the relay's first message; never logged, wiped at the end
   Session session;

@@ -109,10 +109,10 @@ void run_headless_session(SessionStart& start, SessionEndGuard& guard) {
     return;
   }
   SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&closed));
-  register_session_window(window);
+  register_session_window(window, session);
 
   ConnectionInputs inputs;
-  inputs.base = start.client ? start.client->base : std::string();
+  inputs.client = start.client;
   inputs.viewer_path = description_text(start.description, "viewer", "path");
   inputs.ticket = description_text(start.description, "viewer", "ticket");
   inputs.session = session;

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "api/request_path.h"
 #include "base/srw_lock.h"
 #include "base/threads.h"
 #include "base/wipe.h"
@@ -28,8 +29,9 @@ std::string json_string(const nlohmann::json& v, const char* key) {
 // ---- connect request and Windows sign-in ----
 
 api::ApiResult request_connect(const api::Client& client, std::string_view device_id) {
-  api::ApiResult reply =
-      api::request(client, "POST", "/api/devices/" + std::string(device_id) + "/connect?autoSignIn=true");
+  Result<std::string> path = api::id_path("/api/devices/{id}/connect?autoSignIn=true", device_id);
+  if (!path) return path.error();
+  api::ApiResult reply = api::request(client, "POST", *path);
   if (reply) {
     const nlohmann::json& v = reply.value();
     const bool handled_key = v.is_object() && v.contains("autoSignInHandled") && v["autoSignInHandled"].is_boolean();
@@ -46,12 +48,13 @@ void connect_request_thread(SharedChannel<api::ApiResult> reply, std::string dev
 }
 
 std::string windows_password_path(std::string_view device_id, const std::optional<std::string>& account) {
-  std::string path = "/api/devices/" + std::string(device_id) + "/windows-password";
+  std::string path = "/api/devices/" + api::path_segment(device_id) + "/windows-password";
   if (account) path += "?account=" + net::percent_encode(*account);
   return path;
 }
 
 bool windows_sign_in(const api::Client& client, std::string_view device_id, const std::optional<std::string>& account) {
+  if (device_id.empty()) return false;
   api::ApiResult reply = api::request(client, "GET", windows_password_path(device_id, account));
   if (!reply || !reply->is_object()) return false;
   nlohmann::json& v = reply.value();
@@ -69,7 +72,7 @@ bool windows_sign_in(const api::Client& client, std::string_view device_id, cons
   nlohmann::json body = {{"args", {{"password", password}, {"userName", user_name}}}, {"timeoutSeconds", 10}};
   wipe(password);
   api::ApiResult sent =
-      api::request(client, "POST", "/api/devices/" + std::string(device_id) + "/commands/signin.password", body);
+      api::request(client, "POST", "/api/devices/" + api::path_segment(device_id) + "/commands/signin.password", body);
   wipe(body["args"]["password"].get_ref<std::string&>());
   if (!sent) {
     log::event("signin.password: " + sent.error().message);
@@ -89,7 +92,7 @@ void windows_password_thread(api::Client client, std::string device_id, std::opt
 }
 
 void collaborators_thread(std::string session_id, api::Client client, Session session) {
-  api::ApiResult reply = api::request(client, "GET", "/api/sessions/" + session_id + "/collaborators");
+  api::ApiResult reply = api::request(client, "GET", "/api/sessions/" + api::path_segment(session_id) + "/collaborators");
   std::lock_guard lock(session->collaborators.lock);
   if (reply) session->collaborators.value = std::move(reply).value();
   else session->collaborators.value = CollaboratorsFailure{reply.error().message};
@@ -117,7 +120,7 @@ void end_session(SessionEndGuard& guard, std::string reason) {
   log::write(log::Level::Info, "seja", "seja " + guard.session_id_ + " se zaključuje: " + guard.reason_);
   if (!guard.active_ || !guard.client_) return;
   const nlohmann::json body = {{"reason", guard.reason_}};
-  api::ApiResult sent = api::request(guard.client_, "POST", "/api/sessions/" + guard.session_id_ + "/end", body);
+  api::ApiResult sent = api::request(guard.client_, "POST", "/api/sessions/" + api::path_segment(guard.session_id_) + "/end", body);
   if (!sent) return;  // still active: the guard's own end tries once more
   guard.active_ = false;
   log::write(log::Level::Info, "seja", "seja " + guard.session_id_ + " zaključena na strežniku");
@@ -199,7 +202,7 @@ void reconnect_after_restart_thread(std::string device_id, std::string device_na
                            " s). Povezal se bom sam …");
       seams.sleep(seconds(3));
       if (!current()) return;
-      api::ApiResult device = api::request(client, "GET", "/api/devices/" + device_id);
+      api::ApiResult device = api::request(client, "GET", "/api/devices/" + api::path_segment(device_id));
       std::string state;
       if (device && device->is_object()) {
         auto it = device->find("summary");

@@ -14,11 +14,16 @@
 namespace vv::remote {
 namespace {
 
-std::atomic<std::uint64_t> generation{0};
+// 1 at start; each returned main window moves it on.
+std::atomic<std::uint64_t> generation{1};
 
+struct SessionWindow {
+  HWND window = nullptr;
+  Session session;
+};
 struct SessionWindows {
   std::shared_mutex lock;
-  std::vector<HWND> windows;
+  std::vector<SessionWindow> windows;
 };
 SessionWindows& session_windows() {
   static SessionWindows registry;
@@ -44,7 +49,7 @@ struct OpenSessions {
   std::mutex lock;
   std::vector<OpenSession> sessions;
 };
-OpenSessions& open_sessions() {
+OpenSessions& open_session_list() {
   static OpenSessions registry;
   return registry;
 }
@@ -55,16 +60,33 @@ std::uint64_t signin_generation() { return generation.load(std::memory_order_acq
 
 bool same_signin(std::uint64_t recorded) { return recorded == signin_generation(); }
 
-void register_session_window(HWND window) {
+void register_session_window(HWND window, Session session) {
   auto& r = session_windows();
   std::unique_lock lock(r.lock);
-  r.windows.push_back(window);
+  r.windows.push_back({window, std::move(session)});
 }
 
 void unregister_session_window(HWND window) {
+  Session dropped;  // released after the lock, so no session ends inside it
   auto& r = session_windows();
   std::unique_lock lock(r.lock);
-  r.windows.erase(std::remove(r.windows.begin(), r.windows.end(), window), r.windows.end());
+  for (auto it = r.windows.begin(); it != r.windows.end();) {
+    if (it->window == window) {
+      dropped = std::move(it->session);
+      it = r.windows.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+Session session_of_window(HWND window) {
+  if (!window) return nullptr;
+  auto& r = session_windows();
+  std::shared_lock lock(r.lock);
+  for (const SessionWindow& w : r.windows)
+    if (w.window == window) return w.session;
+  return nullptr;
 }
 
 bool start_session_thread(std::string name, std::function<void()> body) {
@@ -91,19 +113,25 @@ std::size_t session_thread_count() {
 }
 
 void add_open_session(OpenSession session) {
-  auto& r = open_sessions();
+  auto& r = open_session_list();
   std::lock_guard lock(r.lock);
   r.sessions.push_back(std::move(session));
 }
 
-void remove_open_session(const std::string& session_id) {
-  auto& r = open_sessions();
+void remove_open_session(HWND window) {
+  auto& r = open_session_list();
   std::lock_guard lock(r.lock);
-  std::erase_if(r.sessions, [&](const OpenSession& s) { return s.session_id == session_id; });
+  std::erase_if(r.sessions, [&](const OpenSession& s) { return s.window == window; });
+}
+
+std::vector<OpenSession> open_sessions() {
+  auto& r = open_session_list();
+  std::lock_guard lock(r.lock);
+  return r.sessions;
 }
 
 std::size_t open_session_count() {
-  auto& r = open_sessions();
+  auto& r = open_session_list();
   std::lock_guard lock(r.lock);
   return r.sessions.size();
 }
@@ -116,7 +144,7 @@ void close_sessions_within(std::chrono::milliseconds limit) {
   {
     auto& windows = session_windows();
     std::shared_lock lock(windows.lock);
-    for (HWND w : windows.windows) PostMessageW(w, WM_CLOSE, 0, 0);
+    for (const SessionWindow& w : windows.windows) PostMessageW(w.window, WM_CLOSE, 0, 0);
   }
   const auto deadline = std::chrono::steady_clock::now() + limit;
   std::vector<SessionThread> pending;

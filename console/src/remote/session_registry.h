@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/worker.h"  // wake_window: the worker wake convention session threads use
+#include "remote/session_state.h"
 
 namespace vv::remote {
 
@@ -24,9 +25,13 @@ std::uint64_t signin_generation();
 // True while the sign-in under which something was opened is still current.
 bool same_signin(std::uint64_t recorded);
 
-// Session windows get WM_CLOSE from close_sessions while registered.
-void register_session_window(HWND window);
+// Session windows get WM_CLOSE from close_sessions while registered; the
+// keyboard hook finds the session of the window in front through them.
+void register_session_window(HWND window, Session session);
+// Drops the entry and with it the registry's reference to the session.
 void unregister_session_window(HWND window);
+// The session of a registered window, or none (under the read lock).
+Session session_of_window(HWND window);
 
 // Starts a named session thread that close_sessions joins; false when the
 // system refused the thread.
@@ -34,13 +39,16 @@ bool start_session_thread(std::string name, std::function<void()> body);
 // Session threads started and not yet joined by close_sessions.
 std::size_t session_thread_count();
 
+// One open session window, for the main window's list and the update offer.
 struct OpenSession {
-  std::string device_id;
-  std::string session_id;
+  std::string device_name;
+  HWND window = nullptr;
+  std::chrono::steady_clock::time_point opened{};
 };
 void add_open_session(OpenSession session);
-// Removes every entry with that session id.
-void remove_open_session(const std::string& session_id);
+// Removes every entry of that window.
+void remove_open_session(HWND window);
+std::vector<OpenSession> open_sessions();
 std::size_t open_session_count();
 
 // The end of a sign-in: moves the generation on, posts WM_CLOSE to every

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "base/files.h"
+#include "h264dec/h264dec.h"
 #include "log/log.h"
 
 namespace vv::remote {
@@ -46,15 +47,7 @@ void send_action(SessionShared& s, std::uint8_t code, std::uint8_t argument) {
   queue_message(s, encode_action(code, argument));
 }
 
-bool media_foundation_present() {
-  static const bool present = [] {
-    HMODULE m = LoadLibraryExW(L"mfplat.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    if (!m) return false;
-    FreeLibrary(m);
-    return true;
-  }();
-  return present;
-}
+bool media_foundation_present() { return h264dec::probe_media_foundation(); }
 
 std::uint32_t view_flags(const SessionShared& s) {
   std::uint32_t flags = 0;

@@ -48,25 +48,6 @@ bool frame(void* data, kit::Ui& ui) {
   return main_frame(s, ui);
 }
 
-// The local sign-out first (nothing can write the saved sign-in again), then
-// the server is told; its answer is not looked at.
-void sign_out(const api::Client& client) {
-  {
-    std::lock_guard<std::mutex> lock(client->listener_lock);
-    client->token_listener = nullptr;
-  }
-  settings::delete_session();
-  std::string access, refresh;
-  {
-    std::lock_guard<std::mutex> lock(client->token_lock);
-    access = std::exchange(client->access_token, std::string());
-    refresh = std::exchange(client->refresh_token, std::string());
-    client->user = nullptr;
-  }
-  const nlohmann::json body{{"refreshToken", refresh}};
-  (void)api::send_with_failover(client, "POST", "/api/auth/logout", &body, access);
-}
-
 }  // namespace
 
 std::optional<std::string> user_name(const api::Client& client) {
@@ -110,7 +91,7 @@ Result<bool> run_shell(api::Client client, settings::Settings& settings) {
   window.close();
   const bool signed_out = s.signed_out;
   s = ShellState{};  // workers still running hold their own references; replies are dropped
-  if (signed_out) sign_out(client);
+  if (signed_out) api::sign_out(client);
   return signed_out;
 }
 

@@ -54,7 +54,7 @@ Connected run_connection(RealtimeState& state, const api::Client& client, HWND w
   const std::string token = connection_token(*negotiated);
   const std::string path = hub_path(token);
   const std::string bearer = api::access_token(client);
-  auto opened = net::connect_websocket(client->base, path, bearer);
+  auto opened = api::open_websocket(client, path, bearer);
   if (!opened) {
     out.failure = without_token(opened.error().message, token);
     return out;

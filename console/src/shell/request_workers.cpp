@@ -25,7 +25,7 @@ std::uint64_t random_word() {
 }  // namespace
 
 Result<std::string> id_path(std::string_view pattern, std::string_view id) {
-  return api::fill_path(pattern, [id](std::string_view) { return std::optional<std::string>(std::string(id)); });
+  return api::id_path(pattern, id);
 }
 
 api::ApiResult fetch_dashboard_thread(api::Client client) { return get(std::move(client), "/api/dashboard"); }

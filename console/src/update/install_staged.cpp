@@ -35,6 +35,11 @@ Status start_after_update(const std::wstring& program) {
   return {};
 }
 
+// Which step of the swap failed and why; the staged files stay for the next try.
+void install_failed(std::string_view step, const Error& error) {
+  log::event("update install failed: " + std::string(step) + ": " + error.message);
+}
+
 // The caller holds folder_lock().
 bool install_locked(const std::wstring& program, const std::wstring& dir) {
   const std::wstring old_path = files::with_extension(program, L"old");
@@ -56,20 +61,24 @@ bool install_locked(const std::wstring& program, const std::wstring& dir) {
   }
 
   (void)files::remove(old_path);
-  if (!files::rename_replace(program, old_path)) {
+  if (auto st = files::rename_replace(program, old_path); !st) {
+    install_failed("renaming the running program to .old", st.error());
     (void)files::remove(new_path);
     return false;
   }
   const auto undo = [&] {
     (void)files::remove(program);
-    (void)files::rename_replace(old_path, program);
+    if (auto st = files::rename_replace(old_path, program); !st)
+      install_failed("renaming .old back to the program", st.error());
     (void)files::remove(new_path);
   };
-  if (!files::rename_replace(new_path, program)) {
+  if (auto st = files::rename_replace(new_path, program); !st) {
+    install_failed("renaming .update to the program", st.error());
     undo();
     return false;
   }
-  if (!start_after_update(program)) {
+  if (auto st = start_after_update(program); !st) {
+    install_failed("starting the new program", st.error());
     undo();
     return false;
   }

@@ -1,6 +1,7 @@
 // The REST client against the private test server.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <regex>
 #include <thread>
 
@@ -60,6 +61,30 @@ TEST_F(ClientTest, TwoWorkersWithAnExpiredTokenCauseOneRefresh) {
   EXPECT_NE(client->refresh_token, old_refresh);
   EXPECT_EQ(listened, client->refresh_token);
   EXPECT_EQ(current_user(client)["username"], "tehnik");
+}
+
+TEST_F(ClientTest, SignOutDisarmsTheListenerBeforeALateRefreshAnswers) {
+  Client client = signed_in(test_server().http());
+  const std::string refresh_token = client->refresh_token;
+  std::atomic<int> saves{0};
+  client->token_listener = [&](const std::string&) { saves.fetch_add(1); };
+  test_server().control("POST", "/__test/auth/refresh-delay", {{"seconds", 0.5}});
+  Status refreshed = plain_error("-");
+  std::thread worker([&] { refreshed = refresh_tokens(client, refresh_token); });
+  // The refresh is on the wire (the server counted it) when the technician signs out.
+  for (int i = 0; i < 500 && counter("refresh") == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(counter("refresh"), 1);
+  const DroppedTokens dropped = sign_out_locally(client);
+  worker.join();
+  EXPECT_EQ(dropped.refresh, refresh_token);
+  EXPECT_FALSE(refreshed.ok());
+  EXPECT_EQ(saves.load(), 0);
+  EXPECT_TRUE(access_token(client).empty());
+  EXPECT_TRUE(current_user(client).is_null());
+  // Nothing arms the listener again on a signed-out client.
+  const auto tokens = test_server().control("POST", "/__test/auth/issue");
+  EXPECT_FALSE(store_auth_reply(client, tokens));
+  EXPECT_EQ(saves.load(), 0);
 }
 
 TEST_F(ClientTest, RevokedRefreshTokenEndsInTheUnauthorisedError) {
@@ -281,6 +306,39 @@ TEST_F(ClientTest, RedirectsNeverCarryTheTokenOrABodyElsewhere) {
   auto loop = request(client, "GET", "/api/net/redirect?to=" + net::percent_encode("/api/net/redirect?to=/api/net/redirect"));
   ASSERT_FALSE(loop.ok());
   EXPECT_EQ(loop.error().message, "Strežnik ni dosegljiv: preveč preusmeritev.");
+}
+
+TEST_F(ClientTest, TheViewerTicketStaysWithItsOrigin) {
+  Client client = signed_in(test_server().http());
+  const std::string other = test_server().http("127.0.0.2") + "/api/net/echo";
+  auto same = get_with_viewer_ticket(client, "/api/net/redirect?to=/api/net/echo", "listek-ok", 4096);
+  ASSERT_TRUE(same.ok()) << same.error().message;
+  EXPECT_EQ(nlohmann::json::parse(same.value())["ticket"], true);
+  auto cross = get_with_viewer_ticket(client, "/api/net/redirect?to=" + net::percent_encode(other), "listek-ok", 4096);
+  ASSERT_TRUE(cross.ok()) << cross.error().message;
+  EXPECT_EQ(nlohmann::json::parse(cross.value())["ticket"], false);
+}
+
+TEST_F(ClientTest, TransportFailuresAreKindedWhereTheyHappen) {
+  HttpClient http(HttpSettings{"test", std::chrono::milliseconds(3000), 5, net::resolver_resolve});
+  const std::string raw = "http://127.0.0.1:" + std::to_string(test_server().raw_port());
+  struct Case { std::string url; FailureKind kind; };
+  const Case cases[] = {
+      {"http://127.0.0.1:" + std::to_string(test_server().closed_port()) + "/", FailureKind::Connection},
+      {test_server().https("untrusted") + "/health", FailureKind::Tls},
+      {raw + "/malformed", FailureKind::MalformedReply},
+      {raw + "/huge-header", FailureKind::MalformedReply},
+      {test_server().http() + "/api/net/slow?seconds=5", FailureKind::TimedOut},
+  };
+  for (const auto& c : cases) {
+    HttpRequest req;
+    req.method = "GET";
+    req.url = c.url;
+    req.timeout = std::chrono::milliseconds(1500);
+    HttpOutcome out = http.send(req);
+    ASSERT_FALSE(out.response.has_value()) << c.url;
+    EXPECT_EQ(out.failure.kind, c.kind) << c.url << ": " << out.failure.description;
+  }
 }
 
 TEST_F(ClientTest, SequentialRequestsReuseOneConnection) {

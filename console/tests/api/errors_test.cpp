@@ -53,15 +53,17 @@ TEST(ReplyJson, BodyOfASuccessfulReply) {
   EXPECT_EQ(http_error(500, "{\"title\":" + deep + "}").message, status_text(500));
 }
 
-TEST(TransportText, PicksTheFirstMatchingReason) {
+TEST(TransportText, TheKindAloneChoosesTheReason) {
+  // The English description never decides: a "TLS" or "timed out" in it changes nothing.
   struct Case { FailureKind kind; const char* description; const char* reason; };
   const Case cases[] = {
       {FailureKind::NameResolution, "TLS lookup", "imena strežnika ni mogoče razrešiti (DNS); omrežje morda blokira ta naslov"},
-      {FailureKind::Connection, "TLS handshake failed", "varno povezavo (TLS) prekinja požarni zid, proxy ali napačna ura računalnika"},
-      {FailureKind::Other, "bad Certificate", "varno povezavo (TLS) prekinja požarni zid, proxy ali napačna ura računalnika"},
+      {FailureKind::Tls, "handshake failed", "varno povezavo (TLS) prekinja požarni zid, proxy ali napačna ura računalnika"},
+      {FailureKind::Connection, "TLS handshake failed", "povezava s strežnikom je blokirana (požarni zid, filter omrežja ali VPN) ali strežnik ne odgovarja"},
       {FailureKind::MalformedReply, "status line", "strežnik je vrnil nepričakovan odgovor (stran požarnega zida ali proxyja namesto strežnika)"},
       {FailureKind::Connection, "connection refused (10061)", "povezava s strežnikom je blokirana (požarni zid, filter omrežja ali VPN) ali strežnik ne odgovarja"},
-      {FailureKind::Other, "Timed Out waiting for the reply", "strežnik ni odgovoril pravočasno"},
+      {FailureKind::TimedOut, "waiting for the reply", "strežnik ni odgovoril pravočasno"},
+      {FailureKind::Other, "Timed Out, bad certificate", "Timed Out, bad certificate"},
       {FailureKind::Other, "too many redirects", "too many redirects"},
   };
   for (const auto& c : cases)

@@ -62,6 +62,47 @@ TEST(Failover, OtherServersAndPort443HaveNoAlternative) {
   }
 }
 
+TEST(Failover, WebSocketsAndRequestsShareOnePolicy) {
+  auto client = connect(kBase).value();
+  Instant now{};
+  client->now = [&] { return now; };
+  const auto which = [](const std::string& base) {
+    return base == kBase ? 'b' : base == kAlt ? 'a' : base == web_fallback_base ? 'w' : '?';
+  };
+  // A request finds only the alternative: a connector that asks next starts there.
+  run_failover(client, [&](const std::string& base) { return outcome(which(base) == 'a' ? 'R' : 'U'); });
+  std::string tried;
+  follow_failover(client, [&](const std::string& base) {
+    tried.push_back(which(base));
+    return Reach::Answered;
+  });
+  EXPECT_EQ(tried, "a");
+  // An answer that is an error (a refused handshake) is no reason to move on.
+  now += std::chrono::seconds(301);
+  tried.clear();
+  follow_failover(client, [&](const std::string& base) {
+    tried.push_back(which(base));
+    return Reach::Refused;
+  });
+  EXPECT_EQ(tried, "b");
+  // The preference expires for both alike; a connector that reaches only the alternative sets it again.
+  tried.clear();
+  follow_failover(client, [&](const std::string& base) {
+    tried.push_back(which(base));
+    return which(base) == 'a' ? Reach::Answered : Reach::Unreachable;
+  });
+  EXPECT_EQ(tried, "ba");
+  std::string rest;
+  run_failover(client, [&](const std::string& base) {
+    rest.push_back(which(base));
+    return outcome('R');
+  });
+  EXPECT_EQ(rest, "a");
+  // Without a client there is nothing to connect to, and no crash.
+  auto none = open_websocket(nullptr, "/ws/echo", std::nullopt);
+  ASSERT_FALSE(none.ok());
+}
+
 TEST(AddressRace, PicksTheListenerThatAnswersAndRemembersIt) {
   const auto& srv = testing_support::test_server();
   ASSERT_NE(srv.port, 0);

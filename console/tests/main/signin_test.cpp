@@ -118,10 +118,29 @@ TEST(SavedSignIn, TokenFromPlaintext) {
 }
 
 TEST(SignInWindow, LocalTestServers) {
-  EXPECT_TRUE(is_local_test_server("http://localhost:5000"));
-  EXPECT_TRUE(is_local_test_server("http://127.0.0.1"));
-  EXPECT_FALSE(is_local_test_server("https://localhost:5000"));
-  EXPECT_FALSE(is_local_test_server("http://127.0.0."));
+  struct Case { const char* server; bool local; };
+  const Case cases[] = {
+      {"http://localhost:5000", true},
+      {"http://LOCALHOST:5000/", true},
+      {"http://127.0.0.1", true},
+      {"http://127.0.0.1:8080", true},
+      {"http://127.1.2.3:8080", true},
+      {"http://[::1]:8080", true},
+      {"https://localhost:5000", false},
+      {"http://127.0.0.", true},  // read as 127.0.0.0, as a browser reads it
+      {"http://0x7f.1", true},
+      {"http://127.0.0.1.example.net", false},
+      {"http://127.0.0.1@example.net", false},
+      {"http://user@127.0.0.1", false},
+      {"http://user:pass@localhost", false},
+      {"http://localhost.example.net", false},
+      {"http://localhostx", false},
+      {"http://128.0.0.1", false},
+      {"http://[::2]", false},
+      {"http://example.net/127.0.0.1", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_local_test_server(c.server), c.local) << c.server;
   EXPECT_EQ(trim(" \t 123456 \r\n"), "123456");
 }
 

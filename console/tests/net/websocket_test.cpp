@@ -42,6 +42,29 @@ TEST(WebSocketLive, RefusedUpgradeNamesTheStatus) {
   ASSERT_FALSE(refused.ok());
 }
 
+TEST(WebSocketLive, ReachedTellsAServerThatAnsweredFromNone) {
+  // Fail-over moves on only when no server took the connection.
+  const std::string raw = "http://127.0.0.1:" + std::to_string(test_server().raw_port());
+  struct Case { std::string base; std::string path; bool reached; };
+  const Case cases[] = {
+      {"http://127.0.0.1:" + std::to_string(test_server().closed_port()), "/ws/echo", false},
+      {test_server().https("untrusted"), "/ws/echo", false},
+      {raw, "/ws-bad-accept", true},
+      {test_server().http(), "/ws/echo?auth=zeton", true},  // 401 with the wrong bearer below
+  };
+  for (const auto& c : cases) {
+    bool reached = !c.reached;
+    auto ws = connect_websocket(c.base, c.path, std::string("napacen"), &reached);
+    ASSERT_FALSE(ws.ok()) << c.base;
+    EXPECT_EQ(reached, c.reached) << c.base << ": " << ws.error().message;
+  }
+  bool reached = false;
+  auto ok = connect_websocket(test_server().http(), "/ws/echo", std::nullopt, &reached);
+  ASSERT_TRUE(ok.ok()) << ok.error().message;
+  EXPECT_TRUE(reached);
+  EXPECT_EQ(ok->port(), test_server().port);
+}
+
 TEST(WebSocketLive, FragmentsPingPongAndClose) {
   auto ws = connect_websocket(test_server().http(), "/ws/echo", std::nullopt);
   ASSERT_TRUE(ws.ok()) << ws.error().message;

@@ -205,7 +205,7 @@ TEST(ConnectionThread, AnUnreachableRelayCountsItsAttempts) {
   HANDLE ev = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   Session s = new_session_state(ev, false);
   ConnectionInputs in;
-  in.base = "http://127.0.0.1:" + std::to_string(test_server().closed_port());
+  in.client = api::connect("http://127.0.0.1:" + std::to_string(test_server().closed_port())).value();
   in.viewer_path = "/relay/viewer/nothing";
   in.ticket = "t";
   in.session = s;
@@ -226,7 +226,7 @@ TEST(ConnectionThread, AFailedHandlerEndsTheThreadBeforeConnecting) {
   Session s = new_session_state(ev, false);
   test_server().control("POST", "/__test/relay/reset");
   ConnectionInputs in;
-  in.base = test_server().http();
+  in.client = api::connect(test_server().http()).value();
   in.viewer_path = "/relay/viewer/x";
   in.session = s;
   in.make_handler = [](const Session&, HWND, const p2p::PeerHandle&) -> Result<std::unique_ptr<IncomingHandler>> {

@@ -107,7 +107,7 @@ TEST_F(Incoming, DeltaFrameFirstMakesNoDecoderAndAsksForAKeyFrame) {
   g_now += 1s;
   handle_session_message(c, h264_message(4, false, 1, "\0\0\0\1\x41"));
   EXPECT_FALSE(c.decoder);
-  EXPECT_EQ(sent(), (std::vector<std::string>{key_frame_request(), ack(4)}));
+  EXPECT_EQ(sent(), (std::vector<std::string>{ack(4), key_frame_request()}));  // the ack slot goes first
   handle_session_message(c, h264_message(5, true, 2, "junk"));  // another codec: only acknowledged
   EXPECT_FALSE(c.decoder);
   EXPECT_EQ(sent(), std::vector<std::string>{ack(5)});
@@ -117,17 +117,21 @@ TEST_F(Incoming, KeyFramesDecodeIntoTheFrameSlotAndAnUntakenPictureIsSkipped) {
   const auto clip = testing_support::read_clip("pattern-320-240.bin");
   ASSERT_EQ(clip.units.size(), 30u);
   handle_session_message(c, screen_message(320, 240, 2));
-  for (std::uint32_t i = 0; i < 3; ++i) handle_session_message(c, h264_message(i, i == 0, 1, clip.units[i]));
+  // The system decoder may hold a few pictures back: the whole clip gives most of them.
+  for (std::uint32_t i = 0; i < clip.units.size(); ++i)
+    handle_session_message(c, h264_message(i, i % 10 == 0, 1, clip.units[i]));
   ASSERT_TRUE(c.decoder);
   EXPECT_FALSE(c.first_undecoded);
   EXPECT_EQ(session->picture_kind.load(), static_cast<std::uint8_t>(PictureKind::H264));
-  EXPECT_EQ(session->pictures_handled.load(), 3u);
-  EXPECT_EQ(session->skipped_pictures.load(), 2u);
+  const auto handled = session->pictures_handled.load();
+  EXPECT_GE(handled, 14u);
+  EXPECT_EQ(session->skipped_pictures.load(), handled - 1);  // the window took none of them
   EXPECT_EQ(session->monitor_count.load(), 2u);
+  EXPECT_EQ(sent().size(), 1u);  // acknowledgements are newest-wins: only the last is waiting
   std::lock_guard lock(session->picture_lock);
   ASSERT_TRUE(session->picture.frame);
   EXPECT_EQ(session->picture.frame->width, 320u);
-  EXPECT_NEAR(session->picture.frame->luma[0], testing_support::pattern_luma(2, 0), 2);
+  EXPECT_NEAR(session->picture.frame->luma[0], testing_support::pattern_luma(static_cast<int>(handled) - 1, 0), 2);
   EXPECT_TRUE(session->picture.spare);  // the older picture's buffers wait for reuse
   EXPECT_EQ(session->picture.size_changed, 1u);
   EXPECT_EQ(session->picture.screen_width, 320u);
@@ -158,11 +162,11 @@ TEST_F(Incoming, DecoderThatCannotBeMadeFallsBackToTiles) {
   EXPECT_EQ(get_text(session->status_text), "Ta računalnik videa H.264 ne zna prikazati; preklapljam na ploščice.");
   const auto out = sent();
   ASSERT_EQ(out.size(), 3u);
-  EXPECT_EQ(out[0], std::string(encode_view_settings(view_flag_base | view_flags(*session))));
-  EXPECT_EQ(static_cast<std::uint8_t>(out[0][1]) & view_flag_h264, 0u);
-  EXPECT_EQ(out[1], key_frame_request());
-  EXPECT_EQ(out[2], ack(1));
-  EXPECT_NE(test::read_log().find("decoder: "), std::string::npos);
+  EXPECT_EQ(out[0], ack(1));
+  EXPECT_EQ(out[1], std::string(encode_view_settings(view_flag_base | view_flags(*session))));
+  EXPECT_EQ(static_cast<std::uint8_t>(out[1][1]) & view_flag_h264, 0u);
+  EXPECT_EQ(out[2], key_frame_request());
+  EXPECT_NE(test::read_log().find("| decoder  | main     | Razred ni registriran."), std::string::npos);
   // From now on H.264 is only acknowledged.
   handle_session_message(c, h264_message(2, true, 1, "\0\0\0\1\x65"));
   EXPECT_EQ(sent(), std::vector<std::string>{ack(2)});

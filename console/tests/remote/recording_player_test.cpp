@@ -8,7 +8,9 @@
 #include "gfx/image.h"
 #include "gfx/test_helpers.h"
 #include "remote/recording_player.h"
+#include "shell/recording_download.h"
 #include "support/session_message_builders.h"
+#include "support/test_server.h"
 
 namespace vv::remote {
 namespace {
@@ -130,15 +132,32 @@ TEST_F(Player, OnlyScreensAndTilesReachTheHandler) {
   EXPECT_EQ(p.session->pictures_received.load(), 0u);
 }
 
-// The player window under KX_SHOT: a recorded screen of 64 x 48 with a red
-// left half and a blue right half, scaled into the area below the bar.
-TEST_F(Player, WindowShowsTheRecordedTilesInPlace) {
-  const std::string red = test::encode_fixture(GUID_ContainerFormatPng, GUID_WICPixelFormat32bppBGRA, 32, 48,
-                                               test::solid(32, 48, 0xFFFF0000));
-  const std::string blue = test::encode_fixture(GUID_ContainerFormatPng, GUID_WICPixelFormat32bppBGRA, 32, 48,
-                                                test::solid(32, 48, 0xFF0000FF));
-  files::File file = recording(record(0, screen_message(64, 48, 1)) +
-                               record(0, tiles_message(1, 2, {TileSpec{0, 0, 32, 48, red}, TileSpec{32, 0, 32, 48, blue}})));
+api::Client server_client() {
+  auto c = api::connect(testing_support::test_server().http());
+  EXPECT_TRUE(c.ok());
+  return c.value();
+}
+
+TEST_F(Player, DownloadRefusesAMissingOrForeignRecordingAndLeavesNoFile) {
+  const auto missing = shell::download_recording("rec-none", server_client());
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().status, 404);
+  const auto odd = shell::download_recording("rec-odd", server_client());
+  ASSERT_FALSE(odd);
+  EXPECT_EQ(odd.error().message, "Oblika posnetka ni podprta.");
+  WIN32_FIND_DATAW found;
+  const HANDLE h = FindFirstFileW(files::join(files::temp_dir(), L"ruvediradoruz-" + std::to_wstring(GetCurrentProcessId()) + L"-*").c_str(), &found);
+  EXPECT_EQ(h, INVALID_HANDLE_VALUE);  // the scratch files went with their handles
+  if (h != INVALID_HANDLE_VALUE) FindClose(h);
+}
+
+// The player window under KX_SHOT, playing a recording the test server serves:
+// a screen of 64 x 48 with a red left half and a blue right half, scaled into
+// the area below the bar.
+TEST_F(Player, WindowShowsTheServedRecordingsTilesInPlace) {
+  auto served = shell::download_recording("rec-1", server_client());
+  ASSERT_TRUE(served) << served.error().message;
+  files::File file = std::move(served).value();
   const std::wstring shot = files::join(test::scratch_dir(L"player"), L"player.png");
   test::set_env(L"KX_HIDDEN", L"1");
   test::set_env(L"KX_SHOT", shot.c_str());

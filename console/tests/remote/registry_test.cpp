@@ -13,6 +13,7 @@ namespace {
 
 TEST(CloseSessions, BumpsTheGenerationClosesWindowsAndJoinsThreads) {
   const std::uint64_t before = signin_generation();
+  EXPECT_GE(before, 1u);  // 1 at start, only ever moved on
   const std::uint64_t recorded = before;
   // A session thread that ends only once the generation moves on.
   std::atomic<bool> saw_new_generation{false};
@@ -23,7 +24,10 @@ TEST(CloseSessions, BumpsTheGenerationClosesWindowsAndJoinsThreads) {
   // A window that receives the close request.
   HWND window = CreateWindowExW(0, L"STATIC", L"s", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(window, nullptr);
-  register_session_window(window);
+  Session session = new_session_state(nullptr, false);
+  register_session_window(window, session);
+  EXPECT_EQ(session_of_window(window), session);
+  EXPECT_EQ(session_of_window(nullptr), nullptr);
   close_sessions_within(std::chrono::seconds(10));
   EXPECT_EQ(signin_generation(), before + 1);
   EXPECT_TRUE(saw_new_generation.load());
@@ -33,6 +37,8 @@ TEST(CloseSessions, BumpsTheGenerationClosesWindowsAndJoinsThreads) {
   while (PeekMessageW(&msg, window, 0, 0, PM_REMOVE)) got_close |= msg.message == WM_CLOSE;
   EXPECT_TRUE(got_close);
   unregister_session_window(window);
+  EXPECT_EQ(session_of_window(window), nullptr);
+  EXPECT_EQ(session.use_count(), 1);  // the registry let its reference go
   DestroyWindow(window);
 }
 
@@ -52,12 +58,14 @@ TEST(CloseSessions, GivesUpOnAThreadThatDoesNotEnd) {
 
 TEST(OpenSessions, CountFollowsAddAndRemove) {
   const std::size_t before = open_session_count();
-  add_open_session({"d-1", "s-1"});
-  add_open_session({"d-2", "s-2"});
+  const HWND a = reinterpret_cast<HWND>(0x1001), b = reinterpret_cast<HWND>(0x1002);
+  add_open_session({"Ana", a, std::chrono::steady_clock::now()});
+  add_open_session({"Bor", b, std::chrono::steady_clock::now()});
   EXPECT_EQ(open_session_count(), before + 2);
-  remove_open_session("s-1");
+  remove_open_session(a);
   EXPECT_EQ(open_session_count(), before + 1);
-  remove_open_session("s-2");
+  EXPECT_EQ(open_sessions().back().device_name, "Bor");
+  remove_open_session(b);
   EXPECT_EQ(open_session_count(), before);
 }
 

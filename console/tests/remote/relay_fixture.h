@@ -61,7 +61,7 @@ struct RunningConnection {
     ticket = d["viewer"]["ticket"].get<std::string>();
     session = new_session_state(render_event, dry_run);
     ConnectionInputs in;
-    in.base = test_server().http();
+    in.client = api::connect(test_server().http()).value();
     in.viewer_path = d["viewer"]["path"].get<std::string>();
     in.ticket = ticket;
     in.session = session;

@@ -33,9 +33,11 @@ LogEnvironment* const g_log = static_cast<LogEnvironment*>(::testing::AddGlobalT
 
 std::string log_text() { return files::read_all(log::file_path(0)).value_or(""); }
 
+// Signed in: the agent commands want a valid token, as on the real server.
 api::Client client() {
   auto c = api::connect(test_server().http());
   EXPECT_TRUE(c.ok());
+  EXPECT_TRUE(api::store_auth_reply(c.value(), test_server().control("POST", "/__test/auth/issue")));
   return c.value();
 }
 
@@ -97,6 +99,19 @@ TEST(SessionOpen, AFailedConnectKeepsTheServerCodeAndSignsNothingIn) {
   EXPECT_EQ(reply.error().code, "device_busy");
   EXPECT_EQ(reply.error().status, 409);
   EXPECT_EQ(request_lines().size(), 1u);
+}
+
+TEST(SessionOpen, TheDeviceIdIsOnePathSegment) {
+  reset();
+  device("a/b c", {{"autoSignInHandled", true}});
+  (void)request_connect(client(), "a/b c");
+  std::vector<std::string> raw;
+  for (const auto& r : requests())
+    if (r["path"].get<std::string>().find("/__test/") == std::string::npos) raw.push_back(r["raw_path"].get<std::string>());
+  EXPECT_EQ(raw, std::vector<std::string>{"/api/devices/a%2Fb%20c/connect?autoSignIn=true"});
+  reset();
+  EXPECT_FALSE(request_connect(client(), "").ok());  // nothing to connect: no request at all
+  EXPECT_TRUE(request_lines().empty());
 }
 
 TEST(SessionOpen, ConnectWorkerRepliesOverItsChannel) {
@@ -368,7 +383,7 @@ TEST(Reconnect, DeviceBusySixTimesWaitsFiveTimesThenGivesUp) {
   ASSERT_TRUE(notice.has_value());
   EXPECT_EQ(notice->rfind("Povezava na Ana ni mogoča: ", 0), 0u) << *notice;
   EXPECT_TRUE(t.opened.empty());
-  EXPECT_NE(log_text().find("reconnect: "), std::string::npos);
+  EXPECT_NE(log_text().find("| reconnect"), std::string::npos);  // the event line "reconnect: …"
 }
 
 TEST(Reconnect, AfterALogOffItWaitsNineSecondsAndConnects) {

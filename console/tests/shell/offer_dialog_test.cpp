@@ -61,10 +61,11 @@ TEST_F(OfferDialog, TextsAndTheJobLeftInTheSlot) {
 }
 
 TEST_F(OfferDialog, NoUpdateDuringASession) {
-  remote::add_open_session({"d-1", "s-1"});
+  const HWND session_window = reinterpret_cast<HWND>(0x2001);
+  remote::add_open_session({"Ana", session_window, std::chrono::steady_clock::now()});
   DialogSlot slot;
   offer_dialog(slot, client_, {{"package", {{"version", "1.4.80"}, {"sizeBytes", 1000}}}});
-  remote::remove_open_session("s-1");
+  remote::remove_open_session(session_window);
   ASSERT_TRUE(slot.dialog.has_value());
   EXPECT_EQ(slot.dialog->text,
             "Na voljo je različica 1.4.80 (imate 1.4.72). Med sejo konzole ne posodobim \xE2\x80\x93 zaprite seje in "

@@ -98,7 +98,17 @@ TEST_F(InstallStaged, ProgramThatCannotStartIsSwappedBack) {
   EXPECT_EQ(files::read_all(program_).value_or(""), "MZ old program");
   EXPECT_FALSE(files::exists(update_file()));
   EXPECT_FALSE(files::exists(old_file()));
-  EXPECT_EQ(events(), "");
+  EXPECT_EQ(events().rfind("update install failed: starting the new program: ", 0), 0u) << events();
+}
+
+TEST_F(InstallStaged, ARenameThatFailsIsNamedInTheLog) {
+  stage(probe_program(), "1.4.80");
+  // A folder with content in the place of the .old file: the running program cannot move aside.
+  ASSERT_TRUE(files::create_dirs(files::join(old_file(), L"x")));
+  EXPECT_FALSE(install_staged_at(program_, dir_));
+  EXPECT_EQ(files::read_all(program_).value_or(""), "MZ old program");
+  EXPECT_FALSE(files::exists(update_file()));
+  EXPECT_EQ(events().rfind("update install failed: renaming the running program to .old: ", 0), 0u) << events();
 }
 
 TEST_F(InstallStaged, TryInstallDoesNotWaitForOtherUpdateWork) {

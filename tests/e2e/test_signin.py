@@ -70,12 +70,12 @@ class SignInTest(harness.ServerTestCase):
 
         # Two events and one other target in one message: both events, in order.
         self.server.post("/__test/hub/push", {"records": [
-            {"type": 1, "target": "event", "arguments": [{"kind": "deviceOnline", "id": "d1"}]},
-            {"type": 1, "target": "other", "arguments": [{"x": 1}]},
-            {"type": 1, "target": "event", "arguments": [{"kind": "metrics", "id": "d2"}]}]})
-        self.assertTrue(c.wait_log(lambda e: "metrics" in e[3], 20), c.log_text())
-        events = [m for m in self.messages(c) if m.startswith("dogodek ")]
-        self.assertEqual(events, ['dogodek {"id":"d1","kind":"deviceOnline"}', 'dogodek {"id":"d2","kind":"metrics"}'])
+            {"type": 1, "target": "event", "arguments": [{"type": "DeviceOnline", "deviceId": "d1"}]},
+            {"type": 1, "target": "other", "arguments": [{"type": "Other"}]},
+            {"type": 1, "target": "event", "arguments": [{"type": "DeviceMetrics", "deviceId": "d2"}]}]})
+        self.assertTrue(c.wait_log(lambda e: e[1] == "event" and e[3] == "DeviceMetrics", 20), c.log_text())
+        events = [e[3] for e in c.log_entries() if e[1] == "event"]
+        self.assertEqual(events, ["DeviceOnline", "DeviceMetrics"])
 
         # A dropped socket: status 2, then a new connection after the pause, status 1 again.
         dropped_at = time.time()

@@ -97,7 +97,9 @@ def setup(app, state):
         return web.Response(status=204)
 
     async def alerts(request):
-        return web.json_response({"items": [{"id": "al1", "deviceId": "dev-c3", "severity": "Critical",
+        return web.json_response({"items": [{"id": "al1", "deviceId": "dev-c3", "deviceName": "Blagajna",
+                                             "severity": "Critical", "kind": "disk", "ruleName": "Disk skoraj poln",
+                                             "detail": "Disk je skoraj poln.", "critical": True,
                                              "message": "Disk je skoraj poln."}]})
 
     async def management_jobs(request):

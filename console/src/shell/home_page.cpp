@@ -6,6 +6,7 @@
 
 #include "gfx/text.h"
 #include "kit/colour_math.h"
+#include "kit/toasts.h"
 #include "shell/device_state.h"
 #include "shell/fleet_draw.h"
 #include "shell/fleet_pages.h"
@@ -259,9 +260,10 @@ void draw_home(kit::Ui& ui, DeviceListState& list, const api::Client& client, co
               list.favourite_request.busy(), list.recent_device_ids);
   }
   if (favourite) {
-    (void)start_into(list.favourite_request, ui.renderer.window, [client, f = *favourite]() mutable {
+    const Status started = start_into(list.favourite_request, ui.renderer.window, [client, f = *favourite]() mutable {
       return set_device_favorite(std::move(client), f.id, f.now);
     });
+    if (!started) kit::toast(ui, kit::ToastKind::Error, started.error().message);
   }
 }
 

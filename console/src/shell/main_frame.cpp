@@ -68,7 +68,7 @@ void hub_status_step(ShellState& s) {
 
 // Step 7: requests within 3 s of a reload wait and then cause one reload together.
 void refresh_step(ShellState& s, Clock::time_point now) {
-  if (take_list_reload(s.device_list_refresh_due, s.device_list_refreshed_at, now)) s.device_list.loaded = false;
+  if (take_list_reload(s.device_list_refresh_due, s.device_list_refreshed_at, now)) mark_device_list_stale(s.device_list);
 }
 
 void notifications_step(ShellState& s, kit::Ui& ui) {
@@ -166,19 +166,24 @@ void draw_page(ShellState& s, kit::Ui& ui, std::optional<ConnectRequest>& connec
   if (s.page_label == "Poveži")
     draw_home(ui, s.device_list, s.client, s.display_name, s.home_search, area, connect, open);
   else if (s.page_label == "Naprave")
-    draw_device_list(ui, s.device_list, s.client, s.window, area, connect, open);
+    draw_device_list(ui, s.device_list, s.client, area, connect, open);
   else if (s.page_label == "Pregled")
-    draw_dashboard(ui, s.dashboard_view, s.dashboard ? *s.dashboard : no_summary, s.device_list.rows, s.alerts, s.jobs,
-                   area, connect, open, s.new_device_decision);
+    draw_dashboard(ui, s.dashboard ? *s.dashboard : no_summary, s.device_list.rows, s.alerts, s.jobs, area, connect,
+                   open);
   else
     draw_placeholder_page(ui, area, s.page_label);
 }
 
 // Step 18 as far as the fleet pages need it: their requests handed on.
-void page_requests_step(ShellState& s, const std::optional<OpenDeviceRequest>& open) {
+void page_requests_step(ShellState& s, kit::Ui& ui, const std::optional<OpenDeviceRequest>& open) {
   if (s.device_list.add_computer_requested) {
     s.device_list.add_computer_requested = false;
     s.add_computer_requested = true;
+  }
+  // A later press replaces a decision not shown yet; realtime_step shows it when the slot is idle.
+  if (auto decision = std::exchange(dashboard_view().decision, std::nullopt)) {
+    s.new_device_decision = std::move(decision);
+    ui.repaint = true;
   }
   // The device page is not part of this window yet: the request is only noted.
   if (open) log::event("open device " + open->id);
@@ -242,7 +247,7 @@ bool main_frame(ShellState& s, kit::Ui& ui) {
     ui.input = std::move(*ui.input_stash);
     ui.input_stash.reset();
   }
-  page_requests_step(s, open_request);                       // 18
+  page_requests_step(s, ui, open_request);                       // 18
   DialogEffects fx = dialog_step(ui, s.dialog, DialogContext{s.client, s.window, {}, {}});  // 22
   apply_dialog_effects(s, ui, std::move(fx), now);
   (void)periodic_update_check(s.update, s.client, now);      // 23

@@ -12,6 +12,7 @@
 #include "device/page_state.h"
 #include "gfx/geometry.h"
 #include "kit/ui.h"
+#include "shell/fleet_requests.h"
 #include "shell/page_table.h"
 
 namespace vv::shell {
@@ -22,11 +23,6 @@ struct RequestedAction {
   std::optional<nlohmann::json> row;
 };
 
-// A device to connect to, from the device page's connect button.
-struct ConnectRequest {
-  std::string device_id;
-  std::string device_name;
-};
 
 // `device`: the shown device's record on the device page, else null.
 void draw_page(kit::Ui& ui, device::DevicePageState& state, const api::Client& client, const gfx::Rect& area,

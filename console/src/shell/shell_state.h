@@ -39,12 +39,6 @@ struct RavikPanel {
   bool started = false;
 };
 
-// The dashboard's own state between frames.
-struct DashboardView {
-  float scroll = 0;
-  bool show_all = false;
-};
-
 struct ShellState {
   // ---- identity and window ----
   api::Client client;
@@ -87,7 +81,6 @@ struct ShellState {
   std::optional<Clock::time_point> monitor_fetched_at;
   std::vector<nlohmann::json> alerts, jobs;
   std::string home_search;
-  DashboardView dashboard_view;
   bool installations_reload_due = false;  // the installations page fetches its requests again
   SharedRealtime realtime;
   std::uint8_t shown_hub_status = 0;

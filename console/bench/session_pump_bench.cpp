@@ -17,10 +17,9 @@
 
 #include <timeapi.h>
 
-#include "api/http_client.h"
-#include "net/resolver.h"
 #include "net/websocket.h"
 #include "remote/connection_thread.h"
+#include "support/test_server.h"
 
 namespace {
 
@@ -37,24 +36,6 @@ std::string stamped(std::int64_t ns) {
   m.append(reinterpret_cast<const char*>(&ns), sizeof ns);
   m.append(200, 'x');  // the size of a small input or acknowledgement burst
   return m;
-}
-
-nlohmann::json control(const std::string& base, const std::string& method, const std::string& path,
-                       const nlohmann::json& body = nullptr) {
-  static api::HttpClient client(api::HttpSettings{"bench", std::chrono::milliseconds(6000), 5, net::resolver_resolve});
-  api::HttpRequest req;
-  req.method = method;
-  req.url = base + path;
-  if (!body.is_null()) {
-    req.headers.push_back({"Content-Type", "application/json"});
-    req.body = body.dump();
-  } else if (method == "POST") {
-    req.body = std::string();
-  }
-  auto out = client.send(req);
-  if (!out.response) return nullptr;
-  auto text = out.response->read_all(1 << 20);
-  return text ? nlohmann::json::parse(text.value(), nullptr, false) : nlohmann::json(nullptr);
 }
 
 // Collects the echoed stamps: latency of each in nanoseconds.
@@ -99,14 +80,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string base = argv[1];
-  control(base, "POST", "/__test/relay/reset");
-  control(base, "POST", "/__test/relay/config", {{"echo", true}});
+  testing_support::control_call(base, "POST", "/__test/relay/reset");
+  testing_support::control_call(base, "POST", "/__test/relay/config", {{"echo", true}});
   timeBeginPeriod(1);
 
   // Baseline: the same echo through a plain blocking WebSocket.
   std::vector<std::int64_t> baseline;
   {
-    auto d = control(base, "POST", "/__test/relay/session");
+    auto d = testing_support::control_call(base, "POST", "/__test/relay/session");
     auto ws = net::connect_websocket(base, d["viewer"]["path"].get<std::string>(), std::nullopt);
     if (!ws) {
       std::fprintf(stderr, "relay: %s\n", ws.error().message.c_str());
@@ -130,7 +111,7 @@ int main(int argc, char** argv) {
 
   HANDLE ev = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   auto session = remote::new_session_state(ev, false);
-  auto d = control(base, "POST", "/__test/relay/session");
+  auto d = testing_support::control_call(base, "POST", "/__test/relay/session");
   EchoHandler* handler = nullptr;
   remote::ConnectionInputs in;
   in.client = api::connect(base).value();

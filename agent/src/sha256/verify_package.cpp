@@ -43,21 +43,6 @@ bool same_hex(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-std::string record_text(const nlohmann::json& record, const char* key) {
-  if (!record.is_object()) return {};
-  const auto it = record.find(key);
-  return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-std::optional<std::uint64_t> record_size(const nlohmann::json& record) {
-  if (!record.is_object()) return std::nullopt;
-  const auto it = record.find("sizeBytes");
-  if (it == record.end()) return std::nullopt;
-  if (it->is_number_unsigned()) return it->get<std::uint64_t>();
-  if (it->is_number_integer() && it->get<std::int64_t>() >= 0) return static_cast<std::uint64_t>(it->get<std::int64_t>());
-  return std::nullopt;
-}
-
 Result<files::File> verify_package(const std::wstring& path, const nlohmann::json& record,
                                    const ManifestCheck& check_manifest) {
   const std::string digest_text = record_text(record, "sha256");

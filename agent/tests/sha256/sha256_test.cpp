@@ -86,7 +86,9 @@ TEST(Base64, DecodingRules) {
   for (const auto& c : cases) {
     const auto got = base64_decode(c.in);
     ASSERT_EQ(got.has_value(), c.out.has_value()) << c.in;
-    if (got) EXPECT_EQ(std::string(got->begin(), got->end()), *c.out) << c.in;
+    if (got) {
+      EXPECT_EQ(std::string(got->begin(), got->end()), *c.out) << c.in;
+    }
   }
 }
 

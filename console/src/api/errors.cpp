@@ -13,15 +13,9 @@ bool is_unicode_space(char32_t c) {
 
 // True when the text has a character that is not Unicode white space.
 bool has_content(std::string_view text) {
-  const std::string valid = to_valid_utf8(text);
-  for (std::size_t i = 0; i < valid.size();) {
-    const std::size_t len = utf8_char_len(valid, i);
-    const auto b0 = static_cast<unsigned char>(valid[i]);
-    char32_t cp = b0;
-    if (len == 2) cp = (b0 & 0x1F) << 6 | (valid[i + 1] & 0x3F);
-    else if (len == 3) cp = (b0 & 0x0F) << 12 | (valid[i + 1] & 0x3F) << 6 | (valid[i + 2] & 0x3F);
-    else if (len == 4) cp = 0x10000;  // nothing above the BMP is white space
-    if (!is_unicode_space(cp)) return true;
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t len = 1;
+    if (!is_unicode_space(utf8_code_point(text, i, len))) return true;
     i += len;
   }
   return false;

@@ -298,17 +298,12 @@ HttpOutcome HttpClient::send_one(const net::Url& url, const HttpRequest& request
     std::string buf;
     net::ResponseHead parsed;
     for (;;) {
-      const std::size_t end = net::find_head_end(buf);
-      if (end != std::string::npos) {
-        auto ph = net::parse_response_head(std::string_view(buf).substr(0, end));
-        if (!ph) return {std::nullopt, failure(FailureKind::MalformedReply, ph.error().message)};
-        buf.erase(0, end);
-        if (ph->status >= 100 && ph->status < 200 && ph->status != 101) continue;  // interim reply
-        parsed = std::move(ph.value());
+      auto head = net::take_reply_head(buf);
+      if (!head) return {std::nullopt, failure(FailureKind::MalformedReply, head.error().message)};
+      if (head.value()) {
+        parsed = std::move(*head.value());
         break;
       }
-      if (buf.size() > net::kMaxHeadBytes)
-        return {std::nullopt, failure(FailureKind::MalformedReply, "malformed reply: header larger than 64 KiB")};
       char tmp[16384];
       auto got = conn->read_some(tmp, sizeof tmp, deadline);
       if (!got) {

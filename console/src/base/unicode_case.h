@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/utf.h"  // the UTF-8 decoding and encoding these build on
+
 namespace vv {
 
 // Full mappings: one character may become several (ß → SS, İ → i̇).
@@ -16,9 +18,5 @@ std::string unicode_lower(std::string_view utf8);
 
 bool is_unicode_letter(char32_t cp);  // alphabetic
 bool is_unicode_digit(char32_t cp);   // numeric
-
-// The code point at text[i] and its length; an invalid sequence gives U+FFFD and 1.
-char32_t utf8_code_point(std::string_view text, std::size_t i, std::size_t& len);
-void append_utf8(std::string& out, char32_t cp);
 
 }  // namespace vv

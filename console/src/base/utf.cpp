@@ -24,6 +24,13 @@ bool decode_one(std::string_view s, std::size_t i, char32_t& cp, std::size_t& le
   return true;
 }
 
+}  // namespace
+
+char32_t utf8_code_point(std::string_view text, std::size_t i, std::size_t& len) {
+  char32_t cp;
+  return decode_one(text, i, cp, len) ? cp : 0xFFFD;
+}
+
 void append_utf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out.push_back(static_cast<char>(cp));
@@ -41,8 +48,6 @@ void append_utf8(std::string& out, char32_t cp) {
     out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
   }
 }
-
-}  // namespace
 
 std::wstring widen(std::string_view s) {
   std::wstring out;

@@ -14,6 +14,9 @@ std::string to_valid_utf8(std::string_view text);  // invalid bytes become U+FFF
 
 // Length in bytes of the UTF-8 sequence starting at text[i] (1 for a stray byte).
 std::size_t utf8_char_len(std::string_view text, std::size_t i);
+// The code point at text[i] and its length; an invalid sequence gives U+FFFD and 1.
+char32_t utf8_code_point(std::string_view text, std::size_t i, std::size_t& len);
+void append_utf8(std::string& out, char32_t cp);
 
 // ASCII-only lower-casing; other bytes are copied.
 std::string ascii_lower(std::string_view text);

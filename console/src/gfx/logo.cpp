@@ -36,14 +36,15 @@ ComPtr<ID2D1PathGeometry> letter_k(ID2D1Factory* factory, const Grid& g) {
   ComPtr<ID2D1PathGeometry> path;
   ComPtr<ID2D1GeometrySink> sink;
   if (FAILED(factory->CreatePathGeometry(&path)) || FAILED(path->Open(&sink))) return nullptr;
-  // The stem.
-  sink->BeginFigure(g.at(21, 17), D2D1_FIGURE_BEGIN_HOLLOW);
-  sink->AddLine(g.at(21, 47));
-  sink->EndFigure(D2D1_FIGURE_END_OPEN);
-  // Both arms in one stroke, from the lower tip up to the upper tip; the
-  // turn at the stem is a right turn, hence clockwise.
+  // One stroke: the lower arm up to the stem, up the stem, back down it to
+  // the foot, up again and out along the upper arm. Both arms turn at a point
+  // on the stem, so they meet it; the two turns there are right turns
+  // (clockwise arcs), and the returns at the stem's ends lie under the round caps.
   sink->BeginFigure(g.at(45, 47), D2D1_FIGURE_BEGIN_HOLLOW);
-  rounded_corner(sink.Get(), g, 45, 47, 26, 32, 44, 17, 5);
+  rounded_corner(sink.Get(), g, 45, 47, 21, 32, 21, 17, 5);
+  sink->AddLine(g.at(21, 17));
+  sink->AddLine(g.at(21, 47));
+  rounded_corner(sink.Get(), g, 21, 47, 21, 32, 44, 17, 5);
   sink->AddLine(g.at(44, 17));
   sink->EndFigure(D2D1_FIGURE_END_OPEN);
   if (FAILED(sink->Close())) return nullptr;

@@ -4,7 +4,6 @@
 
 #include "base/utf.h"
 
-
 namespace vv::kit {
 namespace {
 
@@ -12,39 +11,15 @@ constexpr std::uint32_t key_backspace = 8, key_enter = 13, key_end = 35, key_hom
                         key_left = 37, key_right = 39, key_insert = 45, key_delete = 46,
                         key_a = 65, key_c = 67, key_v = 86;
 
-// Decodes the character at byte i (text is the caller's valid UTF-8; a stray byte
-// counts as one character of its own).
-char32_t decode_at(std::string_view s, std::size_t i, std::size_t len) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  if (len == 1) return b0;
-  char32_t cp = b0 & (0x7F >> len);
-  for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-  return cp;
-}
-
 std::vector<char32_t> decode(std::string_view s) {
   std::vector<char32_t> out;
   out.reserve(s.size());
   for (std::size_t i = 0; i < s.size();) {
-    const std::size_t len = utf8_char_len(s, i);
-    out.push_back(decode_at(s, i, len));
+    std::size_t len = 1;
+    out.push_back(utf8_code_point(s, i, len));
     i += len;
   }
   return out;
-}
-
-// Through UTF-16, so the one UTF-8 encoder in base stays the only one.
-void append_utf8(std::string& out, char32_t cp) {
-  wchar_t units[2];
-  std::size_t n = 1;
-  if (cp >= 0x10000) {
-    units[0] = static_cast<wchar_t>(0xD800 + ((cp - 0x10000) >> 10));
-    units[1] = static_cast<wchar_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
-    n = 2;
-  } else {
-    units[0] = static_cast<wchar_t>(cp);
-  }
-  out += narrow(std::wstring_view(units, n));
 }
 
 bool is_scalar(std::uint32_t c) { return c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF); }

@@ -96,6 +96,21 @@ Result<ResponseHead> parse_response_head(std::string_view head) {
   return out;
 }
 
+Result<std::optional<ResponseHead>> take_reply_head(std::string& buf) {
+  for (;;) {
+    const std::size_t end = find_head_end(buf);
+    if (end == std::string::npos) {
+      if (buf.size() > kMaxHeadBytes) return make_error("malformed reply: header larger than 64 KiB");
+      return std::optional<ResponseHead>();
+    }
+    auto head = parse_response_head(std::string_view(buf).substr(0, end));
+    if (!head) return std::move(head).error();
+    buf.erase(0, end);
+    if (head->status >= 100 && head->status < 200 && head->status != 101) continue;  // interim reply
+    return std::optional<ResponseHead>(std::move(head).value());
+  }
+}
+
 Result<BodyFraming> body_framing(const ResponseHead& head, std::string_view method) {
   BodyFraming f;
   if (method == "HEAD" || head.status < 200 || head.status == 204 || head.status == 304) return f;

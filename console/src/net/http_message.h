@@ -35,6 +35,12 @@ std::size_t find_head_end(std::string_view buffer);
 // The head with its final blank line; errors describe a malformed reply.
 Result<ResponseHead> parse_response_head(std::string_view head);
 
+// The reply loop's step: takes the final reply head off the front of the
+// received bytes once all of it is there, dropping interim 1xx replies (101
+// is final). None while more bytes are needed; an error when the reply is not
+// HTTP or its head passes kMaxHeadBytes. buf keeps what follows the head.
+Result<std::optional<ResponseHead>> take_reply_head(std::string& buf);
+
 // True when the text may stand as a header value (no control bytes but tab).
 bool valid_header_value(std::string_view value);
 

@@ -69,24 +69,19 @@ Result<WebSocket> open_at(const SockAddr& addr, const WsTarget& target, const st
   if (auto st = conn->write_all(websocket_handshake_request(target, key, bearer), std::nullopt); !st)
     return handshake_error(st.error().message);
   std::string buf;
-  std::size_t end;
-  while ((end = find_head_end(buf)) == std::string::npos) {
-    if (buf.size() > kMaxHeadBytes) return handshake_error("reply header larger than 64 KiB");
+  std::optional<ResponseHead> head;
+  for (;;) {
+    auto taken = take_reply_head(buf);
+    if (!taken) return handshake_error(taken.error().message);
+    if ((head = std::move(taken).value())) break;
     char tmp[4096];
     auto got = conn->read_some(tmp, sizeof tmp, std::nullopt);
     if (!got) return handshake_error(got.error().message);
     if (got.value() == 0) return handshake_error("the server closed the connection");
     buf.append(tmp, got.value());
   }
-  auto head = parse_response_head(std::string_view(buf).substr(0, end));
-  if (!head) return handshake_error(head.error().message);
-  if (head->status != 101) return handshake_error("HTTP status " + std::to_string(head->status) + " instead of 101");
-  if (!has_token(head->header("upgrade").value_or(""), "websocket") ||
-      !has_token(head->header("connection").value_or(""), "upgrade"))
-    return handshake_error("missing upgrade headers");
-  if (head->header("sec-websocket-accept").value_or("") != websocket_accept(key))
-    return handshake_error("wrong Sec-WebSocket-Accept");
-  return WebSocket(std::move(conn), std::move(poll.value()), buf.substr(end),
+  if (auto st = check_upgrade_reply(*head, key); !st) return std::move(st).error();
+  return WebSocket(std::move(conn), std::move(poll.value()), std::move(buf),
                    ntohs(reinterpret_cast<const sockaddr_in*>(&addr.storage)->sin_port));
 }
 

@@ -173,4 +173,15 @@ std::string websocket_accept(std::string_view key) {
   return base64_encode(sha1(std::string(key) + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11"));
 }
 
+Status check_upgrade_reply(const ResponseHead& head, std::string_view key) {
+  const auto failed = [](std::string what) { return make_error("WebSocket handshake failed: " + what); };
+  if (head.status != 101) return failed("HTTP status " + std::to_string(head.status) + " instead of 101");
+  if (!has_token(head.header("upgrade").value_or(""), "websocket") ||
+      !has_token(head.header("connection").value_or(""), "upgrade"))
+    return failed("missing upgrade headers");
+  if (head.header("sec-websocket-accept").value_or("") != websocket_accept(key))
+    return failed("wrong Sec-WebSocket-Accept");
+  return {};
+}
+
 }  // namespace vv::net

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "net/http_message.h"
 
 namespace vv::net {
 
@@ -45,5 +46,9 @@ std::string base64_encode(std::string_view bytes);
 // 20-byte SHA-1 digest (only for the handshake's accept value).
 std::string sha1(std::string_view bytes);
 std::string websocket_accept(std::string_view key);
+
+// The server's answer to the opening handshake sent with this key: 101 with
+// the upgrade headers and the matching Sec-WebSocket-Accept, or the error.
+Status check_upgrade_reply(const ResponseHead& head, std::string_view key);
 
 }  // namespace vv::net

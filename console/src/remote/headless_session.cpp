@@ -6,6 +6,7 @@
 
 #include "base/files.h"
 #include "base/threads.h"
+#include "base/worker.h"
 #include "log/log.h"
 #include "remote/session_registry.h"
 
@@ -126,7 +127,7 @@ void run_headless_session(SessionStart& start, SessionEndGuard& guard) {
   std::thread connection = threads::spawn("relay", [&inputs, &connection_done, window] {
     connection_thread(std::move(inputs));
     connection_done.store(true);
-    PostMessageW(window, WM_APP, 0, 0);
+    wake_window(window);
   });
 
   if (!connection.joinable()) {

@@ -5,23 +5,12 @@
 #include "base/files.h"
 #include "log/log.h"
 #include "sha256/sha256.h"
+#include "update/offer.h"
 #include "update/update.h"
 #include "update/version.h"
 
 namespace vv::update {
 namespace {
-
-constexpr const char* k_not_valid = "package data not valid";
-
-// 36 characters, each a hexadecimal digit or a hyphen; it becomes part of a URL path.
-bool id_valid(std::string_view id) {
-  if (id.size() != 36) return false;
-  for (char c : id) {
-    const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-    if (!hex && c != '-') return false;
-  }
-  return true;
-}
 
 bool already_staged(const std::wstring& dir, const nlohmann::json& package) {
   auto text = files::read_all(files::join(dir, verified_file));
@@ -51,26 +40,16 @@ Result<std::optional<std::string>> check_and_stage(const api::Client& client) {
                            std::string(program_version);
   auto reply = api::request(client, "GET", path);
   if (!reply) return std::move(reply).error();
-  const nlohmann::json& r = reply.value();
-  if (!r.is_object()) return std::optional<std::string>();
-  const auto available = r.find("updateAvailable");
-  if (available == r.end() || !available->is_boolean() || !available->get<bool>()) return std::optional<std::string>();
-
-  const auto found = r.find("package");
-  const nlohmann::json package = found != r.end() ? *found : nlohmann::json::object();
-  const std::string id = sha256::record_text(package, "id");
-  const std::string version = sha256::record_text(package, "version");
-  const std::uint64_t size = sha256::record_size(package).value_or(0);
-  if (!is_valid_version(version) || !is_newer(version) || !id_valid(id) || size < 1 ||
-      size > sha256::max_package_size)
-    return make_error(k_not_valid);
-
+  auto offered = read_check_reply(reply.value());
+  if (!offered) return std::move(offered).error();
+  if (!offered.value()) return std::optional<std::string>();
+  const PackageToFetch& p = *offered.value();
   const std::wstring dir = update_dir();
-  if (already_staged(dir, package)) return std::optional<std::string>(version);
-  if (auto st = download_package(client, dir, id, size); !st) return std::move(st).error();
-  if (auto st = stage_downloaded(dir, package); !st) return std::move(st).error();
-  log::event("update " + version + " staged");
-  return std::optional<std::string>(version);
+  if (already_staged(dir, p.record)) return std::optional<std::string>(p.version);
+  if (auto st = download_package(client, dir, p.id, p.size); !st) return std::move(st).error();
+  if (auto st = stage_downloaded(dir, p.record); !st) return std::move(st).error();
+  log::event("update " + p.version + " staged");
+  return std::optional<std::string>(p.version);
 }
 
 StagedVersion& staged_version() {

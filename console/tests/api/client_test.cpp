@@ -10,6 +10,7 @@
 #include "log/log.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"
+#include "support/checked.h"
 
 namespace vv::api {
 namespace {
@@ -29,11 +30,10 @@ class ClientTest : public ::testing::Test {
     test_server().control("POST", "/__test/auth/refresh-delay", {{"seconds", 0}});
   }
   static Client signed_in(const std::string& base) {
-    auto client = connect(base);
-    EXPECT_TRUE(client.ok());
+    Client client = testing_support::checked(connect(base));
     const auto tokens = test_server().control("POST", "/__test/auth/issue");
-    EXPECT_TRUE(store_auth_reply(client.value(), tokens));
-    return client.value();
+    EXPECT_TRUE(store_auth_reply(client, tokens));
+    return client;
   }
   static int counter(const char* name) {
     auto c = test_server().control("GET", "/__test/counters");
@@ -106,8 +106,8 @@ TEST_F(ClientTest, RequestLogLinesHaveTheirFormAndNoSecrets) {
   const nlohmann::json body = {{"password", "Skrivnost.77"}, {"refreshToken", "rt-skrivni"}};
   ASSERT_TRUE(request(client, "POST", "/api/net/protected", body).ok());
   ASSERT_FALSE(request(client, "GET", "/api/net/status/409?code=device_busy").ok());
-  auto refused = connect("http://127.0.0.1:" + std::to_string(test_server().closed_port()));
-  ASSERT_FALSE(request(refused.value(), "DELETE", "/api/x").ok());
+  auto refused = testing_support::checked(connect("http://127.0.0.1:" + std::to_string(test_server().closed_port())));
+  ASSERT_FALSE(request(refused, "DELETE", "/api/x").ok());
   const std::string text = log_text();
   const std::string dot = " \xC2\xB7 ";
   EXPECT_TRUE(std::regex_search(text, std::regex("\\| api +\\| .*\\| POST /api/net/protected -> 200" + dot + "\\d+ ms" + dot +
@@ -156,7 +156,7 @@ TEST_F(ClientTest, FailuresGiveTheirSlovenianTexts) {
     EXPECT_EQ(r.error().message.rfind("Strežnik ni dosegljiv: " + c.reason, 0), 0u) << r.error().message;
   }
   for (const char* path : {"/truncated-chunk", "/bad-chunk"}) {
-    ApiResult r = request(connect(raw).value(), "GET", path);
+    ApiResult r = request(testing_support::checked(connect(raw)), "GET", path);
     ASSERT_FALSE(r.ok()) << path;
     EXPECT_EQ(r.error().status, 0);
   }
@@ -170,8 +170,8 @@ TEST_F(ClientTest, RawRequestTimesOutAfterSixSeconds) {
   const auto took = std::chrono::steady_clock::now() - start;
   ASSERT_EQ(out.kind, SendOutcome::TransportFailure);
   EXPECT_EQ(transport_error_text(out.failure), "Strežnik ni dosegljiv: strežnik ni odgovoril pravočasno.");
+  // The slow route answers after 9 s: a reply at all would be a Reply, not this failure.
   EXPECT_GE(took, std::chrono::milliseconds(5900));
-  EXPECT_LT(took, std::chrono::milliseconds(8500));
 }
 
 TEST_F(ClientTest, TrustedTlsServerAnswers) {
@@ -200,6 +200,7 @@ TEST_F(ClientTest, BodiesAndMethods) {
   ASSERT_TRUE(post.ok());
   EXPECT_EQ(post.value()["contentLength"], "0");
   auto del = request(client, "DELETE", "/api/net/echo");
+  ASSERT_TRUE(del.ok()) << del.error().message;
   EXPECT_TRUE(del.value()["contentLength"].is_null());
   auto empty = post_body(client, "/api/net/created", "application/octet-stream", "");
   ASSERT_TRUE(empty.ok());
@@ -253,14 +254,16 @@ TEST_F(ClientTest, InterruptedRangedUploadResumesWhereTheServerSays) {
   test_server().control("POST", "/__test/script", {{"method", "PUT"}, {"path", "/api/net/upload/u1"}, {"status", 503}});
   EXPECT_EQ(put(chunk).kind, SendOutcome::HttpError);  // interrupted
   auto state = request(client, "GET", "/api/net/upload/u1");
+  ASSERT_TRUE(state.ok()) << state.error().message;
   std::uint64_t offset = state.value()["received"].get<std::uint64_t>();
   EXPECT_EQ(offset, chunk);
   while (offset < file.size()) {
     SendOutcome out = put(offset);
     ASSERT_EQ(out.kind, SendOutcome::Reply);
-    offset = nlohmann::json::parse(read_body_text(*out.response).value())["received"].get<std::uint64_t>();
+    offset = nlohmann::json::parse(testing_support::checked(read_body_text(*out.response)))["received"].get<std::uint64_t>();
   }
   auto done = request(client, "GET", "/api/net/upload/u1");
+  ASSERT_TRUE(done.ok()) << done.error().message;
   EXPECT_EQ(done.value()["received"], 3000000);
   EXPECT_EQ(done.value()["intact"], true);
   EXPECT_EQ(done.value()["ranges"][0], "bytes 0-1048575/3000000");
@@ -299,8 +302,8 @@ TEST_F(ClientTest, RedirectsNeverCarryTheTokenOrABodyElsewhere) {
   EXPECT_EQ(kept.value()["length"], 7);
   auto refused = request(client, "POST", "/api/net/redirect?status=307&to=" + net::percent_encode(other), body);
   ASSERT_FALSE(refused.ok());
-  auto downgrade = connect(test_server().https("trusted"));
-  auto down = request(downgrade.value(), "GET", "/api/net/redirect?to=" + net::percent_encode(test_server().http() + "/health"));
+  auto downgrade = testing_support::checked(connect(test_server().https("trusted")));
+  auto down = request(downgrade, "GET", "/api/net/redirect?to=" + net::percent_encode(test_server().http() + "/health"));
   ASSERT_FALSE(down.ok());
   EXPECT_NE(down.error().message.find("HTTPS na HTTP"), std::string::npos) << down.error().message;
   auto loop = request(client, "GET", "/api/net/redirect?to=" + net::percent_encode("/api/net/redirect?to=/api/net/redirect"));
@@ -351,7 +354,7 @@ TEST_F(ClientTest, SequentialRequestsReuseOneConnection) {
 }
 
 TEST_F(ClientTest, PermissionsAndStoredReplies) {
-  auto client = connect(test_server().http()).value();
+  auto client = testing_support::checked(connect(test_server().http()));
   EXPECT_FALSE(store_auth_reply(client, {{"tokens", {{"accessToken", "a"}, {"refreshToken", ""}}}}));
   EXPECT_TRUE(client->access_token.empty());
   // The user beside nested tokens is taken too.

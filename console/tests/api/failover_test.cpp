@@ -4,6 +4,7 @@
 
 #include "api/api.h"
 #include "support/test_server.h"
+#include "support/checked.h"
 
 namespace vv::api {
 namespace {
@@ -34,7 +35,7 @@ TEST(Failover, FollowsTheStateMachineStepByStep) {
       {1, {{'b', 'U'}, {'a', 'U'}, {'w', 'E'}}, "baw", 'w'},    // lapsed; a 404 does not set it again
       {0, {{'b', 'U'}, {'a', 'U'}, {'w', 'R'}}, "baw", 'w'},
   };
-  auto client = connect(kBase).value();
+  auto client = testing_support::checked(connect(kBase));
   Instant now{};
   client->now = [&] { return now; };
   for (std::size_t i = 0; i < std::size(steps); ++i) {
@@ -51,8 +52,8 @@ TEST(Failover, FollowsTheStateMachineStepByStep) {
 }
 
 TEST(Failover, OtherServersAndPort443HaveNoAlternative) {
-  for (const std::string base : {std::string("https://drug.example.com:8443"), "https://" + kHost}) {
-    auto client = connect(base).value();
+  for (const std::string& base : {std::string("https://drug.example.com:8443"), "https://" + kHost}) {
+    auto client = testing_support::checked(connect(base));
     std::string tried;
     run_failover(client, [&](const std::string& b) {
       tried += b == base ? "b" : b == web_fallback_base ? "w" : "?";
@@ -63,7 +64,7 @@ TEST(Failover, OtherServersAndPort443HaveNoAlternative) {
 }
 
 TEST(Failover, WebSocketsAndRequestsShareOnePolicy) {
-  auto client = connect(kBase).value();
+  auto client = testing_support::checked(connect(kBase));
   Instant now{};
   client->now = [&] { return now; };
   const auto which = [](const std::string& base) {
@@ -106,8 +107,8 @@ TEST(Failover, WebSocketsAndRequestsShareOnePolicy) {
 TEST(AddressRace, PicksTheListenerThatAnswersAndRemembersIt) {
   const auto& srv = testing_support::test_server();
   ASSERT_NE(srv.port, 0);
-  auto refusing = net::parse_sockaddr("127.0.0.2:" + std::to_string(srv.closed_port())).value();
-  auto open = net::parse_sockaddr("127.0.0.1:" + std::to_string(srv.port)).value();
+  auto refusing = testing_support::checked(net::parse_sockaddr("127.0.0.2:" + std::to_string(srv.closed_port())));
+  auto open = testing_support::checked(net::parse_sockaddr("127.0.0.1:" + std::to_string(srv.port)));
   auto list = net::order_by_race("race.test:1", {refusing, open});
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0], open);
@@ -117,7 +118,7 @@ TEST(AddressRace, PicksTheListenerThatAnswersAndRemembersIt) {
   EXPECT_EQ(again[0], open);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
 
-  auto closed2 = net::parse_sockaddr("127.0.0.1:" + std::to_string(srv.closed_port())).value();
+  auto closed2 = testing_support::checked(net::parse_sockaddr("127.0.0.1:" + std::to_string(srv.closed_port())));
   const auto t0 = std::chrono::steady_clock::now();
   auto none = net::order_by_race("race.test:2", {refusing, closed2});
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));  // every probe failed: no 7 s wait

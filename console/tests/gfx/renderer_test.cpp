@@ -202,6 +202,10 @@ TEST(Renderer, ProductMark) {
   // which Wine ignores), and the white stem of the letter runs at (21, 40).
   EXPECT_NE(pixel(im, 12, 100), 0xFF000000u);
   EXPECT_TRUE(close_to(pixel(im, 42, 80), 0xFFFFFFFF, 40)) << std::hex << pixel(im, 42, 80);
+  // The arms meet the stem: no tile shows between them at the junction (24.5, 32).
+  EXPECT_TRUE(close_to(pixel(im, 49, 64), 0xFFFFFFFF, 40)) << std::hex << pixel(im, 49, 64);
+  // Both arms reach their tips near the box's right edge.
+  EXPECT_TRUE(close_to(pixel(im, 86, 36), 0xFFFFFFFF, 40)) << std::hex << pixel(im, 86, 36);
 }
 
 TEST(Text, FamiliesTakeTheFirstInstalledCandidateElseTheLast) {

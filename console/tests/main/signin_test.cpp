@@ -49,7 +49,9 @@ TEST(SignInRequests, LoginReplies) {
       EXPECT_EQ(r.client, client);
       EXPECT_TRUE(api::access_token(client).empty());
     }
-    if (c.kind == SignInReply::SignedIn) EXPECT_EQ(api::access_token(r.client), "a");
+    if (c.kind == SignInReply::SignedIn) {
+      EXPECT_EQ(api::access_token(r.client), "a");
+    }
   }
 }
 

@@ -17,6 +17,26 @@ std::wstring console_exe() {
   return widen("Z:" + dir + "\\console\\src\\main\\reriziv.exe");
 }
 
+TEST(ProgramFile, CarriesTheProductMarkAsIconOne) {
+  HMODULE exe = LoadLibraryExW(console_exe().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  ASSERT_NE(exe, nullptr) << GetLastError();
+  // The group names every size; the window class asks for 16 and 32 pixels.
+  EXPECT_NE(FindResourceW(exe, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14) /* RT_GROUP_ICON */), nullptr);
+  for (const int size : {16, 32, 48}) {
+    HICON icon = static_cast<HICON>(LoadImageW(exe, MAKEINTRESOURCEW(1), IMAGE_ICON, size, size, 0));
+    ASSERT_NE(icon, nullptr) << size;
+    ICONINFO info{};
+    ASSERT_TRUE(GetIconInfo(icon, &info));
+    BITMAP bm{};
+    ASSERT_NE(GetObjectW(info.hbmColor, sizeof bm, &bm), 0);
+    EXPECT_EQ(bm.bmWidth, size);
+    if (info.hbmColor) DeleteObject(info.hbmColor);
+    if (info.hbmMask) DeleteObject(info.hbmMask);
+    DestroyIcon(icon);
+  }
+  FreeLibrary(exe);
+}
+
 // A first instance ends in the sign-in window: closing it ends the run.
 void close_signin_window_of(DWORD pid) {
   EnumWindows(

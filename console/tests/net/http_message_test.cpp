@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "net/http_message.h"
+#include "support/checked.h"
 
 namespace vv::net {
 namespace {
@@ -10,8 +11,8 @@ TEST(ReplyHead, ParsesStatusAndHeaders) {
   ASSERT_TRUE(h.ok());
   EXPECT_EQ(h->status, 200);
   EXPECT_EQ(h->header("x-request-id"), "abc");
-  EXPECT_EQ(body_framing(h.value(), "GET")->kind, BodyFraming::Length);
-  EXPECT_EQ(body_framing(h.value(), "HEAD")->kind, BodyFraming::None);
+  EXPECT_EQ(testing_support::checked(body_framing(h.value(), "GET")).kind, BodyFraming::Length);
+  EXPECT_EQ(testing_support::checked(body_framing(h.value(), "HEAD")).kind, BodyFraming::None);
 }
 
 TEST(ReplyHead, RefusesMalformedHeads) {
@@ -32,13 +33,36 @@ TEST(BodyFramingTest, RefusesNegativeAbsurdAndConflictingLengths) {
     ASSERT_TRUE(h.ok());
     EXPECT_FALSE(body_framing(h.value(), "GET").ok()) << value;
   }
-  auto same = parse_response_head("HTTP/1.1 200 OK\r\nContent-Length: 5, 5\r\n\r\n");
-  EXPECT_EQ(body_framing(same.value(), "GET")->length, 5u);
-  auto chunked = parse_response_head("HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\nContent-Length: 3\r\n\r\n");
-  EXPECT_EQ(body_framing(chunked.value(), "GET")->kind, BodyFraming::Chunked);
-  auto close = parse_response_head("HTTP/1.0 200 OK\r\n\r\n");
-  EXPECT_EQ(body_framing(close.value(), "GET")->kind, BodyFraming::UntilClose);
-  EXPECT_FALSE(keeps_alive(close.value()));
+  using testing_support::checked;
+  const auto same = checked(parse_response_head("HTTP/1.1 200 OK\r\nContent-Length: 5, 5\r\n\r\n"));
+  EXPECT_EQ(checked(body_framing(same, "GET")).length, 5u);
+  const auto chunked =
+      checked(parse_response_head("HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\nContent-Length: 3\r\n\r\n"));
+  EXPECT_EQ(checked(body_framing(chunked, "GET")).kind, BodyFraming::Chunked);
+  const auto close = checked(parse_response_head("HTTP/1.0 200 OK\r\n\r\n"));
+  EXPECT_EQ(checked(body_framing(close, "GET")).kind, BodyFraming::UntilClose);
+  EXPECT_FALSE(keeps_alive(close));
+}
+
+TEST(ReplyLoop, TakesTheFinalHeadOnceItIsWhole) {
+  std::string buf = "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Le";
+  auto waiting = take_reply_head(buf);
+  ASSERT_TRUE(waiting.ok());
+  EXPECT_FALSE(waiting.value().has_value());
+  EXPECT_EQ(buf, "HTTP/1.1 200 OK\r\nContent-Le");  // the interim reply is gone
+  buf += "ngth: 2\r\n\r\nok";
+  auto head = take_reply_head(buf);
+  ASSERT_TRUE(head.ok() && head.value().has_value());
+  EXPECT_EQ(head.value()->status, 200);
+  EXPECT_EQ(buf, "ok");  // the body stays
+  std::string upgrade = "HTTP/1.1 101 Switching Protocols\r\n\r\n\x81";
+  auto switched = take_reply_head(upgrade);
+  ASSERT_TRUE(switched.ok() && switched.value().has_value());
+  EXPECT_EQ(switched.value()->status, 101);  // final, not interim
+  std::string big = "HTTP/1.1 200 OK\r\nX: " + std::string(kMaxHeadBytes, 'a');
+  EXPECT_FALSE(take_reply_head(big).ok());
+  std::string bad = "HTLP/1.1 200 OK\r\n\r\n";
+  EXPECT_FALSE(take_reply_head(bad).ok());
 }
 
 TEST(Chunked, DecodesAcrossArbitrarySplits) {

@@ -98,7 +98,7 @@ TEST(WebSocketLive, InvalidFrameIsAnError) {
 }
 
 TEST(WebSocketLive, PollHandleMakesReadsNonBlocking) {
-  for (const std::string base : {test_server().http(), test_server().https("trusted")}) {
+  for (const std::string& base : {test_server().http(), test_server().https("trusted")}) {
     auto ws = connect_websocket(base, "/ws/echo", std::nullopt);
     ASSERT_TRUE(ws.ok()) << base << ": " << ws.error().message;
     u_long on = 1;

@@ -93,5 +93,20 @@ TEST(WsHandshake, RequestHeadersInOrder) {
   EXPECT_NE(websocket_handshake_request(t, "KEY", std::string()).find("\r\nAuthorization: Bearer \r\n\r\n"), std::string::npos);
 }
 
+TEST(Handshake, TheUpgradeReplyMustMatchTheKey) {
+  const std::string key = "dGhlIHNhbXBsZSBub25jZQ==";
+  const std::string accept = "s3pPLMBiTxaQ9kYGzzhZRbK+xOo=";  // RFC 6455's example
+  const auto head = [](const std::string& text) { return parse_response_head(text).value_or(ResponseHead{}); };
+  struct Case { std::string reply; bool ok; };
+  const Case cases[] = {
+      {"HTTP/1.1 101 OK\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: " + accept + "\r\n\r\n", true},
+      {"HTTP/1.1 101 OK\r\nUpgrade: WebSocket\r\nConnection: keep-alive, Upgrade\r\nSec-WebSocket-Accept: " + accept + "\r\n\r\n", true},
+      {"HTTP/1.1 200 OK\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: " + accept + "\r\n\r\n", false},
+      {"HTTP/1.1 101 OK\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: " + accept + "\r\n\r\n", false},
+      {"HTTP/1.1 101 OK\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: x\r\n\r\n", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(check_upgrade_reply(head(c.reply), key).ok(), c.ok) << c.reply;
+}
+
 }  // namespace
 }  // namespace vv::net

@@ -4,6 +4,7 @@
 
 #include "remote/connection_rules.h"
 #include "relay_fixture.h"
+#include "support/checked.h"
 
 namespace vv::remote {
 namespace {
@@ -161,7 +162,9 @@ TEST(ConnectionThread, TestScreenChoiceIsQueuedAfterEveryConnection) {
     ASSERT_TRUE(wait_until([&] { return agent_answered() && without_acks(received(c.session_id)).size() >= want; }));
     const auto got = without_acks(received(c.session_id));
     ASSERT_EQ(got.size(), want);
-    if (cs.monitor) EXPECT_EQ(got[3], hex(encode_action(4, *cs.monitor)));
+    if (cs.monitor) {
+      EXPECT_EQ(got[3], hex(encode_action(4, *cs.monitor)));
+    }
   }
   SetEnvironmentVariableW(L"KX_TEST_SCREEN", nullptr);
 }
@@ -205,7 +208,7 @@ TEST(ConnectionThread, AnUnreachableRelayCountsItsAttempts) {
   HANDLE ev = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   Session s = new_session_state(ev, false);
   ConnectionInputs in;
-  in.client = api::connect("http://127.0.0.1:" + std::to_string(test_server().closed_port())).value();
+  in.client = testing_support::checked(api::connect("http://127.0.0.1:" + std::to_string(test_server().closed_port())));
   in.viewer_path = "/relay/viewer/nothing";
   in.ticket = "t";
   in.session = s;
@@ -226,7 +229,7 @@ TEST(ConnectionThread, AFailedHandlerEndsTheThreadBeforeConnecting) {
   Session s = new_session_state(ev, false);
   test_server().control("POST", "/__test/relay/reset");
   ConnectionInputs in;
-  in.client = api::connect(test_server().http()).value();
+  in.client = testing_support::checked(api::connect(test_server().http()));
   in.viewer_path = "/relay/viewer/x";
   in.session = s;
   in.make_handler = [](const Session&, HWND, const p2p::PeerHandle&) -> Result<std::unique_ptr<IncomingHandler>> {

@@ -10,6 +10,7 @@
 #include "remote/connection_thread.h"
 #include "remote/headless_session.h"
 #include "support/test_server.h"
+#include "support/checked.h"
 
 namespace vv::remote::testing {
 
@@ -61,7 +62,7 @@ struct RunningConnection {
     ticket = d["viewer"]["ticket"].get<std::string>();
     session = new_session_state(render_event, dry_run);
     ConnectionInputs in;
-    in.client = api::connect(test_server().http()).value();
+    in.client = testing_support::checked(api::connect(test_server().http()));
     in.viewer_path = d["viewer"]["path"].get<std::string>();
     in.ticket = ticket;
     in.session = session;

@@ -200,7 +200,9 @@ TEST(SessionMessageDecoders, TextsForwardsCameraAudioAndDirectPath) {
   for (const auto& c : direct) {
     auto d = decode_direct_path(c.m);
     ASSERT_EQ(d.ok(), c.ok);
-    if (c.ok) EXPECT_EQ(d.value(), c.start);
+    if (c.ok) {
+      EXPECT_EQ(d.value(), c.start);
+    }
   }
 }
 
@@ -221,7 +223,9 @@ TEST(SessionMessageDecoders, SignalsAndRelayModeAcceptOnlyTheirWellFormedShapes)
   for (const auto& c : signals) {
     auto s = decode_signal(c.m);
     EXPECT_EQ(s.ok(), c.ok) << c.name;
-    if (s.ok()) EXPECT_EQ(s->text, c.m.substr(2)) << c.name;
+    if (s.ok()) {
+      EXPECT_EQ(s->text, c.m.substr(2)) << c.name;
+    }
   }
   struct ModeCase {
     std::string m;
@@ -232,7 +236,9 @@ TEST(SessionMessageDecoders, SignalsAndRelayModeAcceptOnlyTheirWellFormedShapes)
   for (const auto& c : modes) {
     auto d = decode_relay_mode(c.m);
     ASSERT_EQ(d.ok(), c.ok) << c.m.size();
-    if (c.ok) EXPECT_EQ(d.value(), c.direct);
+    if (c.ok) {
+      EXPECT_EQ(d.value(), c.direct);
+    }
   }
   auto chunk = decode_chunk(bytes({0xF3, 1, 0, 0, 0, 2, 0, 3, 0, 0x10, 0, 0, 0, 'z'}));
   ASSERT_TRUE(chunk.ok());

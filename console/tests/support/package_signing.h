@@ -47,19 +47,25 @@ inline std::array<std::uint8_t, 64> sign_raw(const sha256::Digest& digest) {
 inline std::vector<std::uint8_t> der_integer(const std::uint8_t* p) {
   std::size_t i = 0;
   while (i < 31 && p[i] == 0) ++i;
+  // Appended byte by byte: GCC 12 reports false bounds on vector::insert of these short runs.
+  const bool pad = (p[i] & 0x80) != 0;
   std::vector<std::uint8_t> v;
-  if (p[i] & 0x80) v.push_back(0);
-  v.insert(v.end(), p + i, p + 32);
-  v.insert(v.begin(), static_cast<std::uint8_t>(v.size()));
-  v.insert(v.begin(), 0x02);
+  v.reserve(2 + 33);
+  v.push_back(0x02);
+  v.push_back(static_cast<std::uint8_t>(32 - i + (pad ? 1 : 0)));
+  if (pad) v.push_back(0);
+  for (std::size_t k = i; k < 32; ++k) v.push_back(p[k]);
   return v;
 }
 
 inline std::vector<std::uint8_t> der_signature(const std::array<std::uint8_t, 64>& raw) {
   auto r = der_integer(raw.data()), s = der_integer(raw.data() + 32);
-  std::vector<std::uint8_t> out{0x30, static_cast<std::uint8_t>(r.size() + s.size())};
-  out.insert(out.end(), r.begin(), r.end());
-  out.insert(out.end(), s.begin(), s.end());
+  std::vector<std::uint8_t> out;
+  out.reserve(2 + r.size() + s.size());
+  out.push_back(0x30);
+  out.push_back(static_cast<std::uint8_t>(r.size() + s.size()));
+  for (const std::uint8_t b : r) out.push_back(b);
+  for (const std::uint8_t b : s) out.push_back(b);
   return out;
 }
 

@@ -25,25 +25,35 @@ struct TestServer {
   int raw_port() const { return info["raw_port"].get<int>(); }
 
   // A control call; returns the reply as JSON (null when it failed).
-  nlohmann::json control(const std::string& method, const std::string& path, const nlohmann::json& body = nullptr) const {
-    static api::HttpClient client(api::HttpSettings{"test", std::chrono::milliseconds(6000), 5, net::resolver_resolve});
-    api::HttpRequest req;
-    req.method = method;
-    req.url = http() + path;
-    if (!body.is_null()) {
-      req.headers.push_back({"Content-Type", "application/json"});
-      req.body = body.dump();
-    } else if (method == "POST") {
-      req.body = std::string();
-    }
-    auto out = client.send(req);
-    if (!out.response) return nullptr;
-    auto text = out.response->read_all(64 << 20);
-    if (!text) return nullptr;
-    auto v = nlohmann::json::parse(text.value(), nullptr, false);
-    return v.is_discarded() ? nlohmann::json(nullptr) : v;
-  }
+  nlohmann::json control(const std::string& method, const std::string& path, const nlohmann::json& body = nullptr) const;
 };
+
+// A control call to the test server at base (tests and benchmarks alike); the
+// reply as JSON, null when it failed.
+inline nlohmann::json control_call(const std::string& base, const std::string& method, const std::string& path,
+                                   const nlohmann::json& body = nullptr) {
+  static api::HttpClient client(api::HttpSettings{"test", std::chrono::milliseconds(6000), 5, net::resolver_resolve});
+  api::HttpRequest req;
+  req.method = method;
+  req.url = base + path;
+  if (!body.is_null()) {
+    req.headers.push_back({"Content-Type", "application/json"});
+    req.body = body.dump();
+  } else if (method == "POST") {
+    req.body = std::string();
+  }
+  auto out = client.send(req);
+  if (!out.response) return nullptr;
+  auto text = out.response->read_all(64 << 20);
+  if (!text) return nullptr;
+  auto v = nlohmann::json::parse(text.value(), nullptr, false);
+  return v.is_discarded() ? nlohmann::json(nullptr) : v;
+}
+
+inline nlohmann::json TestServer::control(const std::string& method, const std::string& path,
+                                          const nlohmann::json& body) const {
+  return control_call(http(), method, path, body);
+}
 
 // Reads the file named by VV_TEST_SERVER_INFO (a Unix path; Wine shows / as Z:).
 inline const TestServer& test_server() {

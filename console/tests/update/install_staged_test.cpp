@@ -68,7 +68,7 @@ TEST_F(InstallStaged, NothingStagedOrNotNewerDoesNothing) {
   EXPECT_FALSE(install_staged_at(program_, dir_));
   stage(probe_program(), "1.4.72");
   EXPECT_FALSE(install_staged_at(program_, dir_));
-  files::write_all(files::join(dir_, verified_file), "{not json");
+  ASSERT_TRUE(files::write_all(files::join(dir_, verified_file), "{not json"));
   EXPECT_FALSE(install_staged_at(program_, dir_));
   EXPECT_TRUE(files::exists(files::join(dir_, package_file)));
   EXPECT_FALSE(files::exists(update_file()));

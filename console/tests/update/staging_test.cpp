@@ -5,6 +5,7 @@
 #include "support/temp_dir.h"
 #include "update/package_fixture.h"
 #include "update/update.h"
+#include "support/checked.h"
 
 namespace vv::update {
 namespace {
@@ -27,10 +28,10 @@ TEST_F(Staging, VerifiedRecordIsCompactSortedAndMatches) {
   // The same record with keys in another order still matches.
   auto reordered = nlohmann::json::parse(R"({"version":"1.4.80"})");
   for (auto& [k, v] : pkg.record.items()) reordered[k] = v;
-  EXPECT_TRUE(staged_matches(reordered, dir_, read_json_file(text).value()));
+  EXPECT_TRUE(staged_matches(reordered, dir_, testing_support::checked(read_json_file(text))));
   auto changed = pkg.record;
   changed["releaseNotes"] = "Drugo";
-  EXPECT_FALSE(staged_matches(changed, dir_, read_json_file(text).value()));
+  EXPECT_FALSE(staged_matches(changed, dir_, testing_support::checked(read_json_file(text))));
 }
 
 TEST_F(Staging, RefusedPackageLeavesNoRecord) {

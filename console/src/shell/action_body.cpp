@@ -33,9 +33,11 @@ json comma_array(std::string_view text, bool trimmed) {
   return out;
 }
 
-// Words separated by white space (ASCII white space and the Unicode spaces a
-// form may hold: no-break, ideographic and the U+2000 block).
-std::vector<std::string> words(std::string_view text) {
+}  // namespace
+
+// ASCII white space and the Unicode spaces a form may hold: no-break,
+// ideographic, Ogham and the U+2000 block.
+std::vector<std::string> split_words(std::string_view text) {
   std::vector<std::string> out;
   std::string word;
   std::size_t i = 0;
@@ -70,6 +72,8 @@ std::vector<std::string> words(std::string_view text) {
   flush();
   return out;
 }
+
+namespace {
 
 const std::string* answer_of(const std::vector<kit::DialogField>* form, std::string_view key) {
   if (!form) return nullptr;
@@ -160,7 +164,7 @@ void adjust_body(const ActionDescriptor& action, json& body, const json* row) {
     }
     if (body.contains("tags")) {
       json tags = json::array();
-      for (std::string& w : words(string_member(body, "tags"))) {
+      for (std::string& w : split_words(string_member(body, "tags"))) {
         // Consent is given only by its switch, never by a typed tag.
         if (w == "unattended-approved" || w == "confirm-connect") continue;
         tags.push_back(std::move(w));

@@ -42,6 +42,9 @@ AlertKindCaption alert_kind_caption(std::string_view kind);
 // answer is no whole number. None when the form can be sent.
 std::optional<std::string> form_input_error(const ActionDescriptor& action, const std::vector<kit::DialogField>& form);
 
+// Words separated by white space in the Unicode sense; empty pieces dropped.
+std::vector<std::string> split_words(std::string_view text);
+
 // Whether an edit lists its changes before saving: PUT on a device or a customer.
 bool lists_changes(const ActionDescriptor& action);
 

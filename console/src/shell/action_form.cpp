@@ -248,6 +248,18 @@ kit::Dialog open_action_form(const ActionDescriptor& action, const json* row, st
   return kit::dialog_form(title, std::move(fields));
 }
 
+std::optional<std::string> merge_form_error(const std::vector<kit::DialogField>& fields, const json& record) {
+  if (!record.is_object()) return std::nullopt;
+  for (const kit::DialogField& f : fields) {
+    const auto it = record.find(f.key);
+    if (it == record.end() || !it->is_number()) continue;
+    const std::string_view answer = trim(f.value);
+    if (!answer.empty() && !parse_whole_number(answer))
+      return "»" + (f.label.empty() ? f.key : f.label) + "« mora biti celo število.";
+  }
+  return std::nullopt;
+}
+
 json merge_form_into_record(const std::vector<kit::DialogField>& fields, const json& record) {
   json out = record.is_object() ? record : json::object();
   for (const kit::DialogField& f : fields) {

@@ -54,5 +54,8 @@ kit::Dialog open_action_form(const ActionDescriptor& action, const nlohmann::jso
 // A copy of the record with each answer stored under its field's key (taken
 // whole), typed like the value it replaces.
 nlohmann::json merge_form_into_record(const std::vector<kit::DialogField>& fields, const nlohmann::json& record);
+// The error that keeps such a form open: a stored number answered with text or
+// a fraction (an empty answer keeps the number). None when it can be saved.
+std::optional<std::string> merge_form_error(const std::vector<kit::DialogField>& fields, const nlohmann::json& record);
 
 }  // namespace vv::shell

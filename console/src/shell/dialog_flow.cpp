@@ -9,6 +9,7 @@
 #include "shell/action_form.h"
 #include "shell/action_run.h"
 #include "shell/add_computer.h"
+#include "shell/bulk_flow.h"
 #include "shell/dialog_slot.h"
 #include "shell/offer_dialog.h"
 #include "shell/request_workers.h"
@@ -175,6 +176,21 @@ DialogState step(kit::Ui& ui, const DialogContext& ctx, DialogEffects& fx, Dialo
           if (*reply) log::event("saved");
           else error_toast(ui, reply->error().message);
           return Idle{};
+        } else if constexpr (std::is_same_v<T, AddComputerLoading>) {
+          std::optional<api::ApiResult> reply = d.customers.poll();
+          if (!reply) {
+            fx.keep_waiting = true;
+            return std::move(d);
+          }
+          // Without the customer list the form still opens, with "(brez)" only.
+          std::vector<nlohmann::json> customers;
+          if (*reply && reply->value().is_array()) customers.assign(reply->value().begin(), reply->value().end());
+          JobMaker maker = [client = ctx.client](const kit::Dialog& form) { return make_install_link_job(client, form.fields); };
+          return JobConfirm{add_computer_dialog(customers), std::move(maker), install_job_kind};
+        } else if constexpr (std::is_same_v<T, BulkDialog>) {
+          return advance_bulk_flow(ui, ctx, std::move(d));
+        } else if constexpr (std::is_same_v<T, BulkRunning>) {
+          return finish_bulk_request(ui, fx, std::move(d));
         } else if constexpr (std::is_same_v<T, JobConfirm>) {
           const kit::DialogOutcome outcome = run(ui, ctx, d.dialog);
           if (outcome == kit::dialog_open) return std::move(d);
@@ -268,6 +284,17 @@ void start_action(kit::Ui& ui, DialogQueue& slot, const DialogContext& ctx, Acti
     return;
   }
   slot.current = confirm_or_send(ui, ctx, std::move(action), std::move(body), std::move(row));
+}
+
+void start_add_computer(kit::Ui& ui, DialogQueue& slot, const DialogContext& ctx) {
+  AddComputerLoading loading;
+  const Status started = start_into(loading.customers, ctx.window,
+                                    [client = ctx.client]() mutable { return fetch_customers_thread(std::move(client)); });
+  if (!started) {
+    error_toast(ui, started.error().message);
+    return;
+  }
+  offer_dialog_state(slot, std::move(loading));
 }
 
 DialogEffects dialog_step(kit::Ui& ui, DialogQueue& slot, const DialogContext& ctx) {

@@ -33,6 +33,7 @@ struct DialogContext {
 // What the step leaves for the rest of the frame to do.
 struct DialogEffects {
   bool reload_device_list = false;   // approve/reject: at once, on the next frame
+  bool clear_device_selection = false;  // a bulk request ended
   bool rebuild_page_state = false;   // an action ended: the shown page loads its lists again
   bool reload_network_sites = false; // a network job ended
   bool install_update = false;       // the update job staged a version
@@ -45,6 +46,9 @@ struct DialogEffects {
 // otherwise its request starts at once.
 void start_action(kit::Ui& ui, DialogQueue& slot, const DialogContext& ctx, ActionCall action,
                   nlohmann::json body, nlohmann::json row);
+
+// "Dodaj računalnik …": the customers are fetched, then the two-step form opens.
+void start_add_computer(kit::Ui& ui, DialogQueue& slot, const DialogContext& ctx);
 
 // Once per frame, after the notification panel.
 DialogEffects dialog_step(kit::Ui& ui, DialogQueue& slot, const DialogContext& ctx);

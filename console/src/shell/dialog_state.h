@@ -13,6 +13,7 @@
 #include "api/api.h"
 #include "kit/dialog.h"
 #include "shell/action_form.h"
+#include "shell/bulk_actions.h"
 #include "shell/jobs.h"
 #include "shell/join_request.h"
 #include "shell/page_table.h"
@@ -80,6 +81,18 @@ struct JobConfirm {
   JobMaker maker;
   std::string kind;
 };
+// The bulk-action chain on the devices selected in the device list.
+struct BulkDialog {
+  BulkFlow flow;
+  ApiSlot customers;  // the customer list of "Dodeli stranki"
+};
+// The customers of the add-computer form are being fetched.
+struct AddComputerLoading {
+  ApiSlot customers;
+};
+struct BulkRunning {
+  ApiSlot reply;
+};
 struct JobRunning {
   std::string kind;
   ApiSlot reply;
@@ -105,8 +118,9 @@ struct JoinAnswer {
 }  // namespace dialog
 
 using DialogState = std::variant<dialog::Idle, dialog::ActionChosen, dialog::ActionLoading, dialog::ActionForm, dialog::ActionConfirm, dialog::ActionRunning,
-                                 dialog::Message, dialog::Sending, dialog::JobConfirm, dialog::JobRunning,
-                                 dialog::JoinQuestion, dialog::JoinWaiting, dialog::JoinAnswer>;
+                                 dialog::Message, dialog::Sending, dialog::JobConfirm, dialog::JobRunning, dialog::BulkDialog,
+                                 dialog::BulkRunning, dialog::AddComputerLoading, dialog::JoinQuestion, dialog::JoinWaiting,
+                                 dialog::JoinAnswer>;
 
 inline bool is_idle(const DialogState& d) { return std::holds_alternative<dialog::Idle>(d); }
 

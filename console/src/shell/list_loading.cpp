@@ -151,6 +151,21 @@ bool collect_tab_replies(device::DevicePageState& s, std::int64_t now_unix) {
   return any;
 }
 
+device::DevicePageState reloaded_page_state(const device::DevicePageState& old) {
+  if (!old.page) return device::DevicePageState{};
+  device::DevicePageState s = device::new_device_page_state(*old.page);
+  s.device_id = old.device_id;
+  s.device_title = old.device_title;
+  s.device_tab = old.device_tab;
+  s.selected_tab = old.selected_tab;
+  s.initial_tab = old.initial_tab;
+  for (std::size_t tab = 0; tab < s.tab_selection_keys.size() && tab < old.tab_lists.size(); ++tab) {
+    if (const nlohmann::json* row = selected_row(old, tab)) s.tab_selection_keys[tab] = selection_key(*row);
+    else if (tab < old.tab_selection_keys.size()) s.tab_selection_keys[tab] = old.tab_selection_keys[tab];
+  }
+  return s;
+}
+
 const nlohmann::json* selected_row(const device::DevicePageState& s, std::size_t tab) {
   if (tab >= s.tab_lists.size() || tab >= s.tab_tables.size() || !s.tab_lists[tab]) return nullptr;
   const auto& sel = s.tab_tables[tab].selected;

@@ -10,6 +10,7 @@
 #include "kit/widgets.h"
 #include "log/log.h"
 #include "shell/connect_flow.h"
+#include "shell/bulk_flow.h"
 #include "shell/dialog_flow.h"
 #include "shell/fleet_pages.h"
 #include "shell/placeholder_page.h"
@@ -195,6 +196,7 @@ void apply_dialog_effects(ShellState& s, kit::Ui& ui, DialogEffects fx, Clock::t
     ui.repaint = true;
   }
   if (fx.connect_again) connect_again(s, ui, std::move(fx.connect_again->first), std::move(fx.connect_again->second));
+  if (fx.clear_device_selection) s.device_list.selected_ids.clear();
   if (fx.install_update) s.update.install_pending = true;
   if (fx.keep_waiting) ui.repaint = false;
 }
@@ -238,6 +240,9 @@ bool main_frame(ShellState& s, kit::Ui& ui) {
     ui.input = kit::FrameInput{};
   }
   if (s.page_label != "Naprave") device_list_step(s, ui);    // 12: the device list page polls itself
+  start_bulk_flow(ui, s.device_list, s.dialog, s.user);
+  if (std::exchange(s.device_list.add_computer_requested, false)) s.add_computer_requested = true;
+  if (std::exchange(s.add_computer_requested, false)) start_add_computer(ui, s.dialog, DialogContext{s.client, s.window, {}});
   if (s.page_label == "Pregled") dashboard_step(s, ui, now); // 14
   std::optional<ConnectRequest> connect_request;
   std::optional<OpenDeviceRequest> open_request;

@@ -119,24 +119,38 @@ float draw_flat_buttons(Frame& f) {
   return buttons.empty() ? f.right : lefts.front();
 }
 
-// Icon buttons of the page actions (card and tabbed layouts), from the right
-// edge leftwards; returns the left edge of the leftmost one.
-float draw_icon_buttons(Frame& f, float top) {
+// The permitted page actions as icon buttons (card and tabbed layouts).
+struct IconButtons {
   std::vector<const ActionDescriptor*> actions;
-  for (const ActionDescriptor& a : f.s.page->actions)
-    if (action_permitted(a, f.user)) actions.push_back(&a);
+  std::vector<std::string> captions;
+  std::vector<float> widths;
+  float left = 0;  // of the leftmost button; the right edge when there is none
+};
+
+IconButtons measure_icon_buttons(Frame& f) {
+  IconButtons b;
   float x = f.right;
-  for (std::size_t i = actions.size(); i-- > 0;) {
-    const ActionDescriptor& a = *actions[i];
-    const std::string caption = short_action_caption(a.label);
-    const float w = caption_width(f.ui, caption, button_caption) + 53;
-    x -= w;
-    if (kit::icon_text_button(f.ui, "act.." + std::string(a.label), {x, top, w, 33}, glyph(action_icon(a)), caption,
-                              kit::ButtonStyle::Primary, button_caption, true))
-      f.requested = RequestedAction{&a, std::nullopt};
-    x -= 8;
+  for (const ActionDescriptor& a : f.s.page->actions) {
+    if (!action_permitted(a, f.user)) continue;
+    b.actions.push_back(&a);
+    b.captions.push_back(short_action_caption(a.label));
+    b.widths.push_back(caption_width(f.ui, b.captions.back(), button_caption) + 53);
+    x -= b.widths.back() + 8;
   }
-  return actions.empty() ? f.right : x + 8;
+  b.left = b.actions.empty() ? f.right : x + 8;
+  return b;
+}
+
+// From the body's right edge leftwards, the last button rightmost.
+void draw_icon_buttons(Frame& f, const IconButtons& b, float top) {
+  float x = b.left;
+  for (std::size_t i = 0; i < b.actions.size(); ++i) {
+    const ActionDescriptor& a = *b.actions[i];
+    if (kit::icon_text_button(f.ui, "act.." + std::string(a.label), {x, top, b.widths[i], 33}, glyph(action_icon(a)),
+                              b.captions[i], kit::ButtonStyle::Primary, button_caption, true))
+      f.requested = RequestedAction{&a, std::nullopt};
+    x += b.widths[i] + 8;
+  }
 }
 
 // ---- list layout ----
@@ -439,21 +453,22 @@ void draw_page(kit::Ui& ui, device::DevicePageState& s, const api::Client& clien
     gfx::draw_text(ui.renderer, page_title(*s.page), {title_left, area.y + 24, f.right - title_left, 40}, title_text,
                    ui.palette.text, gfx::align_left);
     const bool has_description = layout == PageLayout::Card && !s.page->description.empty();
-    float buttons_left = f.right;
+    const IconButtons buttons = measure_icon_buttons(f);
     if (has_description) {
       // The buttons centre on the header block, whose height the description sets.
-      auto measured = gfx::text_layout(ui.renderer, s.page->description, body_text, 900, 20000, gfx::align_left, true);
+      const float desc_w = icon_tile ? std::clamp(buttons.left - 8 - (f.left + 72), 100.0f, 900.0f)
+                                     : std::min(f.right - f.left - 72, 900.0f);
+      auto measured = gfx::text_layout(ui.renderer, s.page->description, body_text, desc_w, 20000, gfx::align_left, true);
       DWRITE_TEXT_METRICS m{};
       if (measured && SUCCEEDED(measured->GetMetrics(&m))) description_h = std::min(m.height, 120.0f);
-      buttons_left = draw_icon_buttons(f, area.y + (description_h + 92) / 2 - 16.5f);
-      const float desc_w = icon_tile ? std::clamp(buttons_left - 8 - (f.left + 72), 100.0f, 900.0f)
-                                     : std::min(f.right - f.left - 72, 900.0f);
-      const BodyClip clip(ui, {title_left, area.y + 68, desc_w, 120});
-      description_h = std::min(gfx::draw_paragraph(ui.renderer, s.page->description, title_left, area.y + 68, desc_w,
-                                                   body_text, ui.palette.text_muted, 0),
-                               120.0f);
+      {
+        const BodyClip clip(ui, {title_left, area.y + 68, desc_w, 120});
+        gfx::draw_paragraph(ui.renderer, s.page->description, title_left, area.y + 68, desc_w, body_text,
+                            ui.palette.text_muted, 0);
+      }
+      draw_icon_buttons(f, buttons, area.y + (description_h + 92) / 2 - 16.5f);
     } else {
-      draw_icon_buttons(f, area.y + 39);
+      draw_icon_buttons(f, buttons, area.y + 39);
     }
   }
   if (!device_mode) {

@@ -62,7 +62,7 @@ api::ApiResult put_json_thread(api::Client client, std::string path, nlohmann::j
   return api::request(client, "PUT", path, body);
 }
 
-std::wstring download_temp_path(const std::wstring& local_path) { return local_path + L".prenos"; }
+std::wstring download_temp_path(const std::wstring& local_path) { return local_path + L".part"; }
 
 api::ApiResult download_to_file_thread(api::Client client, std::string server_path, std::wstring local_path) {
   const std::wstring temp = download_temp_path(local_path);

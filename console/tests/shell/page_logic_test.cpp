@@ -391,6 +391,10 @@ TEST(ActionForm, MergeIntoRecord) {
                                            answer("smtpPassword", ""), answer("name", "")},
                                           record);
   EXPECT_EQ(got, (json{{"port", 25}, {"on", false}, {"hosts", {"a", "b"}}, {"smtpPassword", "s3"}, {"name", ""}}));
+  // A number answered with text or a fraction is refused, not silently kept.
+  EXPECT_EQ(merge_form_error({answer("port", "2.5")}, record), "»port« mora biti celo število.");
+  EXPECT_FALSE(merge_form_error({answer("port", " 26 "), answer("name", "abc")}, record));
+  EXPECT_FALSE(merge_form_error({answer("port", "")}, record));
 }
 
 TEST(AddComputer, DefaultsAndChoices) {

@@ -1,0 +1,131 @@
+// Draws the page "Seje" (list layout) with 100 and 10,000 loaded rows on WARP
+// and prints the main thread's time to build a frame (the page engine and its
+// drawing calls, without ending the draw and presenting): the median over
+// batches, as CPU time of the thread and as wall time.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "kit/window.h"
+#include "shell/page_engine.h"
+#include "shell/row_display_values.h"
+
+namespace {
+
+using json = nlohmann::json;
+
+double thread_cpu_ms() {
+  FILETIME created, exited, kernel, user;
+  GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
+  auto ticks = [](FILETIME f) { return (static_cast<unsigned long long>(f.dwHighDateTime) << 32) | f.dwLowDateTime; };
+  return static_cast<double>(ticks(kernel) + ticks(user)) / 10000.0;
+}
+
+double wall_ms() {
+  LARGE_INTEGER f, c;
+  QueryPerformanceFrequency(&f);
+  QueryPerformanceCounter(&c);
+  return static_cast<double>(c.QuadPart) * 1000.0 / static_cast<double>(f.QuadPart);
+}
+
+vv::device::DevicePageState sessions_state(std::size_t rows) {
+  const vv::shell::PageDescriptor* page = vv::shell::find_page("sessions");
+  vv::device::DevicePageState s = vv::device::new_device_page_state(*page);
+  s.initialised = true;  // loaded: no fetch
+  std::vector<json> list;
+  list.reserve(rows);
+  for (std::size_t i = 0; i < rows; ++i)
+    list.push_back(json{{"id", "s" + std::to_string(i)},
+                        {"startedAt", "2026-12-13T16:30:00Z"},
+                        {"deviceName", "Računalnik " + std::to_string(i)},
+                        {"userName", "tehnik"},
+                        {"confirmedByDevice", true},
+                        {"durationSeconds", static_cast<std::int64_t>(i * 37 % 9000)},
+                        {"endReason", "ClosedByTechnician"},
+                        {"endedAt", "2026-12-13T17:30:00Z"},
+                        {"rating", 5},
+                        {"clientIp", "10.0.0.5"}});
+  vv::shell::add_row_display_values("sessions", "Seje", list, 0);
+  s.tab_lists[0] = std::move(list);
+  s.tab_tables[0].selected = rows / 2;
+  s.tab_tables[0].scroll_y = static_cast<float>(rows) * 38 / 2;
+  return s;
+}
+
+struct Figures {
+  double cpu = 0, wall = 0;
+};
+
+// `draw` false: the same frame without the page, for the cost of the frame itself.
+Figures median_frame(vv::kit::Ui& ui, vv::device::DevicePageState& s, const vv::api::Client& client, int batches,
+                     bool draw = true) {
+  constexpr int batch = 10;
+  std::optional<vv::shell::RequestedAction> requested;
+  std::optional<vv::shell::ConnectRequest> connect;
+  std::vector<double> cpu, wall;
+  for (int b = 0; b < batches; ++b) {
+    double c = 0, w = 0;
+    for (int i = 0; i < batch; ++i) {
+      const double c0 = thread_cpu_ms(), w0 = wall_ms();
+      vv::kit::begin_frame(ui);
+      vv::gfx::begin_draw(ui.renderer);
+      ui.renderer.context->Clear(D2D1::ColorF(0.05f, 0.07f, 0.09f));
+      if (draw) vv::shell::draw_page(ui, s, client, {240, 48, 1140, 812}, requested, connect, nullptr);
+      vv::kit::end_frame(ui);
+      c += thread_cpu_ms() - c0;
+      w += wall_ms() - w0;
+      vv::gfx::end_draw(ui.renderer);
+    }
+    cpu.push_back(c / batch);
+    wall.push_back(w / batch);
+  }
+  std::sort(cpu.begin(), cpu.end());
+  std::sort(wall.begin(), wall.end());
+  return {cpu[cpu.size() / 2], wall[wall.size() / 2]};
+}
+
+}  // namespace
+
+int main() {
+  SetEnvironmentVariableW(L"KX_HIDDEN", L"1");
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  vv::kit::WindowOptions o;
+  o.title = "bench";
+  o.size = {1380, 860};
+  auto hwnd = vv::kit::create_window(o);
+  if (!hwnd) {
+    std::printf("okno: %s\n", hwnd.error().message.c_str());
+    return 1;
+  }
+  const vv::kit::WindowState* ws = vv::kit::window_state(*hwnd);
+  auto r = vv::gfx::create_device(*hwnd, static_cast<std::uint32_t>(ws->client_size.w),
+                                  static_cast<std::uint32_t>(ws->client_size.h), ws->dpi, false, true);
+  if (!r) {
+    std::printf("risanje: %s\n", r.error().message.c_str());
+    return 1;
+  }
+  vv::kit::Ui ui = vv::kit::new_ui(std::move(*r), vv::kit::palette_dark);
+  auto client = vv::api::connect("http://127.0.0.1:9");
+  if (!client) {
+    std::printf("odjemalec: %s\n", client.error().message.c_str());
+    return 1;
+  }
+  {
+    std::lock_guard lock(client.value()->token_lock);
+    client.value()->user = json{{"permissions", {"sessions.view", "sessions.control", "data.export"}}};
+  }
+  vv::device::DevicePageState small = sessions_state(100), large = sessions_state(10000);
+  median_frame(ui, small, client.value(), 5);  // warm the text formats and WARP
+  median_frame(ui, large, client.value(), 5);
+  const Figures empty = median_frame(ui, small, client.value(), 30, false);
+  const Figures a = median_frame(ui, small, client.value(), 30);
+  const Figures b = median_frame(ui, large, client.value(), 30);
+  std::printf("stran Seje, gradnja okvirja (glavna nit, brez predstavitve)\n");
+  std::printf("  prazen okvir: %.3f ms CPU, %.3f ms stenski cas\n", empty.cpu, empty.wall);
+  std::printf("    100 vrstic: %.3f ms CPU, %.3f ms stenski cas\n", a.cpu, a.wall);
+  std::printf("  10000 vrstic: %.3f ms CPU, %.3f ms stenski cas\n", b.cpu, b.wall);
+  std::printf("  razmerje 10000/100: %.2fx CPU, %.2fx stenski cas\n", b.cpu / a.cpu, b.wall / a.wall);
+  return 0;
+}

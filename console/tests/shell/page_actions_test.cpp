@@ -1,0 +1,99 @@
+// Page actions end to end through the dialog slot against the test server:
+// a CSV export into a Downloads folder and a new API key whose secret goes
+// only to the clipboard.
+#include <gtest/gtest.h>
+
+#include "base/files.h"
+#include "kit/clipboard.h"
+#include "kit/widget_window.h"
+#include "shell/action_run.h"
+#include "support/update_offers.h"
+
+namespace vv::shell {
+namespace {
+
+using json = nlohmann::json;
+using testing_support::test_server;
+
+class PageActions : public testing_support::UpdateServerTest {
+ protected:
+  void SetUp() override {
+    UpdateServerTest::SetUp();
+    ASSERT_TRUE(w_.ok());
+    std::lock_guard lock(client_->token_lock);
+    client_->user = json{{"permissions", permission_names}};
+  }
+  const ActionDescriptor& action(std::string_view page, std::size_t tab, std::string_view label) {
+    const PageDescriptor* p = page == "access" ? &build_access_page() : find_page(page);
+    for (const ActionDescriptor& a : p->actions)
+      if (a.label == label) return a;
+    for (const ActionDescriptor& a : p->tabs[tab].row_actions)
+      if (a.label == label) return a;
+    ADD_FAILURE() << label;
+    return p->actions[0];
+  }
+  void press(const ActionDescriptor& a, const DialogContext& ctx) {
+    w_.frame([&](kit::Ui& ui) { run_requested_action(ui, slot_, ctx, RequestedAction{&a, std::nullopt}, {}); });
+    for (int i = 0; i < 500 && !(is_idle(slot_.current) && slot_.waiting.empty()); ++i) {
+      w_.frame([&](kit::Ui& ui) { dialog_step(ui, slot_, ctx); });
+      Sleep(10);
+    }
+  }
+  std::vector<std::string> toasts() {
+    std::vector<std::string> out;
+    for (const kit::Toast& t : w_.ui().toasts) out.push_back(t.text);
+    return out;
+  }
+  kit::testing::WidgetWindow w_;
+  DialogQueue slot_;
+};
+
+TEST_F(PageActions, CsvExportLandsInDownloadsUnderTodaysNameAndNeverOverwrites) {
+  const std::wstring home = files::join(root_, L"uporabnik");
+  ASSERT_TRUE(files::create_dirs(files::join(home, L"Downloads")));
+  SetEnvironmentVariableW(L"USERPROFILE", home.c_str());
+  const DialogContext ctx{client_, w_.hwnd(), [](kit::Ui&, kit::Dialog&) { return kit::dialog_confirmed; }};
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  const std::string name = export_file_name("/api/export/sessions", now.wYear, now.wMonth, now.wDay);
+  const std::wstring target = files::join(files::join(home, L"Downloads"), widen(name));
+  ASSERT_TRUE(files::write_all(target, "staro"));  // an older export of today stays
+  press(action("sessions", 0, "Izvozi CSV"), ctx);
+  const auto kept = files::read_all(target);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept.value(), "staro");
+  const std::wstring second = files::join(files::join(home, L"Downloads"), widen(name.substr(0, name.size() - 4) + " (2).csv"));
+  const auto bytes = files::read_all(second);
+  ASSERT_TRUE(bytes) << "the export beside the older one";
+  EXPECT_EQ(bytes.value(), "startedAt,deviceName\r\n2026-12-13T16:30:00Z,Računalnik 1\r\n");
+  EXPECT_FALSE(files::exists(second + L".part"));
+  EXPECT_EQ(toasts().back(), "CSV je shranjen v mapo Prenosi (sessions-LLLLMMDD.csv).");
+  SetEnvironmentVariableW(L"USERPROFILE", nullptr);
+}
+
+TEST_F(PageActions, ANewApiKeysSecretGoesOnlyToTheClipboard) {
+  std::vector<std::string> shown;
+  const DialogContext ctx{client_, w_.hwnd(), [&](kit::Ui&, kit::Dialog& d) {
+                            shown.push_back(d.title + "|" + d.text);
+                            for (kit::DialogField& f : d.fields)
+                              if (f.key == "name") f.value = "CI";
+                            return kit::dialog_confirmed;
+                          }};
+  press(action("access", 2, "Nov API ključ"), ctx);
+  const auto sent = test_server().control("GET", "/__test/requests");
+  json body;
+  for (const auto& r : sent)
+    if (r["path"] == "/api/apikeys" && r["method"] == "POST") body = json::parse(r["body"].get<std::string>());
+  EXPECT_EQ(body["name"], "CI");
+  EXPECT_EQ(body["expiresInDays"], 365);
+  EXPECT_EQ(body["permissions"].size(), permission_names.size());
+  ASSERT_GE(shown.size(), 2u);
+  EXPECT_EQ(shown.back().substr(0, shown.back().find('|')), "API ključ je ustvarjen");
+  EXPECT_EQ(shown.back().find("vvk_test_secret"), std::string::npos);
+  EXPECT_EQ(kit::clipboard_get_text(), "vvk_test_secret");
+  EXPECT_EQ(events().find("vvk_test_secret"), std::string::npos) << events();
+  for (const std::string& t : toasts()) EXPECT_EQ(t.find("vvk_test_secret"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vv::shell

@@ -1,0 +1,280 @@
+// The page engine in a hidden window against the test server: lists fetched
+// through the real worker, channel and WM_APP path, reloads that keep the old
+// rows on screen, abandoned fetches, 403 and error panels, a walk over every
+// page, and actions pressed through the dialog slot.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "kit/widget_window.h"
+#include "shell/action_form.h"
+#include "shell/action_run.h"
+#include "shell/list_loading.h"
+#include "shell/page_engine.h"
+#include "support/update_offers.h"
+
+namespace vv::shell {
+namespace {
+
+using json = nlohmann::json;
+using kit::testing::WidgetWindow;
+using testing_support::test_server;
+
+class PageEngine : public testing_support::UpdateServerTest {
+ protected:
+  void SetUp() override {
+    UpdateServerTest::SetUp();
+    ASSERT_TRUE(w_.ok()) << w_.error;
+    std::lock_guard lock(client_->token_lock);
+    client_->user = json{{"username", "tehnik"}, {"permissions", permission_names}};
+  }
+  static void script(const std::string& method, const std::string& path, int status, const json& body,
+                     double delay = 0) {
+    test_server().control("POST", "/__test/script",
+                          {{"method", method}, {"path", path}, {"status", status}, {"body", body}, {"delay", delay}});
+  }
+  static std::vector<json> requests(const std::string& path) {
+    std::vector<json> out;
+    for (const auto& r : test_server().control("GET", "/__test/requests"))
+      if (r["path"] == path) out.push_back(r);
+    return out;
+  }
+  void open(std::string_view id) {
+    const PageDescriptor* p = id == "access" ? &build_access_page() : find_page(id);
+    ASSERT_NE(p, nullptr) << id;
+    state_ = device::new_device_page_state(*p);
+  }
+  // One frame of the page; returns the texts it drew.
+  std::vector<std::string> draw() {
+    std::vector<std::string> texts;
+    w_.frame([&](kit::Ui& ui) {
+      ui.renderer.record_on = true;
+      ui.renderer.texts.clear();
+      draw_page(ui, state_, client_, {0, 0, 1100, 700}, requested_, connect_, nullptr);
+      for (const auto& t : ui.renderer.texts) texts.push_back(t.text);
+      ui.renderer.record_on = false;
+    });
+    return texts;
+  }
+  bool loading() const {
+    for (const auto& f : state_.tab_fetches)
+      if (f) return true;
+    return false;
+  }
+  // Frames until no fetch runs.
+  std::vector<std::string> draw_until_loaded() {
+    std::vector<std::string> texts = draw();
+    for (int i = 0; i < 500 && loading(); ++i) {
+      Sleep(20);
+      texts = draw();
+    }
+    EXPECT_FALSE(loading()) << state_.page->id;
+    return draw();
+  }
+  static bool has(const std::vector<std::string>& texts, std::string_view text) {
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+  }
+
+  WidgetWindow w_{1100, 700};
+  device::DevicePageState state_;
+  std::optional<RequestedAction> requested_;
+  std::optional<ConnectRequest> connect_;
+};
+
+const json hour_session = json::array({{{"id", "s1"},
+                                        {"startedAt", "2026-12-13T16:30:00Z"},
+                                        {"deviceName", "Pisarna 1"},
+                                        {"durationSeconds", 3600},
+                                        {"endReason", "TimedOut"},
+                                        {"endedAt", "2026-12-13T17:30:00Z"}}});
+
+TEST_F(PageEngine, SessionsLoadOnceThroughTheWorkerAndF5KeepsTheOldRows) {
+  script("GET", "/api/sessions", 200, hour_session);
+  open("sessions");
+  std::vector<std::string> texts = draw_until_loaded();
+  EXPECT_TRUE(has(texts, "1 h 0 min"));
+  EXPECT_TRUE(has(texts, "potekel čas"));
+  const auto sent = requests("/api/sessions");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0]["query"], "pageSize=500");
+  EXPECT_NE(events().find("page sessions\n"), std::string::npos) << events();
+  EXPECT_NE(events().find("  sessions Seje: 1 rows\n"), std::string::npos) << events();
+
+  // F5: fetched again while the old rows stay on screen.
+  script("GET", "/api/sessions", 200, hour_session, 0.6);
+  state_.initialised = false;
+  texts = draw();
+  EXPECT_TRUE(loading());
+  EXPECT_TRUE(has(texts, "1 h 0 min"));
+  draw_until_loaded();
+  EXPECT_EQ(requests("/api/sessions").size(), 2u);
+}
+
+TEST_F(PageEngine, AnAbandonedFetchsLateReplyIsIgnored) {
+  open("sessions");
+  draw_until_loaded();
+  script("GET", "/api/sessions", 200, hour_session, 1.0);
+  state_.only_switch = true;
+  refetch_first_tab(w_.hwnd(), state_, client_);
+  Sleep(100);  // the slow fetch is on its way
+  script("GET", "/api/sessions", 200, json::array());
+  state_.only_switch = false;
+  refetch_first_tab(w_.hwnd(), state_, client_);
+  draw_until_loaded();
+  Sleep(1300);
+  const std::vector<std::string> texts = draw();
+  ASSERT_TRUE(state_.tab_lists[0]);
+  EXPECT_TRUE(state_.tab_lists[0]->empty());
+  EXPECT_FALSE(has(texts, "1 h 0 min"));
+  EXPECT_TRUE(has(texts, "Še ni sej"));
+  const auto sent = requests("/api/sessions");
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[1]["query"], "activeOnly=true&pageSize=500");
+}
+
+TEST_F(PageEngine, ForbiddenIsSaidErrorsOfferARetryAndMissingIsEmpty) {
+  script("GET", "/api/sessions", 403, {{"title", "Prepovedano."}});
+  open("sessions");
+  std::vector<std::string> texts = draw_until_loaded();
+  EXPECT_TRUE(has(texts, "Za ta seznam nimate pravice."));
+  EXPECT_TRUE(state_.tab_errors[0].empty());
+
+  script("GET", "/api/sessions", 500, {{"title", "Strežnik se je zmotil."}});
+  state_.initialised = false;
+  texts = draw_until_loaded();
+  EXPECT_TRUE(has(texts, "Poskusi znova"));
+  EXPECT_EQ(state_.tab_errors[0], "Strežnik se je zmotil.");
+
+  script("GET", "/api/sessions", 404, {{"title", "Ni."}});
+  state_.initialised = false;
+  texts = draw_until_loaded();
+  EXPECT_TRUE(state_.tab_errors[0].empty());
+  EXPECT_TRUE(has(texts, "Še ni sej"));
+}
+
+TEST_F(PageEngine, SelectionFollowsItsRowAcrossReloads) {
+  script("GET", "/api/customers", 200, json::array({{{"id", "c1"}, {"name", "A"}}, {{"id", "c2"}, {"name", "B"}}}));
+  open("customers");
+  draw_until_loaded();
+  state_.tab_tables[0].selected = 1;
+  script("GET", "/api/customers", 200, json::array({{{"id", "c2"}, {"name", "B"}}, {{"id", "c3"}, {"name", "C"}}}));
+  state_.initialised = false;
+  draw_until_loaded();
+  EXPECT_EQ(state_.tab_tables[0].selected, 0u);
+  script("GET", "/api/customers", 200, json::array({{{"id", "c3"}, {"name", "C"}}}));
+  state_.initialised = false;
+  draw_until_loaded();
+  EXPECT_FALSE(state_.tab_tables[0].selected);
+}
+
+// Every page of the table: every list loads without an error panel, and every
+// action that sends at once (no visible field, no confirmation, no transfer)
+// reaches a route of the test server with no placeholder left in its path.
+TEST_F(PageEngine, WalkOverEveryPageAndItsDirectActions) {
+  std::vector<const PageDescriptor*> pages;
+  for (const PageDescriptor& p : page_table)
+    if (p.id != "device") pages.push_back(&p);
+  pages.push_back(&build_access_page());
+  DialogQueue slot;
+  const DialogContext ctx{client_, w_.hwnd(), [](kit::Ui&, kit::Dialog&) { return kit::dialog_confirmed; }};
+  std::set<std::string> failed;
+  for (const PageDescriptor* p : pages) {
+    state_ = device::new_device_page_state(*p);
+    draw_until_loaded();
+    for (std::size_t tab = 0; tab < p->tabs.size(); ++tab)
+      EXPECT_TRUE(state_.tab_errors[tab].empty()) << p->id << " " << p->tabs[tab].title << ": " << state_.tab_errors[tab];
+    const auto press = [&](const ActionDescriptor& a, const json* row) {
+      if (has_visible_field(a) || !a.confirm.empty() || a.flags.opens_device || a.path.find(':') != std::string_view::npos ||
+          a.path.starts_with("/api/export/") || (a.flags.needs_row && !row))
+        return;
+      RequestedAction r{&a, row ? std::optional<json>(*row) : std::nullopt};
+      w_.frame([&](kit::Ui& ui) { run_requested_action(ui, slot, ctx, r, {}); });
+      for (int i = 0; i < 300; ++i) {
+        w_.frame([&](kit::Ui& ui) { dialog_step(ui, slot, ctx); });
+        if (is_idle(slot.current) && slot.waiting.empty()) break;
+        Sleep(10);
+      }
+      const std::string e = events();
+      if (e.find("act failed: " + std::string(a.label)) != std::string::npos) failed.insert(std::string(p->id) + " " + std::string(a.label));
+    };
+    for (const ActionDescriptor& a : p->actions) press(a, nullptr);
+    for (std::size_t tab = 0; tab < p->tabs.size(); ++tab) {
+      const json* row = state_.tab_lists[tab] && !state_.tab_lists[tab]->empty() ? &state_.tab_lists[tab]->front() : nullptr;
+      for (const ActionDescriptor& a : p->tabs[tab].row_actions) press(a, row);
+    }
+  }
+  EXPECT_TRUE(failed.empty()) << [&] {
+    std::string all;
+    for (const auto& f : failed) all += f + "\n";
+    return all;
+  }();
+  for (const auto& r : test_server().control("GET", "/__test/requests"))
+    EXPECT_EQ(r["raw_path"].get<std::string>().find('{'), std::string::npos) << r["raw_path"];
+}
+
+TEST_F(PageEngine, DeleteOnACustomerAsksAndSendsAndUnchangedEditSendsNothing) {
+  open("customers");
+  draw_until_loaded();
+  const TabDescriptor& tab = state_.page->tabs[0];
+  const ActionDescriptor* remove = nullptr;
+  const ActionDescriptor* edit = nullptr;
+  for (const ActionDescriptor& a : tab.row_actions) {
+    if (a.label == "Izbriši") remove = &a;
+    if (std::string_view(a.label).starts_with("Uredi")) edit = &a;
+  }
+  ASSERT_TRUE(remove && edit);
+  DialogQueue slot;
+  std::vector<std::string> shown;
+  const DialogContext ctx{client_, w_.hwnd(), [&](kit::Ui&, kit::Dialog& d) {
+                            shown.push_back(d.title + "|" + d.text);
+                            return kit::dialog_confirmed;
+                          }};
+  const json row{{"id", "c1"}, {"name", "Kovačič"}, {"company", "Acme"}, {"notes", "x"}, {"supportStatus", "Active"}};
+  w_.frame([&](kit::Ui& ui) { run_requested_action(ui, slot, ctx, {remove, row}, {}); });
+  DialogEffects fx;
+  for (int i = 0; i < 300 && !(is_idle(slot.current) && slot.waiting.empty()); ++i) {
+    w_.frame([&](kit::Ui& ui) { fx = dialog_step(ui, slot, ctx); });
+    Sleep(10);
+  }
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown[0], "Izbriši|Izbrišem stranko?");
+  const auto sent = requests("/api/customers/c1");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0]["method"], "DELETE");
+  EXPECT_TRUE(fx.rebuild_page_state);
+  bool done = false;
+  for (const kit::Toast& t : w_.ui().toasts) done |= t.text == "Narejeno.";
+  EXPECT_TRUE(done);
+
+  // The same edit form, confirmed unchanged: nothing is sent.
+  w_.frame([&](kit::Ui& ui) { run_requested_action(ui, slot, ctx, {edit, row}, {}); });
+  for (int i = 0; i < 300 && !(is_idle(slot.current) && slot.waiting.empty()); ++i) {
+    w_.frame([&](kit::Ui& ui) { dialog_step(ui, slot, ctx); });
+    Sleep(10);
+  }
+  EXPECT_EQ(requests("/api/customers/c1").size(), 1u);
+  bool unchanged = false;
+  for (const kit::Toast& t : w_.ui().toasts) unchanged |= t.text == "Nič ni spremenjeno.";
+  EXPECT_TRUE(unchanged);
+}
+
+TEST_F(PageEngine, AnActionTheUserMayNotRunIsNotSent) {
+  open("customers");
+  {
+    std::lock_guard lock(client_->token_lock);
+    client_->user = json{{"permissions", {"customers.view"}}};
+  }
+  const ActionDescriptor* remove = nullptr;
+  for (const ActionDescriptor& a : state_.page->tabs[0].row_actions)
+    if (a.label == "Izbriši") remove = &a;
+  ASSERT_TRUE(remove && !remove->permission.empty());
+  DialogQueue slot;
+  const DialogContext ctx{client_, w_.hwnd(), [](kit::Ui&, kit::Dialog&) { return kit::dialog_confirmed; }};
+  w_.frame([&](kit::Ui& ui) { run_requested_action(ui, slot, ctx, {remove, json{{"id", "c1"}}}, {}); });
+  EXPECT_TRUE(is_idle(slot.current));
+  ASSERT_FALSE(w_.ui().toasts.empty());
+  EXPECT_EQ(w_.ui().toasts.back().text, "Za to dejanje nimate pravice.");
+}
+
+}  // namespace
+}  // namespace vv::shell

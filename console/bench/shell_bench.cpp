@@ -13,6 +13,7 @@
 #include "gfx/renderer.h"
 #include "kit/window.h"
 #include "shell/main_frame.h"
+#include "shell/nav_rules.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ void settle(ShellState& s, std::size_t devices, const char* page) {
   s.ravik_panel.last_status = Clock::now() + std::chrono::hours(1);
   s.dashboard = nlohmann::json{{"totalDevices", devices}, {"activeSessions", 3}};
   s.monitor_fetched_at = Clock::now() + std::chrono::hours(1);
-  s.page_label = page;
+  s.nav_index = *vv::shell::nav_position(vv::shell::nav_table, page);
 }
 
 struct Split {

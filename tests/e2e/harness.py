@@ -19,6 +19,8 @@ WINCTL = BUILD / "tests" / "e2e" / "e2e_winctl.exe"
 SIGNIN_TITLE = "Velostran Vuvi \u2014 prijava"
 MAIN_TITLE = "Velostran Vuvi Reriziv"
 VK_TAB, VK_RETURN = 9, 13
+# The sidebar's sign-out button in a 1380 x 860 main window at 96 DPI.
+SIGN_OUT_POINT = (210, 824)
 PYTHON = "/usr/bin/python3"
 # The test server's technician, for a test sign-in.
 TEST_USER = {"KX_TEST_USER": "tehnik", "KX_TEST_PASS": "Geslo.123"}
@@ -164,7 +166,11 @@ class Console:
             full["RUVEDIRADORUZ_ADMIN_DATA"] = windows_path(self.data)
         full["KX_HIDDEN"] = "1"
         full["KX_TEST_LOG"] = windows_path(self.events)
-        full.update(env or {})
+        for k, v in (env or {}).items():  # None removes a variable
+            if v is None:
+                full.pop(k, None)
+            else:
+                full[k] = v
         self.env = full
         self.starts_before = len(self.pids())
         with open(self.dir / "stdout", "wb") as out, open(self.dir / "stderr", "wb") as err:
@@ -204,6 +210,10 @@ class Console:
 
     def keys(self, title, *codes):
         return self.winctl("keys", self.own(title), *codes) == 0
+
+    def mouse(self, title, *points):
+        """A left click at client pixels (x, y), or with more points a drag through them."""
+        return self.winctl("mouse", self.own(title), *points) == 0
 
     def chars(self, title, text):
         return self.winctl("chars", self.own(title), text) == 0

@@ -60,7 +60,6 @@ class ShellWindowTest(harness.ServerTestCase):
 
     def sign_out(self, c):
         self.assertTrue(c.wait_main_frame(), c.log_text())
-        self.assertTrue(c.keys(harness.MAIN_TITLE, harness.VK_TAB, harness.VK_RETURN))
         self.assertTrue(c.wait_log(lambda e: e[3] == "glavno okno zaprto (ponovna prijava: true)", 30), c.log_text())
         self.assertTrue(c.wait_window(harness.SIGNIN_TITLE))
 
@@ -72,7 +71,8 @@ class ShellWindowTest(harness.ServerTestCase):
                     self.server.post("/__test/script", {"method": "POST", "path": "/api/auth/logout",
                                                         "status": status, "body": {"title": "Napaka strežnika."}})
                 c = harness.Console()
-                c.start(env=self.env())
+                # The sign-out button, once the start requests have had their time.
+                c.start(env=dict(self.env(), KX_TEST_SCRIPT="w;w;w;w;click:signout"))
                 self.assertTrue(c.wait_window(harness.MAIN_TITLE), c.log_text())
                 saved = json.loads(c.session_plaintext().decode("utf-8"))
                 self.assertTrue(self.wait_until(lambda: self.requests("/api/devices")))

@@ -71,7 +71,7 @@ class SignInTest(harness.ServerTestCase):
         # Two events and one other target in one message: both events, in order.
         self.server.post("/__test/hub/push", {"records": [
             {"type": 1, "target": "event", "arguments": [{"type": "DeviceOnline", "deviceId": "d1"}]},
-            {"type": 1, "target": "other", "arguments": [{"type": "Other"}]},
+            {"type": 1, "target": "other", "arguments": [{"x": 1}]},
             {"type": 1, "target": "event", "arguments": [{"type": "DeviceMetrics", "deviceId": "d2"}]}]})
         self.assertTrue(c.wait_log(lambda e: e[1] == "event" and e[3] == "DeviceMetrics", 20), c.log_text())
         events = [e[3] for e in c.log_entries() if e[1] == "event"]
@@ -109,7 +109,7 @@ class SignInTest(harness.ServerTestCase):
         self.assertNotEqual(first, second)  # rewritten with the rotated token
 
         self.assertTrue(c.wait_main_frame(), c.log_text())
-        self.assertTrue(c.keys(harness.MAIN_TITLE, harness.VK_TAB, harness.VK_RETURN))
+        self.assertTrue(c.mouse(harness.MAIN_TITLE, *harness.SIGN_OUT_POINT))
         self.assertTrue(c.wait_log(lambda e: e[3] == "glavno okno zaprto (ponovna prijava: true)", 20), c.log_text())
         self.assertTrue(c.wait_window(harness.SIGNIN_TITLE))
         self.assertFalse((c.data / "session.bin").exists())

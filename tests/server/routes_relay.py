@@ -76,6 +76,15 @@ def setup(app, state):
 
     async def send_picture(entry):
         relay["frame"] += 1
+        cfg = relay["config"]
+        if cfg.get("quadrants"):
+            # The whole screen in four colours: red, green, blue and yellow quarters.
+            w, h = cfg["width"] // 2, cfg["height"] // 2
+            tiles = [(x * w, y * h, w, h, png_rgba(w, h, colour)) for (x, y), colour in zip(
+                [(0, 0), (1, 0), (0, 1), (1, 1)],
+                [(0xE0, 0x20, 0x20, 0xFF), (0x20, 0xC0, 0x40, 0xFF), (0x20, 0x40, 0xE0, 0xFF), (0xF0, 0xD0, 0x20, 0xFF)])]
+            await record_send(entry, tiles_message(relay["frame"], tiles))
+            return
         await record_send(entry, tiles_message(relay["frame"], [(0, 0, 16, 16, TILE)]))
 
     async def agent_answer(entry, data):
@@ -174,6 +183,9 @@ def setup(app, state):
     async def collaborators(request):
         return web.json_response({"items": [{"userName": "ana", "role": "viewer"}]})
 
+    async def quality(request):
+        return web.json_response({"ok": True})
+
     async def recording(request):
         """"rec-none" has no recording, "rec-odd" is no recording file."""
         sid = request.match_info["sid"]
@@ -248,6 +260,7 @@ def setup(app, state):
     app.router.add_post("/api/sessions/{sid}/end", session_end)
     app.router.add_get("/api/sessions/{sid}/collaborators", collaborators)
     app.router.add_get("/api/sessions/{sid}/recording", recording)
+    app.router.add_post("/api/devices/{id}/quality", quality)
     app.router.add_get("/__test/relay/state", control_state)
     app.router.add_post("/__test/relay/config", control_config)
     app.router.add_post("/__test/relay/device", control_device)

@@ -150,6 +150,18 @@ void end_frame(Ui& ui) {
 
 // ---- the loop ----
 
+void take_frame_input(Ui& ui, WindowState& s) {
+  const std::size_t take = keys_for_frame(s.keys);
+  std::vector<std::uint32_t> keys(s.keys.begin(), s.keys.begin() + static_cast<std::ptrdiff_t>(take));
+  s.keys.erase(s.keys.begin(), s.keys.begin() + static_cast<std::ptrdiff_t>(take));
+  if (!s.keys.empty()) s.dirty = true;  // the keys after a Tab get the next frame
+  ui.input = FrameInput{std::move(s.chars), std::move(keys), s.pointer_x, s.pointer_y, s.wheel_y,
+                        s.wheel_x, s.down, s.pressed, s.released, s.double_click, s.right_click};
+  s.chars.clear();
+  s.wheel_x = s.wheel_y = 0;
+  s.pressed = s.released = s.double_click = s.right_click = false;
+}
+
 void run_window(Ui& ui, void* data, FrameCallback frame) {
   const HWND window = ui.renderer.window;
   for (;;) {
@@ -165,15 +177,7 @@ void run_window(Ui& ui, void* data, FrameCallback frame) {
       continue;
     }
     s->dirty = false;
-    const std::size_t take = keys_for_frame(s->keys);
-    std::vector<std::uint32_t> keys(s->keys.begin(), s->keys.begin() + static_cast<std::ptrdiff_t>(take));
-    s->keys.erase(s->keys.begin(), s->keys.begin() + static_cast<std::ptrdiff_t>(take));
-    if (!s->keys.empty()) s->dirty = true;  // the keys after a Tab get the next frame
-    ui.input = FrameInput{std::move(s->chars), std::move(keys), s->pointer_x, s->pointer_y, s->wheel_y,
-                          s->wheel_x, s->down, s->pressed, s->released, s->double_click, s->right_click};
-    s->chars.clear();
-    s->wheel_x = s->wheel_y = 0;
-    s->pressed = s->released = s->double_click = s->right_click = false;
+    take_frame_input(ui, *s);
 
     // A lost device is made anew; when that fails too the window waits for its next repaint.
     if (ui.renderer.lost && !gfx::recover(ui.renderer)) continue;

@@ -91,6 +91,9 @@ using FrameCallback = bool (*)(void* data, Ui& ui);
 // returned false; draws only when the window is dirty, else sleeps in the queue.
 void run_window(Ui& ui, void* data, FrameCallback frame);
 
+// Moves the input gathered by the window procedure into this frame.
+void take_frame_input(Ui& ui, WindowState& s);
+
 void begin_frame(Ui& ui);
 void end_frame(Ui& ui);
 

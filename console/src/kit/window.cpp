@@ -391,4 +391,32 @@ LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
   return DefWindowProcW(window, message, wparam, lparam);
 }
 
+namespace {
+
+BOOL CALLBACK monitor_enum_callback(HMONITOR monitor, HDC, LPRECT, LPARAM param) {
+  auto* list = reinterpret_cast<std::vector<MonitorRate>*>(param);
+  MONITORINFOEXW info{};
+  info.cbSize = sizeof info;
+  MonitorRate rate;
+  if (GetMonitorInfoW(monitor, &info)) {
+    rate.left = info.rcMonitor.left;
+    rate.top = info.rcMonitor.top;
+    rate.right = info.rcMonitor.right;
+    rate.bottom = info.rcMonitor.bottom;
+    DEVMODEW mode{};
+    mode.dmSize = sizeof mode;
+    if (EnumDisplaySettingsW(info.szDevice, ENUM_CURRENT_SETTINGS, &mode)) rate.refresh_hz = mode.dmDisplayFrequency;
+  }
+  list->push_back(rate);
+  return TRUE;
+}
+
+}  // namespace
+
+std::optional<MonitorRate> fastest_monitor() {
+  std::vector<MonitorRate> list;
+  EnumDisplayMonitors(nullptr, nullptr, &monitor_enum_callback, reinterpret_cast<LPARAM>(&list));
+  return pick_fastest(list);
+}
+
 }  // namespace vv::kit

@@ -61,6 +61,8 @@ void destroy_window(HWND window);
 // Window states not yet freed (tests: a destroyed window leaves none behind).
 std::size_t live_window_states();
 RectI monitor_work_area(HMONITOR monitor);
+// The monitor with the highest refresh rate (pick_fastest over all monitors).
+std::optional<MonitorRate> fastest_monitor();
 LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
 // The state attached to a toolkit window; null for other windows and after destroy.

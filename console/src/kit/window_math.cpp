@@ -147,4 +147,12 @@ int hit_test(const HitInput& in) {
 
 int fit_percent(float fit) { return static_cast<int>(std::lround(100.0 * fit)); }
 
+std::optional<MonitorRate> pick_fastest(const std::vector<MonitorRate>& monitors) {
+  if (monitors.empty()) return std::nullopt;
+  MonitorRate best = monitors.front();
+  for (std::size_t i = 1; i < monitors.size(); ++i)
+    if (monitors[i].refresh_hz >= best.refresh_hz) best = monitors[i];
+  return best;
+}
+
 }  // namespace vv::kit

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace vv::kit {
 
@@ -73,5 +74,14 @@ int hit_test(const HitInput& in);
 
 // The fitted size line: "85" for 0.852.
 int fit_percent(float fit);
+
+// A monitor with its refresh rate, as the fastest-monitor choice sees it.
+struct MonitorRate {
+  std::uint32_t refresh_hz = 0;
+  std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// The last of the fastest monitors in enumeration order.
+std::optional<MonitorRate> pick_fastest(const std::vector<MonitorRate>& monitors);
 
 }  // namespace vv::kit

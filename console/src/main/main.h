@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "kit/window.h"
 #include "main/startup_facts.h"
 
 namespace vv::main {
@@ -21,7 +22,7 @@ void panic_hook(const char* file, int line, std::string_view message);
 // what: the window in the genitive ("prijavnega okna", "glavnega okna").
 void fatal_start_error(std::string_view what, const Error& error);
 
-std::optional<MonitorRate> fastest_monitor();
+using kit::fastest_monitor;
 
 void log_sys_thread();
 // Waits until "log-sys" has written its line (at most 3 s).

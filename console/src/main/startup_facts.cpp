@@ -4,14 +4,6 @@
 
 namespace vv::main {
 
-std::optional<MonitorRate> pick_fastest(const std::vector<MonitorRate>& monitors) {
-  if (monitors.empty()) return std::nullopt;
-  MonitorRate best = monitors.front();
-  for (std::size_t i = 1; i < monitors.size(); ++i)
-    if (monitors[i].refresh_hz >= best.refresh_hz) best = monitors[i];
-  return best;
-}
-
 std::vector<std::string> test_variable_names(const std::vector<std::wstring>& entries) {
   std::vector<std::string> names;
   for (const auto& entry : entries) {

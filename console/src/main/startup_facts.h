@@ -6,19 +6,15 @@
 #include <vector>
 
 #include "base/product.h"
+#include "kit/window_math.h"
 
 namespace vv::main {
 
 inline constexpr const char* architecture = "x64";
 inline constexpr const char* build_kind = "izdajna gradnja";
 
-struct MonitorRate {
-  std::uint32_t refresh_hz = 0;
-  std::int32_t left = 0, top = 0, right = 0, bottom = 0;
-};
-
-// The last of the fastest monitors in enumeration order.
-std::optional<MonitorRate> pick_fastest(const std::vector<MonitorRate>& monitors);
+using kit::MonitorRate;
+using kit::pick_fastest;
 
 // Names of the KX_ variables and RUVEDIRADORUZ_ADMIN_DATA, in block order; values never.
 // Entries are "name=value" as the environment block holds them.

@@ -17,34 +17,6 @@ namespace vv::main {
 
 std::atomic<bool> g_log_sys_done{false};
 
-namespace {
-
-BOOL CALLBACK monitor_enum_callback(HMONITOR monitor, HDC, LPRECT, LPARAM param) {
-  auto* list = reinterpret_cast<std::vector<MonitorRate>*>(param);
-  MONITORINFOEXW info{};
-  info.cbSize = sizeof info;
-  MonitorRate rate;
-  if (GetMonitorInfoW(monitor, &info)) {
-    rate.left = info.rcMonitor.left;
-    rate.top = info.rcMonitor.top;
-    rate.right = info.rcMonitor.right;
-    rate.bottom = info.rcMonitor.bottom;
-    DEVMODEW mode{};
-    mode.dmSize = sizeof mode;
-    if (EnumDisplaySettingsW(info.szDevice, ENUM_CURRENT_SETTINGS, &mode)) rate.refresh_hz = mode.dmDisplayFrequency;
-  }
-  list->push_back(rate);
-  return TRUE;
-}
-
-}  // namespace
-
-std::optional<MonitorRate> fastest_monitor() {
-  std::vector<MonitorRate> list;
-  EnumDisplayMonitors(nullptr, nullptr, &monitor_enum_callback, reinterpret_cast<LPARAM>(&list));
-  return pick_fastest(list);
-}
-
 void log_sys_thread() {
   SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
   OwnedHandle read_end, write_end;

@@ -14,6 +14,7 @@
 #include "kit/widgets.h"
 #include "kit/window.h"
 #include "remote/picture_slots.h"
+#include "remote/window_widgets.h"
 
 namespace vv::remote {
 namespace {
@@ -102,18 +103,6 @@ std::string player_status_text(const PlayerState& p) {
 
 namespace {
 
-bool player_button(kit::Ui& ui, std::string_view id_text, const gfx::Rect& rect, std::string_view label,
-                   kit::ButtonStyle style, bool enabled) {
-  const std::uint64_t id = kit::widget_id(id_text);
-  bool clicked = false;
-  if (enabled) {
-    kit::register_focus(ui, id);
-    clicked = kit::interact(ui, id, rect);
-  }
-  const std::uint32_t colour = kit::button_surface(ui, id, rect, style, enabled);
-  gfx::draw_text(ui.renderer, label, rect, gfx::TextStyle{13, 600, 0}, colour, gfx::align_center);
-  return clicked;
-}
 
 void draw_picture_area(PlayerState& p, gfx::Renderer& r) {
   if (!p.pipeline.picture || p.pipeline.picture_width == 0) return;
@@ -149,12 +138,12 @@ bool draw_recording_player(void* data, kit::Ui& ui) {
   gfx::fill_rect(r, {0, 0, width, bar_height}, bar_colour);
   gfx::draw_text(r, p.title, {18, 2, width - 36, 29}, gfx::TextStyle{15, 600, 0}, ui.palette.text, gfx::align_left);
   const bool stopped = player_stopped(p);
-  if (player_button(ui, "rec.play", {18, 32, 104, 30}, p.playing ? "Premor" : "Predvajaj", kit::ButtonStyle::Primary,
+  if (styled_button(ui, "rec.play", {18, 32, 104, 30}, p.playing ? "Premor" : "Predvajaj", kit::ButtonStyle::Primary,
                     !stopped))
     p.playing = !p.playing;
-  if (player_button(ui, "rec.restart", {131, 32, 104, 30}, "Od začetka", kit::ButtonStyle::Normal, true))
+  if (styled_button(ui, "rec.restart", {131, 32, 104, 30}, "Od začetka", kit::ButtonStyle::Normal, true))
     restart_playback(p);
-  if (player_button(ui, "rec.speed", {244, 32, 46, 30}, std::to_string(p.speed) + "×", kit::ButtonStyle::Normal,
+  if (styled_button(ui, "rec.speed", {244, 32, 46, 30}, std::to_string(p.speed) + "×", kit::ButtonStyle::Normal,
                     true))
     p.speed = p.speed == 1 ? 2 : 1;
   gfx::draw_text(r, player_status_text(p), {304, 32, width - 320, 30}, gfx::TextStyle{13, 400, 0}, ui.palette.text_muted,

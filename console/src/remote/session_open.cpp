@@ -10,8 +10,8 @@
 #include "base/threads.h"
 #include "base/wipe.h"
 #include "log/log.h"
-#include "remote/headless_session.h"
 #include "remote/session_registry.h"
+#include "remote/session_window.h"
 
 namespace vv::remote {
 namespace {
@@ -151,7 +151,7 @@ void open_session_window(api::Client client, nlohmann::json description, std::st
 }
 
 void session_window_thread(SessionStart start, SessionEndGuard guard) {
-  if (is_same_generation(start.generation)) run_headless_session(start, guard);
+  if (is_same_generation(start.generation)) run_session_window(start, guard);
 }
 
 // ---- reconnection after a restart or log-off ----

@@ -31,6 +31,12 @@ void queue_message(SessionShared& s, MessageBytes message) {
   queue_push(s.queue, std::move(message));
 }
 
+void queue_pointer_move(SessionShared& s, MessageBytes move) {
+  if (!s.connected.load(std::memory_order_acquire)) return;
+  std::lock_guard lock(s.queue_lock);
+  queue_set_move(s.queue, std::move(move));
+}
+
 std::optional<MessageBytes> take_outgoing(SessionShared& s) {
   std::lock_guard lock(s.queue_lock);
   return queue_take(s.queue);

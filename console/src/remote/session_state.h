@@ -198,6 +198,8 @@ Session new_session_state(HANDLE render_event, bool dry_run_input);
 // Queues a message for the agent, or drops it: held back in a dry run (logged
 // as an "input frame" line), or not connected.
 void queue_message(SessionShared& s, MessageBytes message);
+// The newest unsent pointer move replaces an older one; no wake-up is given.
+void queue_pointer_move(SessionShared& s, MessageBytes move);
 // The connection thread's side: the next message to send, under the queue lock.
 std::optional<MessageBytes> take_outgoing(SessionShared& s);
 void clear_outgoing(SessionShared& s);

@@ -3,6 +3,7 @@
 #include <limits>
 #include <utility>
 
+#include "kit/toasts.h"
 #include "shell/device_records.h"
 #include "shell/request_workers.h"
 
@@ -80,6 +81,14 @@ std::optional<FavouriteToast> take_favourite_reply(DeviceListState& list) {
   ++list.rows_version;
   return FavouriteToast{false, favourite ? "Naprava je dodana med priljubljene."
                                          : "Naprava je odstranjena iz priljubljenih."};
+}
+
+void keep_device_list_loaded(kit::Ui& ui, DeviceListState& list, const api::Client& client) {
+  if (const Status started = start_device_list_fetch(list, ui.renderer.window, client); !started)
+    kit::toast(ui, kit::ToastKind::Error, started.error().message);
+  if (std::optional<std::string> error = take_device_list_reply(list)) kit::toast(ui, kit::ToastKind::Error, *error);
+  if (std::optional<FavouriteToast> t = take_favourite_reply(list))
+    kit::toast(ui, t->error ? kit::ToastKind::Error : kit::ToastKind::Success, t->text);
 }
 
 }  // namespace vv::shell

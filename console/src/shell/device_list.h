@@ -15,6 +15,7 @@
 
 #include "api/api.h"
 #include "kit/table_layout.h"
+#include "kit/ui.h"
 #include "shell/fleet_filters.h"
 #include "shell/reply_slot.h"
 
@@ -78,5 +79,9 @@ struct FavouriteToast {
   std::string text;
 };
 std::optional<FavouriteToast> take_favourite_reply(DeviceListState& list);
+
+// One frame's keeping of the list: the fetch when it is not loaded, the list
+// and favourite replies taken, failures as error toasts.
+void keep_device_list_loaded(kit::Ui& ui, DeviceListState& list, const api::Client& client);
 
 }  // namespace vv::shell

@@ -118,9 +118,9 @@ struct JoinAnswer {
 }  // namespace dialog
 
 using DialogState = std::variant<dialog::Idle, dialog::ActionChosen, dialog::ActionLoading, dialog::ActionForm, dialog::ActionConfirm, dialog::ActionRunning,
-                                 dialog::Message, dialog::Sending, dialog::JobConfirm, dialog::JobRunning, dialog::BulkDialog,
-                                 dialog::BulkRunning, dialog::AddComputerLoading, dialog::JoinQuestion, dialog::JoinWaiting,
-                                 dialog::JoinAnswer>;
+                                 dialog::Message, dialog::Sending, dialog::JobConfirm, dialog::JobRunning,
+                                 dialog::JoinQuestion, dialog::JoinWaiting, dialog::JoinAnswer, dialog::BulkDialog,
+                                 dialog::BulkRunning, dialog::AddComputerLoading>;
 
 inline bool is_idle(const DialogState& d) { return std::holds_alternative<dialog::Idle>(d); }
 

@@ -1,21 +1,25 @@
-// The main frame in its fixed order. Steps owned by parts that are not here
-// yet (sidebar, title bar tools, page dispatch, palette, test runner, connect
-// flow) have their place marked; the frame draws the least that hosts a page.
+// The main frame in its fixed order. Steps whose parts are not in this build
+// yet (palette, saved views, notification panel, connect flow) have their
+// place marked.
 #include "shell/main_frame.h"
 
 #include <utility>
 
-#include "gfx/text.h"
 #include "kit/toasts.h"
-#include "kit/widgets.h"
+#include "kit/widget_id.h"
 #include "log/log.h"
-#include "shell/connect_flow.h"
 #include "shell/bulk_flow.h"
 #include "shell/dialog_flow.h"
-#include "shell/fleet_pages.h"
-#include "shell/placeholder_page.h"
+#include "shell/connect_flow.h"
+#include "shell/frame_end.h"
+#include "shell/nav_rules.h"
+#include "shell/page_dispatch.h"
 #include "shell/realtime_step.h"
 #include "shell/request_workers.h"
+#include "shell/shortcuts.h"
+#include "shell/sidebar.h"
+#include "shell/test_runner.h"
+#include "shell/title_bar.h"
 #include "shell/update_prompt.h"
 #include "shell/value_text.h"
 
@@ -24,16 +28,6 @@ namespace {
 
 constexpr auto receiver_poll = std::chrono::seconds(45);
 constexpr auto monitor_poll = std::chrono::seconds(60);
-constexpr float caption_height = 48;
-constexpr float sidebar_pad = 16;
-
-const char* status_text(std::uint8_t status) {
-  switch (status) {
-    case 1: return "V živo";
-    case 2: return "Brez povezave";
-    default: return "Povezujem …";
-  }
-}
 
 void error_toast(kit::Ui& ui, const std::string& text) { kit::toast(ui, kit::ToastKind::Error, text); }
 
@@ -86,14 +80,6 @@ void notifications_step(ShellState& s, kit::Ui& ui) {
   }
 }
 
-void device_list_step(ShellState& s, kit::Ui& ui) {
-  if (const Status started = start_device_list_fetch(s.device_list, s.window, s.client); !started)
-    error_toast(ui, started.error().message);
-  if (std::optional<std::string> error = take_device_list_reply(s.device_list)) error_toast(ui, *error);
-  if (std::optional<FavouriteToast> t = take_favourite_reply(s.device_list))
-    kit::toast(ui, t->error ? kit::ToastKind::Error : kit::ToastKind::Success, t->text);
-}
-
 // Step 14's fetches of "Pregled": the summary until one arrives, alerts and jobs once a minute.
 void dashboard_step(ShellState& s, kit::Ui& ui, Clock::time_point now) {
   if (!s.dashboard && !s.dashboard_reply.busy())
@@ -126,70 +112,6 @@ void settings_step(ShellState& s, const kit::Ui& ui) {
   }
 }
 
-void draw_frame_chrome(ShellState& s, kit::Ui& ui) {
-  gfx::Renderer& r = ui.renderer;
-  const kit::Palette& pal = ui.palette;
-  const float w = kit::window_width_dips(ui), h = kit::window_height_dips(ui);
-  const float side = s.user_settings->sidebar_width;
-  gfx::fill_rect(r, gfx::Rect{0, 0, w, h}, pal.bg);
-  gfx::fill_rect(r, gfx::Rect{0, 0, side, h}, pal.bg2);
-  gfx::fill_rect(r, gfx::Rect{side, 0, w - side, caption_height}, pal.bg2);
-  gfx::draw_text(r, "Velostran Vuvi Reriziv", gfx::Rect{side + 20, 0, 420, caption_height},
-                 gfx::TextStyle{15, 600, 1}, pal.text, gfx::align_left);
-  gfx::draw_text(r, status_text(s.shown_hub_status), gfx::Rect{w - 220, 0, 200, caption_height},
-                 gfx::TextStyle{12.5f, 400, 0}, pal.text_muted, gfx::align_right);
-}
-
-// Step 2's user card and sign-out, the first focusable control of the window.
-bool draw_sidebar_card(ShellState& s, kit::Ui& ui) {
-  gfx::Renderer& r = ui.renderer;
-  const kit::Palette& pal = ui.palette;
-  const float side = s.user_settings->sidebar_width, h = kit::window_height_dips(ui);
-  const float inner = side - 2 * sidebar_pad;
-  if (kit::button(ui, "signout", gfx::Rect{sidebar_pad, h - 56, inner, 40}, "Odjavi se", gfx::TextStyle{13.5f, 600, 0}))
-    return true;
-  const std::string& name = s.display_name.empty() ? s.user_name : s.display_name;
-  gfx::draw_text(r, name, gfx::Rect{sidebar_pad, h - 124, inner, 22}, gfx::TextStyle{13.5f, 600, 0}, pal.text,
-                 gfx::align_left);
-  gfx::draw_text(r, s.role_caption.empty() ? s.server_host : s.role_caption + " · " + s.server_host,
-                 gfx::Rect{sidebar_pad, h - 100, inner, 20}, gfx::TextStyle{12, 400, 0}, pal.text_muted,
-                 gfx::align_left);
-  return false;
-}
-
-// Step 14 until the page dispatch arrives: the fleet pages, else the placeholder of a page not built yet.
-void draw_page(ShellState& s, kit::Ui& ui, std::optional<ConnectRequest>& connect,
-               std::optional<OpenDeviceRequest>& open) {
-  const float side = s.user_settings->sidebar_width;
-  const gfx::Rect area{side, caption_height, kit::window_width_dips(ui) - side,
-                       kit::window_height_dips(ui) - caption_height};
-  static const nlohmann::json no_summary = nlohmann::json::object();
-  if (s.page_label == "Poveži")
-    draw_home(ui, s.device_list, s.client, s.display_name, s.home_search, area, connect, open);
-  else if (s.page_label == "Naprave")
-    draw_device_list(ui, s.device_list, s.client, area, connect, open);
-  else if (s.page_label == "Pregled")
-    draw_dashboard(ui, s.dashboard ? *s.dashboard : no_summary, s.device_list.rows, s.alerts, s.jobs, area, connect,
-                   open);
-  else
-    draw_placeholder_page(ui, area, s.page_label);
-}
-
-// Step 18 as far as the fleet pages need it: their requests handed on.
-void page_requests_step(ShellState& s, kit::Ui& ui, const std::optional<OpenDeviceRequest>& open) {
-  if (s.device_list.add_computer_requested) {
-    s.device_list.add_computer_requested = false;
-    s.add_computer_requested = true;
-  }
-  // A later press replaces a decision not shown yet; realtime_step shows it when the slot is idle.
-  if (auto decision = std::exchange(dashboard_view().decision, std::nullopt)) {
-    s.new_device_decision = std::move(decision);
-    ui.repaint = true;
-  }
-  // The device page is not part of this window yet: the request is only noted.
-  if (open) log::event("open device " + open->id);
-}
-
 void apply_dialog_effects(ShellState& s, kit::Ui& ui, DialogEffects fx, Clock::time_point now) {
   if (fx.reload_device_list) {
     reload_at_once(s.device_list_refresh_due, s.device_list_refreshed_at, now);
@@ -201,64 +123,115 @@ void apply_dialog_effects(ShellState& s, kit::Ui& ui, DialogEffects fx, Clock::t
   if (fx.keep_waiting) ui.repaint = false;
 }
 
-// Step 25: the page-change line and the texts left for the end of the frame.
-void end_of_frame(ShellState& s, kit::Ui& ui, Clock::time_point now) {
-  if (s.last_page_key != s.page_label) {
-    log::write(log::Level::Info, "ui", "stran " + s.page_label);
-    s.last_page_key = s.page_label;
-    s.page_shown_at = now;
-  }
-  if (!s.pending_error.empty()) error_toast(ui, std::exchange(s.pending_error, std::string()));
+bool ctrl_held() { return GetKeyState(VK_CONTROL) < 0; }
+
+void stash_input(kit::Ui& ui) {
+  if (ui.input_stash) return;
+  ui.input_stash = std::move(ui.input);
+  ui.input = kit::FrameInput{};
 }
+
+void give_input_back(kit::Ui& ui) {
+  if (!ui.input_stash) return;
+  ui.input = std::move(*ui.input_stash);
+  ui.input_stash.reset();
+}
+
+// Step 4: Ctrl+K opens the palette with an empty query, or closes it.
+void palette_toggle(ShellState& s, kit::Ui& ui, bool ctrl) {
+  if (!palette_key(ui.input.keys, ctrl)) return;
+  if (s.palette_query) {
+    s.palette_query.reset();
+  } else {
+    s.palette_query = std::string();
+    ui.focus = kit::widget_id("pal.q");
+  }
+  ui.repaint = true;
+}
+
+// Step 12: the window's own keys, unless an overlay holds the input.
+void shortcuts_step(ShellState& s, kit::Ui& ui, bool ctrl) {
+  const std::vector<std::uint32_t> keys = ui.input.keys;
+  for (const Shortcut& k : read_shortcuts(keys, ctrl)) {
+    switch (k.kind) {
+      case Shortcut::Kind::Page:
+        s.nav_index = k.nav_index;
+        if (s.device_page && s.device_page->device_id) select_page(s, k.nav_index);
+        break;
+      case Shortcut::Kind::Theme:
+        toggle_theme(s, ui);
+        break;
+      case Shortcut::Kind::Reload:
+        mark_device_list_stale(s.device_list);
+        if (s.device_page) s.device_page->initialised = false;
+        s.dashboard.reset();
+        break;
+    }
+    ui.repaint = true;
+  }
+}
+
+void device_details_step(ShellState& s, kit::Ui& ui) {
+  if (std::optional<api::ApiResult> reply = s.device_details_reply.poll()) {
+    if (*reply) s.device_record = std::move(*reply).value();
+    else error_toast(ui, "Podrobnosti naprave: " + reply->error().message);
+  }
+}
+
+bool on_dashboard(const ShellState& s) { return nav_table[s.nav_index].label == "Pregled"; }
 
 }  // namespace
 
-const char* current_page_label(const ShellState& s) { return s.page_label.c_str(); }
+const char* current_page_label(const ShellState& s) { return nav_table[s.nav_index].label.data(); }
 
 void frame_requests(ShellState& s, kit::Ui& ui, Clock::time_point now) {
   receiver_step(s, ui, now);
   refresh_step(s, now);
   notifications_step(s, ui);
-  device_list_step(s, ui);
-  if (s.page_label == "Pregled") dashboard_step(s, ui, now);
+  keep_device_list_loaded(ui, s.device_list, s.client);
+  if (on_dashboard(s)) dashboard_step(s, ui, now);
 }
 
 bool main_frame(ShellState& s, kit::Ui& ui) {
   const Clock::time_point now = Clock::now();
-  receiver_step(s, ui, now);                                 // 1
-  draw_frame_chrome(s, ui);                                  // 2-3: sidebar and caption strip
-  if (draw_sidebar_card(s, ui)) {
-    s.signed_out = true;
-    return false;
-  }
-  set_watched_device(*s.realtime, std::nullopt);             // 5: no device page yet
+  s.page_requests = PageRequests{};
+  begin_test_dump_frame(s, ui);
+  receiver_step(s, ui, now);                                  // 1
+  if (!sidebar_step(s, ui)) return false;                     // 2: sign-out
+  if (!caption_step(s, ui)) return false;                     // 3: own close button
+  const bool ctrl = ctrl_held();
+  palette_toggle(s, ui, ctrl);                                // 4
+  device::DevicePageState* device_page = s.device_page && s.device_page->device_id ? &*s.device_page : nullptr;
+  set_watched_device(*s.realtime, device_page ? device_page->device_id : std::nullopt);  // 5
   hub_status_step(s);
-  realtime_step(s, ui, LiveMetrics{}, now);                  // 6-7
-  notifications_step(s, ui);                                 // 8
-  if (!is_idle(s.dialog.current)) {                          // 11: overlays take the input
-    ui.input_stash = std::move(ui.input);
-    ui.input = kit::FrameInput{};
-  }
-  if (s.page_label != "Naprave") device_list_step(s, ui);    // 12: the device list page polls itself
-  start_bulk_flow(ui, s.device_list, s.dialog, s.user);
-  if (std::exchange(s.device_list.add_computer_requested, false)) s.add_computer_requested = true;
-  if (std::exchange(s.add_computer_requested, false)) start_add_computer(ui, s.dialog, DialogContext{s.client, s.window, {}});
-  if (s.page_label == "Pregled") dashboard_step(s, ui, now); // 14
-  std::optional<ConnectRequest> connect_request;
-  std::optional<OpenDeviceRequest> open_request;
-  draw_page(s, ui, connect_request, open_request);
-  settings_step(s, ui);                                      // 16
-  if (ui.input_stash) {                                      // 17
-    ui.input = std::move(*ui.input_stash);
-    ui.input_stash.reset();
-  }
-  page_requests_step(s, ui, open_request);                       // 18
+  LiveMetrics metrics;
+  if (device_page) metrics = LiveMetrics{device_page->device_id, &device_page->metric_samples, &device_page->latest_metrics};
+  realtime_step(s, ui, metrics, now);                         // 6-7
+  notifications_step(s, ui);                                  // 8
+  tools_step(s, ui, now);                                     // 9
+  const float body_top = draw_page_header(s, ui);             // 10
+  test_walk_step(s, ui, now);
+  if (!is_idle(s.dialog.current) || s.palette_query || s.view_name_edit || viewer_shown(s))  // 11
+    stash_input(ui);
+  if (!ui.input_stash) shortcuts_step(s, ui, ctrl);           // 12
+  if (s.nav_index != 1) keep_device_list_loaded(ui, s.device_list, s.client);
+  device_details_step(s, ui);                                 // 13
+  if (on_dashboard(s) && !device_page) dashboard_step(s, ui, now);  // 14
+  draw_page_body(s, ui, body_top, now);
+  start_bulk_flow(ui, s.device_list, s.dialog, s.user);       // 15
+  settings_step(s, ui);                                       // 16
+  give_input_back(ui);                                        // 17
+  if (viewer_shown(s)) stash_input(ui);
+  take_page_requests(s, ui);                                  // 18
+  if (std::exchange(s.add_computer_requested, false))         // 19
+    start_add_computer(ui, s.dialog, DialogContext{s.client, s.window, {}, {}});
   DialogEffects fx = dialog_step(ui, s.dialog, DialogContext{s.client, s.window, {}, {}});  // 22
   apply_dialog_effects(s, ui, std::move(fx), now);
-  (void)periodic_update_check(s.update, s.client, now);      // 23
+  (void)periodic_update_check(s.update, s.client, now);       // 23
   install_pending_update(ui, s.update);
-  connect_step(s, ui, std::exchange(connect_request, std::nullopt));  // 24
-  end_of_frame(s, ui, now);                                  // 25
+  test_runner_step(s, ui, now);
+  connect_step(s, ui, std::exchange(s.page_requests.connect, std::nullopt));  // 24
+  end_of_frame(s, ui, now);                                   // 25
   return true;
 }
 

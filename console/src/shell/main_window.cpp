@@ -12,6 +12,7 @@
 #include "shell/main_frame.h"
 #include "shell/shell.h"
 #include "shell/shell_start.h"
+#include "shell/test_runner.h"
 
 namespace vv::shell {
 namespace {
@@ -43,9 +44,7 @@ bool client_animations() {
 }
 
 bool frame(void* data, kit::Ui& ui) {
-  auto& s = *static_cast<ShellState*>(data);
-  if (kit::WindowState* ws = kit::window_state(s.window)) ws->caption_inset = s.user_settings->sidebar_width;
-  return main_frame(s, ui);
+  return main_frame(*static_cast<ShellState*>(data), ui);
 }
 
 }  // namespace
@@ -70,7 +69,9 @@ Result<bool> run_shell(api::Client client, settings::Settings& settings) {
     init_shell_state(s, client, settings, Clock::now());
     s.window = window.hwnd();
     s.mica = backdrop_rule();
-    s.page_label = start_label(settings);
+    s.test_hooks = read_test_hooks();
+    s.nav_index = start_position(s.test_hooks.page, start_label(settings), s.user);
+    if (s.test_hooks.palette) s.palette_query = std::string();
     s.animations = client_animations();
     {
       bool present = false;
@@ -81,6 +82,7 @@ Result<bool> run_shell(api::Client client, settings::Settings& settings) {
     if (!start_detached("", [realtime = s.realtime, client, w = window.hwnd()] { realtime_thread(realtime, client, w); }))
       log::event("realtime: nit za sprotna obvestila se ni zagnala");
     SetTimer(window.hwnd(), frame_timer, 1000, nullptr);
+    start_test_run(s, Clock::now());
     kit::run_window(ui, &s, frame);
     KillTimer(window.hwnd(), frame_timer);
     s.realtime->stop.store(1, std::memory_order_relaxed);

@@ -23,7 +23,6 @@ struct RequestedAction {
   std::optional<nlohmann::json> row;
 };
 
-
 // `device`: the shown device's record on the device page, else null.
 void draw_page(kit::Ui& ui, device::DevicePageState& state, const api::Client& client, const gfx::Rect& area,
                std::optional<RequestedAction>& requested, std::optional<ConnectRequest>& connect,

@@ -1,5 +1,6 @@
 #include "shell/shell_start.h"
 
+#include "shell/nav_rules.h"
 #include "shell/value_text.h"
 
 namespace vv::shell {
@@ -14,6 +15,13 @@ std::string start_label(const settings::Settings& settings) {
     if ("custom:" + fold_for_search(view.name) == w) return view.start.empty() ? "Poveži" : view.start;
   }
   return "Poveži";
+}
+
+std::size_t start_position(const std::optional<std::string>& test_page, std::string_view start_label,
+                           const nlohmann::json& user) {
+  if (test_page)
+    if (const auto at = nav_position(nav_table, *test_page)) return *at;
+  return find_permitted_nav_entry(nav_table, start_label, user).value_or(0);
 }
 
 }  // namespace vv::shell

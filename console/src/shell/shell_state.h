@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,10 +17,12 @@
 #include <nlohmann/json.hpp>
 
 #include "api/api.h"
+#include "device/page_state.h"
 #include "settings/settings.h"
 #include "shell/device_list.h"
 #include "shell/dashboard_model.h"
 #include "shell/dialog_state.h"
+#include "shell/page_requests.h"
 #include "shell/fleet_requests.h"
 #include "shell/realtime.h"
 #include "shell/reply_slot.h"
@@ -39,6 +42,30 @@ struct RavikPanel {
   bool started = false;
 };
 
+// The sidebar's width drag: where the pointer and the width were when it began.
+struct SidebarDrag {
+  bool active = false;
+  float start_x = 0;
+  float start_width = 0;
+};
+
+// The page last written to the log: sidebar position, device, tab.
+struct PageKey {
+  std::size_t nav_index = 0;
+  std::optional<std::string> device_id;
+  std::size_t tab = 0;
+  friend bool operator==(const PageKey&, const PageKey&) = default;
+};
+
+// The test hooks, read from the environment once at start.
+struct TestHooks {
+  std::optional<std::string> script;  // KX_TEST_SCRIPT
+  std::optional<std::string> page;    // KX_TEST_PAGE
+  bool palette = false;               // KX_TEST_PALETTE
+  bool walk = false;                  // KX_TEST_WALK
+  bool shot_force = false;            // KX_SHOT_FORCE
+};
+
 struct ShellState {
   // ---- identity and window ----
   api::Client client;
@@ -54,15 +81,20 @@ struct ShellState {
   bool signed_out = false;
 
   // ---- navigation ----
-  // The page shown by its sidebar label; the sidebar's table turns it into a position.
-  std::string page_label = "Poveži";
-  std::size_t nav_index = 0;
+  std::size_t nav_index = 0;           // position in nav_table
   std::ptrdiff_t last_nav_index = -1;  // the first frame counts as a page change
+  bool reveal_nav_entry = false;
   std::vector<std::string> folded_sections;
+  float sidebar_scroll = 0;
+  float sidebar_content_height = 0;
+  SidebarDrag sidebar_drag;
   bool settings_dirty = false;
   bool add_computer_requested = false;
+  bool recordings_requested = false;  // the recordings button; the recordings list takes it
 
   // ---- overlays and dialogs ----
+  std::optional<std::string> palette_query;   // present while the command palette is open
+  std::optional<std::string> view_name_edit;  // present while the saved-views panel is open
   DialogQueue dialog;
   std::string pending_error;
   std::vector<nlohmann::json> notifications;
@@ -81,10 +113,15 @@ struct ShellState {
   std::optional<Clock::time_point> monitor_fetched_at;
   std::vector<nlohmann::json> alerts, jobs;
   std::string home_search;
+  // The table-page slot: a table-driven page, or the device page when it has a device.
+  std::optional<device::DevicePageState> device_page;
+  std::optional<nlohmann::json> device_record;
+  ApiSlot device_details_reply;
+  PageRequests page_requests;  // filled by this frame's page, acted on after it
   bool installations_reload_due = false;  // the installations page fetches its requests again
   SharedRealtime realtime;
   std::uint8_t shown_hub_status = 0;
-  std::optional<std::string> last_page_key;
+  std::optional<PageKey> last_page_key;  // none: the first frame logs
   Clock::time_point page_shown_at{};
 
   // ---- connecting to a device ----
@@ -95,10 +132,18 @@ struct ShellState {
 
   // ---- background work and clocks ----
   UpdatePrompt update;  // the periodic check (first one 900 s after the start) and a pending installation
-};
 
-// Sidebar labels of the start page and the dashboard.
-inline constexpr const char* start_label_default = "Poveži";
+  // ---- the scripted test runner ----
+  TestHooks test_hooks;
+  std::deque<std::string> test_script;  // steps still to run
+  Clock::time_point test_step_clock{};
+  std::optional<std::string> test_capture;  // path of a pending dump
+  bool test_capture_armed = false;
+  std::vector<std::string> test_drawn_texts;
+  std::vector<std::uint64_t> test_targets;  // widget ids of the last gallery
+  std::deque<std::size_t> test_walk;        // sidebar positions still to visit
+  Clock::time_point test_walk_clock{};
+};
 
 // The fields of the start that need no window: user, captions, host, clocks.
 void init_shell_state(ShellState& s, api::Client client, settings::Settings& settings, Clock::time_point now);

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "remote/connection_thread.h"
-#include "remote/headless_session.h"
+#include "headless_handler.h"
 #include "support/test_server.h"
 #include "support/checked.h"
 

@@ -269,17 +269,51 @@ TEST(SessionEnd, AnOpenSessionRunsUntilTheSignInEndsAndIsThenEndedOnTheServer) {
                                                       "/end {\"reason\":\"ClosedByTechnician\"}"}));
 }
 
-TEST(SessionEnd, ACustomerEndClosesTheHostAndEndsWithClosedOnDevice) {
+TEST(SessionEnd, ACustomerEndKeepsTheWindowAndItsCloseEndsWithClosedOnDevice) {
   reset();
   const nlohmann::json d = test_server().control("POST", "/__test/relay/session");
   open_session_window(client(), d, "Ana", "d11", 70, 30, signin_generation());
   ASSERT_TRUE(wait_until([&] { return relay_state()["acks"].size() >= 1; }));
   test_server().control("POST", "/__test/relay/send", {{"hex", {"0502"}}});
-  ASSERT_TRUE(wait_until([&] { return !end_requests().empty(); }));
+  // The window stays open and says why until the technician closes it.
+  ASSERT_TRUE(wait_until([&] { return relay_state()["open"] == 0; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(end_requests().empty());
+  close_sessions();
   EXPECT_EQ(end_requests(), (std::vector<std::string>{"/api/sessions/" + d["sessionId"].get<std::string>() +
                                                       "/end {\"reason\":\"ClosedOnDevice\"}"}));
+}
+
+double thread_cpu_seconds(HANDLE thread) {
+  FILETIME created, exited, kernel, user;
+  GetThreadTimes(thread, &created, &exited, &kernel, &user);
+  const auto seconds = [](FILETIME t) { return (static_cast<double>(t.dwHighDateTime) * 4294967296.0 + t.dwLowDateTime) / 1e7; };
+  return seconds(kernel) + seconds(user);
+}
+
+// The window's own thread, not the connection thread beside it (whose relay
+// poll wakes every millisecond by design).
+TEST(SessionWindow, AnIdleWindowOnlyKeepsItsPacing) {
+  reset();
+  const nlohmann::json d = test_server().control("POST", "/__test/relay/session");
+  open_session_window(client(), d, "Idle", "d13", 70, 30, signin_generation());
+  ASSERT_TRUE(wait_until([&] { return relay_state()["acks"].size() >= 1; }));
+  HWND window = nullptr;
+  ASSERT_TRUE(wait_until([&] { return (window = FindWindowW(L"VelostranVuviQzConsole", L"Idle \u2014 Velostran Vuvi")) != nullptr; }));
+  const HANDLE thread = OpenThread(THREAD_QUERY_INFORMATION, FALSE, GetWindowThreadProcessId(window, nullptr));
+  ASSERT_NE(thread, nullptr);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the first picture drawn, nothing new after it
+  const double before = thread_cpu_seconds(thread);
+  const auto start = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  const double used = thread_cpu_seconds(thread) - before;
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  CloseHandle(thread);
   close_sessions();
-  EXPECT_EQ(end_requests().size(), 1u);
+  std::printf("idle session window: %.1f %% of one processor\n", 100 * used / wall);
+  // Two software-drawn frames a second cost about a tenth of a processor here;
+  // a loop that spins takes all of one.
+  EXPECT_LT(used / wall, 0.35);
 }
 
 TEST(SessionSecrets, TicketAndPasswordAppearInNoLogLineAndNoRequestLine) {

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -102,6 +103,22 @@ int wmain(int argc, wchar_t** argv) {
       PostMessageW(w, WM_CHAR, *p, 1);
       Sleep(30);
     }
+    Sleep(300);
+    return 0;
+  }
+  if (cmd == L"mouse" && argc > 4) {
+    // Client pixels: a press at the first point, moves through the others, the release at the last.
+    std::vector<LPARAM> points;
+    for (int i = 3; i + 1 < argc; i += 2) points.push_back(MAKELPARAM(_wtoi(argv[i]), _wtoi(argv[i + 1])));
+    PostMessageW(w, WM_MOUSEMOVE, 0, points.front());
+    Sleep(200);
+    PostMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, points.front());
+    Sleep(300);
+    for (std::size_t i = 1; i < points.size(); ++i) {
+      PostMessageW(w, WM_MOUSEMOVE, MK_LBUTTON, points[i]);
+      Sleep(300);
+    }
+    PostMessageW(w, WM_LBUTTONUP, 0, points.back());
     Sleep(300);
     return 0;
   }

@@ -1,0 +1,75 @@
+#include "base/process_launch.h"
+
+#include <windows.h>
+
+#include <mutex>
+#include <utility>
+
+namespace vv {
+namespace {
+
+bool create_process(const std::wstring& program, const std::vector<std::wstring>& arguments) {
+  std::wstring line = command_line(program, arguments);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  // The program is found the way the shell would find it: by the first token of the line.
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+    return false;
+  CloseHandle(info.hThread);
+  CloseHandle(info.hProcess);
+  return true;
+}
+
+std::mutex g_lock;
+ProcessLauncher& current() {
+  static ProcessLauncher launcher = create_process;
+  return launcher;
+}
+
+}  // namespace
+
+std::wstring quote_argument(std::wstring_view argument) {
+  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring_view::npos)
+    return std::wstring(argument);
+  std::wstring out = L"\"";
+  std::size_t backslashes = 0;
+  for (const wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == L'"') out.append(backslashes * 2 + 1, L'\\');
+    else out.append(backslashes, L'\\');
+    backslashes = 0;
+    out.push_back(c);
+  }
+  out.append(backslashes * 2, L'\\');
+  out.push_back(L'"');
+  return out;
+}
+
+std::wstring command_line(std::wstring_view program, std::span<const std::wstring> arguments) {
+  // The program name is read up to the next quote, without escapes.
+  std::wstring line = program.find_first_of(L" \t") == std::wstring_view::npos
+                          ? std::wstring(program)
+                          : L"\"" + std::wstring(program) + L"\"";
+  for (const std::wstring& a : arguments) line += L" " + quote_argument(a);
+  return line;
+}
+
+bool launch_process(const std::wstring& program, const std::vector<std::wstring>& arguments) {
+  ProcessLauncher launcher;
+  {
+    std::lock_guard<std::mutex> lock(g_lock);
+    launcher = current();
+  }
+  return launcher && launcher(program, arguments);
+}
+
+ProcessLauncher replace_process_launcher(ProcessLauncher launcher) {
+  std::lock_guard<std::mutex> lock(g_lock);
+  return std::exchange(current(), std::move(launcher));
+}
+
+}  // namespace vv

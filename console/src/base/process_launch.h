@@ -1,0 +1,26 @@
+#pragma once
+// Starting another program: one seam through which every "open this folder,
+// file or tool" goes, so tests put a recorder in its place (under Wine the real
+// start would open the host's programs). The command line is quoted by the
+// rules CommandLineToArgvW reads it back with.
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vv {
+
+// One argument as CommandLineToArgvW gives it back: bare when it has no blank
+// and no quote, else quoted, backslashes before a quote and at the end doubled.
+std::wstring quote_argument(std::wstring_view argument);
+// The program (quoted when it holds a blank; it cannot hold a quote) and its arguments.
+std::wstring command_line(std::wstring_view program, std::span<const std::wstring> arguments);
+
+// Starts the program without waiting for it; false when it could not be started.
+using ProcessLauncher = std::function<bool(const std::wstring& program, const std::vector<std::wstring>& arguments)>;
+bool launch_process(const std::wstring& program, const std::vector<std::wstring>& arguments);
+// Tests put their recorder in; returns the launcher it replaced.
+ProcessLauncher replace_process_launcher(ProcessLauncher launcher);
+
+}  // namespace vv

@@ -1,0 +1,501 @@
+// The session window's life: opening, the message loop with its pacing, one
+// frame in its fixed order, the statistics once a second, and the closing.
+//
+// Sections: window-local state; opening; the frame; statistics; the loop;
+// closing.
+#include "remote/session_window.h"
+
+#include <objbase.h>
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <mutex>
+
+#include "api/request_path.h"
+#include "base/threads.h"
+#include "gfx/text.h"
+#include "kit/clipboard.h"
+#include "kit/palette.h"
+#include "kit/toasts.h"
+#include "kit/window.h"
+#include "log/log.h"
+#include "remote/connection_thread.h"
+#include "remote/incoming_handler.h"
+#include "remote/keyboard_hook.h"
+#include "remote/picture_layout.h"
+#include "remote/picture_slots.h"
+#include "remote/quality_report.h"
+#include "remote/session_bars.h"
+#include "remote/session_registry.h"
+#include "remote/session_test_input.h"
+#include "remote/window_input.h"
+
+namespace vv::remote {
+namespace {
+
+using namespace std::chrono_literals;
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr auto animating_wait = 32ms;
+constexpr auto idle_wait = 250ms;
+constexpr auto idle_frame = 500ms;
+constexpr std::size_t stats_ring_size = 15;
+
+struct StatsRecord {
+  double received = 0, decoded = 0, presented = 0, mbits = 0;
+};
+
+// ---- window-local state ----
+
+struct SessionWindow {
+  SessionStart& start;
+  SessionEndGuard& guard;
+  std::string session_id, viewer_path, ticket;
+  HWND hwnd = nullptr;
+  HANDLE render_event = nullptr;
+  Session session;
+  std::shared_ptr<ViewGeometry> geometry = std::make_shared<ViewGeometry>();
+  std::shared_ptr<OverlayFlag> overlay = std::make_shared<OverlayFlag>();
+  std::optional<kit::Ui> ui;
+  VideoPipeline pipeline;
+  SessionTestHooks hooks;
+  TestRun test;
+  BarsState bars;
+  std::uint8_t fps = 0;
+  bool animations = true;
+  SteadyInstant loop_start{}, stats_at{}, pointer_moved{}, frame_at{};
+  float last_pointer_x = -1, last_pointer_y = -1;
+  QualitySampling sampling;
+  std::uint64_t received_then = 0, decoded_then = 0, presented_then = 0, bytes_then = 0;
+  std::deque<StatsRecord> stats;
+  std::string status_line;
+  std::optional<std::uint64_t> seconds_limit;
+  ComPtr<ID2D1Bitmap1> cursor;
+  CursorImage cursor_meta;
+  bool close_requested = false;
+  bool render_failed = false;
+};
+
+std::string description_text(const nlohmann::json& d, const char* outer, const char* key) {
+  if (!d.is_object()) return {};
+  const nlohmann::json* v = &d;
+  if (outer) {
+    auto it = d.find(outer);
+    if (it == d.end() || !it->is_object()) return {};
+    v = &*it;
+  }
+  auto it = v->find(key);
+  return it != v->end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+bool has_text(const nlohmann::json& d, const char* outer, const char* key) {
+  if (!d.is_object()) return false;
+  const nlohmann::json* v = &d;
+  if (outer) {
+    auto it = d.find(outer);
+    if (it == d.end() || !it->is_object()) return false;
+    v = &*it;
+  }
+  auto it = v->find(key);
+  return it != v->end() && it->is_string();
+}
+
+std::uint8_t low_byte(std::int64_t v) { return static_cast<std::uint8_t>(static_cast<std::uint64_t>(v) & 0xFF); }
+
+// ---- opening ----
+
+void place_for_test(HWND hwnd) {
+  const auto monitor = kit::fastest_monitor();
+  if (!monitor) return;
+  const int width = monitor->right - monitor->left, height = monitor->bottom - monitor->top;
+  SetWindowPos(hwnd, nullptr, monitor->left + width / 2, monitor->top, width / 2, height - 40,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void start_threads(SessionWindow& w) {
+  std::thread users = threads::spawn("remote-users", [id = w.start.device_id, c = w.start.client, s = w.session] {
+    device_users_thread(id, c, s);
+  });
+  if (users.joinable()) users.detach();
+  ConnectionInputs in;
+  in.client = w.start.client;
+  in.viewer_path = w.viewer_path;
+  in.ticket = w.ticket;
+  in.session = w.session;
+  in.window = w.hwnd;
+  in.quality = low_byte(w.start.quality);
+  in.fps = w.fps;
+  in.make_handler = &make_incoming_handler;
+  std::thread connection = threads::spawn("remote-relay", [in = std::move(in)]() mutable { connection_thread(std::move(in)); });
+  if (connection.joinable()) connection.detach();
+}
+
+// ---- the frame ----
+
+// The customer's cursor as a bitmap, made again when a new image arrived.
+void take_cursor(SessionWindow& w, gfx::Renderer& r) {
+  CursorImage image;
+  {
+    std::lock_guard lock(w.session->cursor_image.lock);
+    if (w.session->cursor_image.value.pixels.empty()) return;
+    image = std::move(w.session->cursor_image.value);
+    w.session->cursor_image.value = {};
+  }
+  if (image.width == 0 || image.height == 0 || image.pixels.size() < std::size_t{image.width} * image.height * 4) return;
+  const D2D1_BITMAP_PROPERTIES1 props = D2D1::BitmapProperties1(
+      D2D1_BITMAP_OPTIONS_NONE, D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED));
+  ComPtr<ID2D1Bitmap1> bitmap;
+  if (FAILED(r.context->CreateBitmap(D2D1::SizeU(image.width, image.height), image.pixels.data(), image.width * 4,
+                                     &props, &bitmap)))
+    return;
+  w.cursor = std::move(bitmap);
+  image.pixels.clear();
+  w.cursor_meta = std::move(image);
+}
+
+void draw_cursor(SessionWindow& w, gfx::Renderer& r, const PictureLayout& layout, PictureSize size, SteadyInstant now) {
+  if (!w.cursor || size.width == 0 || size.height == 0) return;
+  CursorPos pos;
+  {
+    std::lock_guard lock(w.session->cursor_position.lock);
+    pos = w.session->cursor_position.value;
+  }
+  if (pos.x == cursor_hidden_x) return;
+  const float sx = layout.width / static_cast<float>(size.width), sy = layout.height / static_cast<float>(size.height);
+  const float x = pos.x * sx + layout.left, y = pos.y * sy + layout.top;
+  const float s = r.dpi / 96.0f;
+  const auto& in = w.ui->input;
+  if (in.pointer_x >= 0) {
+    const float px = in.pointer_x * s, py = in.pointer_y * s;
+    // The local pointer stands for the customer's while it is near or moving.
+    if (std::hypot(px - x, py - y) <= 24 * s || now - w.pointer_moved < 1000ms) return;
+  }
+  const float left = x - w.cursor_meta.hotspot_x * sx, top = y - w.cursor_meta.hotspot_y * sy;
+  // The frame draws in DIPs; the picture's geometry is in pixels.
+  const D2D1_RECT_F dest = D2D1::RectF(left / s, top / s, (left + w.cursor_meta.width * sx) / s,
+                                       (top + w.cursor_meta.height * sy) / s);
+  r.context->DrawBitmap(w.cursor.Get(), dest, 1.0f, D2D1_INTERPOLATION_MODE_LINEAR);
+}
+
+// The customer's picture onto the technician's clipboard (Win+Shift+S in the
+// session, taken by the keyboard hook).
+void copy_picture(SessionWindow& w, kit::Ui& ui) {
+  gfx::Renderer& r = ui.renderer;
+  auto picture = w.pipeline.picture ? read_back_picture(w.pipeline.picture.Get(), r.device.Get(), r.immediate.Get())
+                                    : std::nullopt;
+  if (picture)  // the read-back leaves the fourth byte 0: the copy is opaque
+    for (std::size_t i = 3; i < picture->pixels.size(); i += 4) picture->pixels[i] = 0xFF;
+  if (!picture || !kit::clipboard_write_image(w.hwnd, picture->width, picture->height, picture->pixels)) {
+    kit::toast(ui, kit::ToastKind::Error, "Slike ni mogoče kopirati v odložišče.");
+    return;
+  }
+  {
+    std::lock_guard lock(w.session->clipboard_dedup.lock);
+    w.session->clipboard_dedup.value.ignored_sequence = GetClipboardSequenceNumber();
+  }
+  kit::toast(ui, kit::ToastKind::Success, "Slika zaslona je kopirana v odložišče.");
+}
+
+// Returns whether this frame showed a new picture.
+bool frame(SessionWindow& w, kit::WindowState& ws, SteadyInstant now) {
+  kit::Ui& ui = *w.ui;
+  gfx::Renderer& r = ui.renderer;
+  kit::take_frame_input(ui, ws);
+  w.frame_at = now;
+  if (ui.renderer.lost && !gfx::recover(ui.renderer)) {
+    // Without a device there is nothing to show: the session ends instead of retrying every pass.
+    log::write(log::Level::Warn, "seja", "seja " + w.session_id + ": izris ni mogoč, okno se zapira");
+    w.render_failed = true;
+    return false;
+  }
+  gfx::resize(r, static_cast<std::uint32_t>(std::max(ws.client_size.w, 0)),
+              static_cast<std::uint32_t>(std::max(ws.client_size.h, 0)), ws.dpi);
+  if (ui.input.pointer_x != w.last_pointer_x || ui.input.pointer_y != w.last_pointer_y) {
+    w.pointer_moved = now;
+    w.last_pointer_x = ui.input.pointer_x;
+    w.last_pointer_y = ui.input.pointer_y;
+  }
+  if (std::find(ui.input.keys.begin(), ui.input.keys.end(), std::uint32_t{VK_F11}) != ui.input.keys.end()) {
+    toggle_full_screen(w.hwnd, w.bars.full_screen);
+    w.bars.spanning = false;
+  }
+
+  // The picture: size, the waiting decoded picture and the tiles.
+  const std::uint64_t handled_before = w.session->pictures_handled.load();
+  bool new_picture = false;
+  {
+    std::lock_guard lock(w.session->picture_lock);
+    new_picture = w.session->picture.frame.has_value() || !w.session->picture.pending_tiles.empty() ||
+                  w.session->picture.size_changed != 0;
+  }
+  (void)handled_before;
+  apply_picture_changes(*w.session, w.pipeline, r.device.Get(), r.immediate.Get());
+  const PictureSize size{w.pipeline.picture_width, w.pipeline.picture_height};
+  write_locked(w.geometry->size, size);
+
+  LayoutInput in;
+  in.client_width = static_cast<float>(r.width);
+  in.client_height = static_cast<float>(r.height);
+  in.dpi = r.dpi;
+  in.full_screen = w.bars.full_screen.has_value();
+  in.toolbar_folded = w.bars.folded;
+  in.toolbar_shown = toolbar_shown(w.bars, ui);
+  in.pane_open = false;
+  in.mode = w.bars.mode;
+  in.picture_width = size.width;
+  in.picture_height = size.height;
+  const float s = r.dpi / 96.0f;
+  in.pointer_x = ui.input.pointer_x >= 0 ? ui.input.pointer_x * s : -1;
+  in.pointer_y = ui.input.pointer_y >= 0 ? ui.input.pointer_y * s : -1;
+  const PictureLayout layout = lay_out_picture(in);
+  write_locked(w.geometry->rect, PictureRect{layout.left, layout.top, layout.width, layout.height});
+  write_locked(w.geometry->limits, InputLimits{layout.input_top, layout.input_right, layout.input_bottom});
+
+  // The picture goes straight into the back buffer, under everything else.
+  gfx::begin_draw(r);
+  r.context->Clear(D2D1::ColorF(0x090F1C));
+  (void)gfx::end_draw(r);
+  if (w.pipeline.picture && size.width != 0)
+    (void)draw_picture(w.pipeline, r, DrawRect{layout.left, layout.top, layout.width, layout.height},
+                       layout.one_to_one ? Sampler::Point : Sampler::Linear);
+
+  kit::begin_frame(ui);
+  gfx::begin_draw(r);
+  r.context->SetTransform(D2D1::Matrix3x2F::Identity());
+  take_cursor(w, r);
+  if (w.pipeline.picture_width != 0) draw_cursor(w, r, layout, size, now);
+
+  const bool overlay = w.bars.menu.has_value();
+  write_locked(*w.overlay, overlay);
+  w.session->local_ui_keyboard.store(overlay);
+
+  if (w.pipeline.picture_width == 0 && !w.session->customer_ended.load())
+    draw_waiting_card(ui, *w.session, layout.area_top / s, std::chrono::duration<double>(now - w.loop_start).count(),
+                      w.animations);
+  BarsInput bars_in{w.start.device_name, w.status_line, w.hwnd};
+  if (draw_bars(w.bars, ui, *w.session, bars_in)) w.close_requested = true;
+  if (w.session->copy_screenshot_request.exchange(false)) copy_picture(w, ui);
+  run_test_step(w.test, ui, w.hooks, w.loop_start, w.pipeline.picture_width, now);
+
+  kit::draw_toasts(ui);
+  kit::end_frame(ui);
+  if (ui.repaint) kit::mark_dirty(ui);
+  (void)gfx::end_draw(r);
+  save_remote_shot(w.test, r, w.hooks, new_picture, w.pipeline.picture_width, w.loop_start, now);
+  gfx::present(r);
+  if (new_picture) w.session->pictures_presented.fetch_add(1);
+  return new_picture;
+}
+
+// ---- statistics ----
+
+std::string one_decimal(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.1f", v);
+  return buf;
+}
+std::string no_decimals(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.0f", v);
+  return buf;
+}
+
+void update_statistics(SessionWindow& w, SteadyInstant now) {
+  const double dt = std::chrono::duration<double>(now - w.stats_at).count();
+  if (dt < 1.0) return;
+  w.stats_at = now;
+  SessionShared& s = *w.session;
+  const std::uint64_t received = s.pictures_received.load(), decoded = s.pictures_handled.load(),
+                      presented = s.pictures_presented.load(), bytes = s.bytes_received.load();
+  const double received_rate = (received - w.received_then) / dt, decoded_rate = (decoded - w.decoded_then) / dt,
+               presented_rate = (presented - w.presented_then) / dt, kbytes = (bytes - w.bytes_then) / dt / 1024;
+  const double mbits = 8 * kbytes / 1024;
+  {
+    std::lock_guard lock(s.quality.lock);
+    add_quality_sample(s.quality.value, s, dt, presented - w.sampling.presented_then, true);
+  }
+  w.sampling.last = now;
+  w.sampling.presented_then = presented;
+  w.received_then = received;
+  w.decoded_then = decoded;
+  w.presented_then = presented;
+  w.bytes_then = bytes;
+  w.stats.push_back({received_rate, decoded_rate, presented_rate, mbits});
+  if (w.stats.size() > stats_ring_size) w.stats.pop_front();
+  w.status_line = no_decimals(presented_rate) + " sl./s · " + one_decimal(mbits) + " Mbit/s";
+  if (const std::uint64_t rtt = s.last_rtt_ms.load(); rtt != 0) w.status_line += " · " + std::to_string(rtt) + " ms do strežnika";
+  log::event("rate recv " + one_decimal(received_rate) + " decoded " + one_decimal(decoded_rate) + " presented " +
+             one_decimal(presented_rate) + " kB/s " + no_decimals(kbytes) + " tearing " +
+             (w.ui->renderer.tearing ? "true" : "false"));
+  kit::mark_dirty(*w.ui);
+}
+
+bool should_end(SessionWindow& w, SteadyInstant now) {
+  const kit::WindowState* ws = kit::window_state(w.hwnd);
+  if (!ws || ws->close_requested || w.close_requested || w.render_failed) return true;
+  SessionShared& s = *w.session;
+  if (s.reconnect_kind.load() != 0 && (s.customer_ended.load() || !s.connected.load())) return true;
+  if (w.seconds_limit && now - w.loop_start >= std::chrono::seconds(*w.seconds_limit)) return true;
+  if (!same_signin(w.start.generation)) return true;
+  if (IsIconic(w.hwnd) && s.customer_ended.load()) return true;
+  return false;
+}
+
+// ---- the loop ----
+
+void run_loop(SessionWindow& w) {
+  bool woke_on_event = false;
+  for (;;) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    kit::WindowState* ws = kit::window_state(w.hwnd);
+    SteadyInstant now = SteadyClock::now();
+    if (!ws || should_end(w, now)) return;
+    if (IsIconic(w.hwnd)) {
+      MsgWaitForMultipleObjectsEx(w.render_event ? 1 : 0, &w.render_event, 250, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+      continue;
+    }
+    const bool animating = w.animations && w.pipeline.picture_width == 0;
+    const bool signalled = w.render_event && WaitForSingleObject(w.render_event, 0) == WAIT_OBJECT_0;
+    // The periodic frames count from the last frame drawn, so an idle window
+    // draws twice a second and otherwise sleeps.
+    const bool clock_due = now - w.frame_at >= (animating ? std::chrono::milliseconds(animating_wait) : idle_frame);
+    if (woke_on_event || signalled || ws->dirty || clock_due) {
+      woke_on_event = false;
+      ws->dirty = false;
+      frame(w, *ws, now);
+      update_statistics(w, SteadyClock::now());
+      run_input_test(w.test, w.hwnd, *w.session, *w.geometry, w.pipeline.picture_width, w.loop_start, SteadyClock::now());
+      continue;
+    }
+    const DWORD wait = static_cast<DWORD>((animating ? animating_wait : idle_wait).count());
+    const DWORD got = MsgWaitForMultipleObjectsEx(w.render_event ? 1 : 0, &w.render_event, wait, QS_ALLINPUT,
+                                                  MWMO_INPUTAVAILABLE);
+    woke_on_event = w.render_event && got == WAIT_OBJECT_0;
+  }
+}
+
+// ---- closing ----
+
+void send_quality_report(SessionWindow& w) {
+  if (!api::has_permission(w.start.client, "devices.connect") || !api::has_permission(w.start.client, "devices.view"))
+    return;
+  nlohmann::json report;
+  {
+    std::lock_guard lock(w.session->quality.lock);
+    report = session_stats_json(w.sampling, *w.session, w.session_id, w.session->quality.value, SteadyClock::now());
+  }
+  Result<std::string> path = api::id_path("/api/devices/{id}/quality", w.start.device_id);
+  api::ApiResult sent = path ? api::request(w.start.client, "POST", *path, report) : api::ApiResult(path.error());
+  if (!sent) log::write(log::Level::Info, "seja", "Meritev seje ni shranjena: " + sent.error().message);
+}
+
+void close_window(SessionWindow& w) {
+  SessionShared& s = *w.session;
+  release_all_keys(s);
+  if (s.terminal_open.load()) queue_message(s, encode_message(0x94, {}));
+  RemoveClipboardFormatListener(w.hwnd);
+  Sleep(50);
+  unregister_session_window(w.hwnd);
+  remove_open_session(w.hwnd);
+  s.window_closed.store(true);
+  {
+    std::lock_guard lock(s.forwards->lock);
+    for (auto& [id, sock] : s.forwards->sockets) {
+      shutdown(sock, SD_BOTH);
+      closesocket(sock);
+    }
+    s.forwards->sockets.clear();
+  }
+  end_session(w.guard, s.customer_ended.load() ? "ClosedOnDevice" : "ClosedByTechnician");
+  // Destroying the window deactivates it: the keys were released above already.
+  if (kit::WindowState* state = kit::window_state(w.hwnd)) state->hook = nullptr;
+  w.cursor.Reset();
+  w.pipeline = {};
+  w.ui.reset();
+  kit::destroy_window(w.hwnd);
+  if (const std::uint8_t kind = s.reconnect_kind.load(); kind != 0 && same_signin(w.start.generation)) {
+    std::thread t = threads::spawn("remote-reconnect", [st = w.start, kind] {
+      reconnect_after_restart_thread(st.device_id, st.device_name, st.client, st.quality, st.fps, st.generation, kind);
+    });
+    if (t.joinable()) t.detach();
+  }
+  send_quality_report(w);
+}
+
+}  // namespace
+
+void run_session_window(SessionStart& start, SessionEndGuard& guard) {
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  struct Com {
+    HRESULT hr;
+    ~Com() {
+      if (SUCCEEDED(hr)) CoUninitialize();
+    }
+  } com_guard{com};
+  SessionWindow w{start, guard};
+  if (!has_text(start.description, nullptr, "sessionId") || !has_text(start.description, "viewer", "path") ||
+      !has_text(start.description, "viewer", "ticket"))
+    return;
+  w.session_id = description_text(start.description, nullptr, "sessionId");
+  w.viewer_path = description_text(start.description, "viewer", "path");
+  w.ticket = description_text(start.description, "viewer", "ticket");
+
+  kit::WindowOptions options;
+  options.title = start.device_name + " — Velostran Vuvi";
+  options.min_size = {760, 400};
+  options.size = {1280, 800};
+  options.resizable = true;
+  options.own_frame = true;
+  auto window = kit::create_window(options);
+  if (!window) return;
+  w.hwnd = *window;
+  w.hooks = read_session_test_hooks();
+  if (w.hooks.place) place_for_test(w.hwnd);
+  const kit::WindowState* ws = kit::window_state(w.hwnd);
+  auto renderer = ws ? gfx::create_renderer(w.hwnd, static_cast<std::uint32_t>(std::max(ws->client_size.w, 1)),
+                                            static_cast<std::uint32_t>(std::max(ws->client_size.h, 1)), ws->dpi, false)
+                     : Result<gfx::Renderer>(make_error("okno"));
+  auto pipeline = renderer ? create_video_pipeline(renderer->device.Get()) : Result<VideoPipeline>(renderer.error());
+  if (!renderer || !pipeline) {
+    kit::destroy_window(w.hwnd);
+    return;
+  }
+  w.pipeline = std::move(pipeline).value();
+  w.ui.emplace(kit::new_ui(std::move(renderer).value(), kit::palette_dark));
+  w.render_event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  w.session = new_session_state(w.render_event, w.hooks.input);
+
+  register_session_window(w.hwnd, w.session);
+  add_open_session({start.device_name, w.hwnd, SteadyClock::now()});
+  start_keyboard_hook();
+  AddClipboardFormatListener(w.hwnd);
+  if (kit::WindowState* state = kit::window_state(w.hwnd)) {
+    HookState hook{w.overlay, w.geometry, w.session};
+    state->hook = [hook](HWND h, UINT m, WPARAM wp, LPARAM lp) mutable { return session_window_proc(hook, h, m, wp, lp); };
+  }
+  kit::show_window(w.hwnd);
+  w.fps = low_byte(w.hooks.fps.value_or(start.fps));
+  start_threads(w);
+
+  BOOL animations = TRUE;
+  if (!SystemParametersInfoW(SPI_GETCLIENTAREAANIMATION, 0, &animations, 0)) animations = TRUE;
+  w.animations = animations != FALSE;
+  w.loop_start = w.stats_at = w.sampling.last = w.pointer_moved = w.frame_at = SteadyClock::now();
+  w.seconds_limit = w.hooks.seconds;
+  w.test.steps = test_steps(w.hooks);
+
+  if (same_signin(start.generation)) run_loop(w);
+  close_window(w);
+  // A connection thread still winding down may signal the event once more: it
+  // is closed only when nothing else holds the session.
+  const bool last = w.session.use_count() == 1;
+  w.session.reset();
+  if (w.render_event && last) CloseHandle(w.render_event);
+}
+
+}  // namespace vv::remote

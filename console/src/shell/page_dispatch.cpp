@@ -1,0 +1,217 @@
+// The page dispatch: the banner of the current page, then its body by sidebar
+// position and label, then the page's requests. Each body has its own drawer;
+// the ones whose pages are not built here yet draw the placeholder.
+#include "shell/page_dispatch.h"
+
+#include <array>
+#include <cmath>
+#include <utility>
+
+#include "base/panic.h"
+#include "gfx/text.h"
+#include "kit/colour_math.h"
+#include "kit/widgets.h"
+#include "shell/action_run.h"
+#include "shell/device_open.h"
+#include "shell/fleet_pages.h"
+#include "shell/nav_rules.h"
+#include "shell/placeholder_page.h"
+#include "shell/page_engine.h"
+
+namespace vv::shell {
+namespace {
+
+constexpr float header_top = 110;  // the page body without a banner
+constexpr float content_inset = 24;
+constexpr float banner_line = 17;
+
+struct Banner {
+  std::string_view label;
+  std::string_view text;
+};
+
+constexpr std::string_view account_banner =
+    "Vaš račun (geslo, dvostopenjska prijava), jezik, ta računalnik in nastavitve strežnika. Spremembe strežnika "
+    "vplivajo na vse naprave, zato jih je treba potrditi.";
+constexpr std::string_view people_banner =
+    "Tehniki in skrbniki z dostopom do konzole, njihove vloge (kaj smejo) in API ključi za integracije.";
+
+constexpr std::array<Banner, 17> banners{{
+    {"Poveži",
+     "Poveži se na računalnik stranke z enim klikom. Vpišite ime, ID ali stranko in pritisnite Enter. Tukaj "
+     "odobrite tudi nove računalnike – dokler jih ne odobrite, se nanje nihče ne more povezati."},
+    {"Naprave",
+     "Vsi računalniki strank. Zelena pika pomeni, da program na računalniku teče in je na zvezi s strežnikom – ne "
+     "da je nekdo povezan. Dvoklik odpre podrobnosti, izbira več vrstic omogoči skupinska dejanja."},
+    {"Seje",
+     "Oddaljene seje: kdo je bil kdaj povezan na kateri računalnik. Aktivne seje so dejansko odprte povezave; "
+     "zapuščene se po nastavljenem času zaprejo same."},
+    {"Servis",
+     "Naprave, ki jih stranke prinesejo v popravilo: prevzem, stanje, ponudba in predaja. Fotografije in postavke "
+     "ponudbe urejate v spletnem skrbniku (tudi s telefonom); stranka ponudbo odobri v svojem portalu."},
+    {"Nadzor",
+     "Računalniki, ki potrebujejo pozornost (poln disk, pomnilnik, čakajoč ponovni zagon, brez povezave)."},
+    {"Stranke",
+     "Stranke in njihovi kontakti. Stranke se ob namestitvi programa dodajo same (ime in e-pošta iz namestitve). "
+     "Stranke z dodeljenimi računalniki ne morete izbrisati – najprej jih prestavite ali odstranite."},
+    {"Skupine",
+     "Skupine povezujejo računalnike (npr. »Pisarna«, »Blagajne«), da lahko dejanja in posodobitve pošljete vsem "
+     "naenkrat."},
+    {"Pregled",
+     "Pregled stanja: koliko računalnikov je na zvezi, ali strežnik, oddaljeni zaslon in varnostne kopije "
+     "delujejo, in kaj se je nazadnje zgodilo."},
+    {"Datoteke",
+     "Prenosi datotek z vseh računalnikov. Datoteke izberete in prenesete na strani računalnika (zavihek "
+     "Datoteke); vsaka je preverjena s kontrolno vsoto."},
+    {"Uporabniki", people_banner},
+    {"Varnost in vloge", people_banner},
+    {"Nastavitve", account_banner},
+    {"Avtomatizacija", account_banner},
+    {"Obvestila po e-pošti", account_banner},
+    {"Varnostne kopije",
+     "Varnostne kopije baze strežnika (šifrirane, na dveh lokacijah). Kopija velja za dobro šele, ko jo "
+     "preverjanje uspešno obnovi."},
+    {"Revizijski dnevnik",
+     "Revizijski dnevnik: vsaka prijava, povezava in sprememba z imenom, časom in IP naslovom. Zapisov ni mogoče "
+     "neopazno spremeniti."},
+    {"Izdaje in posodobitve",
+     "Nove različice programa za stranke in konzole. Paket mora biti podpisan z vašim ključem; računalniki ga "
+     "preverijo in se ob težavi sami vrnejo na prejšnjo različico."},
+}};
+
+std::string_view current_label(const ShellState& s) { return nav_table[s.nav_index].label; }
+
+const nlohmann::json* open_record(const ShellState& s) { return s.device_record ? &*s.device_record : nullptr; }
+
+// Steps 4 and 5: the slot keeps a state built for the same descriptor and label.
+device::DevicePageState* table_page_state(ShellState& s, std::string_view label) {
+  const std::optional<PageChoice> choice = page_for_nav_label(label);
+  if (!choice) return nullptr;
+  if (!s.device_page || s.device_page->page != choice->page || s.device_page->nav_label != label) {
+    device::DevicePageState state = device::new_device_page_state(*choice->page);
+    state.nav_label = std::string(label);
+    state.initial_tab = state.selected_tab = choice->tab;
+    s.device_page = std::move(state);
+  }
+  return &*s.device_page;
+}
+
+void draw_table_page(ShellState& s, kit::Ui& ui, const gfx::Rect& body, std::string_view label) {
+  device::DevicePageState* state = table_page_state(s, label);
+  if (!state) {
+    s.device_page.reset();
+    draw_placeholder_page(ui, body, label);
+    return;
+  }
+  draw_page(ui, *state, s.client, body, s.page_requests.action, s.page_requests.connect, open_record(s));
+}
+
+}  // namespace
+
+std::string_view banner_text(std::string_view label) {
+  for (const Banner& b : banners)
+    if (b.label == label) return b.text;
+  return {};
+}
+
+float banner_height(std::size_t lines) { return 16.0f * static_cast<float>(lines) + 20.0f; }
+
+PageBody page_body(std::size_t nav_index, std::string_view label) {
+  if (nav_index == 0) return PageBody::Home;
+  if (nav_index == 1) return PageBody::DeviceList;
+  if (label == "Pregled") return PageBody::Dashboard;
+  if (label == "Namestitve") return PageBody::Installations;
+  if (label == receiver_label) return PageBody::Receiver;
+  if (label == "Kamere") return PageBody::Camera;
+  if (label == "Omrežje") return PageBody::Network;
+  return PageBody::Table;
+}
+
+gfx::Rect page_area(const ShellState& s, const kit::Ui& ui) {
+  const float w = kit::window_width_dips(ui), h = kit::window_height_dips(ui);
+  const float side = sidebar_width(s.user_settings->sidebar_width, w);
+  return gfx::Rect{side, 40, std::max(w - side, 0.0f), std::max(h - 40, 0.0f)};
+}
+
+float draw_page_header(ShellState& s, kit::Ui& ui) {
+  const bool device_open = s.device_page && s.device_page->device_id;
+  const std::string_view text = device_open ? std::string_view() : banner_text(current_label(s));
+  if (text.empty()) return header_top;
+  const gfx::Rect area = page_area(s, ui);
+  const float x = area.x + content_inset, w = std::max(area.w - 2 * content_inset, 0.0f);
+  const gfx::TextStyle style{12.5f, 400, 0};
+  gfx::Renderer& r = ui.renderer;
+  float text_height = banner_line;
+  if (const auto layout = gfx::text_layout(r, text, style, std::max(w - 70, 1.0f), 20000, gfx::align_left, true)) {
+    DWRITE_TEXT_METRICS m{};
+    if (SUCCEEDED(layout->GetMetrics(&m))) text_height = m.height;
+  }
+  const auto lines = static_cast<std::size_t>(std::max(1.0f, std::ceil(text_height / banner_line)));
+  const float height = banner_height(lines);
+  const gfx::Rect card{x, header_top, w, height};
+  kit::panel(ui, card, 14);
+  gfx::draw_text(r, "\xEE\xA5\x86", {x + 15, 119, 18, 18}, gfx::TextStyle{16, 400, 2}, ui.palette.accent_text,
+                 gfx::align_center);  // U+E946
+  gfx::draw_paragraph(r, text, x + 41, 118, std::max(w - 70, 1.0f), style, ui.palette.text_muted, 0);
+  return header_top + height + 12;
+}
+
+void draw_page_body(ShellState& s, kit::Ui& ui, float body_top, Clock::time_point) {
+  const gfx::Rect area = page_area(s, ui);
+  const gfx::Rect body{area.x, body_top, area.w, std::max(kit::window_height_dips(ui) - body_top, 0.0f)};
+  PageRequests& out = s.page_requests;
+  // The device page first, whatever sidebar entry is selected.
+  if (s.device_page && s.device_page->device_id) {
+    draw_page(ui, *s.device_page, s.client, body, out.action, out.connect, open_record(s));
+    if (std::exchange(s.device_page->leave_device, false)) {
+      s.device_page.reset();
+      s.device_record.reset();
+    }
+    return;
+  }
+  VV_ASSERT(s.nav_index < nav_table.size(), "sidebar index");
+  const std::string_view label = current_label(s);
+  switch (page_body(s.nav_index, label)) {
+    case PageBody::Home:
+      draw_home(ui, s.device_list, s.client, s.display_name, s.home_search, body, out.connect, out.open_device);
+      return;
+    case PageBody::DeviceList:
+      draw_device_list(ui, s.device_list, s.client, body, out.connect, out.open_device);
+      return;
+    case PageBody::Dashboard: {
+      static const nlohmann::json no_summary = nlohmann::json::object();
+      draw_dashboard(ui, s.dashboard ? *s.dashboard : no_summary, s.device_list.rows, s.alerts, s.jobs, body,
+                     out.connect, out.open_device);
+      return;
+    }
+    case PageBody::Installations:
+    case PageBody::Receiver:
+    case PageBody::Camera:
+    case PageBody::Network:
+      // Pages of their own modules, which are not in this build yet.
+      draw_placeholder_page(ui, body, label);
+      return;
+    case PageBody::Table:
+      draw_table_page(s, ui, body, label);
+      return;
+  }
+}
+
+void take_page_requests(ShellState& s, kit::Ui& ui) {
+  if (std::exchange(s.device_list.add_computer_requested, false)) s.add_computer_requested = true;
+  // A later press replaces a decision not shown yet; realtime_step shows it once the dialog slot is idle.
+  if (std::optional<NewDeviceDecision> decision = std::exchange(dashboard_view().decision, std::nullopt)) {
+    s.new_device_decision = std::move(decision);
+    ui.repaint = true;
+  }
+  if (std::optional<OpenDeviceRequest> open = std::exchange(s.page_requests.open_device, std::nullopt))
+    open_device_page(s, *open);
+  if (std::optional<RequestedAction> action = std::exchange(s.page_requests.action, std::nullopt)) {
+    const ActionPageContext page{s.device_page ? s.device_page->device_id : std::nullopt, open_record(s)};
+    if (std::optional<OpenDevice> open =
+            run_requested_action(ui, s.dialog, DialogContext{s.client, s.window, {}}, *action, page))
+      open_device_page(s, OpenDeviceRequest{open->id, open->name, false});
+  }
+}
+
+}  // namespace vv::shell

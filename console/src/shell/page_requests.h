@@ -1,0 +1,18 @@
+#pragma once
+// The out slots a page fills while it is drawn; the frame empties them at its
+// start and acts on them after the page (connect, open a device, decide on a
+// new computer, run an action).
+#include <optional>
+
+#include "shell/fleet_requests.h"
+#include "shell/page_engine.h"
+
+namespace vv::shell {
+
+struct PageRequests {
+  std::optional<ConnectRequest> connect;
+  std::optional<OpenDeviceRequest> open_device;
+  std::optional<RequestedAction> action;
+};
+
+}  // namespace vv::shell

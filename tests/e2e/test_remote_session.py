@@ -1,10 +1,12 @@
 """A remote session end to end: the console signs in, connects to the test
 computer through KX_TEST_CONNECT, shows the test agent's screen in its session
 window, runs the scripted input test in dry run, and when KX_TEST_SECONDS
-closes the window ends the session on the server and reports its quality."""
+closes the window ends the session on the server and reports its quality.
+Without the dry run, real X input (xdotool) on the window reaches the agent."""
 import json
 import os
 import struct
+import subprocess
 import sys
 import unittest
 import zlib
@@ -53,6 +55,35 @@ def read_png(path):
         rows.append(bytes(line))
         prev = line
     return w, h, bpp, rows
+
+
+# The agent's four quarters: red, green, blue and yellow.
+QUARTERS = [(0xE0, 0x20, 0x20), (0x20, 0xC0, 0x40), (0x20, 0x40, 0xE0), (0xF0, 0xD0, 0x20)]
+
+
+def near(got, want, slack=8):
+    return all(abs(a - b) <= slack for a, b in zip(got, want))
+
+
+def picture_rect(png):
+    """(left, top, width, height) of the agent's picture in a screenshot of the window, found by its colours."""
+    w, h, bpp, rows = png
+
+    def colour(x, y):
+        return tuple(rows[y][x * bpp:x * bpp + 3])
+    # Left of the centre column every picture row is red or blue; below the
+    # middle row, blue or yellow.
+    x0 = w // 2 - 4
+    ys = [y for y in range(h) if near(colour(x0, y), QUARTERS[0]) or near(colour(x0, y), QUARTERS[2])]
+    top, bottom = min(ys), max(ys) + 1
+    y0 = top + 3 * (bottom - top) // 4
+    xs = [x for x in range(w) if near(colour(x, y0), QUARTERS[2]) or near(colour(x, y0), QUARTERS[3])]
+    left, right = min(xs), max(xs) + 1
+    return left, top, right - left, bottom - top
+
+
+def xdotool(*args):
+    subprocess.run(["xdotool", *[str(a) for a in args]], check=True, stdin=subprocess.DEVNULL, timeout=30)
 
 
 class RemoteSessionTest(harness.ServerTestCase):
@@ -117,10 +148,139 @@ class RemoteSessionTest(harness.ServerTestCase):
         top = 84  # windowed, toolbar shown
         quarter = [(w // 4, top + (h - top) // 4), (3 * w // 4, top + (h - top) // 4),
                    (w // 4, top + 3 * (h - top) // 4), (3 * w // 4, top + 3 * (h - top) // 4)]
-        want = [(0xE0, 0x20, 0x20), (0x20, 0xC0, 0x40), (0x20, 0x40, 0xE0), (0xF0, 0xD0, 0x20)]
-        for (x, y), expected in zip(quarter, want):
+        for (x, y), expected in zip(quarter, QUARTERS):
             got = colour(x, y)
-            self.assertTrue(all(abs(a - b) <= 8 for a, b in zip(got, expected)), (x, y, got, expected))
+            self.assertTrue(near(got, expected), (x, y, got, expected))
+        self.assertEqual(c.wait(60) if c.close_window(harness.MAIN_TITLE) else None, 0)
+
+    def test_h264_picture_at_actual_size(self):
+        # The 320 x 240 test clip's key frame: black left half, white right half.
+        clip = harness.BUILD / "clips" / "pattern-320-240.bin"
+        self.server.post("/__test/relay/config", {"quadrants": False, "h264": str(clip), "width": 320, "height": 240})
+        c = harness.Console()
+        shot = c.dir / "tools.png"
+        c.start(env=dict(harness.TEST_USER, KX_TEST_SERVER=self.server.url, KX_TEST_CONNECT="*", KX_TEST_PAGE="Naprave",
+                         KX_TEST_INPUT="1", KX_TEST_REMOTE_SCRIPT="r.pic;menu.3;shot", KX_TEST_SECONDS="40",
+                         KX_SHOT_TOOLS=harness.windows_path(shot), KX_HIDDEN=None))
+
+        # The agent streams (the decoder gives its first picture only after a few), and
+        # the script's "shot" step records the window once actual size is chosen.
+        def shown():
+            self.server.post("/__test/relay/picture", {})
+            return shot.exists()
+        self.assertTrue(harness.wait_until(shown, 150), c.log_text())
+        harness.time.sleep(0.5)
+        w, h, bpp, rows = read_png(shot)
+
+        def colour(x, y):
+            return tuple(rows[y][x * bpp:x * bpp + 3])
+        def white(x, y):
+            return min(colour(x, y)) >= 220
+
+        def black(x, y):  # the picture's black half, not the window's blue-grey
+            return max(colour(x, y)) <= 10
+
+        def run(x, y, dx, dy, test):
+            """How far from (x, y) the test holds, stepping by (dx, dy)."""
+            n = 0
+            while 0 <= x + dx * (n + 1) < w and 0 <= y + dy * (n + 1) < h and test(x + dx * (n + 1), y + dy * (n + 1)):
+                n += 1
+            return n
+        # The picture is centred in the area below the toolbar (84 pixels at 96 DPI).
+        cx, cy = w // 2, 84 + (h - 84) // 2
+        self.assertTrue(white(cx + 40, cy) and black(cx - 40, cy), (colour(cx + 40, cy), colour(cx - 40, cy)))
+        # One picture pixel per window pixel: 320 x 240.
+        width = run(cx + 40, cy, 1, 0, white) + 1 + 80 + run(cx - 40, cy, -1, 0, black)
+        height = run(cx + 40, cy, 0, -1, white) + 1 + run(cx + 40, cy, 0, 1, white)
+        self.assertLessEqual(abs(width - 320), 2, width)
+        self.assertLessEqual(abs(height - 240), 2, height)
+        # No fallback to tiles: the session's report names H.264.
+        quality = harness.wait_until(lambda: [r for r in self.server.requests() if r["path"].endswith("/quality")], 90)
+        self.assertTrue(quality, c.log_text())
+        self.assertEqual(json.loads(quality[0]["body"])["codec"], "H.264")
+        self.assertEqual(c.wait(60) if c.close_window(harness.MAIN_TITLE) else None, 0)
+
+    def test_real_clicks_wheel_and_keys_reach_the_agent(self):
+        c = harness.Console()
+        shot = c.dir / "remote.png"
+        c.start(env=dict(harness.TEST_USER, KX_TEST_SERVER=self.server.url, KX_TEST_CONNECT="*", KX_TEST_PAGE="Naprave",
+                         KX_TEST_PLACE="1", KX_TEST_SECONDS="240", KX_SHOT_REMOTE=harness.windows_path(shot),
+                         KX_HIDDEN=None))
+        connect = harness.wait_until(
+            lambda: [r for r in self.server.requests() if r["path"].endswith("/connect")], 90)
+        self.assertTrue(connect, c.log_text())
+        device = connect[0]["path"].split("/")[3]
+        title = NAMES[device] + " \u2014 Velostran Vuvi"
+        self.assertTrue(c.wait_window(title, 60), c.log_text())
+
+        def shown():
+            self.server.post("/__test/relay/picture", {})
+            return shot.exists()
+        self.assertTrue(harness.wait_until(shown, 90), c.log_text())
+        harness.time.sleep(0.5)  # the file is complete
+        png = read_png(shot)
+        left, top, width, height = picture_rect(png)
+        client = c.dir / "client.txt"
+        self.assertEqual(c.winctl("client", c.own(title), harness.windows_path(client)), 0)
+        ox, oy, cw, ch = (int(v) for v in client.read_text().split())
+        self.assertEqual((cw, ch), png[:2])  # the screenshot is the client area
+
+        def at(fx, fy):
+            """The screen point at a fraction of the picture, and the agent's pixel it maps to."""
+            cx, cy = int(left + fx * width), int(top + fy * height)
+            return (ox + cx, oy + cy), (1280 * (cx - left) / width, 720 * (cy - top) / height)
+
+        # The first click only brings the window to the front.
+        (sx, sy), _ = at(0.5, 0.5)
+        xdotool("mousemove", sx, sy)
+        harness.time.sleep(0.5)
+        xdotool("click", 1)
+        harness.time.sleep(1)
+        first = len(self.server.get("/__test/relay/state")["received"])
+
+        clicks = [(0.25, 0.25, 1, 0), (0.75, 0.6, 3, 1)]  # fraction, X button, the agent's button
+        expected = []
+        for fx, fy, xbutton, button in clicks:
+            (sx, sy), remote = at(fx, fy)
+            xdotool("mousemove", sx, sy)
+            harness.time.sleep(0.5)
+            xdotool("click", xbutton)
+            harness.time.sleep(0.5)
+            expected.append((button, remote))
+        xdotool("click", 4)  # the wheel, one notch away from the user, over the picture
+        harness.time.sleep(0.5)
+        for key in ("a", "Control_R", "Shift_R"):
+            xdotool("key", key)
+            harness.time.sleep(0.3)
+        want_keys = [(0x1E, 0), (0x1E, 1), (0x1D, 2), (0x1D, 3), (0x36, 0), (0x36, 1)]
+
+        def sent():
+            got = [bytes.fromhex(r["hex"]) for r in self.server.get("/__test/relay/state")["received"][first:]]
+            return [m for m in got if m and m[0] in (0x82, 0x83, 0x84)]
+
+        def keys_of(messages):
+            return [struct.unpack("<HB", m[1:4]) for m in messages if m[0] == 0x84 and len(m) == 4]
+        self.assertTrue(harness.wait_until(lambda: len(keys_of(sent())) >= len(want_keys), 30), (sent(), c.log_text()))
+        messages = sent()
+
+        buttons = [struct.unpack("<HHBB", m[1:7]) for m in messages if m[0] == 0x82 and len(m) == 7]
+        self.assertEqual([(b, p) for _, _, b, p in buttons], [(0, 1), (0, 0), (1, 1), (1, 0)], buttons)
+        for (x, y, b, _), (button, (rx, ry)) in zip(buttons, [e for e in expected for _ in (0, 1)]):
+            # One client pixel is 1280 / width agent pixels: the edges found in the screenshot may be a pixel off.
+            slack = 2 * 1280 / width + 1
+            self.assertTrue(abs(x - rx) <= slack and abs(y - ry) <= slack, ((x, y), (rx, ry), buttons))
+        wheels = [struct.unpack("<hB", m[1:4]) for m in messages if m[0] == 0x83 and len(m) == 4]
+        self.assertEqual(wheels, [(120, 0)], messages)
+        # xdotool presses the first key of a modifier with every key of it (left Ctrl
+        # with right Ctrl, left Shift with right Shift): those arrive as they are.
+        companions = [(0x1D, 0), (0x1D, 1), (0x2A, 0), (0x2A, 1)]
+        keys = keys_of(messages)
+        self.assertEqual([k for k in keys if k not in companions], want_keys, messages)
+        self.assertEqual(sorted(k for k in keys if k in companions), companions, messages)
+
+        self.assertTrue(c.close_window(title))
+        self.assertTrue(harness.wait_until(lambda: [r for r in self.server.requests() if r["path"].endswith("/end")],
+                                           90), c.log_text())
         self.assertEqual(c.wait(60) if c.close_window(harness.MAIN_TITLE) else None, 0)
 
 

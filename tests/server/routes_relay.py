@@ -5,7 +5,8 @@ The relay is a WebSocket at the viewer path the connect reply gives. Its first
 binary message must equal the session's ticket, else the socket is closed with
 1008. It answers 8-byte pings (optionally late), and the test agent answers the
 view settings (0x8A) with a screen description and pictures (tiles holding a
-small PNG), records every message the console sends, counts acknowledgements
+small PNG, or with "h264" configured the first access unit of that clip as an
+H.264 picture), records every message the console sends, counts acknowledgements
 (0x88), and on test commands sends any session message, drops the socket or
 closes it with a reason. In echo mode every message from the console comes
 back as a chat message (kind 10) carrying the original bytes.
@@ -45,6 +46,18 @@ def tiles_message(frame, tiles):
 TILE = png_rgba(16, 16, (0x20, 0x80, 0xE0, 0xFF))
 
 
+def h264_message(frame, unit):
+    """An H.264 picture: frame number, key-frame flag, codec 1, one Annex B access unit."""
+    return b"\x09" + struct.pack("<IBB", frame, 1, 1) + unit
+
+
+def first_access_unit(path):
+    """The first unit of a length-prefixed clip (tests/clips): a key frame."""
+    with open(path, "rb") as f:
+        n = struct.unpack("<I", f.read(4))[0]
+        return f.read(n)
+
+
 def recording_record(time_ms, message):
     return struct.pack("<qI", time_ms, len(message)) + message
 
@@ -77,6 +90,10 @@ def setup(app, state):
     async def send_picture(entry):
         relay["frame"] += 1
         cfg = relay["config"]
+        if cfg.get("h264"):
+            # The same key frame again and again: every one decodes alone.
+            await record_send(entry, h264_message(relay["frame"], first_access_unit(cfg["h264"])))
+            return
         if cfg.get("quadrants"):
             # The whole screen in four colours: red, green, blue and yellow quarters.
             w, h = cfg["width"] // 2, cfg["height"] // 2

@@ -38,6 +38,10 @@ enum class ButtonStyle : std::uint8_t { Normal = 0, Primary = 1, Subtle = 2, Dan
 std::uint32_t button_surface(Ui& ui, std::uint64_t id, const gfx::Rect& rect, ButtonStyle style, bool enabled);
 bool button(Ui& ui, std::string_view id_text, const gfx::Rect& rect, std::string_view label,
             const gfx::TextStyle& style);
+// A text button of a given style, its label centred; focusable and clickable
+// only while enabled; true when clicked.
+bool styled_button(Ui& ui, std::string_view id_text, const gfx::Rect& rect, std::string_view label,
+                   ButtonStyle style, const gfx::TextStyle& text_style, bool enabled);
 bool icon_text_button(Ui& ui, std::string_view id_text, const gfx::Rect& rect, std::string_view icon,
                       std::string_view label, ButtonStyle style, const gfx::TextStyle& text_style,
                       bool enabled);

@@ -53,11 +53,19 @@ std::uint32_t button_surface(Ui& ui, std::uint64_t id, const gfx::Rect& rect, Bu
 
 bool button(Ui& ui, std::string_view id_text, const gfx::Rect& rect, std::string_view label,
             const gfx::TextStyle& style) {
+  return styled_button(ui, id_text, rect, label, ButtonStyle::Normal, style, true);
+}
+
+bool styled_button(Ui& ui, std::string_view id_text, const gfx::Rect& rect, std::string_view label,
+                   ButtonStyle style, const gfx::TextStyle& text_style, bool enabled) {
   const std::uint64_t id = widget_id(id_text);
-  register_focus(ui, id);
-  const bool clicked = interact(ui, id, rect);
-  const std::uint32_t colour = button_surface(ui, id, rect, ButtonStyle::Normal, true);
-  gfx::draw_text(ui.renderer, label, rect, style, colour, gfx::align_center);
+  bool clicked = false;
+  if (enabled) {
+    register_focus(ui, id);
+    clicked = interact(ui, id, rect);
+  }
+  const std::uint32_t colour = button_surface(ui, id, rect, style, enabled);
+  gfx::draw_text(ui.renderer, label, rect, text_style, colour, gfx::align_center);
   return clicked;
 }
 

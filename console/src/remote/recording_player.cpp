@@ -14,7 +14,6 @@
 #include "kit/widgets.h"
 #include "kit/window.h"
 #include "remote/picture_slots.h"
-#include "remote/window_widgets.h"
 
 namespace vv::remote {
 namespace {
@@ -22,6 +21,7 @@ namespace {
 constexpr float bar_height = 72;  // DIPs
 constexpr std::uint32_t window_colour = 0xFF090F1C;
 constexpr std::uint32_t bar_colour = 0xFF111D31;
+constexpr gfx::TextStyle button_text{13, 600, 0};
 
 RecordingReader file_reader(files::File* file, std::uint64_t bytes_after_magic) {
   return make_recording_reader([file](void* out, std::size_t n) { return file->read(out, n); }, bytes_after_magic);
@@ -138,13 +138,14 @@ bool draw_recording_player(void* data, kit::Ui& ui) {
   gfx::fill_rect(r, {0, 0, width, bar_height}, bar_colour);
   gfx::draw_text(r, p.title, {18, 2, width - 36, 29}, gfx::TextStyle{15, 600, 0}, ui.palette.text, gfx::align_left);
   const bool stopped = player_stopped(p);
-  if (styled_button(ui, "rec.play", {18, 32, 104, 30}, p.playing ? "Premor" : "Predvajaj", kit::ButtonStyle::Primary,
-                    !stopped))
+  if (kit::styled_button(ui, "rec.play", {18, 32, 104, 30}, p.playing ? "Premor" : "Predvajaj",
+                         kit::ButtonStyle::Primary, button_text, !stopped))
     p.playing = !p.playing;
-  if (styled_button(ui, "rec.restart", {131, 32, 104, 30}, "Od začetka", kit::ButtonStyle::Normal, true))
+  if (kit::styled_button(ui, "rec.restart", {131, 32, 104, 30}, "Od začetka", kit::ButtonStyle::Normal, button_text,
+                         true))
     restart_playback(p);
-  if (styled_button(ui, "rec.speed", {244, 32, 46, 30}, std::to_string(p.speed) + "×", kit::ButtonStyle::Normal,
-                    true))
+  if (kit::styled_button(ui, "rec.speed", {244, 32, 46, 30}, std::to_string(p.speed) + "×", kit::ButtonStyle::Normal,
+                         button_text, true))
     p.speed = p.speed == 1 ? 2 : 1;
   gfx::draw_text(r, player_status_text(p), {304, 32, width - 320, 30}, gfx::TextStyle{13, 400, 0}, ui.palette.text_muted,
                  gfx::align_left);

@@ -9,7 +9,7 @@
 #include "gfx/text.h"
 #include "kit/table.h"
 #include "kit/toasts.h"
-#include "remote/window_widgets.h"
+#include "kit/widgets.h"
 
 namespace vv::remote {
 namespace {
@@ -149,11 +149,12 @@ bool draw_bars(BarsState& b, kit::Ui& ui, SessionShared& s, const BarsInput& in)
     gfx::fill_rect(r, {0, top, width, 1}, pal.border);
     gfx::fill_rect(r, {0, top + toolbar_h - 1, width, 1}, pal.border);
     const float y = top + (row_y - toolbar_top);
-    if (styled_button(ui, "r.pic", {12, y, 77, 32}, "Pogled ▾", kit::ButtonStyle::Subtle, true))
-      b.menu = view_menu(b, 12, width);
     const gfx::TextStyle label{13, 600, 0};
+    if (kit::styled_button(ui, "r.pic", {12, y, 77, 32}, "Pogled ▾", kit::ButtonStyle::Subtle, label, true))
+      b.menu = view_menu(b, 12, width);
     const float end_w = gfx::measure_text_width(r, "Prekini", label) + 19;
-    close |= styled_button(ui, "r.end", {width - 12 - end_w, y, end_w, 32}, "Prekini", kit::ButtonStyle::Danger, true);
+    close |= kit::styled_button(ui, "r.end", {width - 12 - end_w, y, end_w, 32}, "Prekini", kit::ButtonStyle::Danger,
+                                label, true);
   }
   if (const std::uint32_t chosen = kit::popup_menu(ui, b.menu)) run_bars_command(b, ui, chosen, in.window);
   return close;

@@ -344,6 +344,12 @@ bool should_end(SessionWindow& w, SteadyInstant now) {
 
 // ---- the loop ----
 
+// Without a working render event the loop could only spin or miss pictures:
+// the session ends instead.
+void log_no_render_event(const SessionWindow& w) {
+  log::write(log::Level::Warn, "seja", "seja " + w.session_id + ": čakanje na sliko ni mogoče, okno se zapira");
+}
+
 void run_loop(SessionWindow& w) {
   bool woke_on_event = false;
   for (;;) {
@@ -356,11 +362,12 @@ void run_loop(SessionWindow& w) {
     SteadyInstant now = SteadyClock::now();
     if (!ws || should_end(w, now)) return;
     if (IsIconic(w.hwnd)) {
-      MsgWaitForMultipleObjectsEx(w.render_event ? 1 : 0, &w.render_event, 250, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+      if (MsgWaitForMultipleObjectsEx(1, &w.render_event, 250, QS_ALLINPUT, MWMO_INPUTAVAILABLE) == WAIT_FAILED)
+        return log_no_render_event(w);
       continue;
     }
     const bool animating = w.animations && w.pipeline.picture_width == 0;
-    const bool signalled = w.render_event && WaitForSingleObject(w.render_event, 0) == WAIT_OBJECT_0;
+    const bool signalled = WaitForSingleObject(w.render_event, 0) == WAIT_OBJECT_0;
     // The periodic frames count from the last frame drawn, so an idle window
     // draws twice a second and otherwise sleeps.
     const bool clock_due = now - w.frame_at >= (animating ? std::chrono::milliseconds(animating_wait) : idle_frame);
@@ -373,9 +380,9 @@ void run_loop(SessionWindow& w) {
       continue;
     }
     const DWORD wait = static_cast<DWORD>((animating ? animating_wait : idle_wait).count());
-    const DWORD got = MsgWaitForMultipleObjectsEx(w.render_event ? 1 : 0, &w.render_event, wait, QS_ALLINPUT,
-                                                  MWMO_INPUTAVAILABLE);
-    woke_on_event = w.render_event && got == WAIT_OBJECT_0;
+    const DWORD got = MsgWaitForMultipleObjectsEx(1, &w.render_event, wait, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    if (got == WAIT_FAILED) return log_no_render_event(w);
+    woke_on_event = got == WAIT_OBJECT_0;
   }
 }
 
@@ -468,6 +475,12 @@ void run_session_window(SessionStart& start, SessionEndGuard& guard) {
   w.pipeline = std::move(pipeline).value();
   w.ui.emplace(kit::new_ui(std::move(renderer).value(), kit::palette_dark));
   w.render_event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  if (!w.render_event) {
+    log_no_render_event(w);  // the guard ends the session
+    w.ui.reset();
+    kit::destroy_window(w.hwnd);
+    return;
+  }
   w.session = new_session_state(w.render_event, w.hooks.input);
 
   register_session_window(w.hwnd, w.session);

@@ -9,9 +9,7 @@
 
 namespace vv::shell {
 
-// A text button of a given style, its label centred; true when clicked.
-bool styled_button(kit::Ui& ui, std::string_view id_text, const gfx::Rect& rect, std::string_view label,
-                   kit::ButtonStyle style, const gfx::TextStyle& text_style, bool enabled);
+using kit::styled_button;
 
 // Clips drawing and input to a rectangle until it goes out of scope.
 class PageClip {

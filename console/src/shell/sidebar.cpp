@@ -194,15 +194,7 @@ void apply_preset(ShellState& s, const ViewPreset& preset) {
 
 bool text_button(kit::Ui& ui, std::string_view id_text, const gfx::Rect& rect, std::string_view label,
                  kit::ButtonStyle style, bool enabled) {
-  const std::uint64_t id = kit::widget_id(id_text);
-  bool clicked = false;
-  if (enabled) {
-    kit::register_focus(ui, id);
-    clicked = kit::interact(ui, id, rect);
-  }
-  const std::uint32_t colour = kit::button_surface(ui, id, rect, style, enabled);
-  gfx::draw_text(ui.renderer, label, rect, {11.5f, 600, 0}, colour, gfx::align_center);
-  return clicked;
+  return kit::styled_button(ui, id_text, rect, label, style, {11.5f, 600, 0}, enabled);
 }
 
 void views_and_presets(ShellState& s, kit::Ui& ui, float side, float h) {

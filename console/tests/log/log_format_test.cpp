@@ -131,6 +131,10 @@ TEST(EventLines, Table) {
       {": prazno", "", "prazno", Level::Info},
       {"toast Shranjeno", "toast", "Shranjeno", Level::Info},
       {"toast", "dogodek", "toast", Level::Info},
+      // The session's input lines: a blank inside "input test" makes it no tag, so the word decides.
+      {"input test: image 0 84 960 540, foreground true", "input", "test: image 0 84 960 540, foreground true",
+       Level::Info},
+      {"input frame [130, 1, 0]", "input", "frame [130, 1, 0]", Level::Info},
   };
   for (const auto& c : cases) {
     const EventRoute r = route_event(c.line);

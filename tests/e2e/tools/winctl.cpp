@@ -8,6 +8,7 @@
 //   winctl chars TITLE TEXT     post typed characters
 //   winctl unprotect IN OUT     write session.bin's plaintext (DPAPI of this user) to OUT
 //   winctl size TITLE OUT       write the window's outer size in pixels and its DPI to OUT ("w h dpi")
+//   winctl client TITLE OUT     write the client area's screen origin and size in pixels to OUT ("x y w h")
 #include <windows.h>
 #include <wincrypt.h>
 
@@ -95,6 +96,16 @@ int wmain(int argc, wchar_t** argv) {
     FILE* out = _wfopen(argv[3], L"w");
     if (!out) return 1;
     fprintf(out, "%ld %ld %u", r.right - r.left, r.bottom - r.top, dpi ? dpi : 96);
+    fclose(out);
+    return 0;
+  }
+  if (cmd == L"client" && argc > 3) {
+    RECT r{};
+    POINT origin{0, 0};
+    if (!GetClientRect(w, &r) || !ClientToScreen(w, &origin)) return 1;
+    FILE* out = _wfopen(argv[3], L"w");
+    if (!out) return 1;
+    fprintf(out, "%ld %ld %ld %ld", origin.x, origin.y, r.right - r.left, r.bottom - r.top);
     fclose(out);
     return 0;
   }

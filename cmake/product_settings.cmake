@@ -4,3 +4,4 @@ set(VV_DEFAULT_SERVER_HOST "streznik.velostran.invalid" CACHE STRING "host name 
 set(VV_LAN_ADDRESS "10.255.255.1" CACHE STRING "address of the service on the customer LAN (placeholder)")
 set(VV_WEB_FALLBACK_HOST "splet.velostran.invalid" CACHE STRING "host of the web fall-back pages (placeholder)")
 set(VV_PACKAGE_PUBLIC_KEY "" CACHE STRING "package-signing public key, base64 SubjectPublicKeyInfo (empty: no update verifies)")
+set(VV_TESSOL_URL "https://kamere.velostran.invalid/" CACHE STRING "start address of the camera portal; its sign-in links must be on the same host (placeholder)")

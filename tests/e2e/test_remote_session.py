@@ -158,22 +158,30 @@ class RemoteSessionTest(harness.ServerTestCase):
         clip = harness.BUILD / "clips" / "pattern-320-240.bin"
         self.server.post("/__test/relay/config", {"quadrants": False, "h264": str(clip), "width": 320, "height": 240})
         c = harness.Console()
-        shot = c.dir / "tools.png"
+        shot, first = c.dir / "tools.png", c.dir / "remote.png"
         c.start(env=dict(harness.TEST_USER, KX_TEST_SERVER=self.server.url, KX_TEST_CONNECT="*", KX_TEST_PAGE="Naprave",
                          KX_TEST_INPUT="1", KX_TEST_REMOTE_SCRIPT="r.pic;menu.3;shot", KX_TEST_SECONDS="40",
-                         KX_SHOT_TOOLS=harness.windows_path(shot), KX_HIDDEN=None))
+                         KX_SHOT_TOOLS=harness.windows_path(shot), KX_SHOT_REMOTE=harness.windows_path(first),
+                         KX_HIDDEN=None))
 
         # The agent streams (the decoder gives its first picture only after a few), and
         # the script's "shot" step records the window once actual size is chosen.
         def shown():
             self.server.post("/__test/relay/picture", {})
-            return shot.exists()
+            return shot.exists() and first.exists()
         self.assertTrue(harness.wait_until(shown, 150), c.log_text())
         harness.time.sleep(0.5)
-        w, h, bpp, rows = read_png(shot)
+        # The picture is centred in the area below the toolbar (84 pixels at 96 DPI).
+        w, h, bpp, rows = read_png(first)
+        cx, cy = w // 2, 84 + (h - 84) // 2
 
         def colour(x, y):
             return tuple(rows[y][x * bpp:x * bpp + 3])
+        # KX_SHOT_REMOTE shows the decoded picture, whichever mode it was taken in.
+        self.assertTrue(max(colour(cx - 40, cy)) <= 10 and min(colour(cx + 40, cy)) >= 220,
+                        (colour(cx - 40, cy), colour(cx + 40, cy)))
+        w, h, bpp, rows = read_png(shot)
+
         def white(x, y):
             return min(colour(x, y)) >= 220
 
@@ -186,8 +194,6 @@ class RemoteSessionTest(harness.ServerTestCase):
             while 0 <= x + dx * (n + 1) < w and 0 <= y + dy * (n + 1) < h and test(x + dx * (n + 1), y + dy * (n + 1)):
                 n += 1
             return n
-        # The picture is centred in the area below the toolbar (84 pixels at 96 DPI).
-        cx, cy = w // 2, 84 + (h - 84) // 2
         self.assertTrue(white(cx + 40, cy) and black(cx - 40, cy), (colour(cx + 40, cy), colour(cx - 40, cy)))
         # One picture pixel per window pixel: 320 x 240.
         width = run(cx + 40, cy, 1, 0, white) + 1 + 80 + run(cx - 40, cy, -1, 0, black)

@@ -109,6 +109,27 @@ class BackgroundCheckTest(PackageCase, harness.ServerTestCase):
         self.assertEqual(self.run_console(), 0)
         self.assert_installed()
 
+    def test_main_window_installs_after_the_notice_when_no_session_is_open(self):
+        self.server.post("/__test/reset", {})
+        self.offer("ok")
+        self.c.start(env={"KX_TEST_SERVER": self.server.url, "VV_PROBE_OUT": harness.windows_path(self.probe_out),
+                          **harness.TEST_USER}, exe=self.program)
+        notice = "toast Nova različica konzole 1.4.80: čez 10 sekund se reriziv sama posodobi in znova zažene."
+        deadline = time.time() + 90
+        while time.time() < deadline and notice not in self.events():
+            time.sleep(0.2)
+        self.assertIn(notice, self.events(), self.c.log_text())
+        shown = time.time()
+        self.assertEqual(self.c.wait(60), 0)  # the process ends by itself once the notice is over
+        self.assertGreaterEqual(time.time() - shown, 8)  # polled: the toast was seen a little late
+        self.assertIn("updated 1.4.72 -> 1.4.80", self.events())
+        self.assertEqual(self.program.read_bytes(), PROBE.read_bytes())
+        self.assertTrue((self.c.data / "settings.json").exists())  # written before the installation
+        deadline = time.time() + 30
+        while time.time() < deadline and not self.probe_out.exists():
+            time.sleep(0.1)
+        self.assertEqual(self.probe_out.read_bytes().decode("utf-16-le"), "--after-update\n")
+
     def test_tampered_package_leaves_nothing_staged(self):
         self.server.post("/__test/reset", {})
         self.offer("tampered")

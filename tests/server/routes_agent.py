@@ -3,7 +3,11 @@ a command to the agent and answers {"success": true, "data": ...}; this fake
 agent knows the device page's lists and answers every other command with no
 data. Tests script other replies (failures, odd shapes) through /__test/script.
 """
+import base64
+
 from aiohttp import web
+
+import routes_periphery
 
 PROCESSES = [
     {"name": "explorer.exe", "pid": 4120, "cpuPercent": 1.5, "workingSetBytes": 94371840, "sessionId": 1,
@@ -48,6 +52,17 @@ def setup(app, state):
             return web.json_response({"title": "Manjka \"args\"."}, status=400)
         state.count("agent-command")
         name = request.match_info["command"]
+        if name == "screen.preview":
+            # A real JPEG, made once per server with ffmpeg.
+            if "preview_jpeg" not in state.extra:
+                state.extra["preview_jpeg"] = routes_periphery.make_jpeg() or b""
+            state.extra.setdefault("previews", []).append({"id": request.match_info["id"], "body": body})
+            return web.json_response({"success": True, "data": {
+                "jpegBase64": base64.b64encode(state.extra["preview_jpeg"]).decode("ascii")}})
         return web.json_response({"success": True, "data": LISTS.get(name)})
 
+    async def previews(request):
+        return web.json_response(state.extra.get("previews", []))
+
     app.router.add_post("/api/devices/{id}/commands/{command}", command)
+    app.router.add_get("/__test/previews", previews)

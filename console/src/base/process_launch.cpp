@@ -49,7 +49,7 @@ std::wstring quote_argument(std::wstring_view argument) {
   return out;
 }
 
-std::wstring command_line(std::wstring_view program, std::span<const std::wstring> arguments) {
+std::wstring command_line(std::wstring_view program, const std::vector<std::wstring>& arguments) {
   // The program name is read up to the next quote, without escapes.
   std::wstring line = program.find_first_of(L" \t") == std::wstring_view::npos
                           ? std::wstring(program)

@@ -4,7 +4,6 @@
 // start would open the host's programs). The command line is quoted by the
 // rules CommandLineToArgvW reads it back with.
 #include <functional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,7 +14,7 @@ namespace vv {
 // and no quote, else quoted, backslashes before a quote and at the end doubled.
 std::wstring quote_argument(std::wstring_view argument);
 // The program (quoted when it holds a blank; it cannot hold a quote) and its arguments.
-std::wstring command_line(std::wstring_view program, std::span<const std::wstring> arguments);
+std::wstring command_line(std::wstring_view program, const std::vector<std::wstring>& arguments);
 
 // Starts the program without waiting for it; false when it could not be started.
 using ProcessLauncher = std::function<bool(const std::wstring& program, const std::vector<std::wstring>& arguments)>;

@@ -370,7 +370,8 @@ LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
       s->dirty = true;
       break;
     case WM_MOUSELEAVE:
-      s->pointer_x = s->pointer_y = -1;
+      // A drag holds the capture and keeps its pointer until the button is released.
+      if (!s->down) s->pointer_x = s->pointer_y = -1;
       s->dirty = true;
       break;
     case WM_TIMER:

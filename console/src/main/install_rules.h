@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/process_launch.h"
+
 namespace vv::main {
 
 inline constexpr const wchar_t* product_name = L"Velostran Vuvi Reriziv";
@@ -18,8 +20,8 @@ bool is_downloaded_copy_name(std::wstring_view file_name);
 std::wstring instance_mutex_name(std::wstring_view data_dir);
 // The installed copy's answer to "--package-info": its version when it is newer than ours.
 std::optional<std::string> newer_installed_version(std::string_view package_info_output);
-// One argument quoted so that CommandLineToArgvW gives it back unchanged.
-std::wstring quote_argument(std::wstring_view arg);
-std::wstring command_line(std::wstring_view program, const std::vector<std::wstring>& args);
+// Command lines are built by the one rule of base/process_launch.h.
+using vv::command_line;
+using vv::quote_argument;
 
 }  // namespace vv::main

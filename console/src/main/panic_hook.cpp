@@ -43,6 +43,8 @@ std::string source_folder_form(const char* file) {
   std::string f = file ? file : "";
   for (char& c : f)
     if (c == '/') c = '\\';
+  // A compiler cache hands the compiler paths relative to the build folder ("..\console\...").
+  while (f.starts_with("..\\")) f.erase(0, 3);
   return f;
 }
 

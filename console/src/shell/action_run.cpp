@@ -12,6 +12,7 @@
 #include "kit/toasts.h"
 #include "shell/action_body.h"
 #include "shell/action_path.h"
+#include "shell/action_paths.h"
 #include "shell/page_layout.h"
 #include "shell/request_workers.h"
 #include "shell/value_text.h"
@@ -57,67 +58,15 @@ DialogState running(kit::Ui& ui, ActionCall action, Result<SharedChannel<api::Ap
   return r;
 }
 
-// Opens a web address in the default browser; the console does not wait.
-void open_in_browser(const std::string& address) {
-  wchar_t system_dir[MAX_PATH];
-  const UINT n = GetSystemDirectoryW(system_dir, MAX_PATH);
-  if (n == 0 || n >= MAX_PATH) return;
-  const std::wstring program = std::wstring(system_dir, n) + L"\\rundll32.exe";
-  // The address goes in quotes; a quote inside it is percent-encoded so it cannot end them.
-  std::wstring url = widen(address);
-  std::wstring quoted;
-  for (const wchar_t c : url) quoted += c == L'"' ? std::wstring(L"%22") : std::wstring(1, c);
-  std::wstring command = L"rundll32.exe url.dll,FileProtocolHandler \"" + quoted + L"\"";
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  if (CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-  }
-}
-
-// "save:{path}|{name}" and "sheet:{path}|{name}": the request path and the name.
-std::pair<std::string, std::string> split_named(std::string_view rest, std::string_view fallback) {
-  const std::size_t bar = rest.find('|');
-  if (bar == std::string_view::npos) return {std::string(rest), std::string(fallback)};
-  return {std::string(rest.substr(0, bar)), std::string(rest.substr(bar + 1))};
-}
-
-// The special paths: downloads, sheets and web pages; the file choosers are
-// not offered by this console. None when the path is an ordinary request.
+// The special paths (files of this computer, web pages and sheets) go their
+// own way (action_paths.h); none when the path is an ordinary request.
 std::optional<DialogState> special_path(kit::Ui& ui, const DialogContext& ctx, const ActionCall& action) {
-  const std::string_view path = action.path;
-  if (path.starts_with("save:")) {
-    auto [request, name] = split_named(path.substr(5), "prenos.bin");
-    const std::wstring local = free_path(downloads_folder(), safe_file_name(name));
-    return running(ui, action, start_worker(ctx.window, [c = ctx.client, request, local]() mutable {
-                     return download_to_file_thread(std::move(c), std::move(request), local);
-                   }));
-  }
-  if (path.starts_with("importmp:") || path == "local:script-file" || path.starts_with("import:")) {
-    return dialog::Message{kit::dialog_message(action.label, "Izbira datotek v tej konzoli ni na voljo.")};
-  }
-  if (path.starts_with("web:")) {
-    std::string base = ctx.client ? ctx.client->base : std::string();
-    while (!base.empty() && base.back() == '/') base.pop_back();
-    open_in_browser(base + std::string(path.substr(4)));
-    return dialog::Idle{};
-  }
-  if (path.starts_with("sheet:")) {
-    auto [request, name] = split_named(path.substr(6), "list");
-    const std::wstring local = files::join(files::join(files::temp_dir(), L"VelostranVuvi"),
-                                           widen(safe_file_name(name + ".html")));
-    try {
-      std::thread([c = ctx.client, request, local]() mutable {
-        download_and_open_thread(std::move(c), std::move(request), local);
-      }).detach();
-    } catch (const std::system_error&) {
-      error_toast(ui, worker_start_failed_text);
-    }
-    return dialog::Idle{};
-  }
-  return std::nullopt;
+  ActionPathStart start = start_special_action_path(action.path, ctx.client, ctx.window);
+  if (std::holds_alternative<action_path::NotSpecial>(start)) return std::nullopt;
+  if (auto* r = std::get_if<action_path::Running>(&start)) return dialog::ActionRunning{action, std::move(r->reply)};
+  if (auto* m = std::get_if<action_path::Message>(&start)) return dialog::Message{std::move(m->dialog)};
+  (void)ui;
+  return dialog::Idle{};
 }
 
 api::ApiResult download_export(api::Client client, std::string path, std::wstring local) {

@@ -3,15 +3,17 @@
 #include <utility>
 
 #include "kit/clipboard.h"
+#include "gfx/text.h"
 #include "kit/toasts.h"
+#include "kit/widgets.h"
 #include "log/log.h"
 #include "shell/action_body.h"
 #include "shell/action_form.h"
 #include "shell/action_run.h"
 #include "shell/add_computer.h"
 #include "shell/bulk_flow.h"
-#include "shell/dialog_slot.h"
 #include "shell/offer_dialog.h"
+#include "shell/periphery_flows.h"
 #include "shell/request_workers.h"
 #include "shell/result_dialog.h"
 #include "shell/value_text.h"
@@ -59,14 +61,12 @@ DialogState api_key_result(const DialogContext& ctx, const nlohmann::json& reply
   return Message{show_api_key_result(reply, copied)};
 }
 
-// The reply of the manual update check becomes the offer (or its message).
-DialogState update_offer_state(const DialogContext& ctx, const nlohmann::json& reply) {
-  DialogSlot offer;
-  offer_dialog(offer, ctx.client, reply);
-  if (!offer.dialog) return Idle{};
-  if (!offer.job_factory) return Message{std::move(*offer.dialog)};
-  JobMaker maker = [factory = offer.job_factory, client = offer.job_argument](const kit::Dialog&) { return factory(client); };
-  return JobConfirm{std::move(*offer.dialog), std::move(maker), offer.job_tag};
+// While a recording downloads: a card near the top left of the page area.
+void draw_recording_card(kit::Ui& ui, const gfx::Rect& page) {
+  const gfx::Rect card{page.x + 26, page.y + 12, 290, 36};
+  kit::panel(ui, card, 14);
+  gfx::draw_text(ui.renderer, "Prenašam posnetek seje …", card, gfx::TextStyle{13, 600, 0}, ui.palette.text,
+                 gfx::align_center);
 }
 
 DialogState action_outcome(kit::Ui& ui, const DialogContext& ctx, const ActionCall& action,
@@ -78,7 +78,7 @@ DialogState action_outcome(kit::Ui& ui, const DialogContext& ctx, const ActionCa
   }
   log::event("act ok: " + action.label);
   const nlohmann::json& value = reply.value();
-  if (action.label == "Preveri posodobitev konzole") return update_offer_state(ctx, value);
+  if (action.label == "Preveri posodobitev konzole") return offer_dialog(ctx.client, value);
   if (value.is_object() && value.contains("secret") && value["secret"].is_string() && value.contains("key") &&
       value["key"].is_object())
     return api_key_result(ctx, value);
@@ -173,8 +173,12 @@ DialogState step(kit::Ui& ui, const DialogContext& ctx, DialogEffects& fx, Dialo
         } else if constexpr (std::is_same_v<T, Sending>) {
           std::optional<api::ApiResult> reply = d.reply.poll();
           if (!reply) return std::move(d);
-          if (*reply) log::event("saved");
-          else error_toast(ui, reply->error().message);
+          if (*reply) {
+            log::event("saved");
+          } else {
+            error_toast(ui, reply->error().message);
+            fx.reload_notifications |= d.refetch_notifications_on_failure;
+          }
           return Idle{};
         } else if constexpr (std::is_same_v<T, AddComputerLoading>) {
           std::optional<api::ApiResult> reply = d.customers.poll();
@@ -209,6 +213,19 @@ DialogState step(kit::Ui& ui, const DialogContext& ctx, DialogEffects& fx, Dialo
             return Idle{};
           }
           return running;
+        } else if constexpr (std::is_same_v<T, LoadingMfaSetup>) {
+          return step_loading_mfa(ui, ctx, std::move(d));
+        } else if constexpr (std::is_same_v<T, LoadingSessions>) {
+          return step_loading_sessions(ui, ctx, std::move(d));
+        } else if constexpr (std::is_same_v<T, RecordingChoice>) {
+          return step_recording_choice(ui, ctx, std::move(d));
+        } else if constexpr (std::is_same_v<T, RecordingDownload>) {
+          DialogState next = step_recording_download(ui, ctx, std::move(d));
+          if (std::holds_alternative<RecordingDownload>(next)) {
+            fx.keep_waiting = true;
+            draw_recording_card(ui, ctx.page_area);
+          }
+          return next;
         } else if constexpr (std::is_same_v<T, JoinQuestion>) {
           const kit::DialogOutcome outcome = run(ui, ctx, d.dialog);
           if (outcome == kit::dialog_open) return std::move(d);

@@ -28,6 +28,7 @@ struct DialogContext {
   HWND window = nullptr;
   DialogShow run;         // empty: kit::run_modal_dialog
   JoinStart start_join;   // empty: request_join_session on a worker
+  gfx::Rect page_area{};  // where a flow's progress card goes (right of the sidebar, below the caption)
 };
 
 // What the step leaves for the rest of the frame to do.
@@ -38,6 +39,7 @@ struct DialogEffects {
   bool reload_network_sites = false; // a network job ended
   bool install_update = false;       // the update job staged a version
   bool keep_waiting = false;         // a request is under way; its worker wakes the window
+  bool reload_notifications = false; // a notification change failed: fetch the list again
   // The other technician allowed the join: connect again, without a progress toast.
   std::optional<std::pair<std::string, std::string>> connect_again;  // device id, label
 };

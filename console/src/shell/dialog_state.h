@@ -6,11 +6,14 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "api/api.h"
+#include "base/file.h"
 #include "kit/dialog.h"
 #include "shell/action_form.h"
 #include "shell/bulk_actions.h"
@@ -75,6 +78,24 @@ struct Message {
 };
 struct Sending {
   ApiSlot reply;
+  // A notification change the server refused: the list is fetched again rather than kept only here.
+  bool refetch_notifications_on_failure = false;
+};
+// Two-step enrolment: the setup reply that leads to the enrolment form.
+struct LoadingMfaSetup {
+  ApiSlot reply;
+};
+// The recordings list: the finished sessions, the choice, the download.
+struct LoadingSessions {
+  ApiSlot reply;
+};
+struct RecordingChoice {
+  kit::Dialog dialog;
+  std::vector<std::pair<std::string, std::string>> options;  // (session id, label)
+};
+struct RecordingDownload {
+  std::string label;
+  ReplySlot<Result<files::File>> reply;
 };
 struct JobConfirm {
   kit::Dialog dialog;
@@ -117,10 +138,12 @@ struct JoinAnswer {
 
 }  // namespace dialog
 
-using DialogState = std::variant<dialog::Idle, dialog::ActionChosen, dialog::ActionLoading, dialog::ActionForm, dialog::ActionConfirm, dialog::ActionRunning,
-                                 dialog::Message, dialog::Sending, dialog::JobConfirm, dialog::JobRunning,
-                                 dialog::JoinQuestion, dialog::JoinWaiting, dialog::JoinAnswer, dialog::BulkDialog,
-                                 dialog::BulkRunning, dialog::AddComputerLoading>;
+using DialogState = std::variant<dialog::Idle, dialog::ActionChosen, dialog::ActionLoading, dialog::ActionForm,
+                                 dialog::ActionConfirm, dialog::ActionRunning, dialog::Message, dialog::Sending,
+                                 dialog::JobConfirm, dialog::JobRunning, dialog::JoinQuestion, dialog::JoinWaiting,
+                                 dialog::JoinAnswer, dialog::BulkDialog, dialog::BulkRunning, dialog::AddComputerLoading,
+                                 dialog::LoadingMfaSetup, dialog::LoadingSessions, dialog::RecordingChoice,
+                                 dialog::RecordingDownload>;
 
 inline bool is_idle(const DialogState& d) { return std::holds_alternative<dialog::Idle>(d); }
 

@@ -11,10 +11,16 @@
 #include "shell/bulk_flow.h"
 #include "shell/dialog_flow.h"
 #include "shell/connect_flow.h"
+#include "shell/device_open.h"
 #include "shell/frame_end.h"
 #include "shell/nav_rules.h"
+#include "shell/notifications_panel.h"
 #include "shell/page_dispatch.h"
+#include "shell/palette.h"
+#include "shell/periphery_flows.h"
 #include "shell/realtime_step.h"
+#include "shell/saved_views_panel.h"
+#include "shell/tessol_page.h"
 #include "shell/request_workers.h"
 #include "shell/shortcuts.h"
 #include "shell/sidebar.h"
@@ -119,8 +125,42 @@ void apply_dialog_effects(ShellState& s, kit::Ui& ui, DialogEffects fx, Clock::t
   }
   if (fx.connect_again) connect_again(s, ui, std::move(fx.connect_again->first), std::move(fx.connect_again->second));
   if (fx.clear_device_selection) s.device_list.selected_ids.clear();
-  if (fx.install_update) s.update.install_pending = true;
+  if (fx.install_update) request_update_install(s.update);
   if (fx.keep_waiting) ui.repaint = false;
+  if (fx.reload_notifications) s.notifications_requested = false;
+}
+
+// The palette's choice, after the page was drawn: a device is connected to
+// (online) or opened, an action raises its flow, a page becomes the current one.
+void apply_palette_choice(ShellState& s, kit::Ui& ui) {
+  if (!s.palette.chosen) return;
+  PaletteChoice c = std::move(*s.palette.chosen);
+  s.palette.chosen.reset();
+  switch (c.kind) {
+    case PaletteChoice::Connect:
+      connect_again(s, ui, std::move(c.device_id), std::move(c.device_name));
+      break;
+    case PaletteChoice::OpenDevice:
+      open_device_page(s, OpenDeviceRequest{c.device_id, c.device_name, false});
+      if (c.notes_tab && s.device_page && s.device_page->device_id)
+        s.device_page->device_tab = notes_tab_position(device::device_tab_captions).value_or(0);
+      break;
+    case PaletteChoice::AddComputer:
+      s.add_computer_requested = true;
+      break;
+    case PaletteChoice::QuickScan:
+      // The customer network tools' device picker is not in this build.
+      log::write(log::Level::Info, "ui", "paleta: hitri pregled omrežja");
+      break;
+    case PaletteChoice::Page:
+      if (c.nav_position < nav_table.size()) {
+        s.nav_index = c.nav_position;
+        s.device_page.reset();
+        s.device_record.reset();
+      }
+      break;
+  }
+  ui.repaint = true;
 }
 
 bool ctrl_held() { return GetKeyState(VK_CONTROL) < 0; }
@@ -140,10 +180,10 @@ void give_input_back(kit::Ui& ui) {
 // Step 4: Ctrl+K opens the palette with an empty query, or closes it.
 void palette_toggle(ShellState& s, kit::Ui& ui, bool ctrl) {
   if (!palette_key(ui.input.keys, ctrl)) return;
-  if (s.palette_query) {
-    s.palette_query.reset();
+  if (s.palette.query) {
+    s.palette.query.reset();
   } else {
-    s.palette_query = std::string();
+    s.palette.query = std::string();
     ui.focus = kit::widget_id("pal.q");
   }
   ui.repaint = true;
@@ -211,7 +251,7 @@ bool main_frame(ShellState& s, kit::Ui& ui) {
   tools_step(s, ui, now);                                     // 9
   const float body_top = draw_page_header(s, ui);             // 10
   test_walk_step(s, ui, now);
-  if (!is_idle(s.dialog.current) || s.palette_query || s.view_name_edit || viewer_shown(s))  // 11
+  if (!is_idle(s.dialog.current) || s.palette.query || s.view_name_edit || viewer_shown(s))  // 11
     stash_input(ui);
   if (!ui.input_stash) shortcuts_step(s, ui, ctrl);           // 12
   if (s.nav_index != 1) keep_device_list_loaded(ui, s.device_list, s.client);
@@ -225,10 +265,16 @@ bool main_frame(ShellState& s, kit::Ui& ui) {
   take_page_requests(s, ui);                                  // 18
   if (std::exchange(s.add_computer_requested, false))         // 19
     start_add_computer(ui, s.dialog, DialogContext{s.client, s.window, {}, {}});
-  DialogEffects fx = dialog_step(ui, s.dialog, DialogContext{s.client, s.window, {}, {}});  // 22
+  if (std::exchange(s.recordings_requested, false)) start_recordings_list(ui, s.dialog, s.client, s.window);
+  palette_step(ui, s.palette, s.device_list.rows, s.user, s.ravik_panel.offered, s.client, s.window);  // 20
+  apply_palette_choice(s, ui);
+  saved_views_step(s, ui);                                    // 21
+  draw_notifications_panel(s, ui, bell_rect(ui));             // 22
+  DialogEffects fx = dialog_step(ui, s.dialog, DialogContext{s.client, s.window, {}, {}, page_area(s, ui)});
   apply_dialog_effects(s, ui, std::move(fx), now);
   (void)periodic_update_check(s.update, s.client, now);       // 23
-  install_pending_update(ui, s.update);
+  update_prompt_step(ui, s.update, s.dialog, now);
+  install_pending_update(ui, s.update, s.user_settings, is_idle(s.dialog.current) && s.dialog.waiting.empty());
   test_runner_step(s, ui, now);
   connect_step(s, ui, std::exchange(s.page_requests.connect, std::nullopt));  // 24
   end_of_frame(s, ui, now);                                   // 25

@@ -71,7 +71,7 @@ Result<bool> run_shell(api::Client client, settings::Settings& settings) {
     s.mica = backdrop_rule();
     s.test_hooks = read_test_hooks();
     s.nav_index = start_position(s.test_hooks.page, start_label(settings), s.user);
-    if (s.test_hooks.palette) s.palette_query = std::string();
+    if (s.test_hooks.palette) s.palette.query = std::string();
     s.animations = client_animations();
     {
       bool present = false;
@@ -85,6 +85,7 @@ Result<bool> run_shell(api::Client client, settings::Settings& settings) {
     start_test_run(s, Clock::now());
     kit::run_window(ui, &s, frame);
     KillTimer(window.hwnd(), frame_timer);
+    drop_webview_host(s.tessol_page.host);
     s.realtime->stop.store(1, std::memory_order_relaxed);
     settings.folded = s.folded_sections;
     settings.device_columns = s.device_list.table_state.user_widths;

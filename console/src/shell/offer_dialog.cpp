@@ -20,25 +20,22 @@ std::string size_in_mib(std::uint64_t bytes) {
 
 }  // namespace
 
-void offer_dialog(DialogSlot& slot, const api::Client& client, const nlohmann::json& reply) {
+DialogState offer_dialog(const api::Client& client, const nlohmann::json& reply) {
   const std::string own(program_version);
   const update::Offer offer = update::read_offer(reply);
-  if (!offer.newer) {
-    slot = DialogSlot{kit::dialog_message(k_title, "Imate najnovejšo različico (" + own + ").")};
-    return;
-  }
+  if (!offer.newer) return dialog::Message{kit::dialog_message(k_title, "Imate najnovejšo različico (" + own + ").")};
   if (remote::open_session_count() != 0) {
-    slot = DialogSlot{kit::dialog_message(
+    return dialog::Message{kit::dialog_message(
         k_title, "Na voljo je različica " + offer.version + " (imate " + own +
                      "). Med sejo konzole ne posodobim \xE2\x80\x93 zaprite seje in poskusite znova.")};
-    return;
   }
   std::string text =
       "Na voljo je različica " + offer.version + " (" + size_in_mib(offer.size_bytes) + " MB). Imate " + own + ".";
   if (!offer.release_notes.empty()) text += "\n\nKaj je novo: " + offer.release_notes;
   text += "\n\nReriziv se bo po prenosu sama znova zagnala.";
-  slot = DialogSlot{kit::dialog_confirm(k_title, std::move(text), "Posodobi zdaj", false), make_console_update_job,
-                    client, update_job_tag};
+  // The client is held only by the maker: a cancelled dialog lets go of it.
+  return dialog::JobConfirm{kit::dialog_confirm(k_title, std::move(text), "Posodobi zdaj", false),
+                            [client](const kit::Dialog&) { return make_console_update_job(client); }, update_job_tag};
 }
 
 }  // namespace vv::shell

@@ -16,6 +16,7 @@
 #include "shell/fleet_pages.h"
 #include "shell/nav_rules.h"
 #include "shell/placeholder_page.h"
+#include "shell/tessol_page.h"
 #include "shell/page_engine.h"
 
 namespace vv::shell {
@@ -80,6 +81,10 @@ constexpr std::array<Banner, 17> banners{{
 }};
 
 std::string_view current_label(const ShellState& s) { return nav_table[s.nav_index].label; }
+
+bool overlay_open(const ShellState& s) {
+  return !is_idle(s.dialog.current) || s.palette.query || s.view_name_edit || s.notifications_open;
+}
 
 const nlohmann::json* open_record(const ShellState& s) { return s.device_record ? &*s.device_record : nullptr; }
 
@@ -157,6 +162,9 @@ float draw_page_header(ShellState& s, kit::Ui& ui) {
 }
 
 void draw_page_body(ShellState& s, kit::Ui& ui, float body_top, Clock::time_point) {
+  // Every other page hides the camera window; the camera page shows it again.
+  if ((s.device_page && s.device_page->device_id) || page_body(s.nav_index, current_label(s)) != PageBody::Camera)
+    hide_tessol_window(s.tessol_page.host);
   const gfx::Rect area = page_area(s, ui);
   const gfx::Rect body{area.x, body_top, area.w, std::max(kit::window_height_dips(ui) - body_top, 0.0f)};
   PageRequests& out = s.page_requests;
@@ -184,9 +192,13 @@ void draw_page_body(ShellState& s, kit::Ui& ui, float body_top, Clock::time_poin
                      out.connect, out.open_device);
       return;
     }
+    case PageBody::Camera:
+      draw_tessol_page(ui, s.tessol_page, s.client, s.window, body);
+      // The camera window lies over the page: hidden under the overlays.
+      if (overlay_open(s)) hide_tessol_window(s.tessol_page.host);
+      return;
     case PageBody::Installations:
     case PageBody::Receiver:
-    case PageBody::Camera:
     case PageBody::Network:
       // Pages of their own modules, which are not in this build yet.
       draw_placeholder_page(ui, body, label);

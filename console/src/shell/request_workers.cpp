@@ -10,6 +10,7 @@
 #include "api/request_path.h"
 #include "base/utf.h"
 #include "shell/multipart.h"
+#include "shell/process_launcher.h"
 
 namespace vv::shell {
 namespace {
@@ -85,20 +86,7 @@ api::ApiResult download_to_file_thread(api::Client client, std::string server_pa
 void download_and_open_thread(api::Client client, std::string server_path, std::wstring local_path) {
   (void)files::create_dirs(files::parent(local_path));
   if (!download_to_file_thread(std::move(client), std::move(server_path), local_path)) return;
-  // From the system folder, never from a search of the current folder; a
-  // Windows path holds no '"', so quoting it is enough.
-  wchar_t system_dir[MAX_PATH];
-  const UINT n = GetSystemDirectoryW(system_dir, MAX_PATH);
-  if (n == 0 || n >= MAX_PATH) return;
-  const std::wstring program = std::wstring(system_dir, n) + L"\\rundll32.exe";
-  std::wstring command = L"rundll32.exe url.dll,FileProtocolHandler \"" + local_path + L"\"";
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  if (CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-  }
+  (void)open_with_default_program(local_path);
 }
 
 api::ApiResult upload_file_multipart_thread(api::Client client, std::string server_path, std::string file_name,

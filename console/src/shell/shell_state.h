@@ -24,7 +24,9 @@
 #include "shell/dialog_state.h"
 #include "shell/page_requests.h"
 #include "shell/fleet_requests.h"
+#include "shell/palette.h"
 #include "shell/realtime.h"
+#include "shell/tessol_page.h"
 #include "shell/reply_slot.h"
 #include "shell/update_prompt.h"
 
@@ -93,7 +95,7 @@ struct ShellState {
   bool recordings_requested = false;  // the recordings button; the recordings list takes it
 
   // ---- overlays and dialogs ----
-  std::optional<std::string> palette_query;   // present while the command palette is open
+  PaletteState palette;                       // Ctrl+K, the header's search field, KX_TEST_PALETTE; open while its query is present
   std::optional<std::string> view_name_edit;  // present while the saved-views panel is open
   DialogQueue dialog;
   std::string pending_error;
@@ -105,6 +107,7 @@ struct ShellState {
 
   // ---- pages ----
   RavikPanel ravik_panel;
+  TessolPageState tessol_page;  // "Kamere", with its camera window
   DeviceListState device_list;
   bool device_list_refresh_due = false;
   Clock::time_point device_list_refreshed_at{};

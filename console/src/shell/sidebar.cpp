@@ -199,7 +199,7 @@ bool text_button(kit::Ui& ui, std::string_view id_text, const gfx::Rect& rect, s
 
 void views_and_presets(ShellState& s, kit::Ui& ui, float side, float h) {
   const std::string workspace = s.user_settings->workspace.value_or("");
-  const bool overlay = !is_idle(s.dialog.current) || s.palette_query.has_value();
+  const bool overlay = !is_idle(s.dialog.current) || s.palette.query.has_value();
   const auto style_for = [](bool chosen) { return chosen ? kit::ButtonStyle::Normal : kit::ButtonStyle::Subtle; };
   if (text_button(ui, "workspace.custom", {13, h - 208, side - 26, 28}, "Moji pogledi",
                   style_for(workspace.starts_with("custom:")), !overlay)) {

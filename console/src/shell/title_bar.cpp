@@ -96,7 +96,7 @@ void pill(kit::Ui& ui, float x, float text_w, std::uint32_t fill, std::uint32_t 
 }
 
 void bell(ShellState& s, kit::Ui& ui, float w) {
-  const gfx::Rect rect{w - 58, 57, 38, 38};
+  const gfx::Rect rect = bell_rect(ui);
   const std::uint64_t id = kit::widget_id("bell");
   kit::register_focus(ui, id);
   if (kit::interact(ui, id, rect)) s.notifications_open = !s.notifications_open;
@@ -153,7 +153,7 @@ void search_field(ShellState& s, kit::Ui& ui, float side, float left_of_pills) {
   const std::uint64_t id = kit::widget_id("palette");
   kit::register_focus(ui, id);
   if (kit::interact(ui, id, rect)) {
-    s.palette_query = std::string();
+    s.palette.query = std::string();
     ui.focus = kit::widget_id("pal.q");
   }
   const kit::Palette& p = ui.palette;
@@ -173,6 +173,8 @@ void search_field(ShellState& s, kit::Ui& ui, float side, float left_of_pills) {
 }
 
 }  // namespace
+
+gfx::Rect bell_rect(const kit::Ui& ui) { return gfx::Rect{kit::window_width_dips(ui) - 58, 57, 38, 38}; }
 
 std::string_view hub_pill_text(std::uint8_t status) {
   switch (status) {

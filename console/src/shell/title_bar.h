@@ -13,6 +13,8 @@ namespace vv::shell {
 
 // Step 3: false only after the own close button.
 bool caption_step(ShellState& s, kit::Ui& ui);
+// The notification bell of the tools row.
+gfx::Rect bell_rect(const kit::Ui& ui);
 // Step 9.
 void tools_step(ShellState& s, kit::Ui& ui, Clock::time_point now);
 

@@ -5,12 +5,27 @@
 
 #include "base/worker.h"
 #include "kit/toasts.h"
+#include "remote/session_registry.h"
+#include "shell/dialog_flow.h"
 #include "update/update.h"
 
 namespace vv::shell {
+namespace {
+
+struct ConsentJob final : Job {
+  api::ApiResult run() override { return nlohmann::json::object(); }
+};
+
+std::optional<std::string> peek_staged() {
+  update::StagedVersion& slot = update::staged_version();
+  std::lock_guard<std::mutex> lock(slot.lock);
+  return slot.version;
+}
+
+}  // namespace
 
 UpdatePrompt new_update_prompt(std::chrono::steady_clock::time_point opened) {
-  return UpdatePrompt{opened + update_check_interval};
+  return UpdatePrompt{opened + update_check_interval, {}, std::nullopt};
 }
 
 bool periodic_update_check(UpdatePrompt& p, const api::Client& client, std::chrono::steady_clock::time_point now) {
@@ -21,19 +36,59 @@ bool periodic_update_check(UpdatePrompt& p, const api::Client& client, std::chro
   return true;
 }
 
-void install_pending_update(kit::Ui& ui, UpdatePrompt& p) {
-  if (!p.install_pending) return;
+JobBox make_update_consent_job() { return std::make_unique<ConsentJob>(); }
+
+void update_prompt_step(kit::Ui& ui, UpdatePrompt& p, DialogQueue& dialog, std::chrono::steady_clock::time_point now) {
+  UpdateFacts facts;
+  facts.now = now;
+  facts.slot_idle = is_idle(dialog.current) && dialog.waiting.empty() && !p.install;
+  if (!p.countdown.restart_at) {
+    facts.staged = peek_staged();
+    if (!facts.staged) return;
+  }
+  facts.sessions = remote::open_session_count();
+  // Only asked when it decides something: the test writes into the program's folder.
+  if (facts.staged && facts.sessions == 0) facts.writable = update::exe_dir_writable();
+  const UpdateDecision d = decide_update(p.countdown, facts);
+  if (d.take_staged) (void)update::take_staged_version();
+  switch (d.step) {
+    case UpdateStep::Prompt:
+      offer_dialog_state(dialog, dialog::JobConfirm{kit::dialog_confirm("Nova različica konzole",
+                                                                         update_prompt_text(d.version),
+                                                                         "Posodobi zdaj", false),
+                                                    [](const kit::Dialog&) { return make_update_consent_job(); },
+                                                    update_job_kind});
+      break;
+    case UpdateStep::Countdown:
+      kit::toast(ui, kit::ToastKind::Success, update_countdown_text(d.version));
+      break;
+    case UpdateStep::NotWritable:
+      kit::toast(ui, kit::ToastKind::Error, update_not_writable_text(d.version));
+      break;
+    case UpdateStep::Install:
+      p.install = UpdatePrompt::Pending{true};
+      break;
+    case UpdateStep::None:
+    case UpdateStep::Dropped:
+      break;
+  }
+  if (p.countdown.restart_at) ui.repaint = true;  // the notice ends on time without input
+}
+
+void request_update_install(UpdatePrompt& p) { p.install = UpdatePrompt::Pending{false}; }
+
+void install_pending_update(kit::Ui& ui, UpdatePrompt& p, const settings::Settings* settings, bool slot_idle) {
+  if (!p.install || !slot_idle) return;
+  // The process ends without the window's normal end: keep what it would have written.
+  if (settings) settings::save_ignoring_error(*settings);
+  if (remote::open_session_count() > 0) remote::close_sessions();
   // Never waits for the folder lock: a background check may hold it for a long download.
   const std::optional<bool> installed = update::try_install_staged();
   if (!installed) return;
-  p.install_pending = false;
+  const bool silent = p.install->silent;
+  p.install.reset();
   if (*installed) std::exit(0);  // the new program has started
-  kit::toast(ui, kit::ToastKind::Error,
-             update::exe_dir_writable()
-                 ? "Posodobitve ni bilo mogoče namestiti. Poskusite znova ali zaprite konzolo in jo odprite."
-                 : "Ta reriziv je nameščena v mapi, kjer se ne more sama posodobiti. Zaženite namestitveni program "
-                   "Velostran Vuvi (»Namesti konzolo«): konzolo bo namestil na pravo mesto in odslej se posodablja "
-                   "sama.");
+  if (!silent) kit::toast(ui, kit::ToastKind::Error, update_install_failed_text(update::exe_dir_writable()));
 }
 
 }  // namespace vv::shell

@@ -1,19 +1,31 @@
 #pragma once
 // The main window's part of the console update: the background check again
-// every 900 s while the window is open, and the installation once the
-// technician confirmed the update and its job staged the version.
+// every 900 s, the decision on a staged version (update_decision.h) carried
+// out in the frame, and the installation, which saves the settings and closes
+// the sessions first and runs only while the dialog slot is idle.
 #include <chrono>
+#include <optional>
 
 #include "api/api.h"
 #include "kit/ui.h"
+#include "settings/settings.h"
+#include "shell/dialog_state.h"
+#include "shell/update_decision.h"
 
 namespace vv::shell {
 
 inline constexpr std::chrono::seconds update_check_interval{900};
+inline constexpr const char* update_job_kind = "update";
 
 struct UpdatePrompt {
   std::chrono::steady_clock::time_point check_at;  // the next periodic check
-  bool install_pending = false;                    // confirmed and staged, not yet installed
+  UpdateCountdown countdown;
+  // An installation to make once the slot is idle; `silent` after the notice
+  // (a failure there is only logged by the update code).
+  struct Pending {
+    bool silent = false;
+  };
+  std::optional<Pending> install;
 };
 
 // The first periodic check comes 900 s after the window opened (sign-in started one).
@@ -23,9 +35,19 @@ UpdatePrompt new_update_prompt(std::chrono::steady_clock::time_point opened);
 // Only one check runs at a time: a start while one runs ends at once.
 bool periodic_update_check(UpdatePrompt& p, const api::Client& client, std::chrono::steady_clock::time_point now);
 
-// While an installation is pending: installs unless other update work holds the
-// update folder (then it waits for a later frame). Success ends the process;
-// a failure is shown as an error toast.
-void install_pending_update(kit::Ui& ui, UpdatePrompt& p);
+// Once per frame after the dialog step: the staged version's prompt, notice or
+// announcement, and the end of the notice.
+void update_prompt_step(kit::Ui& ui, UpdatePrompt& p, DialogQueue& dialog, std::chrono::steady_clock::time_point now);
+
+// The technician agreed ("Posodobi zdaj", or the manual check's job staged a version).
+void request_update_install(UpdatePrompt& p);
+
+// While an installation is pending and the slot is idle: settings saved,
+// sessions closed, then installed unless other update work holds the update
+// folder (then a later frame tries again). Success ends the process.
+void install_pending_update(kit::Ui& ui, UpdatePrompt& p, const settings::Settings* settings, bool slot_idle);
+
+// The prompt's job: nothing to send, it succeeds at once.
+JobBox make_update_consent_job();
 
 }  // namespace vv::shell

@@ -284,6 +284,31 @@ TEST(SessionEnd, ACustomerEndKeepsTheWindowAndItsCloseEndsWithClosedOnDevice) {
                                                       "/end {\"reason\":\"ClosedOnDevice\"}"}));
 }
 
+// The quality report goes only to a user who may both connect and view.
+TEST(SessionEnd, TheQualityReportNeedsConnectAndView) {
+  const struct {
+    std::vector<std::string> permissions;
+    std::size_t reports;
+  } cases[] = {{{"devices.connect", "devices.view"}, 1}, {{"devices.connect"}, 0}, {{"devices.view"}, 0}, {{}, 0}};
+  for (const auto& c : cases) {
+    reset();
+    auto signed_in = api::connect(test_server().http());
+    ASSERT_TRUE(signed_in.ok());
+    nlohmann::json reply = test_server().control("POST", "/__test/auth/issue");
+    reply["user"] = {{"username", "tehnik"}, {"permissions", c.permissions}};
+    ASSERT_TRUE(api::store_auth_reply(signed_in.value(), reply));
+    const nlohmann::json d = test_server().control("POST", "/__test/relay/session");
+    open_session_window(signed_in.value(), d, "Ana", "d14", 70, 30, signin_generation());
+    ASSERT_TRUE(wait_until([&] { return relay_state()["acks"].size() >= 1; }));
+    close_sessions();
+    std::vector<nlohmann::json> reports;
+    for (const auto& r : requests())
+      if (r["path"] == "/api/devices/d14/quality") reports.push_back(nlohmann::json::parse(r["body"].get<std::string>()));
+    ASSERT_EQ(reports.size(), c.reports) << c.permissions.size();
+    if (!reports.empty()) EXPECT_EQ(reports[0]["sessionId"], d["sessionId"]);
+  }
+}
+
 double thread_cpu_seconds(HANDLE thread) {
   FILETIME created, exited, kernel, user;
   GetThreadTimes(thread, &created, &exited, &kernel, &user);

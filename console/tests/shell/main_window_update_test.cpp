@@ -1,13 +1,16 @@
-// The main window's dialog step and console update: the offer dialog's job run
-// on confirmation and routed back by its tag, cancellation, the periodic
+// The main window's console update through the one dialog slot: the offer
+// dialog's job run on confirmation and routed back by its kind, cancellation,
+// the prompt of a staged version while sessions are open, the periodic
 // background check and the installation that never waits for the update lock.
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <deque>
 #include <thread>
 
 #include "kit/widget_window.h"
-#include "shell/dialog_step.h"
+#include "remote/session_registry.h"
+#include "shell/dialog_flow.h"
 #include "shell/offer_dialog.h"
 #include "shell/update_job.h"
 #include "shell/update_prompt.h"
@@ -25,90 +28,112 @@ class MainWindowUpdate : public testing_support::UpdateServerTest {
  protected:
   void SetUp() override {
     UpdateServerTest::SetUp();
-    SetEnvironmentVariableW(L"KX_HIDDEN", L"1");  // the dialog draws inside the window under test
+    ASSERT_TRUE(w_.ok()) << w_.error;
+    ctx_ = DialogContext{client_, w_.hwnd(), [this](kit::Ui&, kit::Dialog& d) {
+                           shown_.push_back(d.title);
+                           if (answers_.empty()) return kit::dialog_open;
+                           const kit::DialogOutcome a = answers_.front();
+                           answers_.pop_front();
+                           return a;
+                         }};
   }
   void TearDown() override {
-    SetEnvironmentVariableW(L"KX_HIDDEN", nullptr);
+    (void)update::take_staged_version();
     UpdateServerTest::TearDown();
   }
-  // Clicks "Posodobi zdaj" where the last frame drew it.
-  void confirm(WidgetWindow& w, DialogRunner& runner) {
-    w.ui().renderer.record_on = true;
-    w.frame([&](kit::Ui& ui) { EXPECT_EQ(dialog_step(ui, runner), std::nullopt); });
-    EXPECT_TRUE(runner.slot.dialog);  // still open
-    EXPECT_EQ(requests_to("/api/updates/latest"), 0);
-    const gfx::RecordedText* button = nullptr;
-    for (const gfx::RecordedText& t : w.ui().renderer.texts)
-      if (t.text == "Posodobi zdaj") button = &t;
-    ASSERT_NE(button, nullptr);
-    const float x = button->rect.x + button->rect.w / 2, y = button->rect.y + button->rect.h / 2;
-    w.move(x, y);
-    w.press(x, y);
-    w.release(x, y);
-  }
-  // Frames until the job's reply arrives (at most about 30 s).
-  std::optional<JobReply> run_until_reply(WidgetWindow& w, DialogRunner& runner) {
-    std::optional<JobReply> reply;
-    for (int i = 0; i < 300 && !reply; ++i) {
-      w.frame([&](kit::Ui& ui) { reply = dialog_step(ui, runner); });
-      if (!reply) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // Frames until the slot is idle again (at most about 30 s).
+  DialogEffects run_until_idle() {
+    DialogEffects fx, last;
+    for (int i = 0; i < 300; ++i) {
+      w_.frame([&](kit::Ui& ui) { last = dialog_step(ui, slot_, ctx_); });
+      fx.install_update |= last.install_update;
+      if (is_idle(slot_.current)) return fx;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    return reply;
+    ADD_FAILURE() << "the slot stayed busy";
+    return fx;
   }
+  std::vector<std::string> toasts() {
+    std::vector<std::string> out;
+    for (const kit::Toast& t : w_.ui().toasts) out.push_back(std::to_string(int(t.kind)) + " " + t.text);
+    return out;
+  }
+
+  WidgetWindow w_;
+  DialogQueue slot_;
+  DialogContext ctx_;
+  std::deque<kit::DialogOutcome> answers_;
+  std::vector<std::string> shown_;
 };
 
-TEST_F(MainWindowUpdate, ConfirmedOfferRunsItsJobAndRoutesTheReplyByTag) {
+TEST_F(MainWindowUpdate, ConfirmedOfferStagesThePackageAndAsksForTheInstallation) {
   const nlohmann::json record = arm_update("ok");
-  WidgetWindow w;
-  ASSERT_TRUE(w.ok()) << w.error;
-  DialogRunner runner;
-  offer_dialog(runner.slot, client_, {{"updateAvailable", true}, {"package", record}});
-  ASSERT_TRUE(runner.slot.dialog);
-
-  confirm(w, runner);
-  const std::optional<JobReply> reply = run_until_reply(w, runner);
-  ASSERT_TRUE(reply);
-  EXPECT_EQ(reply->tag, "update");
-  ASSERT_TRUE(reply->result.ok()) << reply->result.error().message;
-  EXPECT_EQ(reply->result.value(), nlohmann::json({{"version", "1.4.80"}}));
-  EXPECT_FALSE(runner.slot.dialog);
-  EXPECT_FALSE(runner.running);
-  EXPECT_EQ(client_.use_count(), 1);  // the slot's argument went to the job, and the job is gone
+  slot_.current = offer_dialog(client_, {{"updateAvailable", true}, {"package", record}});
+  answers_ = {kit::dialog_open, kit::dialog_confirmed};
+  const DialogEffects fx = run_until_idle();
+  EXPECT_EQ(shown_, (std::vector<std::string>{"Posodobitev konzole", "Posodobitev konzole"}));
+  EXPECT_TRUE(fx.install_update);
+  EXPECT_EQ(client_.use_count(), 2);  // the context's own reference only; the job's is gone
   EXPECT_EQ(files::read_all(files::join(dir_, update::verified_file)).value_or(""), update::compact_json(record));
   EXPECT_EQ(events(), "update 1.4.80 staged\n");
 }
 
 TEST_F(MainWindowUpdate, CancelledOfferDropsItsJobAndSendsNothing) {
   const nlohmann::json record = arm_update("ok");
-  WidgetWindow w;
-  ASSERT_TRUE(w.ok()) << w.error;
-  DialogRunner runner;
-  offer_dialog(runner.slot, client_, {{"package", record}});
+  slot_.current = offer_dialog(client_, {{"package", record}});
+  answers_ = {kit::dialog_cancelled};
+  const DialogEffects fx = run_until_idle();
+  EXPECT_FALSE(fx.install_update);
   EXPECT_EQ(client_.use_count(), 2);
-  w.key(VK_ESCAPE);
-  w.frame([&](kit::Ui& ui) { EXPECT_EQ(dialog_step(ui, runner), std::nullopt); });
-  EXPECT_FALSE(runner.slot.dialog);
-  EXPECT_EQ(runner.slot.job_factory, nullptr);
-  EXPECT_FALSE(runner.running);
-  EXPECT_EQ(client_.use_count(), 1);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(requests_to("/api/updates/latest"), 0);
   EXPECT_FALSE(files::exists(dir_));
 }
 
-TEST_F(MainWindowUpdate, FailedJobComesBackWithItsText) {
-  WidgetWindow w;
-  ASSERT_TRUE(w.ok()) << w.error;
-  DialogRunner runner;
+TEST_F(MainWindowUpdate, FailedJobIsAnErrorToast) {
   // Offered by an earlier reply, gone by the time the technician confirms.
   arm_update("none");
-  offer_dialog(runner.slot, client_, {{"package", {{"version", "1.4.80"}, {"sizeBytes", 1000}}}});
-  confirm(w, runner);
-  const std::optional<JobReply> reply = run_until_reply(w, runner);
-  ASSERT_TRUE(reply);
-  EXPECT_EQ(reply->tag, "update");
-  ASSERT_FALSE(reply->result.ok());
-  EXPECT_EQ(reply->result.error().message, "Posodobitev ni več na voljo.");
+  slot_.current = offer_dialog(client_, {{"package", {{"version", "1.4.80"}, {"sizeBytes", 1000}}}});
+  answers_ = {kit::dialog_confirmed};
+  const DialogEffects fx = run_until_idle();
+  EXPECT_FALSE(fx.install_update);
+  EXPECT_EQ(toasts(), (std::vector<std::string>{"2 Posodobitev ni več na voljo."}));
+}
+
+TEST_F(MainWindowUpdate, StagedVersionWithOpenSessionsIsPromptedOnceWhenTheSlotIsIdle) {
+  UpdatePrompt p = new_update_prompt(std::chrono::steady_clock::now());
+  const HWND one = reinterpret_cast<HWND>(0x2001), two = reinterpret_cast<HWND>(0x2002);
+  remote::add_open_session({"Ana", one, std::chrono::steady_clock::now()});
+  remote::add_open_session({"Bojan", two, std::chrono::steady_clock::now()});
+  {
+    std::lock_guard<std::mutex> lock(update::staged_version().lock);
+    update::staged_version().version = "1.4.80";
+  }
+  // Another flow is on screen: the prompt waits.
+  slot_.current = dialog::Message{kit::dialog_message("Drugo", "x")};
+  w_.frame([&](kit::Ui& ui) { update_prompt_step(ui, p, slot_, std::chrono::steady_clock::now()); });
+  EXPECT_TRUE(std::holds_alternative<dialog::Message>(slot_.current));
+  EXPECT_TRUE(slot_.waiting.empty());
+  slot_.current = dialog::Idle{};
+  for (int i = 0; i < 3; ++i)
+    w_.frame([&](kit::Ui& ui) { update_prompt_step(ui, p, slot_, std::chrono::steady_clock::now()); });
+  const auto* prompt = std::get_if<dialog::JobConfirm>(&slot_.current);
+  ASSERT_NE(prompt, nullptr);
+  EXPECT_EQ(prompt->dialog.title, "Nova različica konzole");
+  EXPECT_EQ(prompt->dialog.text,
+            "Na voljo je nova različica konzole 1.4.80 (imate 1.4.72).\n\nPosodobim zdaj? Odprte seje se bodo "
+            "prekinile. Če izberete »Prekliči«, se reriziv posodobi sama, ko zaprete seje.");
+  EXPECT_EQ(prompt->dialog.confirm_label, "Posodobi zdaj");
+  EXPECT_EQ(prompt->kind, "update");
+  EXPECT_TRUE(slot_.waiting.empty());  // once, however many frames
+  // "Prekliči": nothing is sent; the version stays staged.
+  answers_ = {kit::dialog_cancelled};
+  run_until_idle();
+  w_.frame([&](kit::Ui& ui) { update_prompt_step(ui, p, slot_, std::chrono::steady_clock::now()); });
+  EXPECT_TRUE(is_idle(slot_.current));
+  remote::remove_open_session(one);
+  remote::remove_open_session(two);
+  EXPECT_EQ(update::take_staged_version(), std::optional<std::string>("1.4.80"));
 }
 
 TEST_F(MainWindowUpdate, PeriodicCheckEvery900Seconds) {
@@ -123,15 +148,14 @@ TEST_F(MainWindowUpdate, PeriodicCheckEvery900Seconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(requests_to("/api/updates/latest"), 1);
   // The check thread lets go of its client reference when it ends.
-  for (int i = 0; i < 300 && client_.use_count() > 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(client_.use_count(), 1);
+  for (int i = 0; i < 300 && client_.use_count() > 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(client_.use_count(), 2);  // the fixture's dialog context keeps one
 }
 
 TEST_F(MainWindowUpdate, PendingInstallWaitsForTheUpdateLockWithoutBlocking) {
-  WidgetWindow w;
-  ASSERT_TRUE(w.ok()) << w.error;
+  WidgetWindow& w = w_;
   UpdatePrompt p = new_update_prompt(std::chrono::steady_clock::now());
-  p.install_pending = true;
+  request_update_install(p);
 
   // Another thread holds the lock, as a background check does while it downloads.
   std::mutex m;
@@ -148,8 +172,8 @@ TEST_F(MainWindowUpdate, PendingInstallWaitsForTheUpdateLockWithoutBlocking) {
     std::unique_lock<std::mutex> l(m);
     cv.wait(l, [&] { return locked; });
   }
-  w.frame([&](kit::Ui& ui) { install_pending_update(ui, p); });
-  EXPECT_TRUE(p.install_pending);
+  w.frame([&](kit::Ui& ui) { install_pending_update(ui, p, nullptr, true); });
+  EXPECT_TRUE(p.install);
   EXPECT_EQ(events(), "");
   {
     std::lock_guard<std::mutex> l(m);
@@ -159,8 +183,10 @@ TEST_F(MainWindowUpdate, PendingInstallWaitsForTheUpdateLockWithoutBlocking) {
   holder.join();
 
   // Free now; nothing is staged in this data folder, so it fails and says so.
-  w.frame([&](kit::Ui& ui) { install_pending_update(ui, p); });
-  EXPECT_FALSE(p.install_pending);
+  w.frame([&](kit::Ui& ui) { install_pending_update(ui, p, nullptr, false); });
+  EXPECT_TRUE(p.install);  // never while a dialog is on screen
+  w.frame([&](kit::Ui& ui) { install_pending_update(ui, p, nullptr, true); });
+  EXPECT_FALSE(p.install);
   EXPECT_EQ(events(), "toast Posodobitve ni bilo mogoče namestiti. Poskusite znova ali zaprite konzolo in jo odprite.\n");
 }
 

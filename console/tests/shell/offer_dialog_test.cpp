@@ -1,4 +1,4 @@
-// The offer dialog of the manual update check and the job it leaves in the slot.
+// The offer dialog of the manual update check and the job it puts into the one dialog slot.
 #include <gtest/gtest.h>
 
 #include "remote/session_registry.h"
@@ -39,38 +39,39 @@ TEST_F(OfferDialog, TextsAndTheJobLeftInTheSlot) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reply.dump());
-    // Whatever the slot held before is replaced.
-    DialogSlot slot{kit::dialog_message("prej", "prej"), make_console_update_job, client_, "update"};
-    offer_dialog(slot, client_, c.reply);
-    ASSERT_TRUE(slot.dialog.has_value());
-    EXPECT_EQ(slot.dialog->title, "Posodobitev konzole");
-    EXPECT_EQ(slot.dialog->text, c.text);
+    DialogState state = offer_dialog(client_, c.reply);
     if (c.confirm) {
-      EXPECT_EQ(slot.dialog->confirm_label, "Posodobi zdaj");
-      EXPECT_EQ(slot.dialog->cancel_label, std::optional<std::string>("Prekliči"));
-      EXPECT_FALSE(slot.dialog->danger);
-      EXPECT_EQ(slot.job_factory, &make_console_update_job);
-      EXPECT_EQ(slot.job_argument, client_);
-      EXPECT_EQ(slot.job_tag, "update");
+      auto* confirm = std::get_if<dialog::JobConfirm>(&state);
+      ASSERT_NE(confirm, nullptr);
+      EXPECT_EQ(confirm->dialog.title, "Posodobitev konzole");
+      EXPECT_EQ(confirm->dialog.text, c.text);
+      EXPECT_EQ(confirm->dialog.confirm_label, "Posodobi zdaj");
+      EXPECT_EQ(confirm->dialog.cancel_label, std::optional<std::string>("Prekliči"));
+      EXPECT_FALSE(confirm->dialog.danger);
+      EXPECT_EQ(confirm->kind, "update");
+      EXPECT_EQ(client_.use_count(), 2);  // held by the maker alone
     } else {
-      EXPECT_EQ(slot.job_factory, nullptr);
-      EXPECT_EQ(slot.job_argument, nullptr);
+      auto* message = std::get_if<dialog::Message>(&state);
+      ASSERT_NE(message, nullptr);
+      EXPECT_EQ(message->dialog.title, "Posodobitev konzole");
+      EXPECT_EQ(message->dialog.text, c.text);
       EXPECT_EQ(client_.use_count(), 1);
     }
+    state = dialog::Idle{};
+    EXPECT_EQ(client_.use_count(), 1);  // a dropped confirmation lets go of the client
   }
 }
 
 TEST_F(OfferDialog, NoUpdateDuringASession) {
   const HWND session_window = reinterpret_cast<HWND>(0x2001);
   remote::add_open_session({"Ana", session_window, std::chrono::steady_clock::now()});
-  DialogSlot slot;
-  offer_dialog(slot, client_, {{"package", {{"version", "1.4.80"}, {"sizeBytes", 1000}}}});
+  const DialogState state = offer_dialog(client_, {{"package", {{"version", "1.4.80"}, {"sizeBytes", 1000}}}});
   remote::remove_open_session(session_window);
-  ASSERT_TRUE(slot.dialog.has_value());
-  EXPECT_EQ(slot.dialog->text,
+  const auto* message = std::get_if<dialog::Message>(&state);
+  ASSERT_NE(message, nullptr);
+  EXPECT_EQ(message->dialog.text,
             "Na voljo je različica 1.4.80 (imate 1.4.72). Med sejo konzole ne posodobim \xE2\x80\x93 zaprite seje in "
             "poskusite znova.");
-  EXPECT_EQ(slot.job_factory, nullptr);
 }
 
 TEST_F(OfferDialog, ConfirmedJobStagesOrExplains) {
@@ -81,11 +82,11 @@ TEST_F(OfferDialog, ConfirmedJobStagesOrExplains) {
   for (const Case c : {Case{"1.4.80", true}, Case{"2.0-beta", false}}) {
     SCOPED_TRACE(c.version);
     const nlohmann::json record = arm_update("ok", c.version);
-    DialogSlot slot;
-    offer_dialog(slot, client_, {{"updateAvailable", true}, {"package", record}});
-    ASSERT_NE(slot.job_factory, nullptr);
-    shell::JobBox job = slot.job_factory(std::move(slot.job_argument));
-    slot = {};
+    DialogState state = offer_dialog(client_, {{"updateAvailable", true}, {"package", record}});
+    auto* confirm = std::get_if<dialog::JobConfirm>(&state);
+    ASSERT_NE(confirm, nullptr);
+    shell::JobBox job = confirm->maker(confirm->dialog);
+    state = dialog::Idle{};
     const api::ApiResult reply = job->run();
     if (c.staged) {
       ASSERT_TRUE(reply.ok()) << reply.error().message;

@@ -1,0 +1,153 @@
+#include "shell/action_paths.h"
+
+#include <shlobj.h>
+
+#include <utility>
+
+#include "base/files.h"
+#include "base/utf.h"
+#include "base/worker.h"
+#include "shell/action_rules.h"
+#include "shell/file_chooser.h"
+#include "shell/process_launcher.h"
+#include "shell/request_workers.h"
+
+namespace vv::shell {
+namespace {
+
+using namespace action_path;
+
+constexpr FileFilter backup_filter{L"Velostran Vuvi varnostna kopija", L"*.cadbak"};
+constexpr FileFilter script_filter{L"Skripte (*.cmd;*.bat;*.ps1)", L"*.cmd;*.bat;*.ps1"};
+constexpr FileFilter import_filter{L"CSV ali JSON", L"*.csv;*.json"};
+
+std::wstring known_downloads() {
+  PWSTR p = nullptr;
+  std::wstring out;
+  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Downloads, KF_FLAG_CREATE, nullptr, &p)) && p) out = p;
+  CoTaskMemFree(p);
+  return out;
+}
+
+// The first chosen file read whole, or the message of the dialog titled `title`.
+struct ReadFile {
+  std::wstring path;
+  std::string bytes;
+};
+std::variant<std::monostate, ReadFile, kit::Dialog> read_chosen(HWND window, std::wstring_view dialog_title,
+                                                                const FileFilter& filter, const char* message_title) {
+  const std::vector<std::wstring> chosen = open_files_dialog(window, dialog_title, filter);
+  if (chosen.empty()) return std::monostate{};
+  const std::wstring& path = chosen.front();
+  if (const std::optional<std::uint64_t> size = files::size_of(path))
+    if (const std::optional<std::string> refusal = upload_size_refusal(*size))
+      return kit::dialog_message(message_title, *refusal);
+  Result<std::string> bytes = files::read_all(path);
+  if (!bytes) return kit::dialog_message(message_title, "Datoteke ni mogoče prebrati: " + bytes.error().message);
+  return ReadFile{path, std::move(bytes).value()};
+}
+
+template <class F>
+ActionPathStart run(HWND window, F work) {
+  Running running;
+  if (const Status started = start_into(running.reply, window, std::move(work)); !started)
+    return Message{kit::dialog_message("Napaka", started.error().message)};
+  return running;
+}
+
+}  // namespace
+
+Result<std::wstring> download_target(std::string_view server_name) {
+  bool present = false;
+  const std::wstring profile = files::env(L"USERPROFILE", &present);
+  std::wstring folder = present && !profile.empty() ? files::join(profile, L"Downloads") : known_downloads();
+  if (folder.empty()) return make_error("Mape Prenosi ni mogoče najti.");
+  if (!files::create_dirs(folder)) return make_error("Mape Prenosi ni mogoče ustvariti: " + narrow(folder));
+  const std::string name = safe_base_name(server_name, default_download_name);
+  std::wstring target = files::join(folder, widen(name));
+  for (unsigned n = 1; files::exists(target) || files::exists(download_temp_path(target)); ++n)
+    target = files::join(folder, widen(numbered_name(name, n)));
+  return target;
+}
+
+std::wstring sheet_target(std::string_view name) {
+  return files::join(files::join(files::temp_dir(), L"VelostranVuvi"), widen(sheet_file_name(name)));
+}
+
+api::ApiResult upload_local_script(api::Client client, std::string name, std::string text) {
+  const nlohmann::json body{{"name", name},
+                            {"description", "Naloženo iz računalnika: " + name},
+                            {"content", std::move(text)},
+                            {"timeoutSeconds", 1800}};
+  api::ApiResult added = api::request(client, "POST", "/api/scripts", body);
+  if (!added) return added;
+  const nlohmann::json& reply = added.value();
+  const std::string id = reply.is_object() && reply.contains("id") && reply["id"].is_string()
+                             ? reply["id"].get<std::string>()
+                             : std::string();
+  const Result<std::string> path = id_path("/api/scripts/{id}/approve", id);
+  if (!path) return path.error();
+  return api::request(client, "POST", path.value());
+}
+
+ActionPathStart start_special_action_path(std::string_view path, const api::Client& client, HWND window) {
+  if (path.starts_with("save:")) {
+    const PathAndName parts = split_save_rest(path.substr(5));
+    Result<std::wstring> target = download_target(parts.name);
+    if (!target) return Message{kit::dialog_message("Prenos", target.error().message)};
+    return run(window, [client, server = parts.server_path, local = std::move(target).value()]() mutable {
+      return download_to_file_thread(std::move(client), std::move(server), std::move(local));
+    });
+  }
+  if (path.starts_with("importmp:")) {
+    auto chosen = read_chosen(window, L"Uvozi varnostno kopijo", backup_filter, "Uvoz");
+    if (auto* d = std::get_if<kit::Dialog>(&chosen)) return Message{std::move(*d)};
+    auto* file = std::get_if<ReadFile>(&chosen);
+    if (!file) return Done{};
+    return run(window, [client, server = std::string(path.substr(9)), name = local_file_name(narrow(file->path)),
+                        bytes = std::move(file->bytes)]() mutable {
+      return upload_file_multipart_thread(std::move(client), std::move(server), std::move(name), std::move(bytes));
+    });
+  }
+  if (path == "local:script-file") {
+    auto chosen = read_chosen(window, L"Izberite skripto", script_filter, "Dodaj skripto");
+    if (auto* d = std::get_if<kit::Dialog>(&chosen)) return Message{std::move(*d)};
+    auto* file = std::get_if<ReadFile>(&chosen);
+    if (!file) return Done{};
+    if (file->bytes.size() > max_script_bytes)
+      return Message{kit::dialog_message("Dodaj skripto", "Skripta je večja od 60 kB. Večje skripte in programe "
+                                                          "pošljite z »Nov program ali .cmd s povezave«.")};
+    return run(window, [client, name = local_file_name(narrow(file->path)),
+                        text = to_valid_utf8(file->bytes)]() mutable {
+      return upload_local_script(std::move(client), std::move(name), std::move(text));
+    });
+  }
+  if (path.starts_with("import:")) {
+    auto chosen = read_chosen(window, L"Uvozi CSV ali JSON", import_filter, "Uvoz");
+    if (auto* d = std::get_if<kit::Dialog>(&chosen)) return Message{std::move(*d)};
+    auto* file = std::get_if<ReadFile>(&chosen);
+    if (!file) return Done{};
+    return run(window, [client, server = std::string(path.substr(7)),
+                        type = std::string(import_content_type(narrow(file->path))),
+                        bytes = std::move(file->bytes)]() mutable {
+      return post_body_thread(std::move(client), std::move(server), std::move(type), std::move(bytes));
+    });
+  }
+  if (path.starts_with("web:")) {
+    // Only an http or https address, as the parser writes it, reaches the command line.
+    if (const std::optional<std::string> url = openable_web_url(web_address(client ? client->base : std::string(), path.substr(4))))
+      (void)open_with_default_program(widen(*url));
+    return Done{};
+  }
+  if (path.starts_with("sheet:")) {
+    const PathAndName parts = split_sheet_rest(path.substr(6));
+    // Failures stay silent; the worker reports to nobody.
+    (void)start_detached("", [client, server = parts.server_path, local = sheet_target(parts.name)]() mutable {
+      download_and_open_thread(std::move(client), std::move(server), std::move(local));
+    });
+    return Done{};
+  }
+  return NotSpecial{};
+}
+
+}  // namespace vv::shell

@@ -1,0 +1,44 @@
+#pragma once
+// The action paths that work on files of this computer or open something
+// outside the console: "save:", "importmp:", "local:script-file", "import:",
+// "web:" and "sheet:". The action core hands over the filled path; what comes
+// back is what the dialog slot does next.
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "api/api.h"
+#include "kit/dialog.h"
+#include "shell/reply_slot.h"
+
+namespace vv::shell {
+
+namespace action_path {
+struct NotSpecial {};  // the ordinary request machinery goes on
+struct Done {};        // handled; nothing to wait for or show (also: no file chosen)
+struct Running {
+  ApiSlot reply;  // the outcome is shown like any action's
+};
+struct Message {
+  kit::Dialog dialog;
+};
+}  // namespace action_path
+using ActionPathStart = std::variant<action_path::NotSpecial, action_path::Done, action_path::Running,
+                                     action_path::Message>;
+
+// `path` has its placeholders filled; `client` gives the server's address for "web:".
+ActionPathStart start_special_action_path(std::string_view path, const api::Client& client, HWND window);
+
+// The local file of a "save:" download: the safe name in the Downloads folder
+// (USERPROFILE's, else the known folder), " (n)" added while a file of that
+// name exists. An error when no Downloads folder can be found or made.
+Result<std::wstring> download_target(std::string_view server_name);
+// The sheet's file in "VelostranVuvi" of the temporary folder.
+std::wstring sheet_target(std::string_view name);
+
+// POST "/api/scripts" with the script, then its approval.
+api::ApiResult upload_local_script(api::Client client, std::string name, std::string text);
+
+}  // namespace vv::shell

@@ -1,0 +1,54 @@
+#pragma once
+// The command palette: the search card over the main window that finds
+// devices, the two quick actions and the sidebar pages, and its notes mode
+// that searches the text of device notes on the server.
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "api/api.h"
+#include "kit/ui.h"
+#include "shell/palette_logic.h"
+#include "shell/reply_slot.h"
+
+namespace vv::shell {
+
+struct ShellState;
+
+// What the technician chose; the frame acts on it after the overlays.
+struct PaletteChoice {
+  enum Kind { Connect, OpenDevice, AddComputer, QuickScan, Page } kind = Page;
+  std::string device_id;
+  std::string device_name;
+  bool notes_tab = false;     // OpenDevice on the tab "Opombe"
+  std::size_t nav_position = 0;
+};
+
+struct PaletteNotes {
+  NotesState state = NotesState::Off;
+  std::string last_searched;
+  ApiSlot search;
+  std::optional<nlohmann::json> reply;
+  bool failed = false;
+};
+
+struct PaletteState {
+  std::optional<std::string> query;  // absent while closed
+  std::string last_query;
+  std::size_t selection = 0;
+  PaletteNotes notes;
+  std::optional<PaletteChoice> chosen;  // taken by the frame
+  bool focus_placed = false;  // the search field takes the keys once the palette opens
+};
+
+// POST "/api/devices/search-notes" {"text"}.
+api::ApiResult search_notes_thread(api::Client client, std::string text);
+
+// Every frame while the palette is open (the query present).
+void palette_step(kit::Ui& ui, PaletteState& p, const std::vector<nlohmann::json>& device_rows,
+                  const nlohmann::json& user, bool ravik_offered, const api::Client& client, HWND window);
+
+}  // namespace vv::shell

@@ -1,0 +1,17 @@
+#include "shell/webview_loader.h"
+
+namespace vv::shell::webview {
+
+CreateEnvironmentFn load_environment_factory() {
+  // Loaded once and kept for the process: the runtime's objects live in it.
+  static const CreateEnvironmentFn factory = []() -> CreateEnvironmentFn {
+    HMODULE loader = LoadLibraryExW(L"WebView2Loader.dll", nullptr, LOAD_LIBRARY_SEARCH_APPLICATION_DIR |
+                                                                        LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (!loader) return nullptr;
+    return reinterpret_cast<CreateEnvironmentFn>(
+        reinterpret_cast<void*>(GetProcAddress(loader, "CreateCoreWebView2EnvironmentWithOptions")));
+  }();
+  return factory;
+}
+
+}  // namespace vv::shell::webview

@@ -1,0 +1,204 @@
+// The file and link actions against the test server: "save:" into a
+// USERPROFILE's Downloads under a safe name that never overwrites and leaves
+// nothing behind after a 500; uploads through the chooser seam arrive intact;
+// a local script is added and approved; imports keep their type; "web:" and
+// "sheet:" reach the launcher with a quoted command line, and only http(s).
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <thread>
+
+#include "base/files.h"
+#include "base/utf.h"
+#include "kit/widget_window.h"
+#include "shell/action_paths.h"
+#include "shell/file_chooser.h"
+#include "base/process_launch.h"
+#include "shell/process_launcher.h"
+#include "sha256/sha256.h"
+#include "support/update_offers.h"
+
+namespace vv::shell {
+namespace {
+
+using testing_support::test_server;
+
+std::string sha256_hex(std::string_view bytes) { return sha256::to_hex(sha256::digest(bytes)); }
+
+class ActionPaths : public testing_support::UpdateServerTest {
+ protected:
+  void SetUp() override {
+    UpdateServerTest::SetUp();
+    profile_ = files::join(root_, L"profil");
+    ASSERT_TRUE(files::create_dirs(profile_));
+    SetEnvironmentVariableW(L"USERPROFILE", profile_.c_str());
+    test_server().control("POST", "/__test/periphery", {{"reset", true}});
+    old_launcher_ = replace_process_launcher([this](const std::wstring& program, const std::vector<std::wstring>& args) {
+      launched_.push_back(command_line(program, args));
+      return true;
+    });
+  }
+  void TearDown() override {
+    set_file_chooser_for_tests(nullptr);
+    replace_process_launcher(std::move(old_launcher_));
+    UpdateServerTest::TearDown();
+  }
+  void choose(std::vector<std::wstring> paths) {
+    set_file_chooser_for_tests([paths](std::wstring_view title, const FileFilter&) {
+      titles().push_back(narrow(title));
+      return paths;
+    });
+  }
+  static std::vector<std::string>& titles() {
+    static std::vector<std::string> t;
+    return t;
+  }
+  // The worker's reply (at most 30 s).
+  api::ApiResult wait(ActionPathStart& start) {
+    auto* running = std::get_if<action_path::Running>(&start);
+    if (!running) return api::plain_error("no worker");
+    for (int i = 0; i < 600; ++i) {
+      if (std::optional<api::ApiResult> r = running->reply.poll()) return std::move(*r);
+      Sleep(50);
+    }
+    return api::plain_error("timeout");
+  }
+  std::wstring write_file(const wchar_t* name, std::string_view bytes) {
+    const std::wstring path = files::join(root_, name);
+    EXPECT_TRUE(files::write_all(path, bytes));
+    return path;
+  }
+  std::wstring downloads() const { return files::join(profile_, L"Downloads"); }
+
+  std::wstring profile_;
+  std::vector<std::wstring> launched_;
+  ProcessLauncher old_launcher_;
+};
+
+TEST_F(ActionPaths, SaveWritesASafeNameInDownloadsAndNeverOverwrites) {
+  for (int round = 0; round < 2; ++round) {
+    ActionPathStart start =
+        start_special_action_path("save:/api/backups/bk-1/download|..\\..\\kopija.cadbak", client_, nullptr);
+    const api::ApiResult reply = wait(start);
+    ASSERT_TRUE(reply.ok()) << reply.error().message;
+    const std::wstring expected =
+        files::join(downloads(), round == 0 ? L"kopija.cadbak" : L"kopija (1).cadbak");
+    EXPECT_EQ(reply.value(), nlohmann::json({{"shranjeno", narrow(expected)}}));
+    EXPECT_EQ(files::read_all(expected).value_or(""), "VVBACKUP");
+  }
+  ActionPathStart plain = start_special_action_path("save:/api/backups/bk-1/download", client_, nullptr);
+  ASSERT_TRUE(wait(plain).ok());
+  EXPECT_TRUE(files::exists(files::join(downloads(), L"prenos.bin")));
+}
+
+TEST_F(ActionPaths, FailedSaveLeavesNoFile) {
+  test_server().control("POST", "/__test/script", {{"method", "GET"}, {"path", "/api/backups/bk-9/download"},
+                                                   {"status", 500}, {"body", {{"title", "Napaka strežnika."}}}});
+  ActionPathStart start = start_special_action_path("save:/api/backups/bk-9/download|pokvarjena.cadbak", client_, nullptr);
+  const api::ApiResult reply = wait(start);
+  ASSERT_FALSE(reply.ok());
+  EXPECT_EQ(reply.error().status, 500);
+  EXPECT_FALSE(files::exists(files::join(downloads(), L"pokvarjena.cadbak")));
+  EXPECT_FALSE(files::exists(files::join(downloads(), L"pokvarjena.cadbak.prenos")));
+}
+
+TEST_F(ActionPaths, BackupUploadArrivesIntactUnderTheFilesOwnName) {
+  std::string bytes;
+  for (int i = 0; i < 300000; ++i) bytes.push_back(static_cast<char>((i * 7919) & 0xFF));
+  bytes += "\r\n------vv";  // a delimiter-like tail the boundary must avoid
+  choose({write_file(L"naša kopija.cadbak", bytes), write_file(L"druga.cadbak", "x")});
+  ActionPathStart start = start_special_action_path("importmp:/api/backups/import", client_, nullptr);
+  ASSERT_TRUE(wait(start).ok());
+  const nlohmann::json fleet = test_server().control("GET", "/__test/periphery");
+  ASSERT_EQ(fleet["uploads"].size(), 1u);
+  const nlohmann::json& up = fleet["uploads"][0];
+  EXPECT_EQ(up["field"], "file");
+  EXPECT_EQ(up["fileName"], "naša kopija.cadbak");
+  EXPECT_EQ(up["size"], bytes.size());
+  EXPECT_EQ(up["sha256"], sha256_hex(bytes));
+  EXPECT_EQ(titles().back(), "Uvozi varnostno kopijo");
+}
+
+TEST_F(ActionPaths, LocalScriptIsAddedAndApprovedAndLimitedTo60KiB) {
+  std::string ok(61440, 'a');
+  ok[0] = '\xC3';  // invalid UTF-8: sent as the replacement character
+  choose({write_file(L"skripta.ps1", ok)});
+  ActionPathStart start = start_special_action_path("local:script-file", client_, nullptr);
+  ASSERT_TRUE(wait(start).ok());
+  const nlohmann::json fleet = test_server().control("GET", "/__test/periphery");
+  ASSERT_EQ(fleet["scripts"].size(), 1u);
+  EXPECT_EQ(fleet["scripts"][0]["name"], "skripta.ps1");
+  EXPECT_EQ(fleet["scripts"][0]["description"], "Naloženo iz računalnika: skripta.ps1");
+  EXPECT_EQ(fleet["scripts"][0]["timeoutSeconds"], 1800);
+  EXPECT_EQ(fleet["scripts"][0]["content"].get<std::string>().substr(0, 3), "\xEF\xBF\xBD");
+  EXPECT_EQ(fleet["approved"], nlohmann::json({"scr-1"}));
+
+  choose({write_file(L"velika.cmd", std::string(61441, 'b'))});
+  ActionPathStart big = start_special_action_path("local:script-file", client_, nullptr);
+  auto* message = std::get_if<action_path::Message>(&big);
+  ASSERT_NE(message, nullptr);
+  EXPECT_EQ(message->dialog.title, "Dodaj skripto");
+  EXPECT_EQ(message->dialog.text,
+            "Skripta je večja od 60 kB. Večje skripte in programe pošljite z »Nov program ali .cmd s povezave«.");
+  choose({files::join(root_, L"ni.ps1")});
+  ActionPathStart missing = start_special_action_path("local:script-file", client_, nullptr);
+  ASSERT_TRUE(std::holds_alternative<action_path::Message>(missing));
+  EXPECT_TRUE(std::get<action_path::Message>(missing).dialog.text.starts_with("Datoteke ni mogoče prebrati: "));
+  EXPECT_EQ(test_server().control("GET", "/__test/periphery")["scripts"].size(), 1u);
+}
+
+TEST_F(ActionPaths, ImportPostsTheFirstFileWithItsTypeAndNothingWithoutAChoice) {
+  choose({write_file(L"stranke.JSON", "{}"), write_file(L"b.json", "[]")});
+  ActionPathStart start = start_special_action_path("import:/api/import/customers", client_, nullptr);
+  ASSERT_TRUE(wait(start).ok());
+  const nlohmann::json fleet = test_server().control("GET", "/__test/periphery");
+  ASSERT_EQ(fleet["imports"].size(), 1u);
+  EXPECT_EQ(fleet["imports"][0]["contentType"], "text/csv");
+  EXPECT_EQ(fleet["imports"][0]["sha256"], sha256_hex("{}"));
+  choose({});
+  EXPECT_TRUE(std::holds_alternative<action_path::Done>(
+      start_special_action_path("import:/api/import/customers", client_, nullptr)));
+  set_file_chooser_for_tests(nullptr);
+  SetEnvironmentVariableW(L"KX_HIDDEN", L"1");  // no dialog is shown, nothing happens
+  EXPECT_TRUE(std::holds_alternative<action_path::Done>(
+      start_special_action_path("importmp:/api/backups/import", client_, nullptr)));
+  SetEnvironmentVariableW(L"KX_HIDDEN", nullptr);
+}
+
+TEST_F(ActionPaths, WebAndSheetReachTheLauncherQuoted) {
+  EXPECT_TRUE(std::holds_alternative<action_path::Done>(
+      start_special_action_path("web:/admin/#stran=insights", client_, nullptr)));
+  EXPECT_TRUE(std::holds_alternative<action_path::Done>(
+      start_special_action_path("web:/admin/\" \"--x", client_, nullptr)));
+  ASSERT_EQ(launched_.size(), 2u);
+  int argc = 0;
+  LPWSTR* argv = CommandLineToArgvW(launched_[0].c_str(), &argc);
+  ASSERT_EQ(argc, 3);
+  EXPECT_EQ(std::wstring(argv[1]), L"url.dll,FileProtocolHandler");
+  EXPECT_EQ(narrow(argv[2]), client_->base + "/admin/#stran=insights");
+  LocalFree(argv);
+  argv = CommandLineToArgvW(launched_[1].c_str(), &argc);
+  ASSERT_EQ(argc, 3);  // the quotes went into the address as %22, never into the command line
+  EXPECT_EQ(narrow(argv[2]), client_->base + "/admin/%22%20%22--x");
+  LocalFree(argv);
+
+  EXPECT_TRUE(std::holds_alternative<action_path::Done>(
+      start_special_action_path("sheet:/api/service-orders/so-1/label.html|S-1 nalepka", client_, nullptr)));
+  const std::wstring sheet = sheet_target("S-1 nalepka");
+  EXPECT_EQ(files::parent(sheet), files::join(files::temp_dir(), L"VelostranVuvi"));
+  for (int i = 0; i < 200 && launched_.size() < 3; ++i) Sleep(50);
+  ASSERT_EQ(launched_.size(), 3u);
+  argv = CommandLineToArgvW(launched_[2].c_str(), &argc);
+  ASSERT_EQ(argc, 3);
+  EXPECT_EQ(std::wstring(argv[2]), sheet);
+  LocalFree(argv);
+  EXPECT_EQ(files::read_all(sheet).value_or(""), "<!doctype html><title>Nalepka</title>");
+  (void)files::remove(sheet);
+  EXPECT_TRUE(std::holds_alternative<action_path::NotSpecial>(
+      start_special_action_path("/api/devices/d/commands/console.install", client_, nullptr)));
+}
+
+}  // namespace
+}  // namespace vv::shell

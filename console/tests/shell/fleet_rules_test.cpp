@@ -1,0 +1,449 @@
+// Tables of the pure rules of the main window's periphery and fleet views:
+// safe local names and openable addresses of the action paths, the camera
+// page's rows and sign-in link check, the palette's rank and hits, saved
+// views, ticket bodies, device edit bodies, the wall's filters and grid, the
+// recordings list and the update decision.
+#include <gtest/gtest.h>
+
+#include "shell/action_rules.h"
+#include "shell/device_edit.h"
+#include "shell/palette_logic.h"
+#include "shell/page_table.h"
+#include "shell/recordings.h"
+#include "shell/saved_views.h"
+#include "shell/tessol_rules.h"
+#include "shell/ticket_rules.h"
+#include "shell/update_decision.h"
+#include "shell/value_text.h"
+#include "shell/wall_rules.h"
+
+namespace vv::shell {
+namespace {
+
+using nlohmann::json;
+
+// ---- action paths ----
+
+TEST(ActionRules, SaveAndSheetRests) {
+  EXPECT_EQ(split_save_rest("/api/backups/7/download|kopija.cadbak").server_path, "/api/backups/7/download");
+  EXPECT_EQ(split_save_rest("/api/backups/7/download|kopija.cadbak").name, "kopija.cadbak");
+  EXPECT_EQ(split_save_rest("/api/x").name, "prenos.bin");
+  EXPECT_EQ(split_save_rest("/api/x|a|b").name, "a|b");
+  EXPECT_EQ(split_sheet_rest("/api/so/1/label.html").name, "list");
+  EXPECT_EQ(split_sheet_rest("/api/so/1/label.html|S-1-label").name, "S-1-label");
+}
+
+TEST(ActionRules, SafeBaseNames) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"kopija.cadbak", "kopija.cadbak"},
+      {"..\\..\\Windows\\win.ini", "win.ini"},
+      {"../../etc/passwd", "passwd"},
+      {"C:\\Users\\x\\a.txt", "a.txt"},
+      {"C:a.txt", "a.txt"},
+      {"D:", "prenos.bin"},
+      {"a:b.txt", "b.txt"},
+      {"ab:c.txt", "ab_c.txt"},
+      {"x\x01y\x1f.bin", "x_y_.bin"},
+      {"what?*<>|\".txt", "what______.txt"},
+      {"name. . .", "name"},
+      {"   ", "prenos.bin"},
+      {"", "prenos.bin"},
+      {"..", "prenos.bin"},
+      {"dir/", "prenos.bin"},
+      {"CON", "prenos.bin"},
+      {"con.txt", "prenos.bin"},
+      {"Lpt9.log", "prenos.bin"},
+      {"COM1 .txt", "prenos.bin"},
+      {"COM0.txt", "COM0.txt"},
+      {"console.txt", "console.txt"},
+      {"nul", "prenos.bin"},
+      {"Poročilo čšž.pdf", "Poročilo čšž.pdf"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(safe_base_name(in, "prenos.bin"), out) << in;
+  // Long names are cut at a character boundary.
+  const std::string long_name = std::string(200, 'a') + "č.txt";
+  const std::string cut = safe_base_name(long_name, "prenos.bin");
+  EXPECT_LE(cut.size(), 150u);
+  EXPECT_EQ(cut, std::string(150, 'a'));
+}
+
+TEST(ActionRules, NumberedAndSheetNames) {
+  EXPECT_EQ(numbered_name("kopija.cadbak", 1), "kopija (1).cadbak");
+  EXPECT_EQ(numbered_name("arhiv.tar.gz", 2), "arhiv.tar (2).gz");
+  EXPECT_EQ(numbered_name("prenos", 3), "prenos (3)");
+  EXPECT_EQ(numbered_name(".skrita", 1), ".skrita (1)");
+  EXPECT_EQ(sheet_file_name("S-1-label"), "S-1-label.html");
+  EXPECT_EQ(sheet_file_name("..\\..\\x"), "x.html");
+  EXPECT_EQ(sheet_file_name("PRN"), "list.html");
+  EXPECT_EQ(sheet_file_name(""), "list.html");
+}
+
+TEST(ActionRules, ImportTypesSizesAndAddresses) {
+  EXPECT_STREQ(import_content_type("C:\\a\\stranke.json"), "application/json");
+  EXPECT_STREQ(import_content_type("C:\\a\\stranke.JSON"), "text/csv");
+  EXPECT_STREQ(import_content_type("C:\\a\\stranke.csv"), "text/csv");
+  EXPECT_EQ(local_file_name("C:\\a\\b\\kopija.cadbak"), "kopija.cadbak");
+  EXPECT_EQ(local_file_name("kopija"), "kopija");
+  EXPECT_EQ(upload_size_refusal(max_upload_bytes), std::nullopt);
+  EXPECT_TRUE(upload_size_refusal(max_upload_bytes + 1).has_value());
+  EXPECT_EQ(web_address("https://s.example:8443/", "/admin/#stran=insights"),
+            "https://s.example:8443/admin/#stran=insights");
+  EXPECT_EQ(web_address("https://s.example///", "/admin/#servis=5"), "https://s.example/admin/#servis=5");
+  EXPECT_EQ(web_address("https://s.example", ""), "https://s.example");
+}
+
+TEST(ActionRules, OnlyHttpAndHttpsAddressesAreOpened) {
+  EXPECT_EQ(openable_web_url("https://s.example:8443/admin/#servis=5"), "https://s.example:8443/admin/#servis=5");
+  EXPECT_EQ(openable_web_url("HTTP://S.Example/a b"), "http://s.example/a%20b");
+  EXPECT_EQ(openable_web_url("https://s.example/\" --new-window \"x"), "https://s.example/%22%20--new-window%20%22x");
+  for (const char* refused : {"file:///C:/Windows/system32/calc.exe", "javascript:alert(1)", "C:\\Windows\\x.exe",
+                              "ms-settings:", "\\\\server\\share", "/relative", "",
+                              "https://a\"b.example/x", "https://a b.example/"})
+    EXPECT_EQ(openable_web_url(refused), std::nullopt) << refused;
+}
+
+// ---- camera page ----
+
+TEST(TessolRules, CustomerRowsAndSearch) {
+  const std::vector<json> customers = {
+      {{"id", "c1"}, {"name", "Kovačič d.o.o."}, {"companyName", "Kovačič"}, {"email", "a@b.si"}},
+      {{"id", "c2"}, {"email", "info@trnovo.si"}},
+      {{"id", "c3"}, {"name", "Šola"}, {"companyName", ""}, {"email", "x@y.si"}},
+      {{"name", "brez id"}},
+      {{"id", 4}, {"name", "število"}},
+      "niz",
+  };
+  auto rows = [&](std::string query) {
+    std::vector<std::string> out;
+    TessolCustomerFilter f{std::move(query)};
+    while (auto r = next_tessol_customer_row(f, customers)) out.push_back(r->id + ":" + r->title + ":" + r->subtitle);
+    return out;
+  };
+  EXPECT_EQ(rows(""), (std::vector<std::string>{"c1:Kovačič d.o.o.:Kovačič", "c2:Stranka:info@trnovo.si",
+                                               "c3:Šola:"}));
+  EXPECT_EQ(rows("trnovo"), (std::vector<std::string>{"c2:Stranka:info@trnovo.si"}));
+  EXPECT_EQ(rows("šola"), (std::vector<std::string>{"c3:Šola:"}));
+  EXPECT_EQ(rows("x@y"), (std::vector<std::string>{}));  // an empty company hides the e-mail
+  EXPECT_TRUE(own_cameras_match(""));
+  EXPECT_TRUE(own_cameras_match("kam"));
+  EXPECT_FALSE(own_cameras_match("x"));
+  EXPECT_EQ(tessol_customer_list(json::array({json{{"id", "a"}}})).size(), 1u);
+  EXPECT_EQ(tessol_customer_list(json{{"items", json::array({1, 2})}}).size(), 2u);
+  EXPECT_TRUE(tessol_customer_list(json{{"items", 3}}).empty());
+}
+
+TEST(TessolRules, SignInLinkCheck) {
+  const std::string portal = "https://kamere.example.si/";
+  EXPECT_EQ(checked_tessol_link("https://kamere.example.si/vuvi-prijava?t=abc", portal),
+            "https://kamere.example.si/vuvi-prijava?t=abc");
+  EXPECT_EQ(checked_tessol_link("https://KAMERE.example.si:443/vuvi-prijava", portal),
+            "https://kamere.example.si/vuvi-prijava");
+  for (const char* refused : {"http://kamere.example.si/vuvi-prijava?t=1", "https://u@kamere.example.si/vuvi-prijava",
+                              "https://u:p@kamere.example.si/vuvi-prijava", "https://drugi.example.si/vuvi-prijava",
+                              "https://kamere.example.si:8443/vuvi-prijava", "https://kamere.example.si/vuvi-prijava/",
+                              "https://kamere.example.si/VUVI-prijava", "https://kamere.example.si/", "ni url",
+                              "javascript:alert(1)"})
+    EXPECT_EQ(checked_tessol_link(refused, portal), std::nullopt) << refused;
+  EXPECT_TRUE(tessol_start_address().starts_with("https://"));
+}
+
+// ---- palette ----
+
+TEST(Palette, RankOfTitlesAndExtras) {
+  const std::vector<std::string> none;
+  EXPECT_EQ(match_rank("", "x", none), 0);
+  EXPECT_EQ(match_rank("naprave", "Naprave", none), 0);
+  EXPECT_EQ(match_rank("ra", "Računalnik A", none), 1);
+  EXPECT_EQ(match_rank("ra", "Stari računalnik", none), 2);
+  EXPECT_EQ(match_rank("xyz", "Stari računalnik", none), std::nullopt);
+  const std::vector<std::string> extras = {"dev-1", "", "Novak"};
+  EXPECT_EQ(match_rank("novak pc", "Pisarna PC", extras), 2);
+  EXPECT_EQ(match_rank("novak pc", "Pisarna", extras), std::nullopt);
+  EXPECT_EQ(match_rank(fold_for_search("ŠOLA"), "šola", none), 0);
+}
+
+json palette_user(std::vector<std::string> permissions) { return json{{"permissions", permissions}}; }
+
+TEST(Palette, RacunalnikiFindsTheDevicesPageAndObnovaTheBackups) {
+  const json user = palette_user({"devices.view", "backups.view", "devices.connect", "devices.enroll"});
+  auto page_labels = [&](std::string_view q) {
+    std::vector<std::string> out;
+    for (const PalettePageHit& h : collect_palette_hits({}, fold_for_search(q), user, false).pages)
+      out.push_back(std::string(nav_table[h.nav_position].label));
+    return out;
+  };
+  EXPECT_EQ(page_labels("racunalniki"), (std::vector<std::string>{"Naprave"}));
+  EXPECT_EQ(page_labels("RAČUNALNIKI"), (std::vector<std::string>{"Naprave"}));
+  EXPECT_EQ(page_labels("obnova"), (std::vector<std::string>{"Varnostne kopije"}));
+  // Without the permission the page is not offered.
+  const PaletteHits without = collect_palette_hits({}, "racunalniki", palette_user({}), false);
+  EXPECT_TRUE(without.pages.empty());
+  EXPECT_TRUE(without.actions.empty());
+}
+
+TEST(Palette, DeviceHitsRankedCutToFiveAndOnlineByPermission) {
+  std::vector<json> rows = {
+      {{"id", "d0"}, {"displayName", "Stari računalnik"}, {"state", "Online"}},
+      {{"id", "d1"}, {"displayName", "Računalnik A"}, {"state", "Busy"}, {"customerName", "Novak"}},
+      {{"id", "d2"}, {"displayName", "Računalnik B"}, {"state", "Online"}, {"isDisabled", true}},
+      {{"id", 3}, {"displayName", "Računalnik C"}},
+      {{"id", "d4"}, {"hostname", "ra"}},
+      {{"id", "d5"}, {"displayName", "Računalnik D"}, {"state", "Offline"}},
+      {{"id", "d6"}, {"displayName", "Računalnik E"}},
+      {{"id", "d7"}, {"displayName", "Računalnik F"}},
+      {{"id", "d8"}, {"displayName", "Računalnik G"}},
+  };
+  const json user = palette_user({"devices.connect"});
+  const PaletteHits hits = collect_palette_hits(rows, "ra", user, false);
+  ASSERT_EQ(hits.devices.size(), 5u);
+  EXPECT_EQ(hits.devices[0].id, "d1");
+  EXPECT_EQ(hits.devices[0].customer_name, "Novak");
+  EXPECT_TRUE(hits.devices[0].online);
+  EXPECT_FALSE(hits.devices[1].online);  // disabled
+  EXPECT_EQ(hits.devices[4].id, "d7");
+  const PaletteHits plain = collect_palette_hits(rows, "", palette_user({}), false);
+  ASSERT_EQ(plain.devices.size(), 5u);
+  EXPECT_EQ(plain.devices[0].id, "d0");
+  EXPECT_FALSE(plain.devices[0].online);  // no "devices.connect": never online
+  // Without permissions only the entries that need none: "Poveži", "Ravik" (not offered here) and so on.
+  std::size_t open_entries = 0;
+  for (const NavEntry& e : nav_table) open_entries += e.permission.empty() && e.label != "Ravik";
+  EXPECT_EQ(plain.pages.size(), std::min<std::size_t>(open_entries, 5));
+  EXPECT_EQ(collect_palette_hits(rows, "", palette_user({}), true).pages.size(), std::min<std::size_t>(open_entries + 1, 5));
+  // The quick actions by permission and extra word.
+  const PaletteHits actions = collect_palette_hits({}, "pomoc", palette_user({"devices.connect", "devices.enroll"}), false);
+  ASSERT_EQ(actions.actions.size(), 1u);
+  EXPECT_EQ(actions.actions[0]->key, "quick");
+}
+
+TEST(Palette, SelectionWrapsAndNotesLimits) {
+  EXPECT_EQ(move_palette_selection(0, 3, true, false), 1u);
+  EXPECT_EQ(move_palette_selection(2, 3, true, false), 0u);
+  EXPECT_EQ(move_palette_selection(0, 3, false, true), 2u);
+  EXPECT_EQ(move_palette_selection(7, 3, false, false), 2u);
+  EXPECT_EQ(move_palette_selection(4, 0, true, true), 0u);
+  EXPECT_FALSE(notes_text_searchable(trim_white("  ab  ")));
+  EXPECT_TRUE(notes_text_searchable(trim_white("  abc  ")));
+  EXPECT_TRUE(notes_text_searchable("ččč"));
+  EXPECT_TRUE(notes_text_searchable(std::string(100, 'x')));
+  EXPECT_FALSE(notes_text_searchable(std::string(101, 'x')));
+  EXPECT_EQ(collapse_white("  a \n\t b  "), "a b");
+  EXPECT_EQ(notes_status_text(NotesState::Idle, std::nullopt, false), "Vpiši od 3 do 100 znakov.");
+  EXPECT_EQ(notes_status_text(NotesState::Searching, std::nullopt, false), "Iščem po opombah …");
+  EXPECT_EQ(notes_status_text(NotesState::Idle, std::nullopt, true), "Iskanje opomb ni uspelo. Poskusi znova.");
+  EXPECT_EQ(notes_status_text(NotesState::Idle, json::object(), false), "Ni ujemajočih se opomb.");
+  EXPECT_EQ(notes_status_text(NotesState::Idle, json::array({1}), false), "Odpri računalnik na zavihku Opombe.");
+  const std::string_view tabs[] = {"Pregled", "Opombe"};
+  EXPECT_EQ(notes_tab_position(tabs), 1u);
+}
+
+// ---- saved views ----
+
+TEST(SavedViews, SaveUpdateOpenRemove) {
+  settings::Settings s;
+  EXPECT_EQ(view_id("Pisarna"), "custom:pisarna");
+  EXPECT_EQ(view_id(" PISARNA! "), "custom:pisarna");
+  s = with_view_saved(s, "Pisarna", ViewLayout{"Naprave", {"STANJE"}, std::nullopt, ""});
+  ASSERT_EQ(s.saved_workspaces.size(), 1u);
+  EXPECT_EQ(s.workspace, std::optional<std::string>("custom:pisarna"));
+  EXPECT_EQ(s.folded, std::optional<std::vector<std::string>>(std::vector<std::string>{"STANJE"}));
+  const ViewNameCheck again = check_view_name(s, " pisarna! ");
+  EXPECT_TRUE(again.updates);
+  EXPECT_TRUE(again.can_save);
+  EXPECT_EQ(again.trimmed, "pisarna!");
+  s = with_view_saved(s, "Druga", ViewLayout{"Pregled", {}, settings::SavedDevice{"d1", "PC"}, "Opombe"});
+  s = with_view_saved(s, again.trimmed, ViewLayout{"Stena", {}, std::nullopt, "Opombe"});
+  ASSERT_EQ(s.saved_workspaces.size(), 2u);
+  EXPECT_EQ(s.saved_workspaces[0].name, "pisarna!");  // replaced in place
+  EXPECT_EQ(s.saved_workspaces[0].start, "Stena");
+  EXPECT_EQ(s.saved_workspaces[0].tab, "");  // no device page, no tab
+  EXPECT_EQ(s.saved_workspaces[1].tab, "Opombe");
+  s = with_view_opened(s, 1);
+  EXPECT_EQ(s.workspace, std::optional<std::string>("custom:druga"));
+  s = with_view_removed(s, 1, {"X"});
+  EXPECT_EQ(s.saved_workspaces.size(), 1u);
+  EXPECT_EQ(s.workspace, std::nullopt);
+  EXPECT_EQ(s.folded, std::optional<std::vector<std::string>>(std::vector<std::string>{"X"}));
+  EXPECT_EQ(view_save_failed_text("Disk je poln."), "Pogleda ni mogoče shraniti: Disk je poln.");
+}
+
+TEST(SavedViews, NameLimits) {
+  settings::Settings s;
+  EXPECT_FALSE(check_view_name(s, "---").can_save);
+  EXPECT_TRUE(check_view_name(s, std::string(32, 'a')).can_save);
+  const ViewNameCheck long_name = check_view_name(s, "  " + std::string(33, 'a') + "  ");
+  EXPECT_FALSE(long_name.can_save);
+  EXPECT_EQ(long_name.note, "Ime ima lahko največ 32 znakov.");
+  EXPECT_TRUE(check_view_name(s, std::string(16, 'a') + "čččččččččččččččč").can_save);
+  EXPECT_EQ(check_view_name(s, "x").note, "Pogledi se shranijo v tem računalniku.");
+  for (int i = 0; i < 6; ++i) s = with_view_saved(s, "v" + std::to_string(i), ViewLayout{"Naprave"});
+  const ViewNameCheck full = check_view_name(s, "nov");
+  EXPECT_FALSE(full.can_save);
+  EXPECT_EQ(full.note, "Shranjenih je 6 pogledov. Izberi obstoječe ime za posodobitev.");
+  EXPECT_TRUE(check_view_name(s, "V3").can_save);
+  EXPECT_TRUE(check_view_name(s, "V3").updates);
+}
+
+// ---- tickets ----
+
+TEST(Tickets, CaptionsItemsAndBodies) {
+  EXPECT_EQ(ticket_status_caption("waiting-customer"), "Čaka stranko");
+  EXPECT_EQ(ticket_status_caption("odprt"), "odprt");
+  EXPECT_EQ(ticket_priority_caption("urgent"), "Nujno");
+  EXPECT_EQ(ticket_priority_caption("x"), "x");
+  const auto closed = ticket_action_items(json{{"status", "closed"}});
+  EXPECT_TRUE(closed[0].enabled && closed[1].enabled && closed[2].enabled && closed[3].enabled);
+  EXPECT_FALSE(closed[4].enabled);
+  EXPECT_FALSE(closed[5].enabled);  // no device
+  EXPECT_TRUE(ticket_action_items(json{{"deviceId", "d"}})[5].enabled);
+  EXPECT_EQ(ticket_action_body(0), json({{"assignToMe", true}}));
+  EXPECT_EQ(ticket_action_body(1), json({{"status", "in-progress"}}));
+  EXPECT_EQ(ticket_action_body(4), json({{"status", "closed"}}));
+  EXPECT_EQ(ticket_action_body(5), std::nullopt);
+  EXPECT_EQ(ticket_priority_body(3), json({{"priority", "urgent"}}));
+  EXPECT_EQ(ticket_comment_body("  Pozdravljeni \n", false).dump(), R"({"internal":false,"text":"Pozdravljeni"})");
+  EXPECT_EQ(ticket_device_row(json{{"deviceId", "d1"}}), json({{"deviceId", "d1"}, {"deviceName", ""}}));
+  EXPECT_EQ(ticket_people_line(json{{"customerName", "A"}, {"requesterName", ""}, {"assignedToName", "B"}}), "A · B");
+  EXPECT_EQ(ticket_meta_line(json{{"priority", "high"}, {"status", "new"}}), "Visoka · Novo · rok ");
+  EXPECT_EQ(ticket_comment_header(json{{"author", "Ana"}, {"internal", true}, {"at", 5}}),
+            "Ana (interna opomba) · 5");
+}
+
+// ---- device edit forms ----
+
+TEST(DeviceEdit, InitialAnswersAndBodies) {
+  const json record = {{"summary", {{"displayName", "PC"}, {"customerId", "c1"}, {"groupId", ""},
+                                    {"tags", {"a", "Unattended-Approved", 5, "CONFIRM-connect", "b"}}}},
+                       {"updateChannel", "Beta"}};
+  const json initial = open_device_edit_form(record);
+  EXPECT_EQ(initial["tags"], "a b");
+  EXPECT_EQ(initial["confirmConnect"], true);
+  EXPECT_EQ(initial["unattended"], true);
+  EXPECT_EQ(initial["primaryMac"], nullptr);
+  EXPECT_EQ(initial["updateChannel"], "Beta");
+  // Saved unchanged: the ordinary tags, then the two consent tags in this order.
+  const json body = device_edit_body(json{{"tags", initial["tags"]}, {"confirmConnect", true}, {"unattended", true},
+                                          {"primaryMac", nullptr}, {"updateChannel", "Beta"}},
+                                     initial);
+  EXPECT_EQ(body.dump(),
+            R"({"primaryMac":null,"tags":["a","b","unattended-approved","confirm-connect"],"updateChannel":"Beta"})");
+  EXPECT_EQ(device_edit_body(json{{"tags", "  x   y "}, {"confirmConnect", false}, {"unattended", false}}, initial)["tags"],
+            json({"x", "y"}));
+  EXPECT_EQ(device_edit_body(json{{"tags", ""}, {"confirmConnect", false}, {"unattended", false}}, initial)["tags"],
+            json::array());
+  // Removing a customer that was set; a group that was empty gives no clearGroup.
+  const json edit = device_edit_body(json{{"displayName", "PC"}, {"customerId", nullptr}, {"groupId", nullptr}}, initial);
+  EXPECT_EQ(edit.dump(), R"({"clearCustomer":true,"customerId":null,"displayName":"PC","groupId":null})");
+  const json no_record = open_device_edit_form(nullptr);
+  EXPECT_EQ(no_record["tags"], "");
+  EXPECT_EQ(no_record["confirmConnect"], false);
+  EXPECT_EQ(no_record["displayName"], nullptr);
+  EXPECT_EQ(open_device_edit_form(json{{"summary", {{"tags", {"", "x"}}}}})["tags"], " x");
+  const std::vector<std::pair<std::string, std::string>> channel = {{"Stable", "Stabilni"}, {"Beta", "Beta"}};
+  EXPECT_EQ(form_answer_value(channel, "Stable"), "Stabilni");
+  EXPECT_EQ(form_answer_value(channel, "stable"), "stable");
+  EXPECT_EQ(split_white("\xC2\xA0 a\xE2\x80\x83" "b "), (std::vector<std::string>{"a", "b"}));
+}
+
+// ---- wall ----
+
+TEST(Wall, DuplicatesFiltersGroupsAndGrid) {
+  const std::vector<json> rows = {
+      {{"deviceName", "PC"}, {"customerName", "K"}, {"online", false}, {"lastSeenAt", "2026-01-02"}},
+      {{"deviceName", "pc "}, {"customerName", "k"}, {"online", true}, {"lastSeenAt", "2026-01-01"}},
+      {{"deviceName", "PC"}, {"customerName", "Drugi"}},
+      {{"deviceName", ""}},
+      {{"deviceName", ""}},
+      {{"deviceName", "A"}, {"customerName", "X"}, {"lastSeenAt", "1"}},
+      {{"deviceName", "a"}, {"customerName", "X"}, {"lastSeenAt", "1"}},
+      {{"deviceName", "B"}, {"lastSeenAt", "1"}},
+      {{"deviceName", "b"}, {"lastSeenAt", "2"}},
+      "niz",
+  };
+  const std::vector<json> kept = distinct_wall_rows(rows);
+  ASSERT_EQ(kept.size(), 7u);
+  EXPECT_EQ(kept[0]["deviceName"], "pc ");  // the online one, at its own position
+  EXPECT_EQ(kept[1]["customerName"], "Drugi");
+  EXPECT_EQ(kept[4]["deviceName"], "A");     // equal: the first
+  EXPECT_EQ(kept[5]["deviceName"], "b");     // greater lastSeenAt
+  const json r = {{"deviceName", "Blagajna"}, {"localIp", "10.0.0.5"}, {"health", "Warning"}, {"online", true}};
+  EXPECT_TRUE(wall_row_passes(r, 3, "10.0"));
+  EXPECT_FALSE(wall_row_passes(r, 3, " 10"));
+  EXPECT_FALSE(wall_row_passes(r, 2, ""));
+  EXPECT_TRUE(wall_row_passes(r, 1, "blag"));
+  const json a = {{"companyName", "Beta"}}, b = {{"companyName", "alfa"}}, c = {{"companyName", ""}, {"customerName", "Z"}};
+  EXPECT_TRUE(compare_wall_rows(b, a));
+  EXPECT_EQ(wall_group_key(c), "");
+  EXPECT_EQ(wall_group_key(json{{"customerName", "Z"}}), "Z");
+  EXPECT_EQ(wall_grid(291).columns, 1);
+  EXPECT_EQ(wall_grid(596).columns, 2);
+  EXPECT_FLOAT_EQ(wall_grid(188).thumb_height, 120);
+  EXPECT_FLOAT_EQ(wall_grid(428).thumb_height, 200);
+  EXPECT_FLOAT_EQ(wall_grid(428).tile_height, 402);
+  EXPECT_EQ(wall_pill(json{{"helpRequested", true}, {"online", true}}).label, "Prosi za pomoč");
+  EXPECT_EQ(wall_pill(json::object()).label, "Brez povezave");
+  EXPECT_EQ(wall_user_line(json{{"user", "ana"}, {"locked", true}}), "ana · zaklenjeno");
+  EXPECT_EQ(wall_user_line(json::object()), "Ni prijavljenega uporabnika");
+  const WallCounts counts = count_wall_rows(kept);
+  EXPECT_EQ(counts.all, 7u);
+  EXPECT_EQ(counts.online, 1u);
+}
+
+// ---- recordings ----
+
+TEST(Recordings, OptionsAndTexts) {
+  const json reply = {{"items", {{{"id", "s1"}, {"endedAt", "x"}, {"startedAt", "2026-03-05T09:07:31Z"},
+                                  {"deviceName", "PC"}},
+                                 {{"id", "s2"}, {"endedAt", "x"}},
+                                 {{"id", "s3"}, {"endedAt", nullptr}},
+                                 {{"id", 4}, {"endedAt", "x"}}}}};
+  const auto options = recording_options(reply);
+  ASSERT_EQ(options.size(), 2u);
+  EXPECT_EQ(options[0].second, "PC · 2026-03-05 09:07");
+  EXPECT_EQ(options[1].second, "Naprava · ");
+  EXPECT_TRUE(recording_options(json::array()).empty());
+  EXPECT_EQ(recording_label(options, "s2"), "Naprava · ");
+  EXPECT_EQ(recording_label(options, "zz"), "Posnetek seje");
+  EXPECT_EQ(recording_failure_text(404, "Ni najdeno."), "Za to sejo ni posnetka.");
+  EXPECT_EQ(recording_failure_text(500, "Napaka."), "Napaka.");
+}
+
+// ---- update decision ----
+
+TEST(UpdateDecision, NoticePromptAndAnnouncement) {
+  const auto t0 = UpdateClock::now();
+  UpdateCountdown c;
+  // Sessions open: one prompt per version, only while the slot is idle.
+  EXPECT_EQ(decide_update(c, {"1.5", 2, false, true, t0}).step, UpdateStep::None);
+  EXPECT_EQ(decide_update(c, {"1.5", 2, true, true, t0}).step, UpdateStep::Prompt);
+  EXPECT_EQ(decide_update(c, {"1.5", 2, true, true, t0}).step, UpdateStep::None);
+  // Sessions closed later: the notice starts without another prompt.
+  UpdateDecision d = decide_update(c, {"1.5", 0, true, true, t0});
+  EXPECT_EQ(d.step, UpdateStep::Countdown);
+  EXPECT_TRUE(d.take_staged);
+  EXPECT_EQ(decide_update(c, {std::nullopt, 0, true, true, t0 + std::chrono::milliseconds(10000)}).step,
+            UpdateStep::None);
+  // The slot is busy when the notice ends: it waits.
+  EXPECT_EQ(decide_update(c, {std::nullopt, 0, false, true, t0 + std::chrono::milliseconds(10001)}).step,
+            UpdateStep::None);
+  EXPECT_EQ(decide_update(c, {std::nullopt, 0, true, true, t0 + std::chrono::milliseconds(10001)}).step,
+            UpdateStep::Install);
+  EXPECT_FALSE(c.restart_at);
+  // A session opened during the notice: nothing is installed.
+  UpdateCountdown c2;
+  decide_update(c2, {"1.6", 0, true, true, t0});
+  EXPECT_EQ(decide_update(c2, {std::nullopt, 1, true, true, t0 + std::chrono::seconds(11)}).step, UpdateStep::None);
+  EXPECT_FALSE(c2.restart_at);
+  // A folder it cannot write: one announcement per version.
+  UpdateCountdown c3;
+  EXPECT_EQ(decide_update(c3, {"1.7", 0, true, false, t0}).step, UpdateStep::NotWritable);
+  d = decide_update(c3, {"1.7", 0, true, false, t0});
+  EXPECT_EQ(d.step, UpdateStep::Dropped);
+  EXPECT_TRUE(d.take_staged);
+  EXPECT_EQ(decide_update(c3, {"1.8", 0, true, false, t0}).step, UpdateStep::NotWritable);
+  EXPECT_EQ(update_countdown_text("1.5"),
+            "Nova različica konzole 1.5: čez 10 sekund se reriziv sama posodobi in znova zažene.");
+}
+
+}  // namespace
+}  // namespace vv::shell

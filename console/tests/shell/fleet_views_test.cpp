@@ -1,0 +1,113 @@
+// The wall and the ticket pane drawn in a hidden window against the test
+// server: the thumbnail command with its exact body and the JPEG shown on the
+// tile; a ticket loaded with its conversation, taken over and answered, and a
+// failed answer that keeps the typed text.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "kit/widget_window.h"
+#include "shell/tickets_pane.h"
+#include "shell/wall.h"
+#include "support/update_offers.h"
+
+namespace vv::shell {
+namespace {
+
+using kit::testing::WidgetWindow;
+using testing_support::test_server;
+
+const nlohmann::json user = {{"permissions", {"devices.connect", "tickets.edit"}}};
+
+class FleetViews : public testing_support::UpdateServerTest {
+ protected:
+  void SetUp() override {
+    UpdateServerTest::SetUp();
+    ASSERT_TRUE(w_.ok()) << w_.error;
+    test_server().control("POST", "/__test/periphery", {{"reset", true}});
+  }
+  // Clicks the first drawn text `label`.
+  void click(const std::string& label) {
+    const gfx::RecordedText* at = nullptr;
+    for (const gfx::RecordedText& t : w_.ui().renderer.texts)
+      if (t.text == label && !at) at = &t;
+    ASSERT_NE(at, nullptr) << label;
+    const float x = at->rect.x + at->rect.w / 2, y = at->rect.y + at->rect.h / 2;
+    w_.move(x, y);
+    w_.press(x, y);
+    w_.release(x, y);
+  }
+  WidgetWindow w_;
+};
+
+TEST_F(FleetViews, ThumbnailIsTakenOnlyWhenAskedAndShownOnTheTile) {
+  const std::vector<nlohmann::json> rows = {
+      {{"deviceId", "dev-a1"}, {"deviceName", "Pisarna 1"}, {"online", true}},
+      {{"deviceId", "dev-b2"}, {"deviceName", "Šola"}, {"online", false}}};
+  WallState wall;
+  w_.ui().renderer.record_on = true;
+  const gfx::Rect area{0, 0, 900, 700};
+  w_.frame([&](kit::Ui& ui) { (void)draw_wall(ui, wall, rows, client_, user, w_.hwnd(), area); });
+  EXPECT_FALSE(wall.preview);  // nothing by itself
+  click("Sličica");
+  for (int i = 0; i < 300 && wall.thumbnails.empty(); ++i) {
+    w_.frame([&](kit::Ui& ui) { (void)draw_wall(ui, wall, rows, client_, user, w_.hwnd(), area); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  std::string shown;
+  for (const kit::Toast& t : w_.ui().toasts) shown += t.text + "\n";
+  ASSERT_EQ(wall.thumbnails.count("dev-a1"), 1u) << shown;
+  EXPECT_EQ(wall.thumbnails["dev-a1"].width, 320u);
+  EXPECT_EQ(wall.thumbnails["dev-a1"].height, 180u);
+  EXPECT_EQ(wall.status_text, "Sličica zaslona je posneta in zabeležena v dnevniku.");
+  const nlohmann::json previews = test_server().control("GET", "/__test/previews");
+  ASSERT_GE(previews.size(), 1u);
+  EXPECT_EQ(previews.back()["id"], "dev-a1");
+  EXPECT_EQ(previews.back()["body"].dump(), R"({"args":null,"timeoutSeconds":30})");
+}
+
+TEST_F(FleetViews, TicketIsTakenOverAndAFailedReplyKeepsItsText) {
+  TicketPaneState pane;
+  const nlohmann::json row = {{"id", "tk-1"}, {"code", "Z-101"}, {"title", "Tiskalnik ne tiska"}, {"status", "new"}};
+  const gfx::Rect area{0, 0, 700, 640};
+  w_.ui().renderer.record_on = true;
+  const auto frames = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      w_.frame([&](kit::Ui& ui) { (void)draw_tickets_page(ui, pane, client_, user, w_.hwnd(), area, row); });
+      std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+  };
+  frames(1);
+  for (int i = 0; i < 200 && !pane.ticket_detail; ++i) frames(1);
+  ASSERT_TRUE(pane.ticket_detail);
+  frames(1);
+  click("Prevzemi");
+  for (int i = 0; i < 200 && test_server().control("GET", "/__test/periphery")["ticket_changes"].empty(); ++i) frames(1);
+  const nlohmann::json changes = test_server().control("GET", "/__test/periphery")["ticket_changes"];
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_EQ(changes[0]["body"], nlohmann::json({{"assignToMe", true}}));
+
+  // A reply the server refuses: the typed text comes back and an error toast says why.
+  test_server().control("POST", "/__test/script", {{"method", "POST"}, {"path", "/api/tickets/tk-1/comments"},
+                                                   {"status", 500}, {"body", {{"title", "Napaka strežnika."}}}});
+  pane.reply_text = "  Pozdravljeni  ";
+  frames(1);
+  click("Odgovori stranki");
+  frames(1);
+  EXPECT_EQ(pane.reply_text, "");
+  for (int i = 0; i < 200 && pane.reply_text.empty(); ++i) frames(1);
+  EXPECT_EQ(pane.reply_text, "  Pozdravljeni  ");
+  bool toast = false;
+  for (const kit::Toast& t : w_.ui().toasts) toast |= t.kind == kit::ToastKind::Error && t.text == "Napaka strežnika.";
+  EXPECT_TRUE(toast);
+  // Sent again as an internal note: trimmed, internal.
+  frames(1);
+  click("Interna opomba");
+  for (int i = 0; i < 200 && test_server().control("GET", "/__test/periphery")["comments"].empty(); ++i) frames(1);
+  const nlohmann::json comments = test_server().control("GET", "/__test/periphery")["comments"];
+  ASSERT_EQ(comments.size(), 1u);
+  EXPECT_EQ(comments[0]["body"].dump(), R"({"internal":true,"text":"Pozdravljeni"})");
+}
+
+}  // namespace
+}  // namespace vv::shell

@@ -1,5 +1,6 @@
-"""The fleet pages end to end: the device list's KX_TEST_CONNECT hook opens a
-session with the quality and fps settings under the current sign-in, five
+"""The fleet pages end to end: the device list's KX_TEST_CONNECT hook and the
+home page's quick search with Enter open a session with the quality and fps
+settings under the current sign-in, a computer registered twice is one row, five
 DeviceOffline events in one hub message reload the device list once, a new
 computer awaiting approval is approved from its question, a declined join
 request answers {"allow": false}, and screenshots of the dashboard and of the
@@ -61,18 +62,58 @@ class FleetTest(harness.ServerTestCase):
 
     def test_connect_hook_opens_the_session_with_the_settings_under_this_sign_in(self):
         c = self.start({"workspace": "all", "fps": 24}, {"KX_TEST_CONNECT": "*"})
-        # The first row is the later registration of the computer registered twice.
-        sent = harness.wait_until(lambda: self.requests("/api/devices/dev-a2/connect"), 40)
+        # The first row is the later registration of the computer registered twice; the hook is spent after it.
+        self.assert_session_opened(c, "dev-a2", "Pisarna 1 (nova namestitev)")
+        self.assertTrue(c.close_window(harness.MAIN_TITLE))
+        c.wait()
+
+    def assert_session_opened(self, c, device_id, caption):
+        """One connect for the device; the session window opened with the settings, under this sign-in."""
+        sent = harness.wait_until(lambda: self.requests("/api/devices/%s/connect" % device_id), 40)
         self.assertTrue(sent, self.server.requests())
         self.assertEqual(sent[0]["query"], "autoSignIn=true")
         opened = c.wait_log(lambda e: e[1] == "seja" and "odprta" in e[3], 30)
         self.assertTrue(opened, c.log_text())
-        self.assertIn("naprava Pisarna 1 (nova namestitev) (dev-a2), kakovost 100 %, 24 sl./s", opened[3])
+        self.assertIn("naprava %s (%s), kakovost 100 %%, 24 sl./s" % (caption, device_id), opened[3])
         # A description under an older sign-in would be ended at once; this one reaches the relay.
         self.assertTrue(harness.wait_until(lambda: self.server.get("/__test/relay/state")["connections"] >= 1, 30),
                         c.log_text())
-        self.assertEqual(len(self.requests("/api/devices/dev-a2/connect")), 1)  # the hook is spent
-        self.assertEqual(len(self.requests("/api/devices/dev-a1/connect")), 0)
+        connects = [r for r in self.server.requests() if r["path"].endswith("/connect")]
+        self.assertEqual([r["path"] for r in connects], ["/api/devices/%s/connect" % device_id])
+
+    def test_the_home_search_connects_its_single_hit_on_enter(self):
+        def device(i, name, host):
+            return {"id": "dev-%d" % i, "displayName": name, "hostname": host, "customerId": "c9",
+                    "customerName": "Mizarstvo Kralj", "primaryMac": "02:00:00:00:00:%02x" % i, "state": "Online",
+                    "health": "Healthy", "registeredAt": "2026-01-01T00:00:00Z"}
+        # "pc-1" is in one name only as a part of "PC-12"; the other hosts do not hold it.
+        self.server.post("/__test/shell", {"devices": [device(1, "Recepcija", "PC-1"), device(12, "Pisarna 12", "PC-12"),
+                                                       device(21, "Skladišče", "PC-21")]})
+        # Typed and entered at once: an Enter before the list has arrived connects once it is here.
+        c = self.start({"fps": 24}, {"KX_TEST_SCRIPT": "type:PC-12;key:13"})
+        self.assert_session_opened(c, "dev-12", "Pisarna 12")
+        self.assertTrue(c.close_window(harness.MAIN_TITLE))
+        c.wait()
+
+    def test_a_computer_registered_twice_is_one_row(self):
+        c = harness.Console()
+        dumps = [c.dir / ("list%02d.txt" % k) for k in range(12)]
+        script = "page:Naprave;" + ";".join("w;dump:%s;w" % harness.windows_path(d) for d in dumps)
+        c.start(env=dict(harness.TEST_USER, KX_TEST_SERVER=self.server.url, KX_TEST_SCRIPT=script))
+        self.assertTrue(c.wait_window(harness.MAIN_TITLE), c.log_text())
+
+        def loaded():
+            for d in dumps:
+                lines = d.read_text("utf-8").split("\n") if d.exists() else []
+                if "Šolski računalnik" in lines:
+                    return lines
+            return None
+        lines = harness.wait_until(loaded, 60)
+        self.assertTrue(lines, c.log_text())
+        # The later registration stands in for both; twins without a usable MAC both stay.
+        self.assertEqual(lines.count("Pisarna 1 (nova namestitev)"), 1, lines)
+        self.assertNotIn("Pisarna 1", lines)
+        self.assertEqual(lines.count("Blagajna"), 2, lines)
         self.assertTrue(c.close_window(harness.MAIN_TITLE))
         c.wait()
 

@@ -53,6 +53,7 @@ struct DeviceListState {
   std::vector<std::string> recent_device_ids;  // most recent first
   std::optional<int> home_tab;
   float home_scroll = 0;
+  bool home_search_waiting = false;  // Enter came before the first list
 
   // derived from the rows, built again only when they or the filters change
   SearchIndex search_index;

@@ -117,10 +117,15 @@ class FleetTest(harness.ServerTestCase):
         self.assertTrue(c.close_window(harness.MAIN_TITLE))
         c.wait()
 
-    def test_five_offline_events_in_one_message_reload_the_list_once(self):
+    def start_listening(self):
+        """A console whose hub is connected and whose first device list has been asked for."""
         c = self.start()
         self.wait_hub(c)
         self.assertTrue(harness.wait_until(lambda: self.requests("/api/devices")))
+        return c
+
+    def test_five_offline_events_in_one_message_reload_the_list_once(self):
+        c = self.start_listening()
         time.sleep(3.5)  # past the gap after the start's own fetch
         self.push(*[{"type": "DeviceOffline", "deviceId": "dev-a1"} for _ in range(5)])
         self.assertTrue(harness.wait_until(
@@ -132,9 +137,7 @@ class FleetTest(harness.ServerTestCase):
         c.wait()
 
     def test_a_new_computer_awaiting_approval_reloads_at_once_and_asks(self):
-        c = self.start()
-        self.wait_hub(c)
-        self.assertTrue(harness.wait_until(lambda: self.requests("/api/devices")))
+        c = self.start_listening()
         self.push({"type": "DeviceRegistered", "payload": {"id": "dev-new", "isDisabled": True,
                                                            "tags": ["Awaiting-APPROVAL"], "displayName": "Kuhinja",
                                                            "customerName": "Kmetija"}})

@@ -26,6 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   (void)shell::local_time_text(text, true, shell::fixed_offset_zone(zone_minutes));
   (void)shell::iso_text_plain(text);
+  if (is_valid_utf8(text))
+    fuzz::require(is_valid_utf8(shell::audit_time_text(text, shell::fixed_offset_zone(zone_minutes))),
+                  "an audit time cut stays valid UTF-8");
   (void)shell::relative_time_text(nlohmann::json(to_valid_utf8(text)), now);
 
   // The whole input as a reply.

@@ -11,7 +11,7 @@ wine_env_up() {
     fdfile="$(mktemp)"
     Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fdfile" >/dev/null 2>&1 &
     VV_XVFB_PID=$!
-    for _ in $(seq 1 100); do
+    for _ in $(seq 1 300); do
       n="$(head -n 1 "$fdfile" 2>/dev/null || true)"
       [ -n "$n" ] && break
       kill -0 "$VV_XVFB_PID" 2>/dev/null || break
@@ -27,7 +27,14 @@ wine_env_up() {
   mkdir -p "$WINEPREFIX"
   if [ ! -f "$WINEPREFIX/.vv-ready" ]; then
     echo "preparing the Wine prefix (once)"
-    timeout 300 wineboot -i >/dev/null 2>&1 || true
+    local rc=0
+    timeout 300 wineboot -i >/dev/null 2>&1 || rc=$?
+    # A prefix whose start hung is not marked ready, so the next run makes it again.
+    if [ "$rc" -eq 124 ]; then
+      echo "wineboot did not finish within 300 s" >&2
+      wineserver -k >/dev/null 2>&1 || true
+      return 1
+    fi
     wineserver -w
     touch "$WINEPREFIX/.vv-ready"
   fi

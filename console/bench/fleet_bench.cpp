@@ -9,28 +9,15 @@
 #include <functional>
 #include <vector>
 
-#include "gfx/renderer.h"
-#include "gfx/text.h"
-#include "kit/window.h"
+#include "bench_support.h"
 #include "shell/fleet_pages.h"
 
 namespace {
 
 using vv::shell::DeviceListState;
 
-double thread_cpu_ms() {
-  FILETIME created, exited, kernel, user;
-  GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
-  auto ticks = [](FILETIME f) { return (static_cast<unsigned long long>(f.dwHighDateTime) << 32) | f.dwLowDateTime; };
-  return static_cast<double>(ticks(kernel) + ticks(user)) / 10000.0;
-}
-
-double wall_ms() {
-  LARGE_INTEGER f, t;
-  QueryPerformanceFrequency(&f);
-  QueryPerformanceCounter(&t);
-  return static_cast<double>(t.QuadPart) * 1000.0 / static_cast<double>(f.QuadPart);
-}
+using vv::bench::thread_cpu_ms;
+using vv::bench::wall_ms;
 
 nlohmann::json device(std::size_t i) {
   char id[32];
@@ -95,48 +82,18 @@ double refilter_ms(Page& p, int rounds, const std::function<void(int)>& change) 
 }  // namespace
 
 int main() {
-  SetEnvironmentVariableW(L"KX_HIDDEN", L"1");
-  SetEnvironmentVariableW(L"RUVEDIRADORUZ_ADMIN_DATA", L"C:\\vv-bench-data");
-  CreateDirectoryW(L"C:\\vv-bench-data", nullptr);
-  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  auto hwnd = vv::kit::create_window(
-      vv::kit::WindowOptions{"Velostran Vuvi Reriziv", {900, 560}, {1380, 860}, false, false, true, true});
-  if (!hwnd) return 1;
-  const vv::kit::WindowState* ws = vv::kit::window_state(*hwnd);
-  auto r = vv::gfx::create_renderer(*hwnd, static_cast<std::uint32_t>(ws->client_size.w),
-                                    static_cast<std::uint32_t>(ws->client_size.h), ws->dpi, false);
-  if (!r) return 1;
-  vv::kit::Ui ui = vv::kit::new_ui(std::move(*r), vv::kit::palette_dark);
-  auto client = vv::api::connect("http://127.0.0.1:9");
+  std::optional<vv::bench::BenchWindow> bench = vv::bench::open_main_bench_window();
+  if (!bench) return 1;
+  vv::kit::Ui& ui = bench->ui;
+  const HWND hwnd = bench->hwnd;
+  const vv::api::Client client = vv::bench::unreachable_client();
   if (!client) return 1;
 
-  {
-    // The frame bracket alone, for comparison.
-    double t0 = wall_ms(), c0 = thread_cpu_ms();
-    for (int i = 0; i < 20; ++i) {
-      vv::kit::begin_frame(ui);
-      vv::gfx::begin_draw(ui.renderer);
-      vv::kit::end_frame(ui);
-      (void)vv::gfx::end_draw(ui.renderer);
-    }
-    std::printf("empty frame: %.3f ms wall, %.3f ms CPU\n", (wall_ms() - t0) / 20, (thread_cpu_ms() - c0) / 20);
-    t0 = wall_ms();
-    for (int i = 0; i < 20; ++i) {
-      vv::kit::begin_frame(ui);
-      vv::gfx::begin_draw(ui.renderer);
-      for (int k = 0; k < 100; ++k)
-        vv::gfx::draw_text(ui.renderer, "Računalnik 000123", {10, 10.0f + k, 200, 20}, vv::gfx::TextStyle{13, 400, 0},
-                           0xFFFFFFFF, 0);
-      vv::kit::end_frame(ui);
-      (void)vv::gfx::end_draw(ui.renderer);
-    }
-    std::printf("100 single-line texts: %.3f ms wall per frame (the drawing's own cost here)\n", (wall_ms() - t0) / 20);
-  }
   std::printf("device list page 1130 x 812 DIPs, main-thread CPU per frame without presenting (median of batches of 10):\n");
   double build[2] = {0, 0};
   const std::size_t sizes[2] = {1000, 10000};
   for (int k = 0; k < 2; ++k) {
-    Page p{ui, {}, client.value(), *hwnd};
+    Page p{ui, {}, client, hwnd};
     for (std::size_t i = 0; i < sizes[k]; ++i) p.list.rows.push_back(device(i));
     ++p.list.rows_version;
     p.list.loaded = true;

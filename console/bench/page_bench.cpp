@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "kit/window.h"
+#include "bench_support.h"
 #include "shell/page_engine.h"
 #include "shell/row_display_values.h"
 
@@ -16,19 +16,8 @@ namespace {
 
 using json = nlohmann::json;
 
-double thread_cpu_ms() {
-  FILETIME created, exited, kernel, user;
-  GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
-  auto ticks = [](FILETIME f) { return (static_cast<unsigned long long>(f.dwHighDateTime) << 32) | f.dwLowDateTime; };
-  return static_cast<double>(ticks(kernel) + ticks(user)) / 10000.0;
-}
-
-double wall_ms() {
-  LARGE_INTEGER f, c;
-  QueryPerformanceFrequency(&f);
-  QueryPerformanceCounter(&c);
-  return static_cast<double>(c.QuadPart) * 1000.0 / static_cast<double>(f.QuadPart);
-}
+using vv::bench::thread_cpu_ms;
+using vv::bench::wall_ms;
 
 vv::device::DevicePageState sessions_state(std::size_t rows) {
   const vv::shell::PageDescriptor* page = vv::shell::find_page("sessions");
@@ -89,39 +78,24 @@ Figures median_frame(vv::kit::Ui& ui, vv::device::DevicePageState& s, const vv::
 }  // namespace
 
 int main() {
-  SetEnvironmentVariableW(L"KX_HIDDEN", L"1");
-  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   vv::kit::WindowOptions o;
   o.title = "bench";
   o.size = {1380, 860};
-  auto hwnd = vv::kit::create_window(o);
-  if (!hwnd) {
-    std::printf("okno: %s\n", hwnd.error().message.c_str());
-    return 1;
-  }
-  const vv::kit::WindowState* ws = vv::kit::window_state(*hwnd);
-  auto r = vv::gfx::create_device(*hwnd, static_cast<std::uint32_t>(ws->client_size.w),
-                                  static_cast<std::uint32_t>(ws->client_size.h), ws->dpi, false, true);
-  if (!r) {
-    std::printf("risanje: %s\n", r.error().message.c_str());
-    return 1;
-  }
-  vv::kit::Ui ui = vv::kit::new_ui(std::move(*r), vv::kit::palette_dark);
-  auto client = vv::api::connect("http://127.0.0.1:9");
-  if (!client) {
-    std::printf("odjemalec: %s\n", client.error().message.c_str());
-    return 1;
-  }
+  std::optional<vv::bench::BenchWindow> window = vv::bench::open_bench_window(o, true);
+  if (!window) return 1;
+  vv::kit::Ui& ui = window->ui;
+  const vv::api::Client client = vv::bench::unreachable_client();
+  if (!client) return 1;
   {
-    std::lock_guard lock(client.value()->token_lock);
-    client.value()->user = json{{"permissions", {"sessions.view", "sessions.control", "data.export"}}};
+    std::lock_guard lock(client->token_lock);
+    client->user = json{{"permissions", {"sessions.view", "sessions.control", "data.export"}}};
   }
   vv::device::DevicePageState small = sessions_state(100), large = sessions_state(10000);
-  median_frame(ui, small, client.value(), 5);  // warm the text formats and WARP
-  median_frame(ui, large, client.value(), 5);
-  const Figures empty = median_frame(ui, small, client.value(), 30, false);
-  const Figures a = median_frame(ui, small, client.value(), 30);
-  const Figures b = median_frame(ui, large, client.value(), 30);
+  median_frame(ui, small, client, 5);  // warm the text formats and WARP
+  median_frame(ui, large, client, 5);
+  const Figures empty = median_frame(ui, small, client, 30, false);
+  const Figures a = median_frame(ui, small, client, 30);
+  const Figures b = median_frame(ui, large, client, 30);
   std::printf("stran Seje, gradnja okvirja (glavna nit, brez predstavitve)\n");
   std::printf("  prazen okvir: %.3f ms CPU, %.3f ms stenski cas\n", empty.cpu, empty.wall);
   std::printf("    100 vrstic: %.3f ms CPU, %.3f ms stenski cas\n", a.cpu, a.wall);

@@ -10,8 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "gfx/renderer.h"
-#include "kit/window.h"
+#include "bench_support.h"
 #include "shell/main_frame.h"
 #include "shell/nav_rules.h"
 
@@ -20,12 +19,7 @@ namespace {
 using vv::shell::Clock;
 using vv::shell::ShellState;
 
-double thread_cpu_ms() {
-  FILETIME created, exited, kernel, user;
-  GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
-  auto ticks = [](FILETIME f) { return (static_cast<unsigned long long>(f.dwHighDateTime) << 32) | f.dwLowDateTime; };
-  return static_cast<double>(ticks(kernel) + ticks(user)) / 10000.0;
-}
+using vv::bench::thread_cpu_ms;
 
 nlohmann::json device(std::size_t i) {
   char id[32], mac[18];
@@ -86,30 +80,16 @@ Split measure(ShellState& s, vv::kit::Ui& ui, int batches) {
 }  // namespace
 
 int main() {
-  SetEnvironmentVariableW(L"KX_HIDDEN", L"1");
-  SetEnvironmentVariableW(L"RUVEDIRADORUZ_ADMIN_DATA", L"C:\\vv-bench-data");
-  CreateDirectoryW(L"C:\\vv-bench-data", nullptr);
-  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  auto hwnd = vv::kit::create_window(
-      vv::kit::WindowOptions{"Velostran Vuvi Reriziv", {900, 560}, {1380, 860}, false, false, true, true});
-  if (!hwnd) {
-    std::printf("okno: %s\n", hwnd.error().message.c_str());
-    return 1;
-  }
-  const vv::kit::WindowState* ws = vv::kit::window_state(*hwnd);
-  auto r = vv::gfx::create_renderer(*hwnd, static_cast<std::uint32_t>(ws->client_size.w),
-                                    static_cast<std::uint32_t>(ws->client_size.h), ws->dpi, false);
-  if (!r) {
-    std::printf("risanje: %s\n", r.error().message.c_str());
-    return 1;
-  }
-  vv::kit::Ui ui = vv::kit::new_ui(std::move(*r), vv::kit::palette_dark);
-  auto client = vv::api::connect("http://127.0.0.1:9");
+  std::optional<vv::bench::BenchWindow> bench = vv::bench::open_main_bench_window();
+  if (!bench) return 1;
+  vv::kit::Ui& ui = bench->ui;
+  const HWND hwnd = bench->hwnd;
+  const vv::api::Client client = vv::bench::unreachable_client();
   if (!client) return 1;
   vv::settings::Settings settings;
   ShellState s;
-  vv::shell::init_shell_state(s, client.value(), settings, Clock::now());
-  s.window = *hwnd;
+  vv::shell::init_shell_state(s, client, settings, Clock::now());
+  s.window = hwnd;
 
   std::printf("main window 1380 x 860, main-thread CPU per frame (median of batches of 10):\n");
   for (const char* page : {"Naprave", "Pregled"}) {
@@ -142,11 +122,10 @@ int main() {
     ShellState* s;
     int* frames;
   } idle{&s, &frames};
-  SetTimer(*hwnd, 1, 1000, nullptr);
-  const HWND window = *hwnd;
-  std::thread closer([window] {
+  SetTimer(hwnd, 1, 1000, nullptr);
+  std::thread closer([hwnd] {
     Sleep(5500);
-    PostMessageW(window, WM_CLOSE, 0, 0);
+    PostMessageW(hwnd, WM_CLOSE, 0, 0);
   });
   const double t0 = thread_cpu_ms();
   vv::kit::run_window(ui, &idle, [](void* data, vv::kit::Ui& u) {
@@ -156,7 +135,7 @@ int main() {
   });
   const double idle_cpu = thread_cpu_ms() - t0;
   closer.join();
-  KillTimer(window, 1);
+  KillTimer(hwnd, 1);
   std::printf("idle main window, 10,000 devices, 5.5 s: %d frames, main-thread CPU %.1f ms (%.2f ms per frame)\n",
               frames, idle_cpu, frames ? idle_cpu / frames : 0.0);
   return 0;

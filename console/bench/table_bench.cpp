@@ -8,18 +8,11 @@
 #include <vector>
 
 #include "gfx/text.h"
+#include "bench_support.h"
 #include "kit/table.h"
-#include "kit/window.h"
 
 namespace {
 
-// Process CPU time, so WARP's own threads count too.
-double cpu_ms() {
-  FILETIME created, exited, kernel, user;
-  GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
-  auto ticks = [](FILETIME f) { return (static_cast<unsigned long long>(f.dwHighDateTime) << 32) | f.dwLowDateTime; };
-  return static_cast<double>(ticks(kernel) + ticks(user)) / 10000.0;
-}
 
 const vv::kit::ColumnSpec columns[12] = {
     {"Naprava", 2, 0, 140}, {"Stranka", 1.5f, 0, 120}, {"Stanje", 1, 0, 90},   {"OS", 1, 0, 90},
@@ -40,7 +33,7 @@ double median_frame_ms(vv::kit::Ui& ui, std::size_t rows, int batches) {
   };
   std::vector<double> times;
   for (int b = 0; b < batches; ++b) {
-    const double t0 = cpu_ms();
+    const double t0 = vv::bench::process_cpu_ms();
     for (int i = 0; i < batch; ++i) {
       vv::kit::begin_frame(ui);
       vv::gfx::begin_draw(ui.renderer);
@@ -49,7 +42,7 @@ double median_frame_ms(vv::kit::Ui& ui, std::size_t rows, int batches) {
       vv::kit::end_frame(ui);
       vv::gfx::end_draw(ui.renderer);
     }
-    times.push_back((cpu_ms() - t0) / batch);
+    times.push_back((vv::bench::process_cpu_ms() - t0) / batch);
   }
   std::sort(times.begin(), times.end());
   return times[times.size() / 2];
@@ -58,24 +51,12 @@ double median_frame_ms(vv::kit::Ui& ui, std::size_t rows, int batches) {
 }  // namespace
 
 int main() {
-  SetEnvironmentVariableW(L"KX_HIDDEN", L"1");
-  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   vv::kit::WindowOptions o;
   o.title = "bench";
   o.size = {1280, 720};
-  auto hwnd = vv::kit::create_window(o);
-  if (!hwnd) {
-    std::printf("okno: %s\n", hwnd.error().message.c_str());
-    return 1;
-  }
-  const vv::kit::WindowState* s = vv::kit::window_state(*hwnd);
-  auto r = vv::gfx::create_device(*hwnd, static_cast<std::uint32_t>(s->client_size.w),
-                                  static_cast<std::uint32_t>(s->client_size.h), s->dpi, false, true);
-  if (!r) {
-    std::printf("risanje: %s\n", r.error().message.c_str());
-    return 1;
-  }
-  vv::kit::Ui ui = vv::kit::new_ui(std::move(*r), vv::kit::palette_dark);
+  std::optional<vv::bench::BenchWindow> window = vv::bench::open_bench_window(o, true);
+  if (!window) return 1;
+  vv::kit::Ui& ui = window->ui;
   median_frame_ms(ui, 1000, 5);  // warm the text-format cache and WARP
   const double small = median_frame_ms(ui, 1000, 20);
   const double mid = median_frame_ms(ui, 10000, 20);

@@ -160,12 +160,14 @@ class RemoteSessionTest(harness.ServerTestCase):
         c = harness.Console()
         shot, first = c.dir / "tools.png", c.dir / "remote.png"
         c.start(env=dict(harness.TEST_USER, KX_TEST_SERVER=self.server.url, KX_TEST_CONNECT="*", KX_TEST_PAGE="Naprave",
-                         KX_TEST_INPUT="1", KX_TEST_REMOTE_SCRIPT="r.pic;menu.3;shot", KX_TEST_SECONDS="40",
+                         KX_TEST_INPUT="1", KX_TEST_REMOTE_SCRIPT="r.pic;menu.3;shot2;shot", KX_TEST_SECONDS="40",
                          KX_SHOT_TOOLS=harness.windows_path(shot), KX_SHOT_REMOTE=harness.windows_path(first),
                          KX_HIDDEN=None))
 
         # The agent streams (the decoder gives its first picture only after a few), and
-        # the script's "shot" step records the window once actual size is chosen.
+        # the script's "shot" step records the window once actual size is chosen. The
+        # chosen mode lays out the frame after the one that ran the command, and on a
+        # loaded machine a frame can outlast a step, so "shot2" (no widget) waits one.
         def shown():
             self.server.post("/__test/relay/picture", {})
             return shot.exists() and first.exists()
@@ -255,10 +257,11 @@ class RemoteSessionTest(harness.ServerTestCase):
             expected.append((button, remote))
         xdotool("click", 4)  # the wheel, one notch away from the user, over the picture
         harness.time.sleep(0.5)
-        for key in ("a", "Control_R", "Shift_R"):
+        # Alt+Tab too: a system shortcut goes to the customer, not to the local desktop.
+        for key in ("a", "Control_R", "Shift_R", "alt+Tab"):
             xdotool("key", key)
             harness.time.sleep(0.3)
-        want_keys = [(0x1E, 0), (0x1E, 1), (0x1D, 2), (0x1D, 3), (0x36, 0), (0x36, 1)]
+        want_keys = [(0x1E, 0), (0x1E, 1), (0x1D, 2), (0x1D, 3), (0x36, 0), (0x36, 1), (0x0F, 0), (0x0F, 1)]
 
         def sent():
             got = [bytes.fromhex(r["hex"]) for r in self.server.get("/__test/relay/state")["received"][first:]]
@@ -266,7 +269,8 @@ class RemoteSessionTest(harness.ServerTestCase):
 
         def keys_of(messages):
             return [struct.unpack("<HB", m[1:4]) for m in messages if m[0] == 0x84 and len(m) == 4]
-        self.assertTrue(harness.wait_until(lambda: len(keys_of(sent())) >= len(want_keys), 30), (sent(), c.log_text()))
+        self.assertTrue(harness.wait_until(lambda: {(0x38, 1), (0x0F, 1)} <= set(keys_of(sent())), 30),
+                        (sent(), c.log_text()))
         messages = sent()
 
         buttons = [struct.unpack("<HHBB", m[1:7]) for m in messages if m[0] == 0x82 and len(m) == 7]
@@ -280,9 +284,14 @@ class RemoteSessionTest(harness.ServerTestCase):
         # xdotool presses the first key of a modifier with every key of it (left Ctrl
         # with right Ctrl, left Shift with right Shift): those arrive as they are.
         companions = [(0x1D, 0), (0x1D, 1), (0x2A, 0), (0x2A, 1)]
+        alt = [(0x38, 0), (0x38, 1)]
         keys = keys_of(messages)
-        self.assertEqual([k for k in keys if k not in companions], want_keys, messages)
+        self.assertEqual([k for k in keys if k not in companions + alt], want_keys, messages)
         self.assertEqual(sorted(k for k in keys if k in companions), companions, messages)
+        # Left Alt goes down before the Tab and up after it went down (xdotool lets go in pressing order).
+        self.assertLess(keys.index((0x38, 0)), keys.index((0x0F, 0)), keys)
+        self.assertLess(keys.index((0x0F, 0)), keys.index((0x38, 1)), keys)
+        self.assertEqual(keys.count((0x38, 0)), 1, keys)
 
         self.assertTrue(c.close_window(title))
         self.assertTrue(harness.wait_until(lambda: [r for r in self.server.requests() if r["path"].endswith("/end")],

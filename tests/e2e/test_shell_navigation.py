@@ -161,6 +161,22 @@ class ShellNavigationTest(harness.ServerTestCase):
             self.assertTrue(self.wait_event(c, "step clickn:0", 30), self.events(c))
         self.finish(c)
 
+    def test_device_page_fetches_and_shows_its_record(self):
+        c = harness.Console()
+        dump = c.dir / "naprava.txt"
+        script = ["w", "w", "w", "device:Šolski računalnik", "w", "w", "dump:" + harness.windows_path(dump), "w",
+                  "expect:Nedosegljiv"]
+        c.start(env=dict(harness.TEST_USER, KX_TEST_SERVER=self.server.url, KX_TEST_SCRIPT=";".join(script)))
+        self.assertTrue(c.wait_window(harness.MAIN_TITLE), c.log_text())
+        self.assertTrue(self.wait_event(c, "step expect:Nedosegljiv", 90), self.events(c))
+        # The header's state comes from the record (the list row alone gives no state there).
+        self.assertTrue(self.wait_event(c, "PASS expect Nedosegljiv", 10), self.events(c))
+        self.assertIn("Šolski računalnik", dump.read_text("utf-8").split("\n"))
+        fetched = [r for r in self.server.requests_to("/api/devices/dev-b2") if r["method"] == "GET"]
+        self.assertEqual(len(fetched), 1, fetched)
+        self.assertTrue(any(p.endswith("(naprava dev-b2, zavihek 0)") for p in self.pages(c)), self.pages(c))
+        self.finish(c)
+
     def test_width_drag_writes_the_clamped_width(self):
         c = self.start()
         self.assertTrue(c.wait_main_frame(), c.log_text())

@@ -1,6 +1,6 @@
 """The main window's start and fleet data: the device list (with computers that
 registered twice), the dashboard, notifications, alerts, management jobs, the
-mirroring receiver's status, favourites and the logout.
+mirroring receiver's status, one device's record, favourites and the logout.
 
 state.extra["shell"] holds what a test may change: the device records, the
 receiver status mode and the logged-out refresh tokens. Any route's next reply
@@ -113,6 +113,15 @@ def setup(app, state):
                 return web.json_response({})
         return web.json_response({"title": "Naprava ne obstaja."}, status=404)
 
+    async def device_record(request):
+        """The device page's record: the list row as "summary", with the record's own members."""
+        device_id = request.match_info["id"]
+        for d in shell["devices"]:
+            if d["id"] == device_id:
+                return web.json_response({"id": device_id, "summary": d, "updateChannel": "stable",
+                                          "primaryMac": d.get("primaryMac")})
+        return web.json_response({"title": "Naprava ne obstaja."}, status=404)
+
     async def logout(request):
         # Recorded whatever the token says: a sign-out must reach the server even when stale.
         try:
@@ -147,6 +156,7 @@ def setup(app, state):
     app.router.add_get("/api/alerts", guarded(alerts))
     app.router.add_get("/api/management/jobs", guarded(management_jobs))
     app.router.add_get("/api/ravik/status", guarded(ravik_status))
+    app.router.add_get("/api/devices/{id}", guarded(device_record))
     app.router.add_put("/api/devices/{id}/favorite", guarded(favourite))
     app.router.add_delete("/api/devices/{id}/favorite", guarded(favourite))
     app.router.add_post("/api/auth/logout", logout)

@@ -4,6 +4,7 @@
 #include <bcrypt.h>
 #include <wincrypt.h>
 
+#include "base/utf.h"
 #include "sha256/sha256.h"
 
 namespace vv::sha256 {
@@ -28,17 +29,6 @@ bool signature_valid(const std::vector<std::uint8_t>& key_der, const std::vector
                                             static_cast<ULONG>(raw.size()), 0);
   BCryptDestroyKey(key);
   return st == 0;
-}
-
-bool same_hex(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -73,7 +63,7 @@ Result<files::File> verify_package(const std::wstring& path, const nlohmann::jso
     if (*got == 0) break;
     update(s, buf.data(), *got);
   }
-  if (!same_hex(to_hex(finish(s)), digest_text)) return make_error("Kontrolna vsota paketa se ne ujema.");
+  if (!equal_ascii_case(to_hex(finish(s)), digest_text)) return make_error("Kontrolna vsota paketa se ne ujema.");
 
   if (auto st = file.seek(0); !st) return st.error();
   if (auto st = check_manifest(file, record_text(record, "version")); !st) return st.error();

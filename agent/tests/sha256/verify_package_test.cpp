@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 
 #include "base/files.h"
@@ -74,8 +75,13 @@ TEST_F(VerifyPackage, RecordFaultsAreRefusedBeforeTheFileIsOpened) {
   auto raw = testing_support::sign_raw(digest(bytes_));
   auto der = testing_support::der_signature(raw);
   // The same signature with the length in the 0x82 form.
-  std::vector<std::uint8_t> long_form{0x30, 0x82, 0x00, der[1]};
-  long_form.insert(long_form.end(), der.begin() + 2, der.end());
+  // Sized first: GCC 12 reports a false -Warray-bounds for an insert that grows a short vector.
+  std::vector<std::uint8_t> long_form(der.size() + 2);
+  long_form[0] = 0x30;
+  long_form[1] = 0x82;
+  long_form[2] = 0x00;
+  long_form[3] = der[1];
+  std::copy(der.begin() + 2, der.end(), long_form.begin() + 4);
 
   struct Case { const char* what; std::function<void(nlohmann::json&)> change; };
   const Case cases[] = {

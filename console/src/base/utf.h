@@ -20,6 +20,8 @@ void append_utf8(std::string& out, char32_t cp);
 
 // ASCII-only lower-casing; other bytes are copied.
 std::string ascii_lower(std::string_view text);
+// Equal when A-Z and a-z are taken as the same; other bytes compare exactly.
+bool equal_ascii_case(std::string_view a, std::string_view b);
 
 // White space trimmed at both ends (ASCII blanks, tabs and line breaks).
 std::string trim_blanks(std::string_view text);

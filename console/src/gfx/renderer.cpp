@@ -182,7 +182,9 @@ Result<Renderer> create_renderer(HWND window, std::uint32_t width, std::uint32_t
 }
 
 bool is_device_loss(HRESULT hr) {
-  return hr == DXGI_ERROR_DEVICE_REMOVED || hr == DXGI_ERROR_DEVICE_RESET || hr == D2DERR_RECREATE_TARGET;
+  // mingw spells the Direct2D code as an unsigned literal
+  return hr == DXGI_ERROR_DEVICE_REMOVED || hr == DXGI_ERROR_DEVICE_RESET ||
+         hr == static_cast<HRESULT>(D2DERR_RECREATE_TARGET);
 }
 
 namespace {
@@ -199,6 +201,10 @@ void note_failure(Renderer& r, HRESULT hr, const char* step) {
 }  // namespace
 
 bool recover(Renderer& r) {
+  // A window holds one flip-model swap chain: the old one and its device go
+  // first, or the new one is refused. The window, sizes and flags stay for a
+  // later try when this one fails.
+  { Renderer gone = std::move(r); }
   Result<Renderer> made = create_renderer(r.window, r.width, r.height, r.dpi, r.composition_window);
   if (!made) return false;
   Renderer fresh = std::move(made).value();

@@ -14,6 +14,8 @@
 #include "log/log.h"
 #include "gfx/renderer.h"
 #include "h264dec/h264dec.h"
+#include "kit/palette.h"
+#include "kit/ui_window.h"
 #include "kit/window.h"
 #include "main/bench_file.h"
 #include "main/main.h"
@@ -31,14 +33,14 @@ void run_fps_source(const std::vector<std::wstring>& args) {
   options.title = "FPS source";
   options.size = {100, 100};
   options.popup = true;
-  auto window = kit::create_window(options);
-  if (!window) return;
+  auto opened = kit::UiWindow::open(options, kit::palette_dark);
+  if (!opened) return;
   const int w = (monitor->right - monitor->left) / 2;
   const int h = monitor->bottom - monitor->top - 40;
-  SetWindowPos(*window, HWND_TOP, monitor->left, monitor->top, w, h, SWP_SHOWWINDOW);
-  auto created = gfx::create_renderer(*window, static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h), 96.0f, false);
-  if (!created) return;
-  gfx::Renderer r = std::move(created).value();
+  SetWindowPos(opened->hwnd(), HWND_TOP, monitor->left, monitor->top, w, h, SWP_SHOWWINDOW);
+  // Pixels as DIPs: the stripes are measured in pixels of the picture.
+  gfx::Renderer& r = opened->ui().renderer;
+  gfx::resize(r, static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h), 96.0f);
 
   const std::uint64_t seconds = fps_source_seconds(args.size() > 2 ? narrow(args[2]) : std::string());
   using clock = std::chrono::steady_clock;
@@ -50,7 +52,7 @@ void run_fps_source(const std::vector<std::wstring>& args) {
   const std::uint32_t width = static_cast<std::uint32_t>(w);
   for (;;) {
     if (static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(clock::now() - start).count()) >= seconds)
-      return;  // the renderer goes with r; the window stays until the process ends
+      return;
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
       TranslateMessage(&msg);
@@ -105,22 +107,14 @@ void bench_full_path(const std::vector<std::string_view>& units, const h264dec::
   kit::WindowOptions options;
   options.title = "bench";
   options.size = {1280, 720};
-  auto window = kit::create_window(options);
-  if (!window) {
+  auto opened = kit::UiWindow::open(options, kit::palette_dark);
+  if (!opened) {
     log::event("Testnega okna ni mogoče odpreti.");
     return;
   }
-  const HWND hwnd = *window;
-  struct Destroy {
-    HWND w;
-    ~Destroy() { kit::destroy_window(w); }
-  } destroy{hwnd};
-  const kit::WindowState* state = kit::window_state(hwnd);
-  if (!state) return;
-  auto created = gfx::create_renderer(hwnd, static_cast<std::uint32_t>(state->client_size.w),
-                                      static_cast<std::uint32_t>(state->client_size.h), state->dpi, false);
-  if (!created) return;
-  gfx::Renderer r = std::move(created).value();
+  const HWND hwnd = opened->hwnd();
+  const kit::WindowState* state = opened->state();
+  gfx::Renderer& r = opened->ui().renderer;
   kit::show_window(hwnd);
   // Without a pipeline or a second decoder the full path cannot run: say which.
   auto pipeline = remote::create_video_pipeline(r.device.Get());

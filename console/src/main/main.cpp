@@ -78,7 +78,7 @@ void main() {
   log::open();
   install_panic_hook();
   log_startup_facts(args.empty() ? 0 : args.size() - 1);
-  if (auto t = threads::spawn("log-sys", &log_sys_thread); t.joinable()) t.detach();
+  start_log_sys();
   // Under Wine a process that ends while "log-sys" still waits on its child is
   // sometimes killed (exit code -9); every later way out waits for it first.
   struct LogSysWait {

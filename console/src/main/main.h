@@ -25,6 +25,8 @@ void fatal_start_error(std::string_view what, const Error& error);
 using kit::fastest_monitor;
 
 void log_sys_thread();
+// Starts "log-sys" detached; when it cannot start, nothing waits for it.
+void start_log_sys();
 // Waits until "log-sys" has written its line (at most 3 s).
 void wait_for_log_sys();
 void remove_update_leftovers_thread(std::wstring old_path, std::wstring update_path);

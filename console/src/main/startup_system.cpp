@@ -10,6 +10,7 @@
 #include "base/files.h"
 #include "base/handle.h"
 #include "base/utf.h"
+#include "base/worker.h"
 #include "log/log.h"
 #include "main/main.h"
 
@@ -80,6 +81,11 @@ void fatal_start_error(std::string_view what, const Error& error) {
 }
 
 std::wstring program_path() { return files::program_path(); }
+
+void start_log_sys() {
+  // Without the thread there is no line to wait for at the end.
+  if (!start_detached("log-sys", &log_sys_thread)) g_log_sys_done = true;
+}
 
 void wait_for_log_sys() {
   for (int i = 0; i < 150 && !g_log_sys_done.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));

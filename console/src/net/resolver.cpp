@@ -71,13 +71,13 @@ void probe_address_thread(SockAddr address, SharedChannel<std::optional<SockAddr
   sender->send(sock ? std::optional<SockAddr>(address) : std::nullopt);
 }
 
-std::vector<SockAddr> order_by_race(const std::string& host_port, const std::vector<SockAddr>& candidates) {
+RaceOrder order_by_race(const std::string& host_port, const std::vector<SockAddr>& candidates) {
   {
     std::lock_guard<std::mutex> lock(g_cache_lock);
     auto it = address_cache().find(host_port);
     if (it != address_cache().end() && Clock::now() - it->second.at < kWinnerLifetime) {
       for (const auto& c : candidates)
-        if (c == it->second.winner) return with_first(c, candidates);
+        if (c == it->second.winner) return {with_first(c, candidates), RaceEnd::Remembered};
     }
   }
   auto channel = make_channel<std::optional<SockAddr>>();
@@ -88,17 +88,17 @@ std::vector<SockAddr> order_by_race(const std::string& host_port, const std::vec
   const auto deadline = Clock::now() + kRaceWait;
   for (std::size_t answered = 0; answered < started;) {
     const auto left = deadline - Clock::now();
-    if (left <= Clock::duration::zero()) break;
+    if (left <= Clock::duration::zero()) return {candidates, RaceEnd::TimedOut};
     auto got = channel->recv_for(left);
-    if (!got) break;
+    if (!got) return {candidates, RaceEnd::TimedOut};
     ++answered;
     if (*got) {
       std::lock_guard<std::mutex> lock(g_cache_lock);
       address_cache()[host_port] = CacheEntry{**got, Clock::now()};
-      return with_first(**got, candidates);
+      return {with_first(**got, candidates), RaceEnd::Won};
     }
   }
-  return candidates;
+  return {candidates, RaceEnd::NoneConnected};
 }
 
 Result<std::vector<SockAddr>> resolve_server_address(const std::string& host_port) {
@@ -111,7 +111,7 @@ Result<std::vector<SockAddr>> resolve_server_address(const std::string& host_por
   }
   if (addrs.empty()) return make_error("no address");
   if (addrs.size() == 1) return addrs;
-  return order_by_race(host_port, addrs);
+  return order_by_race(host_port, addrs).addresses;
 }
 
 Result<std::vector<SockAddr>> resolver_resolve(const std::string& host_port) {

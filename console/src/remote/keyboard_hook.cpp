@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "base/threads.h"
+#include "base/worker.h"
 #include "log/log.h"
 #include "remote/session_registry.h"
 
@@ -120,11 +120,17 @@ void keyboard_hook_thread() {
 }
 
 void start_keyboard_hook() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    std::thread t = threads::spawn("remote-keyboard-hook", [] { keyboard_hook_thread(); });
-    if (t.joinable()) t.detach();
-  });
+  // Once per process; a start the system refused is tried again by the next session window.
+  static std::mutex lock;
+  static bool started = false;
+  std::lock_guard guard(lock);
+  if (started) return;
+  const Status s = start_detached("remote-keyboard-hook", [] { keyboard_hook_thread(); });
+  if (!s) {
+    log::write(log::Level::Warn, "seja", "tipke sistema ne gredo v sejo: " + s.error().message);
+    return;
+  }
+  started = true;
 }
 
 }  // namespace vv::remote

@@ -23,4 +23,20 @@ void apply_picture_changes(SessionShared& s, VideoPipeline& p, ID3D11Device* dev
   slot.pending_tiles.clear();
 }
 
+bool follow_renderer(SessionShared& s, VideoPipeline& p, const gfx::Renderer& r) {
+  if (p.device_generation == r.device_generation) return true;
+  Result<VideoPipeline> made = create_video_pipeline(r.device.Get());
+  if (!made) {
+    p = VideoPipeline{};  // nothing of the lost device is used again; the next call tries anew
+    return false;
+  }
+  p = std::move(made).value();
+  p.device_generation = r.device_generation;
+  std::lock_guard lock(s.picture_lock);
+  s.picture.size_changed = 1;
+  // The last uploaded picture waits as the spare until the decoder takes it.
+  if (!s.picture.frame && s.picture.spare) s.picture.frame = std::move(s.picture.spare);
+  return true;
+}
+
 }  // namespace vv::remote

@@ -13,4 +13,10 @@ inline constexpr std::uint32_t max_picture_side = 8192;
 // spare frame; tiles that do not lie wholly inside the texture are dropped.
 void apply_picture_changes(SessionShared& s, VideoPipeline& p, ID3D11Device* device, ID3D11DeviceContext* context);
 
+// After the renderer was made anew on a new device: a pipeline made on it, and
+// the slot asked to size the picture again and to upload the last decoded
+// picture once more. Nothing while the generations agree; false when no
+// pipeline could be made (the old one is dropped then).
+bool follow_renderer(SessionShared& s, VideoPipeline& p, const gfx::Renderer& r);
+
 }  // namespace vv::remote

@@ -10,6 +10,7 @@
 
 #include "gfx/text.h"
 #include "kit/palette.h"
+#include "kit/ui_window.h"
 #include "kit/widget_id.h"
 #include "kit/widgets.h"
 #include "kit/window.h"
@@ -131,8 +132,10 @@ bool draw_recording_player(void* data, kit::Ui& ui) {
   gfx::fill_rect(r, {0, 0, width, height}, window_colour);
   (void)gfx::end_draw(r);  // flushed before the picture is drawn over it
 
-  (void)play_due_records(p, r.device.Get(), r.immediate.Get());
-  if (height > bar_height) draw_picture_area(p, r);
+  // Records wait in the slot while no pipeline could be made on a renewed device.
+  const bool pictures = follow_renderer(*p.session, p.pipeline, r);
+  (void)play_due_records(p, pictures ? r.device.Get() : nullptr, r.immediate.Get());
+  if (height > bar_height && pictures) draw_picture_area(p, r);
 
   gfx::begin_draw(r);
   gfx::fill_rect(r, {0, 0, width, bar_height}, bar_colour);
@@ -169,22 +172,14 @@ void recording_player_thread(std::string title, files::File file) {
   options.min_size = {520, 360};
   options.size = {1040, 670};
   options.resizable = true;
-  auto window = kit::create_window(options);
-  if (!window) return;
-  const HWND hwnd = *window;
-  struct Destroy {
-    HWND w;
-    ~Destroy() { kit::destroy_window(w); }
-  } destroy{hwnd};
-  const kit::WindowState* ws = kit::window_state(hwnd);
-  if (!ws) return;
-  auto renderer = gfx::create_renderer(hwnd, static_cast<std::uint32_t>(ws->client_size.w),
-                                       static_cast<std::uint32_t>(ws->client_size.h), ws->dpi, false);
-  if (!renderer) return;
-  auto pipeline = create_video_pipeline(renderer->device.Get());
+  auto opened = kit::UiWindow::open(options, kit::palette_dark);
+  if (!opened) return;
+  const HWND hwnd = opened->hwnd();
+  kit::Ui& ui = opened->ui();
+  auto pipeline = create_video_pipeline(ui.renderer.device.Get());
   if (!pipeline) return;
-  kit::Ui ui = kit::new_ui(std::move(renderer).value(), kit::palette_dark);
 
+  // Declared after the window, so the pictures go before the device does.
   PlayerState state = make_player_state(std::move(title), std::move(file), imaging.Get(), hwnd);
   state.pipeline = std::move(pipeline).value();
   SetTimer(hwnd, 1, 16, nullptr);  // every timer message marks the window for a frame

@@ -13,11 +13,12 @@
 #include <mutex>
 
 #include "api/request_path.h"
-#include "base/threads.h"
+#include "base/worker.h"
 #include "gfx/text.h"
 #include "kit/clipboard.h"
 #include "kit/palette.h"
 #include "kit/toasts.h"
+#include "kit/ui_window.h"
 #include "kit/window.h"
 #include "log/log.h"
 #include "remote/connection_thread.h"
@@ -57,7 +58,7 @@ struct SessionWindow {
   Session session;
   std::shared_ptr<ViewGeometry> geometry = std::make_shared<ViewGeometry>();
   std::shared_ptr<OverlayFlag> overlay = std::make_shared<OverlayFlag>();
-  std::optional<kit::Ui> ui;
+  kit::UiWindow window;  // its context, then the window itself
   VideoPipeline pipeline;
   SessionTestHooks hooks;
   TestRun test;
@@ -113,11 +114,13 @@ void place_for_test(HWND hwnd) {
                SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void start_threads(SessionWindow& w) {
-  std::thread users = threads::spawn("remote-users", [id = w.start.device_id, c = w.start.client, s = w.session] {
+// The relay thread carries the session, so its failed start is the caller's;
+// the list of the device's users is only missing without its thread.
+Status start_threads(SessionWindow& w) {
+  const Status users = start_detached("remote-users", [id = w.start.device_id, c = w.start.client, s = w.session] {
     device_users_thread(id, c, s);
   });
-  if (users.joinable()) users.detach();
+  if (!users) log::write(log::Level::Warn, "seja", "seja " + w.session_id + ": " + users.error().message);
   ConnectionInputs in;
   in.client = w.start.client;
   in.viewer_path = w.viewer_path;
@@ -127,13 +130,23 @@ void start_threads(SessionWindow& w) {
   in.quality = low_byte(w.start.quality);
   in.fps = w.fps;
   in.make_handler = &make_incoming_handler;
-  std::thread connection = threads::spawn("remote-relay", [in = std::move(in)]() mutable { connection_thread(std::move(in)); });
-  if (connection.joinable()) connection.detach();
+  return start_detached("remote-relay", [in = std::move(in)]() mutable { connection_thread(std::move(in)); });
 }
 
 // ---- the frame ----
 
-// The customer's cursor as a bitmap, made again when a new image arrived.
+ComPtr<ID2D1Bitmap1> cursor_bitmap(gfx::Renderer& r, const CursorImage& image) {
+  const D2D1_BITMAP_PROPERTIES1 props = D2D1::BitmapProperties1(
+      D2D1_BITMAP_OPTIONS_NONE, D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED));
+  ComPtr<ID2D1Bitmap1> bitmap;
+  if (FAILED(r.context->CreateBitmap(D2D1::SizeU(image.width, image.height), image.pixels.data(), image.width * 4,
+                                     &props, &bitmap)))
+    return nullptr;
+  return bitmap;
+}
+
+// The customer's cursor as a bitmap, made again when a new image arrived. Its
+// pixels stay, so a renderer made anew can make the bitmap again.
 void take_cursor(SessionWindow& w, gfx::Renderer& r) {
   CursorImage image;
   {
@@ -143,14 +156,9 @@ void take_cursor(SessionWindow& w, gfx::Renderer& r) {
     w.session->cursor_image.value = {};
   }
   if (image.width == 0 || image.height == 0 || image.pixels.size() < std::size_t{image.width} * image.height * 4) return;
-  const D2D1_BITMAP_PROPERTIES1 props = D2D1::BitmapProperties1(
-      D2D1_BITMAP_OPTIONS_NONE, D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED));
-  ComPtr<ID2D1Bitmap1> bitmap;
-  if (FAILED(r.context->CreateBitmap(D2D1::SizeU(image.width, image.height), image.pixels.data(), image.width * 4,
-                                     &props, &bitmap)))
-    return;
+  ComPtr<ID2D1Bitmap1> bitmap = cursor_bitmap(r, image);
+  if (!bitmap) return;
   w.cursor = std::move(bitmap);
-  image.pixels.clear();
   w.cursor_meta = std::move(image);
 }
 
@@ -165,7 +173,7 @@ void draw_cursor(SessionWindow& w, gfx::Renderer& r, const PictureLayout& layout
   const float sx = layout.width / static_cast<float>(size.width), sy = layout.height / static_cast<float>(size.height);
   const float x = pos.x * sx + layout.left, y = pos.y * sy + layout.top;
   const float s = r.dpi / 96.0f;
-  const auto& in = w.ui->input;
+  const auto& in = w.window.ui().input;
   if (in.pointer_x >= 0) {
     const float px = in.pointer_x * s, py = in.pointer_y * s;
     // The local pointer stands for the customer's while it is near or moving.
@@ -199,7 +207,7 @@ void copy_picture(SessionWindow& w, kit::Ui& ui) {
 
 // Returns whether this frame showed a new picture.
 bool frame(SessionWindow& w, kit::WindowState& ws, SteadyInstant now) {
-  kit::Ui& ui = *w.ui;
+  kit::Ui& ui = w.window.ui();
   gfx::Renderer& r = ui.renderer;
   kit::take_frame_input(ui, ws);
   w.frame_at = now;
@@ -208,6 +216,15 @@ bool frame(SessionWindow& w, kit::WindowState& ws, SteadyInstant now) {
     log::write(log::Level::Warn, "seja", "seja " + w.session_id + ": izris ni mogoč, okno se zapira");
     w.render_failed = true;
     return false;
+  }
+  if (w.pipeline.device_generation != r.device_generation) {
+    // The picture, its texture and the cursor belonged to the lost device.
+    if (!follow_renderer(*w.session, w.pipeline, r)) {
+      log::write(log::Level::Warn, "seja", "seja " + w.session_id + ": izris ni mogoč, okno se zapira");
+      w.render_failed = true;
+      return false;
+    }
+    w.cursor = w.cursor_meta.pixels.empty() ? nullptr : cursor_bitmap(r, w.cursor_meta);
   }
   gfx::resize(r, static_cast<std::uint32_t>(std::max(ws.client_size.w, 0)),
               static_cast<std::uint32_t>(std::max(ws.client_size.h, 0)), ws.dpi);
@@ -327,8 +344,8 @@ void update_statistics(SessionWindow& w, SteadyInstant now) {
   if (const std::uint64_t rtt = s.last_rtt_ms.load(); rtt != 0) w.status_line += " · " + std::to_string(rtt) + " ms do strežnika";
   log::event("rate recv " + one_decimal(received_rate) + " decoded " + one_decimal(decoded_rate) + " presented " +
              one_decimal(presented_rate) + " kB/s " + no_decimals(kbytes) + " tearing " +
-             (w.ui->renderer.tearing ? "true" : "false"));
-  kit::mark_dirty(*w.ui);
+             (w.window.ui().renderer.tearing ? "true" : "false"));
+  kit::mark_dirty(w.window.ui());
 }
 
 bool should_end(SessionWindow& w, SteadyInstant now) {
@@ -423,13 +440,14 @@ void close_window(SessionWindow& w) {
   if (kit::WindowState* state = kit::window_state(w.hwnd)) state->hook = nullptr;
   w.cursor.Reset();
   w.pipeline = {};
-  w.ui.reset();
-  kit::destroy_window(w.hwnd);
+  w.window.close();
   if (const std::uint8_t kind = s.reconnect_kind.load(); kind != 0 && same_signin(w.start.generation)) {
-    std::thread t = threads::spawn("remote-reconnect", [st = w.start, kind] {
+    const Status started = start_detached("remote-reconnect", [st = w.start, kind] {
       reconnect_after_restart_thread(st.device_id, st.device_name, st.client, st.quality, st.fps, st.generation, kind);
     });
-    if (t.joinable()) t.detach();
+    if (!started)
+      log::write(log::Level::Warn, "seja", "seja " + w.session_id + ": ponovna povezava ni mogoča: " +
+                                               started.error().message);
   }
   send_quality_report(w);
 }
@@ -458,27 +476,22 @@ void run_session_window(SessionStart& start, SessionEndGuard& guard) {
   options.size = {1280, 800};
   options.resizable = true;
   options.own_frame = true;
-  auto window = kit::create_window(options);
-  if (!window) return;
-  w.hwnd = *window;
+  auto opened = kit::UiWindow::open(options, kit::palette_dark);
+  if (!opened) return;
+  w.window = std::move(opened).value();
+  w.hwnd = w.window.hwnd();
   w.hooks = read_session_test_hooks();
-  if (w.hooks.place) place_for_test(w.hwnd);
-  const kit::WindowState* ws = kit::window_state(w.hwnd);
-  auto renderer = ws ? gfx::create_renderer(w.hwnd, static_cast<std::uint32_t>(std::max(ws->client_size.w, 1)),
-                                            static_cast<std::uint32_t>(std::max(ws->client_size.h, 1)), ws->dpi, false)
-                     : Result<gfx::Renderer>(make_error("okno"));
-  auto pipeline = renderer ? create_video_pipeline(renderer->device.Get()) : Result<VideoPipeline>(renderer.error());
-  if (!renderer || !pipeline) {
-    kit::destroy_window(w.hwnd);
+  if (w.hooks.place) place_for_test(w.hwnd);  // the frame resizes the swap chain to it
+  auto pipeline = create_video_pipeline(w.window.ui().renderer.device.Get());
+  if (!pipeline) {
+    w.window.close();
     return;
   }
   w.pipeline = std::move(pipeline).value();
-  w.ui.emplace(kit::new_ui(std::move(renderer).value(), kit::palette_dark));
   w.render_event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   if (!w.render_event) {
     log_no_render_event(w);  // the guard ends the session
-    w.ui.reset();
-    kit::destroy_window(w.hwnd);
+    w.window.close();
     return;
   }
   w.session = new_session_state(w.render_event, w.hooks.input);
@@ -493,7 +506,10 @@ void run_session_window(SessionStart& start, SessionEndGuard& guard) {
   }
   kit::show_window(w.hwnd);
   w.fps = low_byte(w.hooks.fps.value_or(start.fps));
-  start_threads(w);
+  const Status threads_started = start_threads(w);
+  if (!threads_started)
+    log::write(log::Level::Error, "seja", "seja " + w.session_id + ": povezave ni mogoče začeti: " +
+                                              threads_started.error().message);
 
   BOOL animations = TRUE;
   if (!SystemParametersInfoW(SPI_GETCLIENTAREAANIMATION, 0, &animations, 0)) animations = TRUE;
@@ -502,7 +518,7 @@ void run_session_window(SessionStart& start, SessionEndGuard& guard) {
   w.seconds_limit = w.hooks.seconds;
   w.test.steps = test_steps(w.hooks);
 
-  if (same_signin(start.generation)) run_loop(w);
+  if (threads_started && same_signin(start.generation)) run_loop(w);
   close_window(w);
   // A connection thread still winding down may signal the event once more: it
   // is closed only when nothing else holds the session.

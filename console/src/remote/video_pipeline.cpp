@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "base/files.h"
+#include "gfx/texture_read.h"
 
 namespace vv::remote {
 namespace {
@@ -246,27 +247,9 @@ bool copy_tile(VideoPipeline& p, ID3D11DeviceContext* context, std::uint32_t x, 
 
 std::optional<BgrxPicture> read_back_picture(ID3D11Texture2D* texture, ID3D11Device* device,
                                              ID3D11DeviceContext* context) {
-  if (!texture) return std::nullopt;
-  D3D11_TEXTURE2D_DESC d{};
-  texture->GetDesc(&d);
-  d.Usage = D3D11_USAGE_STAGING;
-  d.BindFlags = 0;
-  d.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
-  d.MiscFlags = 0;
-  ComPtr<ID3D11Texture2D> staging;
-  if (FAILED(device->CreateTexture2D(&d, nullptr, &staging)) || !staging) return std::nullopt;
-  context->CopyResource(staging.Get(), texture);
-  D3D11_MAPPED_SUBRESOURCE mapped{};
-  if (FAILED(context->Map(staging.Get(), 0, D3D11_MAP_READ, 0, &mapped))) return std::nullopt;
-  BgrxPicture out;
-  out.width = d.Width;
-  out.height = d.Height;
-  out.pixels.resize(std::size_t{d.Width} * d.Height * 4);
-  for (UINT r = 0; r < d.Height; ++r)
-    std::memcpy(out.pixels.data() + std::size_t{r} * d.Width * 4,
-                static_cast<const std::uint8_t*>(mapped.pData) + std::size_t{r} * mapped.RowPitch,
-                std::size_t{d.Width} * 4);
-  context->Unmap(staging.Get(), 0);
+  Result<gfx::Image> read = gfx::read_texture(device, context, texture);
+  if (!read) return std::nullopt;
+  BgrxPicture out{std::move(read->pixels), read->width, read->height};
   for (std::size_t i = 3; i < out.pixels.size(); i += 4) out.pixels[i] = 0;
   return out;
 }

@@ -38,6 +38,8 @@ struct VideoPipeline {
   ComPtr<ID3D11ShaderResourceView> chroma_view;
   std::uint64_t nv12_width = 0;
   std::uint64_t nv12_height = 0;
+  // The renderer's device generation it was made under.
+  std::uint32_t device_generation = 0;
 };
 
 // 32-bit pixels blue, green, red, 0; rows top to bottom without padding.

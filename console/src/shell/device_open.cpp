@@ -1,24 +1,14 @@
 #include "shell/device_open.h"
 
+#include "base/utf.h"
 #include "device/page_state.h"
+#include "kit/toasts.h"
+#include "settings/settings.h"
 #include "shell/device_records.h"
 #include "shell/page_table.h"
+#include "shell/request_workers.h"
 
 namespace vv::shell {
-namespace {
-
-bool equal_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 const nlohmann::json* find_device_row(const DeviceRows& rows, std::string_view name) {
   if (rows.empty()) return nullptr;
@@ -27,15 +17,33 @@ const nlohmann::json* find_device_row(const DeviceRows& rows, std::string_view n
   return &rows.front();
 }
 
+std::size_t remembered_device_tab(const std::optional<std::string>& stored) {
+  if (!stored) return 0;
+  return device::device_tab_index(*stored).value_or(0);
+}
+
 void open_device_page(ShellState& s, const OpenDeviceRequest& request) {
   const PageDescriptor* page = find_page("device");
   if (!page) return;
   device::DevicePageState state = device::new_device_page_state(*page);
   state.device_id = request.id;
   state.device_title = request.label;
-  if (request.files) state.device_tab = device::files_tab;
+  state.device_tab = request.files ? device::files_tab : remembered_device_tab(settings::load_device_tab());
   s.device_page = std::move(state);
   s.device_record.reset();
+  // A new slot drops the receiver of an earlier device's fetch, so only this device's record lands.
+  s.device_details_reply = ApiSlot{};
+  const Status started = start_into(s.device_details_reply, s.window, [client = s.client, id = request.id]() mutable {
+    return fetch_device_thread(std::move(client), std::move(id));
+  });
+  if (!started) s.pending_error = started.error().message;
+}
+
+void take_device_record(ShellState& s, kit::Ui& ui) {
+  std::optional<api::ApiResult> reply = s.device_details_reply.poll();
+  if (!reply) return;
+  if (*reply) s.device_record = std::move(*reply).value();
+  else kit::toast(ui, kit::ToastKind::Error, "Podrobnosti naprave: " + reply->error().message);
 }
 
 }  // namespace vv::shell

@@ -1,8 +1,10 @@
 #pragma once
-// Opening the page of one device in the table-page slot, and the device-list
-// row the test runner opens by name.
+// Opening the page of one device in the table-page slot with the fetch of its
+// record, the record taken when it arrives, and the device-list row the test
+// runner opens by name.
 #include <string_view>
 
+#include "kit/ui.h"
 #include "shell/shell_state.h"
 
 namespace vv::shell {
@@ -11,9 +13,19 @@ namespace vv::shell {
 // else the first row; none when the list is empty.
 const nlohmann::json* find_device_row(const DeviceRows& rows, std::string_view name);
 
-// The device page for the device in the table-page slot, the old record
-// forgotten and the device's record fetched. Nothing happens while the page
-// table has no device page.
+// The device page for the device in the table-page slot, on the tab last
+// chosen ("device_tab.txt") or the files tab when asked; the old record is
+// forgotten and the device's record fetched into `device_details_reply`,
+// replacing a fetch still under way. Nothing happens while the page table has
+// no device page.
 void open_device_page(ShellState& s, const OpenDeviceRequest& request);
+
+// The device record once its reply is in: kept for the device page, or the
+// error toast "Podrobnosti naprave: …".
+void take_device_record(ShellState& s, kit::Ui& ui);
+
+// The tab a device page opens on: the caption stored in "device_tab.txt"
+// when it names a device tab exactly, else the first.
+std::size_t remembered_device_tab(const std::optional<std::string>& stored);
 
 }  // namespace vv::shell

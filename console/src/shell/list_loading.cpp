@@ -154,6 +154,8 @@ bool collect_tab_replies(device::DevicePageState& s, std::int64_t now_unix) {
 device::DevicePageState reloaded_page_state(const device::DevicePageState& old) {
   if (!old.page) return device::DevicePageState{};
   device::DevicePageState s = device::new_device_page_state(*old.page);
+  // The sidebar label stays, so the dispatch keeps this state instead of building another.
+  s.nav_label = old.nav_label;
   s.device_id = old.device_id;
   s.device_title = old.device_title;
   s.device_tab = old.device_tab;

@@ -39,7 +39,8 @@ bool collect_tab_replies(device::DevicePageState& state, std::int64_t now_unix);
 const nlohmann::json* selected_row(const device::DevicePageState& state, std::size_t tab);
 
 // After an action: the same page built afresh, so that every list is fetched
-// again; the open device, the tab and each selection's identity are kept.
+// again; the sidebar label, the open device, the tab and each selection's
+// identity are kept.
 device::DevicePageState reloaded_page_state(const device::DevicePageState& state);
 
 // Error text of a list the user may not read.

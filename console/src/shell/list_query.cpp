@@ -1,5 +1,6 @@
 #include "shell/list_query.h"
 
+#include "base/json_text.h"
 #include "net/url.h"
 
 namespace vv::shell {
@@ -69,8 +70,7 @@ std::optional<CommandSource> command_source(std::string_view url) {
   CommandSource out;
   out.name = std::string(rest.substr(0, bar));
   if (bar != std::string_view::npos) {
-    out.args = nlohmann::json::parse(rest.substr(bar + 1), nullptr, false);
-    if (out.args.is_discarded()) out.args = nullptr;
+    out.args = parse_json_or_none(rest.substr(bar + 1)).value_or(nullptr);
   }
   return out;
 }

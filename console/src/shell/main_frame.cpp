@@ -125,6 +125,7 @@ void apply_dialog_effects(ShellState& s, kit::Ui& ui, DialogEffects fx, Clock::t
   }
   if (fx.connect_again) connect_again(s, ui, std::move(fx.connect_again->first), std::move(fx.connect_again->second));
   if (fx.clear_device_selection) s.device_list.selected_ids.clear();
+  if (fx.rebuild_page_state) reload_shown_page(s, ui);
   if (fx.install_update) request_update_install(s.update);
   if (fx.keep_waiting) ui.repaint = false;
   if (fx.reload_notifications) s.notifications_requested = false;
@@ -211,13 +212,6 @@ void shortcuts_step(ShellState& s, kit::Ui& ui, bool ctrl) {
   }
 }
 
-void device_details_step(ShellState& s, kit::Ui& ui) {
-  if (std::optional<api::ApiResult> reply = s.device_details_reply.poll()) {
-    if (*reply) s.device_record = std::move(*reply).value();
-    else error_toast(ui, "Podrobnosti naprave: " + reply->error().message);
-  }
-}
-
 bool on_dashboard(const ShellState& s) { return nav_table[s.nav_index].label == "Pregled"; }
 
 }  // namespace
@@ -255,7 +249,7 @@ bool main_frame(ShellState& s, kit::Ui& ui) {
     stash_input(ui);
   if (!ui.input_stash) shortcuts_step(s, ui, ctrl);           // 12
   if (s.nav_index != 1) keep_device_list_loaded(ui, s.device_list, s.client);
-  device_details_step(s, ui);                                 // 13
+  take_device_record(s, ui);                                  // 13
   if (on_dashboard(s) && !device_page) dashboard_step(s, ui, now);  // 14
   draw_page_body(s, ui, body_top, now);
   start_bulk_flow(ui, s.device_list, s.dialog, s.user);       // 15

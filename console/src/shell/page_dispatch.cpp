@@ -14,6 +14,7 @@
 #include "shell/action_run.h"
 #include "shell/device_open.h"
 #include "shell/fleet_pages.h"
+#include "shell/list_loading.h"
 #include "shell/nav_rules.h"
 #include "shell/placeholder_page.h"
 #include "shell/tessol_page.h"
@@ -224,6 +225,12 @@ void take_page_requests(ShellState& s, kit::Ui& ui) {
             run_requested_action(ui, s.dialog, DialogContext{s.client, s.window, {}}, *action, page))
       open_device_page(s, OpenDeviceRequest{open->id, open->name, false});
   }
+}
+
+void reload_shown_page(ShellState& s, kit::Ui& ui) {
+  if (!s.device_page || !s.device_page->page) return;
+  s.device_page = reloaded_page_state(*s.device_page);
+  ui.repaint = true;
 }
 
 }  // namespace vv::shell

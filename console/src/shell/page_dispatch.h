@@ -30,5 +30,8 @@ void draw_page_body(ShellState& s, kit::Ui& ui, float body_top, Clock::time_poin
 // What the page asked for, after it was drawn: a computer to add, a device to
 // open, an action for the dialog slot.
 void take_page_requests(ShellState& s, kit::Ui& ui);
+// An action ended: the page on screen is built afresh for the same sidebar
+// entry, so its lists are fetched once more; nothing while no page is shown.
+void reload_shown_page(ShellState& s, kit::Ui& ui);
 
 }  // namespace vv::shell

@@ -206,12 +206,36 @@ void draw_table(Frame& f, std::size_t tab, const gfx::Rect& r, bool formatted) {
   kit::table(f.ui, t.title, f.s.tab_tables[tab], r, columns, rows.size(), painter);
 }
 
+// The audit page's filters: typing only stores them, "Uporabi" asks again
+// from the newest 200 entries. Returns the top of the list.
+float draw_audit_filters(Frame& f, float top) {
+  kit::text_input(f.ui, "aud.action", {f.left, top + 26, 200, 36}, f.s.search_text, "Dejanje (npr. auth.login)", false,
+                  10, body_text);
+  kit::text_input(f.ui, "aud.actor", {f.left + 208, top + 26, 180, 36}, f.s.actor_filter, "Izvajalec", false, 10,
+                  body_text);
+  kit::toggle_switch(f.ui, "aud.failed", f.left + 397, top + 34, "Samo napake", f.s.only_switch);
+  if (kit::button(f.ui, "aud.apply", {f.left + 520, top + 27, 75, 34}, "Uporabi", button_caption)) {
+    f.s.audit_limit = 200;
+    refetch_first_tab(f.ui.renderer.window, f.s, f.client);
+  }
+  return top + 75;
+}
+
+// "Naloži starejše" under the audit list: 200 entries more each time.
+void draw_audit_more(Frame& f, float list_bottom) {
+  if (kit::button(f.ui, "aud.more", {f.left, list_bottom + 8, 140, 36}, "Naloži starejše", button_caption)) {
+    f.s.audit_limit += 200;
+    refetch_first_tab(f.ui.renderer.window, f.s, f.client);
+  }
+}
+
 // Returns the bottom of what was drawn.
 float draw_list_body(Frame& f, float top) {
   const std::string_view id = f.s.page->id;
+  const bool audit = id == "audit";
   const float bottom = f.area.y + f.area.h;
-  float h = std::max(bottom - top, 80.0f);
-  if (id == "audit") h -= 44;
+  if (audit) top = draw_audit_filters(f, top);
+  const float h = std::max(bottom - top - (audit ? 44.0f : 0.0f), 80.0f);
   const gfx::Rect r{f.left, top, f.right - f.left, h};
   if (!f.s.tab_errors[0].empty()) {
     if (kit::load_error_panel(f.ui, r, f.s.tab_errors[0])) f.s.initialised = false;
@@ -225,6 +249,10 @@ float draw_list_body(Frame& f, float top) {
   } else {
     const EmptyText e = empty_list_text(id);
     kit::empty_state(f.ui, {r.x, r.y + 40, r.w, r.h - 40}, glyph(0xE7F4), f.ui.palette.text_muted, e.title, e.text);
+  }
+  if (audit) {
+    draw_audit_more(f, r.y + r.h);
+    return r.y + r.h + 44;
   }
   return r.y + r.h;
 }

@@ -45,6 +45,11 @@ api::ApiResult fetch_server_setting_thread(api::Client client, std::string key) 
   if (!path) return path.error();
   return get(std::move(client), path.value());
 }
+api::ApiResult fetch_device_thread(api::Client client, std::string device_id) {
+  const Result<std::string> path = id_path("/api/devices/{id}", device_id);
+  if (!path) return path.error();
+  return get(std::move(client), path.value());
+}
 api::ApiResult mfa_setup_thread(api::Client client) { return api::request(client, "POST", "/api/auth/mfa/setup"); }
 
 api::ApiResult answer_join_request_thread(api::Client client, std::string id, bool allow) {

@@ -23,6 +23,7 @@ api::ApiResult fetch_sessions_thread(api::Client client);             // GET /ap
 api::ApiResult fetch_customers_thread(api::Client client);            // GET /api/customers
 api::ApiResult fetch_all_devices_thread(api::Client client);          // GET /api/devices?page=1&pageSize=1000
 api::ApiResult fetch_server_setting_thread(api::Client client, std::string key);  // GET /api/settings/{key}
+api::ApiResult fetch_device_thread(api::Client client, std::string device_id);    // GET /api/devices/{id}
 api::ApiResult mfa_setup_thread(api::Client client);                  // POST /api/auth/mfa/setup
 api::ApiResult answer_join_request_thread(api::Client client, std::string id, bool allow);
 // A caller-given method and path (already filled), with an optional JSON body.

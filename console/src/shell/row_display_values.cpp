@@ -11,6 +11,28 @@ namespace {
 
 using json = nlohmann::json;
 
+struct Caption {
+  std::string_view value, caption;
+};
+
+constexpr Caption service_captions[] = {
+    {"Received", "Prevzeto"}, {"Diagnosis", "Diagnostika"}, {"AwaitingApproval", "Čaka odobritev"},
+    {"InProgress", "V delu"}, {"Done", "Končano"},          {"HandedOver", "Predano"},
+    {"Cancelled", "Preklicano"}};
+
+constexpr Caption audit_target_captions[] = {
+    {"user", "Uporabnik"}, {"role", "Vloga"},           {"device", "Naprava"},
+    {"session", "Seja"},   {"customer", "Stranka"},     {"settings", "Nastavitve"},
+    {"enrollment", "Namestitvena koda"}};
+
+// The caption of a value; a value the table does not know is shown as it is.
+template <std::size_t N>
+std::string_view caption_or_same(const Caption (&table)[N], std::string_view value) {
+  for (const Caption& c : table)
+    if (c.value == value) return c.caption;
+  return value;
+}
+
 const json* member(const json& row, const char* key) {
   const auto it = row.find(key);
   return it == row.end() ? nullptr : &*it;
@@ -79,6 +101,19 @@ void role_row(json& row) {
   row["isSystem"] = std::string(tick_mark(member(row, "isSystem")));
 }
 
+// The rewritten member replaces the received one, so the search and the row
+// actions see what the column shows.
+void audit_row(json& row, const LocalZone& zone) {
+  if (text_of(member(row, "action")) == "device.uninstall_failed") row["action"] = "Odstranitev ni dokončana";
+  if (const json* t = member(row, "timestamp"); t && t->is_string() && t->get_ref<const std::string&>().size() > 18)
+    row["timestamp"] = audit_time_text(t->get_ref<const std::string&>(), zone);
+  row["success"] = std::string(tick_mark(member(row, "success")));
+  const json* target = member(row, "targetType");
+  row["targetType"] = target && target->is_string()
+                          ? std::string(audit_target_caption(target->get_ref<const std::string&>()))
+                          : std::string();
+}
+
 }  // namespace
 
 std::string_view tick_mark(const json* value) {
@@ -118,19 +153,12 @@ std::string end_reason_caption(const json* reason, bool ended) {
   return "drugo";
 }
 
-std::string_view service_status_caption(std::string_view status) {
-  if (status == "Received") return "Prevzeto";
-  if (status == "Diagnosis") return "Diagnostika";
-  if (status == "AwaitingApproval") return "Čaka odobritev";
-  if (status == "InProgress") return "V delu";
-  if (status == "Done") return "Končano";
-  if (status == "HandedOver") return "Predano";
-  if (status == "Cancelled") return "Preklicano";
-  return status;
-}
+std::string_view service_status_caption(std::string_view status) { return caption_or_same(service_captions, status); }
+
+std::string_view audit_target_caption(std::string_view type) { return caption_or_same(audit_target_captions, type); }
 
 void add_row_display_values(std::string_view page_id, std::string_view tab_title, std::vector<json>& rows,
-                            std::int64_t now) {
+                            std::int64_t now, const LocalZone& zone) {
   for (json& row : rows) {
     if (!row.is_object()) continue;
     if (page_id == "service") service_row(row);
@@ -138,6 +166,7 @@ void add_row_display_values(std::string_view page_id, std::string_view tab_title
     else if (page_id == "backups") row["_copies"] = count_of(member(row, "destinations"));
     else if (page_id == "access" && tab_title == "Uporabniki") user_row(row, now);
     else if (page_id == "access" && tab_title == "Vloge") role_row(row);
+    else if (page_id == "audit") audit_row(row, zone);
   }
 }
 

@@ -2,13 +2,16 @@
 // Display values computed into a list's rows when its reply arrives, so the
 // columns, the search and the row actions all see the same row objects:
 // service order states and totals, session lengths and end reasons, backup
-// copies, and the users' and roles' captions and tick marks. Pure.
+// copies, the users' and roles' captions and tick marks, and the audit
+// entries' actions, times, outcomes and targets. Pure.
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "shell/time_text.h"
 
 namespace vv::shell {
 
@@ -24,9 +27,13 @@ std::string end_reason_caption(const nlohmann::json* reason, bool ended);
 // A service order's state: "Received" → "Prevzeto", other texts unchanged.
 std::string_view service_status_caption(std::string_view status);
 
+// An audit entry's "targetType" as shown: "device" → "Naprava", other texts unchanged.
+std::string_view audit_target_caption(std::string_view type);
+
 // Applies the page's rules to every object row; pages and tabs without rules
-// are left alone. `now` (Unix seconds) is the clock of the relative times.
+// are left alone. `now` (Unix seconds) is the clock of the relative times,
+// `zone` the one of the audit entries' local times.
 void add_row_display_values(std::string_view page_id, std::string_view tab_title, std::vector<nlohmann::json>& rows,
-                            std::int64_t now);
+                            std::int64_t now, const LocalZone& zone = system_local_zone());
 
 }  // namespace vv::shell

@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "base/utf.h"
+
 namespace vv::shell {
 namespace {
 
@@ -108,6 +110,18 @@ std::optional<std::string> local_time_text(std::string_view text, bool with_seco
 
 std::optional<std::string> local_time_text(std::string_view text, bool with_seconds) {
   return local_time_text(text, with_seconds, system_local_zone());
+}
+
+std::string audit_time_text(std::string_view text, const LocalZone& zone) {
+  if (text.size() <= 18) return std::string(text);
+  if (std::optional<std::string> local = local_time_text(text, true, zone)) return std::move(*local);
+  // Cut after the 19th character, never inside one.
+  std::size_t end = 0;
+  for (int n = 0; n < 19 && end < text.size(); ++n) end += utf8_char_len(text, end);
+  std::string out(text.substr(0, end));
+  for (char& c : out)
+    if (c == 'T') c = ' ';
+  return out;
 }
 
 std::string iso_text_plain(std::string_view text) {

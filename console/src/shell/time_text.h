@@ -36,6 +36,11 @@ std::optional<std::int64_t> parse_rfc3339(std::string_view text);
 std::optional<std::string> local_time_text(std::string_view text, bool with_seconds, const LocalZone& zone);
 std::optional<std::string> local_time_text(std::string_view text, bool with_seconds);  // the computer's zone
 
+// An audit entry's time: a text longer than 18 bytes as local time with
+// seconds, or, unreadable, its first 19 characters with every "T" a space;
+// a shorter text unchanged.
+std::string audit_time_text(std::string_view text, const LocalZone& zone);
+
 // "05.03.2026 09:07" copied from the text's positions; a shorter text unchanged.
 std::string iso_text_plain(std::string_view text);
 

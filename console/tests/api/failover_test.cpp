@@ -109,21 +109,27 @@ TEST(AddressRace, PicksTheListenerThatAnswersAndRemembersIt) {
   ASSERT_NE(srv.port, 0);
   auto refusing = testing_support::checked(net::parse_sockaddr("127.0.0.2:" + std::to_string(srv.closed_port())));
   auto open = testing_support::checked(net::parse_sockaddr("127.0.0.1:" + std::to_string(srv.port)));
-  auto list = net::order_by_race("race.test:1", {refusing, open});
-  ASSERT_EQ(list.size(), 2u);
-  EXPECT_EQ(list[0], open);
-  EXPECT_EQ(list[1], refusing);
-  const auto start = std::chrono::steady_clock::now();
-  auto again = net::order_by_race("race.test:1", {refusing, open});
-  EXPECT_EQ(again[0], open);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+  const net::RaceOrder first = net::order_by_race("race.test:1", {refusing, open});
+  EXPECT_EQ(first.end, net::RaceEnd::Won);
+  ASSERT_EQ(first.addresses.size(), 2u);
+  EXPECT_EQ(first.addresses[0], open);
+  EXPECT_EQ(first.addresses[1], refusing);
+  // The winner is remembered: no second race.
+  const net::RaceOrder again = net::order_by_race("race.test:1", {refusing, open});
+  EXPECT_EQ(again.end, net::RaceEnd::Remembered);
+  ASSERT_EQ(again.addresses.size(), 2u);
+  EXPECT_EQ(again.addresses[0], open);
 
+  // Every probe refused: the race ends when the last one answers, not after the 7 s wait,
+  // and keeps the order it was given.
   auto closed2 = testing_support::checked(net::parse_sockaddr("127.0.0.1:" + std::to_string(srv.closed_port())));
-  const auto t0 = std::chrono::steady_clock::now();
-  auto none = net::order_by_race("race.test:2", {refusing, closed2});
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));  // every probe failed: no 7 s wait
-  EXPECT_EQ(none[0], refusing);
-  EXPECT_EQ(none[1], closed2);
+  const net::RaceOrder none = net::order_by_race("race.test:2", {refusing, closed2});
+  EXPECT_EQ(none.end, net::RaceEnd::NoneConnected);
+  ASSERT_EQ(none.addresses.size(), 2u);
+  EXPECT_EQ(none.addresses[0], refusing);
+  EXPECT_EQ(none.addresses[1], closed2);
+  // Nothing won, so nothing is remembered.
+  EXPECT_NE(net::order_by_race("race.test:2", {refusing, closed2}).end, net::RaceEnd::Remembered);
 }
 
 TEST(AddressRace, OneAddressNeedsNoRace) {

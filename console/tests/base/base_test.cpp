@@ -38,6 +38,20 @@ TEST(Utf, InvalidInputBecomesReplacementCharacter) {
   EXPECT_EQ(narrow(lone), "a\xEF\xBF\xBD" "b");
 }
 
+TEST(Utf, AsciiCaseIsIgnoredAndNothingElse) {
+  struct Case { std::string a, b; bool equal; };
+  const Case cases[] = {
+      {"ABCdef09", "abcDEF09", true},
+      {"", "", true},
+      {"abc", "abcd", false},
+      {"[", "{", false},  // 0x5B and 0x7B differ by 32 too: only letters fold
+      {"@", "`", false},
+      {"\xC4\x8C", "\xC4\x8D", false},  // Č and č: not ASCII, compared as bytes
+      {"Pisarna 1", "pisarna 1", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(equal_ascii_case(c.a, c.b), c.equal) << c.a << " / " << c.b;
+}
+
 std::string nested(std::size_t depth, const std::string& inner = "1") {
   return std::string(depth, '[') + inner + std::string(depth, ']');
 }

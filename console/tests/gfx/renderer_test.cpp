@@ -9,6 +9,7 @@
 #include "gfx/renderer.h"
 #include "gfx/test_helpers.h"
 #include "gfx/text.h"
+#include "support/checked.h"
 
 namespace vv::gfx {
 namespace {
@@ -31,8 +32,7 @@ struct TestWindow {
 Renderer make(const TestWindow& w, std::uint32_t width, std::uint32_t height, float dpi = 96) {
   test::init_com();
   auto r = create_renderer(w.hwnd, width, height, dpi, false);
-  EXPECT_TRUE(r) << (r ? "" : r.error().message);
-  return std::move(r).value();
+  return testing_support::checked(std::move(r), "renderer");
 }
 
 // The back buffer as decoded pixels.

@@ -12,6 +12,7 @@
 #include "gfx/text.h"
 #include "kit/ui.h"
 #include "kit/ui_window.h"
+#include "support/checked.h"
 
 namespace vv::kit {
 namespace {
@@ -61,8 +62,7 @@ WindowOptions plain_options(std::string title = "preizkus") {
 Ui make_ui(Window& w) {
   auto r = gfx::create_renderer(w.hwnd, static_cast<std::uint32_t>(w.state().client_size.w),
                                 static_cast<std::uint32_t>(w.state().client_size.h), w.state().dpi, false);
-  EXPECT_TRUE(r);
-  return new_ui(std::move(r).value(), palette_dark);
+  return new_ui(testing_support::checked(std::move(r), "renderer"), palette_dark);
 }
 
 // Closes the window after a time, so a hanging loop fails instead of blocking.

@@ -2,6 +2,7 @@
 
 #include "net/websocket.h"
 #include "net/ws_frames.h"
+#include "support/checked.h"
 
 namespace vv::net {
 namespace {
@@ -86,7 +87,7 @@ TEST(WsAddress, BuiltFromEveryBaseForm) {
 }
 
 TEST(WsHandshake, RequestHeadersInOrder) {
-  WsTarget t = websocket_target("https://h.example/reriziv/", "/x?a=1").value();
+  WsTarget t = testing_support::checked(websocket_target("https://h.example/reriziv/", "/x?a=1"));
   EXPECT_EQ(websocket_handshake_request(t, "KEY", std::nullopt),
             "GET /reriziv/x?a=1 HTTP/1.1\r\nHost: h.example:443\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
             "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: KEY\r\n\r\n");

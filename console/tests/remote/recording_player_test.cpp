@@ -9,6 +9,7 @@
 #include "gfx/test_helpers.h"
 #include "remote/recording_player.h"
 #include "shell/recording_download.h"
+#include "support/checked.h"
 #include "support/session_message_builders.h"
 #include "support/test_server.h"
 
@@ -35,11 +36,10 @@ files::File recording(const std::string& records) {
   static int n = 0;
   const std::wstring path = files::join(test::scratch_dir(L"rec"), L"r" + std::to_wstring(++n) + L".kxsrec");
   EXPECT_TRUE(files::write_all(path, std::string(recording_magic) + records));
-  auto file = files::File::open_read(path);
-  EXPECT_TRUE(file);
+  files::File file = testing_support::checked(files::File::open_read(path), "recording");
   char magic[8];
-  EXPECT_TRUE(file->read(magic, 8));
-  return std::move(file).value();
+  EXPECT_TRUE(file.read(magic, 8));
+  return file;
 }
 
 class Player : public ::testing::Test {

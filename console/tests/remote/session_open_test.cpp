@@ -305,7 +305,9 @@ TEST(SessionEnd, TheQualityReportNeedsConnectAndView) {
     for (const auto& r : requests())
       if (r["path"] == "/api/devices/d14/quality") reports.push_back(nlohmann::json::parse(r["body"].get<std::string>()));
     ASSERT_EQ(reports.size(), c.reports) << c.permissions.size();
-    if (!reports.empty()) EXPECT_EQ(reports[0]["sessionId"], d["sessionId"]);
+    if (!reports.empty()) {
+      EXPECT_EQ(reports[0]["sessionId"], d["sessionId"]);
+    }
   }
 }
 

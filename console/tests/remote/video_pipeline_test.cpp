@@ -5,6 +5,7 @@
 
 #include "gfx/renderer.h"
 #include "gfx/test_helpers.h"
+#include "remote/picture_slots.h"
 #include "remote/video_pipeline.h"
 
 namespace vv::remote {
@@ -109,6 +110,45 @@ TEST_F(Pipeline, LimitedRangeNv12BecomesFullRangeRgb) {
     for (auto [x, y] : {std::pair{0u, 0u}, {63u, 31u}, {20u, 17u}})
       EXPECT_TRUE(close_to(rgb(p, x, y), c.rgb, c.y == 126 ? 1 : 3)) << int(c.y) << "," << int(c.u) << "," << int(c.v);
   }
+}
+
+// The seam takes the graphics card away: Present reports the device removed,
+// the renderer is made anew (on the processor, the card still "gone"), and the
+// session's last picture follows it onto the new device.
+TEST_F(Pipeline, TheLastPictureFollowsARendererMadeAnew) {
+  ASSERT_FALSE(renderer.software) << "the graphics-card path made the first renderer";
+  Session s = new_session_state(nullptr, true);
+  {
+    std::lock_guard lock(s->picture_lock);
+    s->picture.screen_width = 64;
+    s->picture.screen_height = 32;
+    s->picture.size_changed = 1;
+    s->picture.frame = solid_frame(64, 32, 63, 102, 240);  // BT.709 red
+  }
+  apply_picture_changes(*s, pipeline, device(), context());
+  EXPECT_TRUE(close_to(rgb(picture(), 10, 10), 0xFF0000, 3));
+  ID3D11Texture2D* texture = pipeline.picture.Get();
+  EXPECT_TRUE(follow_renderer(*s, pipeline, renderer));  // the same device: nothing made anew
+  EXPECT_EQ(pipeline.picture.Get(), texture);
+
+  struct SeamOn {
+    SeamOn() { gfx::force_hardware_failure_for_tests(true); }
+    ~SeamOn() { gfx::force_hardware_failure_for_tests(false); }
+  } seam;
+  clear_back_buffer(0);
+  gfx::present(renderer);
+  ASSERT_TRUE(renderer.lost);
+  ASSERT_TRUE(gfx::recover(renderer));
+  EXPECT_FALSE(renderer.lost);
+  EXPECT_EQ(renderer.device_generation, 1u);
+
+  ASSERT_TRUE(follow_renderer(*s, pipeline, renderer));
+  EXPECT_EQ(pipeline.device_generation, 1u);
+  EXPECT_FALSE(pipeline.picture);  // the old texture went with its device
+  apply_picture_changes(*s, pipeline, device(), context());
+  ASSERT_TRUE(pipeline.picture);
+  EXPECT_EQ(pipeline.picture_width, 64u);
+  EXPECT_TRUE(close_to(rgb(picture(), 10, 10), 0xFF0000, 3));
 }
 
 TEST_F(Pipeline, TextureSizeChangesOnlyForARealNewSize) {

@@ -119,9 +119,11 @@ TEST(Dispatch, BodiesByPositionAndLabel) {
   EXPECT_EQ(page_body(13, "Vpogledi"), PageBody::Table);
   EXPECT_EQ(page_body(33, "Revizijski dnevnik"), PageBody::Table);
   // Every table entry has a page (or the insights page), so none falls to the placeholder.
-  for (std::size_t i = 0; i < nav_table.size(); ++i)
-    if (page_body(i, nav_table[i].label) == PageBody::Table)
+  for (std::size_t i = 0; i < nav_table.size(); ++i) {
+    if (page_body(i, nav_table[i].label) == PageBody::Table) {
       EXPECT_TRUE(page_for_nav_label(nav_table[i].label).has_value()) << nav_table[i].label;
+    }
+  }
 }
 
 TEST(Dispatch, BannersByExactLabel) {

@@ -116,7 +116,9 @@ TEST_F(PageEngine, AnAbandonedFetchsLateReplyIsIgnored) {
   script("GET", "/api/sessions", 200, hour_session, 1.0);
   state_.only_switch = true;
   refetch_first_tab(w_.hwnd(), state_, client_);
-  Sleep(100);  // the slow fetch is on its way
+  // The slow fetch has reached the server before the script changes.
+  for (int i = 0; i < 500 && requests("/api/sessions").size() < 2; ++i) Sleep(10);
+  ASSERT_EQ(requests("/api/sessions").size(), 2u);
   script("GET", "/api/sessions", 200, json::array());
   state_.only_switch = false;
   refetch_first_tab(w_.hwnd(), state_, client_);
@@ -165,6 +167,56 @@ TEST_F(PageEngine, SelectionFollowsItsRowAcrossReloads) {
   state_.initialised = false;
   draw_until_loaded();
   EXPECT_FALSE(state_.tab_tables[0].selected);
+}
+
+TEST_F(PageEngine, AuditShowsItsValuesAndAsksAgainOnlyWhenTold) {
+  script("GET", "/api/audit", 200,
+         json::array({{{"id", "a1"},
+                       {"timestamp", "2026-03-05T09:07:33Z"},
+                       {"actorName", "tehnik"},
+                       {"action", "device.uninstall_failed"},
+                       {"targetType", "device"},
+                       {"success", true}}}));
+  open("audit");
+  std::vector<std::string> texts = draw_until_loaded();
+  EXPECT_TRUE(has(texts, "Odstranitev ni dokončana"));
+  EXPECT_TRUE(has(texts, "Naprava"));
+  EXPECT_TRUE(has(texts, "☑"));
+  EXPECT_TRUE(has(texts, "Naloži starejše"));
+  const auto audit = [] { return requests("/api/audit"); };
+  ASSERT_EQ(audit().size(), 1u);
+  EXPECT_EQ(audit()[0]["raw_path"], "/api/audit");
+
+  // Clicks at the places of the filter row and of the button under the list
+  // (page 1100 x 700: body from 100, list from 175 to 656).
+  const auto click = [&](float x, float y) {
+    w_.press(x, y);
+    draw();
+    w_.release(x, y);
+    draw();
+  };
+  click(95, 682);  // "Naloži starejše"
+  draw_until_loaded();
+  click(95, 682);
+  draw_until_loaded();
+  ASSERT_EQ(audit().size(), 3u);
+  EXPECT_EQ(audit()[1]["raw_path"], "/api/audit?limit=400");
+  EXPECT_EQ(audit()[2]["raw_path"], "/api/audit?limit=600");
+
+  click(125, 144);  // the action field: typing stores, nothing is fetched
+  w_.chars(L"device.%");
+  draw();
+  click(440, 144);  // "Samo napake"
+  draw_until_loaded();
+  EXPECT_EQ(audit().size(), 3u);
+  EXPECT_EQ(state_.search_text, "device.%");
+  EXPECT_TRUE(state_.only_switch);
+
+  click(582, 144);  // "Uporabi": from the newest 200 again, with the filters
+  draw_until_loaded();
+  ASSERT_EQ(audit().size(), 4u);
+  EXPECT_EQ(audit()[3]["raw_path"], "/api/audit?action=device.%25&failedOnly=true");
+  EXPECT_EQ(state_.audit_limit, 200u);
 }
 
 // Every page of the table: every list loads without an error panel, and every

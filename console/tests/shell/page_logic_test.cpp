@@ -163,6 +163,42 @@ TEST(DisplayValues, UsersRolesAndBackups) {
   EXPECT_EQ(backups[1]["_copies"], 0);
 }
 
+TEST(DisplayValues, AuditEntries) {
+  std::vector<json> rows{
+      {{"action", "device.uninstall_failed"}, {"timestamp", "2026-03-05T09:07:33Z"}, {"success", true},
+       {"targetType", "device"}},
+      {{"action", "auth.login"}, {"timestamp", "2026-03-05T09:07"}, {"success", "true"}, {"targetType", "Device"}},
+      {{"timestamp", "2026-03-05Tnonsense and more"}, {"targetType", 5}},
+      {{"timestamp", "Četrtek T 2026 ob dveh popoldne"}, {"success", false}, {"targetType", ""}},
+      {{"timestamp", 17}, {"targetType", nullptr}},
+      "not an object",
+  };
+  add_row_display_values("audit", "Dnevnik", rows, 0, fixed_offset_zone(60));
+  EXPECT_EQ(rows[0]["action"], "Odstranitev ni dokončana");
+  EXPECT_EQ(rows[0]["timestamp"], "2026-03-05 10:07:33");
+  EXPECT_EQ(rows[0]["success"], "☑");
+  EXPECT_EQ(rows[0]["targetType"], "Naprava");
+  EXPECT_EQ(rows[1]["action"], "auth.login");
+  EXPECT_EQ(rows[1]["timestamp"], "2026-03-05T09:07");  // 16 bytes: as received
+  EXPECT_EQ(rows[1]["success"], "☐");
+  EXPECT_EQ(rows[1]["targetType"], "Device");
+  EXPECT_EQ(rows[2]["timestamp"], "2026-03-05 nonsense");
+  EXPECT_EQ(rows[2]["success"], "☐");  // written even when missing
+  EXPECT_EQ(rows[2]["targetType"], "");
+  EXPECT_FALSE(rows[2].contains("action"));
+  EXPECT_EQ(rows[3]["timestamp"], "Četrtek   2026 ob d");  // 19 characters, not bytes
+  EXPECT_EQ(rows[3]["targetType"], "");
+  EXPECT_EQ(rows[4]["timestamp"], 17);
+  EXPECT_EQ(rows[4]["targetType"], "");
+  EXPECT_EQ(rows[5], "not an object");
+
+  const std::pair<const char*, const char*> targets[] = {
+      {"user", "Uporabnik"}, {"role", "Vloga"},           {"device", "Naprava"},
+      {"session", "Seja"},   {"customer", "Stranka"},     {"settings", "Nastavitve"},
+      {"enrollment", "Namestitvena koda"}, {"ticket", "ticket"}};
+  for (const auto& [type, caption] : targets) EXPECT_EQ(audit_target_caption(type), caption) << type;
+}
+
 TEST(PageLayout, LayoutsButtonsAndHeights) {
   EXPECT_EQ(page_layout(page("sessions")), PageLayout::List);
   EXPECT_EQ(page_layout(page("alerts")), PageLayout::List);

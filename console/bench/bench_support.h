@@ -1,0 +1,89 @@
+#pragma once
+// What the drawing benchmarks share: the clocks they read and the hidden
+// window with its renderer and toolkit context.
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <utility>
+
+#include "api/api.h"
+#include "gfx/renderer.h"
+#include "kit/ui.h"
+#include "kit/window.h"
+
+namespace vv::bench {
+
+inline double filetime_ms(FILETIME kernel, FILETIME user) {
+  auto ticks = [](FILETIME f) { return (static_cast<unsigned long long>(f.dwHighDateTime) << 32) | f.dwLowDateTime; };
+  return static_cast<double>(ticks(kernel) + ticks(user)) / 10000.0;
+}
+
+// CPU time of this thread; the clock ticks coarsely, so frames are timed in batches.
+inline double thread_cpu_ms() {
+  FILETIME created, exited, kernel, user;
+  GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
+  return filetime_ms(kernel, user);
+}
+
+// CPU time of the whole process, so WARP's own threads count too.
+inline double process_cpu_ms() {
+  FILETIME created, exited, kernel, user;
+  GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+  return filetime_ms(kernel, user);
+}
+
+inline double wall_ms() {
+  LARGE_INTEGER f, c;
+  QueryPerformanceFrequency(&f);
+  QueryPerformanceCounter(&c);
+  return static_cast<double>(c.QuadPart) * 1000.0 / static_cast<double>(f.QuadPart);
+}
+
+struct BenchWindow {
+  HWND hwnd = nullptr;
+  kit::Ui ui;
+};
+
+// A hidden window with its renderer, on WARP when `software` is set, else as
+// the console makes it. A failure is printed and gives nothing.
+inline std::optional<BenchWindow> open_bench_window(const kit::WindowOptions& options, bool software) {
+  SetEnvironmentVariableW(L"KX_HIDDEN", L"1");
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  auto hwnd = kit::create_window(options);
+  if (!hwnd) {
+    std::printf("okno: %s\n", hwnd.error().message.c_str());
+    return std::nullopt;
+  }
+  const kit::WindowState* ws = kit::window_state(*hwnd);
+  const auto w = static_cast<std::uint32_t>(ws->client_size.w), h = static_cast<std::uint32_t>(ws->client_size.h);
+  auto r = software ? gfx::create_device(*hwnd, w, h, ws->dpi, false, true)
+                    : gfx::create_renderer(*hwnd, w, h, ws->dpi, false);
+  if (!r) {
+    std::printf("risanje: %s\n", r.error().message.c_str());
+    return std::nullopt;
+  }
+  return BenchWindow{*hwnd, kit::new_ui(std::move(*r), kit::palette_dark)};
+}
+
+// The main window as the console opens it, with a data folder of its own so
+// that a benchmark never touches the technician's settings.
+inline std::optional<BenchWindow> open_main_bench_window() {
+  SetEnvironmentVariableW(L"RUVEDIRADORUZ_ADMIN_DATA", L"C:\\vv-bench-data");
+  CreateDirectoryW(L"C:\\vv-bench-data", nullptr);
+  return open_bench_window(
+      kit::WindowOptions{"Velostran Vuvi Reriziv", {900, 560}, {1380, 860}, false, false, true, true}, false);
+}
+
+// A client of an address where nothing answers: pages draw, no request gets through.
+inline api::Client unreachable_client() {
+  auto client = api::connect("http://127.0.0.1:9");
+  if (!client) {
+    std::printf("odjemalec: %s\n", client.error().message.c_str());
+    return nullptr;
+  }
+  return std::move(client).value();
+}
+
+}  // namespace vv::bench

@@ -10,12 +10,6 @@
 
 using namespace vv;
 
-// The console asks Windows for its zone; here every time is UTC.
-const shell::LocalZone& vv::shell::system_local_zone() {
-  static const LocalZone zone = fixed_offset_zone(0);
-  return zone;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const shell::HubMessage message = shell::parse_hub_message(fuzz::as_text(data, size));
   std::vector<nlohmann::json> rows;

@@ -46,7 +46,7 @@ struct Page {
     if (before) before();
     std::optional<vv::shell::ConnectRequest> connect;
     std::optional<vv::shell::OpenDeviceRequest> open;
-    vv::shell::draw_device_list(ui, list, client, window, {250, 48, 1130, 812}, connect, open);
+    vv::shell::draw_device_list(ui, list, client, {250, 48, 1130, 812}, connect, open);
     vv::kit::end_frame(ui);
     const double t1 = thread_cpu_ms();
     (void)vv::gfx::end_draw(ui.renderer);
@@ -104,8 +104,29 @@ int main() {
     p.list.search_text.clear();
     const double chips = refilter_ms(p, 10, [&](int i) { p.list.quick_filter = i % 5; });
     const double reload = refilter_ms(p, 3, [&](int) { ++p.list.rows_version; });
-    std::printf("  %zu devices: frame %.3f ms; a typed character %.2f ms; a chip %.2f ms; a new list %.2f ms (wall)\n",
+    // The filtering alone (search index, visible rows, counters), as a frame does it after a change.
+    const auto filter_ms = [&](const std::function<void(int)>& change, int rounds) {
+      const double t0 = wall_ms();
+      for (int i = 0; i < rounds; ++i) {
+        change(i);
+        const auto& texts = vv::shell::search_index(p.list.search_index, p.list.rows, p.list.rows_version);
+        vv::shell::DeviceFilter f{vv::shell::search_query(p.list.search_text), p.list.quick_filter, std::nullopt, false};
+        (void)vv::shell::visible_devices(p.list.visible, p.list.rows, texts, f, p.list.rows_version);
+        (void)vv::shell::fleet_counts(p.list.counts, p.list.rows, p.list.rows_version);
+      }
+      return (wall_ms() - t0) / rounds;
+    };
+    const double f_typing = filter_ms([&](int i) { p.list.search_text = words[i % 8]; }, 40);
+    p.list.search_text.clear();
+    const double f_chip = filter_ms([&](int i) { p.list.quick_filter = i % 5; }, 50);
+    const double f_same = filter_ms([](int) {}, 1000);
+    const double f_list = filter_ms([&](int) { ++p.list.rows_version; }, 5);
+    std::printf("  %zu devices: frame %.3f ms CPU; whole frame after a typed character %.2f ms, after a chip %.2f ms,"
+                " after a new list %.2f ms (wall)\n",
                 sizes[k], build[k], typing, chips, reload);
+    std::printf("  %zu devices, filtering alone: typed character %.3f ms, chip %.3f ms, unchanged frame %.4f ms,"
+                " new list (lower-cased texts built) %.2f ms\n",
+                sizes[k], f_typing, f_chip, f_same, f_list);
   }
   std::printf("  10,000 / 1,000 frame ratio: %.2f\n", build[0] > 0 ? build[1] / build[0] : 0.0);
   return 0;

@@ -12,6 +12,8 @@ import json
 
 from aiohttp import web
 
+from auth_guard import auth_state, guard
+
 
 def fresh():
     return {"busy": [], "joined": [], "initial": "pending", "polls": ["allowed"], "join_requests": {},
@@ -19,19 +21,8 @@ def fresh():
 
 
 def setup(app, state):
-    auth = state.extra.setdefault("auth", {"access": set(), "refresh": set(), "refresh_delay": 0.0})
+    guarded = guard(auth_state(state))
     fleet = state.extra.setdefault("fleet", fresh())
-
-    def signed_in(request):
-        value = request.headers.get("Authorization", "")
-        return value.startswith("Bearer ") and value[7:] in auth["access"]
-
-    def guarded(handler):
-        async def wrapped(request):
-            if not signed_in(request):
-                return web.json_response({"title": "Prijava je potekla."}, status=401)
-            return await handler(request)
-        return wrapped
 
     def status_of(entry):
         if entry["status"] == "allowed" and entry["device"] not in fleet["joined"]:

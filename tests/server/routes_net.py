@@ -29,7 +29,8 @@ def setup(app, state):
         body = await request.json()
         if body.get("username") != "tehnik" or body.get("password") != "Geslo.123":
             return web.json_response({"title": "Napačno uporabniško ime ali geslo."}, status=401)
-        return web.json_response({"tokens": issue(), "user": {"username": "tehnik", "permissions": ["devices.view"]}})
+        return web.json_response({"tokens": issue(), "user": {"id": "u-tehnik", "username": "tehnik",
+                                                                "permissions": ["devices.view"]}})
 
     async def refresh(request):
         state.count("refresh")

@@ -10,6 +10,8 @@ import json
 
 from aiohttp import web
 
+from auth_guard import auth_state, guard
+
 # Two registrations of one computer (same customer, host in another case, one
 # MAC written two ways): the later registration stays. Plus a disabled twin
 # that never merges and a record with an unusable MAC.
@@ -43,20 +45,10 @@ NOTIFICATIONS = [
 
 
 def setup(app, state):
-    auth = state.extra.setdefault("auth", {"access": set(), "refresh": set(), "refresh_delay": 0.0})
+    auth = auth_state(state)
+    guarded = guard(auth)
     shell = state.extra.setdefault("shell", {"devices": json.loads(json.dumps(DEVICES)), "receiver": "empty",
                                              "logouts": []})
-
-    def signed_in(request):
-        value = request.headers.get("Authorization", "")
-        return value.startswith("Bearer ") and value[7:] in auth["access"]
-
-    def guarded(handler):
-        async def wrapped(request):
-            if not signed_in(request):
-                return web.json_response({"title": "Prijava je potekla."}, status=401)
-            return await handler(request)
-        return wrapped
 
     async def devices(request):
         page = int(request.query.get("page", "1"))
@@ -97,7 +89,9 @@ def setup(app, state):
         return web.Response(status=204)
 
     async def alerts(request):
-        return web.json_response({"items": [{"id": "al1", "deviceId": "dev-c3", "severity": "Critical",
+        return web.json_response({"items": [{"id": "al1", "deviceId": "dev-c3", "deviceName": "Blagajna",
+                                             "severity": "Critical", "kind": "disk", "ruleName": "Disk skoraj poln",
+                                             "detail": "Disk je skoraj poln.", "critical": True,
                                              "message": "Disk je skoraj poln."}]})
 
     async def management_jobs(request):

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/json_fields.h"
 #include "base/unicode_case.h"
 #include "base/utf.h"
 #include "shell/device_records.h"
@@ -14,27 +15,17 @@ namespace {
 
 using json = nlohmann::json;
 
-const json* member(const json& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  auto it = object.find(key);
-  return it == object.end() ? nullptr : &*it;
-}
-
-std::string text_of(const json& object, std::string_view key) {
-  const json* v = member(object, key);
-  return v && v->is_string() ? v->get<std::string>() : std::string();
-}
 
 const json& components_of(const DashboardSummary& summary) {
   static const json none = json::array();
-  const json* health = member(summary, "health");
+  const json* health = json_field(summary, "health");
   if (!health || !health->is_object()) return none;
-  const json* list = member(*health, "components");
+  const json* list = json_field(*health, "components");
   return list && list->is_array() ? *list : none;
 }
 
 bool failed_backup(const json& backup) {
-  const std::string status = text_of(backup, "status");
+  const std::string status = json_field_text(backup, "status");
   return status == "Failed" || status == "Corrupted";
 }
 
@@ -48,13 +39,13 @@ std::string join(const std::vector<std::string>& parts, std::string_view separat
 }
 
 std::string device_name(const json& r) {
-  std::string name = text_of(r, "displayName");
-  if (name.empty()) name = text_of(r, "hostname");
+  std::string name = json_field_text(r, "displayName");
+  if (name.empty()) name = json_field_text(r, "hostname");
   return name;
 }
 
 bool awaiting_approval(const json& r) {
-  const json* tags = member(r, "tags");
+  const json* tags = json_field(r, "tags");
   if (!tags || !tags->is_array()) return false;
   for (const json& t : *tags)
     if (t.is_string() && ascii_lower(t.get_ref<const std::string&>()) == "awaiting-approval") return true;
@@ -62,12 +53,12 @@ bool awaiting_approval(const json& r) {
 }
 
 void device_triage(const json& r, std::int64_t now, std::vector<TriageRow>& out) {
-  const json* archived = member(r, "archivedAt");
+  const json* archived = json_field(r, "archivedAt");
   if (archived && !archived->is_null()) return;
-  const std::string id = text_of(r, "id");
+  const std::string id = json_field_text(r, "id");
   if (id.empty()) return;
   const std::string name = device_name(r);
-  const std::string customer = text_of(r, "customerName");
+  const std::string customer = json_field_text(r, "customerName");
   const std::string label = customer.empty() ? name : name + " (" + customer + ")";
   if (device_flag(r, "isDisabled")) {
     if (awaiting_approval(r))
@@ -76,7 +67,7 @@ void device_triage(const json& r, std::int64_t now, std::vector<TriageRow>& out)
     return;
   }
   if (!device_online(r)) {
-    if (const auto seen = parse_rfc3339(text_of(r, "lastSeenAt"))) {
+    if (const auto seen = parse_rfc3339(json_field_text(r, "lastSeenAt"))) {
       const std::int64_t away = now - *seen;
       if (away > offline_row_after_s)
         out.push_back({label + ": brez povezave", "Nazadnje na zvezi pred " + std::to_string(away / 86'400) + " dnevi",
@@ -94,7 +85,7 @@ void device_triage(const json& r, std::int64_t now, std::vector<TriageRow>& out)
 }  // namespace
 
 std::int64_t summary_count(const DashboardSummary& summary, std::string_view key) {
-  const json* v = member(summary, key);
+  const json* v = json_field(summary, key);
   if (!v) return 0;
   if (v->is_number_unsigned()) {
     const auto u = v->get<std::uint64_t>();
@@ -105,7 +96,7 @@ std::int64_t summary_count(const DashboardSummary& summary, std::string_view key
 }
 
 std::string component_caption(const json& component) {
-  const json* name = member(component, "name");
+  const json* name = json_field(component, "name");
   if (!name || !name->is_string()) return {};
   const std::string& n = name->get_ref<const std::string&>();
   if (n == "Storage") return "Prostor na disku";
@@ -122,15 +113,17 @@ DashboardIssues dashboard_issues(const DashboardSummary& s) {
   if (const auto n = summary_count(s, "criticalDevices"); n > 0)
     out.red.push_back("naprave v kritičnem stanju: " + std::to_string(n));
   for (const json& c : components)
-    if (text_of(c, "status") == "Critical") out.red.push_back(component_caption(c) + ": " + text_of(c, "detail"));
-  const json* backup = member(s, "lastBackup");
+    if (json_field_text(c, "status") == "Critical")
+      out.red.push_back(component_caption(c) + ": " + json_field_text(c, "detail"));
+  const json* backup = json_field(s, "lastBackup");
   if (!backup || !backup->is_object()) out.red.push_back("varnostne kopije še ni");
   else if (failed_backup(*backup)) out.red.push_back("zadnja varnostna kopija ni uspela");
 
   if (const auto n = summary_count(s, "warningDevices"); n > 0)
     out.amber.push_back("naprave z opozorilom: " + std::to_string(n));
   for (const json& c : components)
-    if (text_of(c, "status") == "Warning") out.amber.push_back(component_caption(c) + ": " + text_of(c, "detail"));
+    if (json_field_text(c, "status") == "Warning")
+      out.amber.push_back(component_caption(c) + ": " + json_field_text(c, "detail"));
   if (const auto n = summary_count(s, "outdatedAgents"); n > 0)
     out.amber.push_back("zastareli agenti: " + std::to_string(n));
   if (const auto n = summary_count(s, "unreadAlerts"); n > 0)
@@ -166,29 +159,29 @@ std::vector<TriageRow> triage_rows(const std::vector<json>& devices, const std::
   std::vector<TriageRow> out;
   for (const json& d : devices) device_triage(d, now, out);
   for (const json& a : alerts) {
-    const std::string id = text_of(a, "deviceId");
+    const std::string id = json_field_text(a, "deviceId");
     if (id.empty()) continue;
-    const std::string hay =
-        unicode_lower(text_of(a, "kind") + " " + text_of(a, "ruleName") + " " + text_of(a, "detail"));
-    const json* critical = member(a, "critical");
+    const std::string hay = unicode_lower(json_field_text(a, "kind") + " " + json_field_text(a, "ruleName") + " " +
+                                          json_field_text(a, "detail"));
+    const json* critical = json_field(a, "critical");
     const bool is_critical = critical && critical->is_boolean() && critical->get<bool>();
-    const std::string name = text_of(a, "deviceName");
+    const std::string name = json_field_text(a, "deviceName");
     if (hay.find("disk") != std::string::npos)
-      out.push_back({name + ": opozorilo diska", text_of(a, "detail"), id, name, TriageAction::OpenDevice,
+      out.push_back({name + ": opozorilo diska", json_field_text(a, "detail"), id, name, TriageAction::OpenDevice,
                      is_critical ? 3 : 2});
     else
-      out.push_back({name + ": " + text_of(a, "ruleName"), text_of(a, "detail"), id, name, TriageAction::OpenDevice,
-                     is_critical ? 3 : 1});
+      out.push_back({name + ": " + json_field_text(a, "ruleName"), json_field_text(a, "detail"), id, name,
+                     TriageAction::OpenDevice, is_critical ? 3 : 1});
   }
   for (const json& j : jobs) {
-    std::string status = text_of(j, "status");
-    if (status.empty()) status = text_of(j, "state");
-    const std::string id = text_of(j, "deviceId");
+    std::string status = json_field_text(j, "status");
+    if (status.empty()) status = json_field_text(j, "state");
+    const std::string id = json_field_text(j, "deviceId");
     if (status != "Failed" || id.empty()) continue;
-    std::string detail = text_of(j, "name");
-    if (detail.empty()) detail = text_of(j, "action");
-    if (detail.empty()) detail = text_of(j, "kind");
-    const std::string name = text_of(j, "deviceName");
+    std::string detail = json_field_text(j, "name");
+    if (detail.empty()) detail = json_field_text(j, "action");
+    if (detail.empty()) detail = json_field_text(j, "kind");
+    const std::string name = json_field_text(j, "deviceName");
     out.push_back({name + ": opravilo ni uspelo", detail, id, name, TriageAction::OpenDevice, 2});
   }
   std::stable_sort(out.begin(), out.end(), [](const TriageRow& a, const TriageRow& b) {
@@ -206,8 +199,8 @@ std::size_t triage_shown(std::size_t rows, bool show_all) {
 std::string triage_open_label(const TriageRow& row) { return row.title.substr(0, row.title.find(':')); }
 
 std::string name_and_customer(const json& record) {
-  const std::string name = text_of(record, "displayName");
-  const std::string customer = text_of(record, "customerName");
+  const std::string name = json_field_text(record, "displayName");
+  const std::string customer = json_field_text(record, "customerName");
   if (trim_blanks(customer).empty()) return name;
   return name + " · " + customer;
 }
@@ -216,14 +209,14 @@ std::optional<std::size_t> next_unhealthy_device(const json& list, std::size_t& 
   if (!list.is_array()) return std::nullopt;
   while (pos < list.size()) {
     const std::size_t i = pos++;
-    const std::string health = text_of(list[i], "health");
+    const std::string health = json_field_text(list[i], "health");
     if (health == "Warning" || health == "Critical") return i;
   }
   return std::nullopt;
 }
 
 std::string session_duration_text(const json& session) {
-  const json* v = member(session, "durationSeconds");
+  const json* v = json_field(session, "durationSeconds");
   if (!v || !v->is_number_integer()) return "poteka";
   if (v->is_number_unsigned() &&
       v->get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
@@ -235,7 +228,7 @@ std::string session_duration_text(const json& session) {
 }
 
 std::string health_score_text(const json& record) {
-  const json* v = member(record, "healthScore");
+  const json* v = json_field(record, "healthScore");
   if (!v) return "null";
   return v->dump(-1, ' ', false, json::error_handler_t::replace);
 }

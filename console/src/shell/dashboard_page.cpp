@@ -10,7 +10,6 @@
 #include "shell/device_state.h"
 #include "shell/fleet_draw.h"
 #include "shell/fleet_pages.h"
-#include "shell/shell_state.h"
 #include "shell/time_text.h"
 #include "shell/value_text.h"
 
@@ -71,10 +70,16 @@ std::int64_t now_unix() {
 
 }  // namespace
 
-void draw_dashboard(kit::Ui& ui, DashboardView& view, const DashboardSummary& summary, const DeviceRows& devices,
+DashboardView& dashboard_view() {
+  thread_local DashboardView view;
+  return view;
+}
+
+void draw_dashboard(kit::Ui& ui, const DashboardSummary& summary, const DeviceRows& devices,
                     const std::vector<json>& alerts, const std::vector<json>& jobs, const gfx::Rect& page,
-                    std::optional<ConnectRequest>&, std::optional<OpenDeviceRequest>& open,
-                    std::optional<NewDeviceDecision>& decision) {
+                    std::optional<ConnectRequest>&, std::optional<OpenDeviceRequest>& open) {
+  DashboardView& view = dashboard_view();
+  std::optional<NewDeviceDecision>& decision = view.decision;
   gfx::Renderer& r = ui.renderer;
   const kit::Palette& p = ui.palette;
   PageClip clip(ui, page);

@@ -44,10 +44,15 @@ Status start_device_list_fetch(DeviceListState& list, HWND window, const api::Cl
   });
 }
 
+void mark_device_list_stale(DeviceListState& list) {
+  if (list.list_reply.busy()) list.reload_after_reply = true;
+  list.loaded = false;
+}
+
 std::optional<std::string> take_device_list_reply(DeviceListState& list) {
   std::optional<DeviceListReply> reply = list.list_reply.poll();
   if (!reply) return std::nullopt;
-  list.loaded = true;
+  list.loaded = !std::exchange(list.reload_after_reply, false);
   if (!*reply) return reply->error().message;
   list.rows = std::move(*reply).value();
   ++list.rows_version;

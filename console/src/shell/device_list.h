@@ -28,6 +28,7 @@ struct DeviceListState {
   DeviceRows rows;
   std::uint64_t rows_version = 0;  // moves on whenever the rows change
   bool loaded = false;
+  bool reload_after_reply = false;  // asked to reload while a fetch ran: its reply may be older than the news
   ReplySlot<DeviceListReply> list_reply;
   ApiSlot favourite_request;
   ActiveSessions active_sessions = std::make_shared<std::atomic<std::int64_t>>(0);
@@ -52,10 +53,12 @@ struct DeviceListState {
   std::vector<std::string> recent_device_ids;  // most recent first
   std::optional<int> home_tab;
   float home_scroll = 0;
+  bool home_search_waiting = false;  // Enter came before the first list
 
   // derived from the rows, built again only when they or the filters change
   SearchIndex search_index;
   VisibleRows visible;
+  CountsCache counts;
 };
 
 // The dashboard's "activeSessions" into the counter, then the first page of
@@ -64,6 +67,8 @@ DeviceListReply fetch_device_list(api::Client client, ActiveSessions active_sess
 // DELETE when it is a favourite now, PUT when not; {"favorite", "id"} on success.
 api::ApiResult set_device_favorite(api::Client client, std::string id, bool favourite_now);
 
+// Asks for the list again: at once when no fetch runs, else once the running one has answered.
+void mark_device_list_stale(DeviceListState& list);
 // Starts the fetch when the list is not loaded and none is under way.
 Status start_device_list_fetch(DeviceListState& list, HWND window, const api::Client& client);
 // The frame's poll (every page but the device list): a list replaces the

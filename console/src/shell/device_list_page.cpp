@@ -181,9 +181,8 @@ void chip(kit::Ui& ui, int code, const gfx::Rect& box, std::string_view label, c
 
 }  // namespace
 
-void draw_device_list(kit::Ui& ui, DeviceListState& list, const api::Client& client, HWND window,
-                      const gfx::Rect& page, std::optional<ConnectRequest>& connect,
-                      std::optional<OpenDeviceRequest>& open) {
+void draw_device_list(kit::Ui& ui, DeviceListState& list, const api::Client& client, const gfx::Rect& page,
+                      std::optional<ConnectRequest>& connect, std::optional<OpenDeviceRequest>& open) {
   gfx::Renderer& r = ui.renderer;
   const kit::Palette& p = ui.palette;
   // 1. the open customer menu takes this frame's input
@@ -193,7 +192,7 @@ void draw_device_list(kit::Ui& ui, DeviceListState& list, const api::Client& cli
     ui.input = kit::FrameInput{};
   }
   // 2. the list fetch; a failure stands in the banner
-  if (const Status started = start_device_list_fetch(list, window, client); !started)
+  if (const Status started = start_device_list_fetch(list, ui.renderer.window, client); !started)
     list.error_text = started.error().message;
   if (std::optional<std::string> error = take_device_list_reply(list)) list.error_text = *error;
 
@@ -229,12 +228,10 @@ void draw_device_list(kit::Ui& ui, DeviceListState& list, const api::Client& cli
   // 9-10. visible rows and "Izberi vse"
   {
     const std::vector<std::size_t>& shown = visible_rows(list);
-    bool all = !shown.empty();
-    for (std::size_t i : shown)
-      if (!list.selected_ids.count(device_text(list.rows[i], "id"))) {
-        all = false;
-        break;
-      }
+    // Fewer selected ids than visible rows cannot cover them all: no walk over the rows then.
+    bool all = !shown.empty() && list.selected_ids.size() >= shown.size();
+    for (std::size_t k = 0; all && k < shown.size(); ++k)
+      all = list.selected_ids.count(device_text(list.rows[shown[k]], "id")) > 0;
     const bool was = all;
     kit::checkbox(ui, "dev.all", sx + fav_w + tech_w, switch_y, "Izberi vse", all);
     if (all != was) {
@@ -246,7 +243,7 @@ void draw_device_list(kit::Ui& ui, DeviceListState& list, const api::Client& cli
     }
   }
   // 11-12. counters and chips
-  const FleetCounts counts = count_fleet(list.rows);
+  const FleetCounts counts = fleet_counts(list.counts, list.rows, list.rows_version);
   const float chip_y = narrow ? top + 83 : top + 50;
   float cx = left;
   for (int code = 0; code < 5; ++code) {

@@ -4,18 +4,13 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "base/json_fields.h"
 #include "base/utf.h"
 
 namespace vv::shell {
 namespace {
 
 using json = nlohmann::json;
-
-const json* field(const DeviceRecord& record, std::string_view key) {
-  if (!record.is_object()) return nullptr;
-  auto it = record.find(key);
-  return it == record.end() ? nullptr : &*it;
-}
 
 // The key under which registrations of one computer meet, or empty when unusable.
 std::string duplicate_key(const DeviceRecord& r) {
@@ -44,20 +39,15 @@ bool later_registration(const DeviceRecord& a, const DeviceRecord& b) {
 
 }  // namespace
 
-std::string device_text(const DeviceRecord& record, std::string_view key) {
-  const json* v = field(record, key);
-  return v && v->is_string() ? v->get<std::string>() : std::string();
-}
+std::string device_text(const DeviceRecord& record, std::string_view key) { return json_field_text(record, key); }
 
 bool device_flag(const DeviceRecord& record, std::string_view key) {
-  const json* v = field(record, key);
+  const json* v = json_field(record, key);
   return v && v->is_boolean() && v->get<bool>();
 }
 
 std::optional<double> device_number(const DeviceRecord& record, std::string_view key) {
-  const json* v = field(record, key);
-  if (!v || !v->is_number()) return std::nullopt;
-  return v->get<double>();
+  return json_field_number(record, key);
 }
 
 bool device_online(const DeviceRecord& record) {

@@ -26,6 +26,13 @@ constexpr kit::ColumnSpec technical_columns[17] = {
     {"ID", 0, 290, 290},    {"", 0, 93, 93},
 };
 
+// A text value of the record without copying it; empty when absent or not a text.
+std::string_view text_view(const DeviceRecord& record, std::string_view key) {
+  if (!record.is_object()) return {};
+  auto it = record.find(key);
+  return it != record.end() && it->is_string() ? std::string_view(it->get_ref<const std::string&>()) : std::string_view();
+}
+
 bool same_filter(const DeviceFilter& a, const DeviceFilter& b) {
   return a.query == b.query && a.quick == b.quick && a.customer == b.customer &&
          a.favourites_only == b.favourites_only;
@@ -68,9 +75,9 @@ bool quick_filter_passes(const DeviceRecord& record, int code) {
   switch (code) {
     case quick_online: return device_online(record);
     case quick_unreachable: return !device_online(record);
-    case quick_in_session: return device_text(record, "state") == "Busy";
+    case quick_in_session: return text_view(record, "state") == "Busy";
     case quick_attention: {
-      const std::string health = device_text(record, "health");
+      const std::string_view health = text_view(record, "health");
       return health == "Critical" || health == "Warning";
     }
     default: return true;
@@ -108,6 +115,16 @@ std::vector<std::size_t> matching_devices(const DeviceRows& rows, std::span<cons
   return out;
 }
 
+const FleetCounts& fleet_counts(CountsCache& cache, const DeviceRows& rows, std::uint64_t version) {
+  if (cache.version != version || cache.data != rows.data() || cache.size != rows.size()) {
+    cache.counts = count_fleet(rows);
+    cache.version = version;
+    cache.data = rows.data();
+    cache.size = rows.size();
+  }
+  return cache.counts;
+}
+
 const std::vector<std::size_t>& visible_devices(VisibleRows& cache, const DeviceRows& rows,
                                                 std::span<const SearchTexts> texts, const DeviceFilter& filter,
                                                 std::uint64_t version) {
@@ -126,10 +143,10 @@ FleetCounts count_fleet(const DeviceRows& rows) {
   FleetCounts c;
   c.all = rows.size();
   for (const DeviceRecord& r : rows) {
-    const std::string state = device_text(r, "state");
+    const std::string_view state = text_view(r, "state");
     if (state == "Online" || state == "Busy") ++c.online;
     if (state == "Busy") ++c.busy;
-    const std::string health = device_text(r, "health");
+    const std::string_view health = text_view(r, "health");
     if (health == "Critical" || health == "Warning") ++c.attention;
   }
   return c;

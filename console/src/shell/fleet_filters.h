@@ -75,6 +75,13 @@ struct FleetCounts {
   std::size_t all = 0, online = 0, busy = 0, attention = 0;
 };
 FleetCounts count_fleet(const DeviceRows& rows);
+struct CountsCache {
+  std::uint64_t version = ~std::uint64_t{0};
+  const void* data = nullptr;
+  std::size_t size = 0;
+  FleetCounts counts;
+};
+const FleetCounts& fleet_counts(CountsCache& cache, const DeviceRows& rows, std::uint64_t version);
 std::size_t chip_count(const FleetCounts& counts, int code);
 
 // The customer menu's names: every text "customerName" (an empty one too),

@@ -18,20 +18,26 @@
 
 namespace vv::shell {
 
-struct DashboardView;
+// The dashboard's own state, kept per window thread between frames.
+struct DashboardView {
+  float scroll = 0;
+  bool show_all = false;
+  std::optional<NewDeviceDecision> decision;  // "Odobri" or "Zavrni" pressed; the shell takes it
+};
+DashboardView& dashboard_view();
 
 void draw_home(kit::Ui& ui, DeviceListState& list, const api::Client& client, const std::string& display_name,
                std::string& home_search, const gfx::Rect& page, std::optional<ConnectRequest>& connect,
                std::optional<OpenDeviceRequest>& open);
 
-// `window` receives the list fetch's wake-up.
-void draw_device_list(kit::Ui& ui, DeviceListState& list, const api::Client& client, HWND window,
-                      const gfx::Rect& page, std::optional<ConnectRequest>& connect,
-                      std::optional<OpenDeviceRequest>& open);
+// The list fetch it starts wakes the window the toolkit context draws.
+void draw_device_list(kit::Ui& ui, DeviceListState& list, const api::Client& client, const gfx::Rect& page,
+                      std::optional<ConnectRequest>& connect, std::optional<OpenDeviceRequest>& open);
 
-void draw_dashboard(kit::Ui& ui, DashboardView& view, const DashboardSummary& summary, const DeviceRows& devices,
+// No dashboard button connects; the slot is there like every page's.
+void draw_dashboard(kit::Ui& ui, const DashboardSummary& summary, const DeviceRows& devices,
                     const std::vector<nlohmann::json>& alerts, const std::vector<nlohmann::json>& jobs,
                     const gfx::Rect& page, std::optional<ConnectRequest>& connect,
-                    std::optional<OpenDeviceRequest>& open, std::optional<NewDeviceDecision>& decision);
+                    std::optional<OpenDeviceRequest>& open);
 
 }  // namespace vv::shell

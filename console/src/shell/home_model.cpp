@@ -60,6 +60,18 @@ void remember_recent(std::vector<std::string>& recent, const std::string& id) {
   recent.insert(recent.begin(), id);
 }
 
+bool home_search_due(bool asked, bool loaded, bool has_rows, bool& waiting) {
+  if (asked && !loaded && !has_rows) {
+    waiting = true;
+    return false;
+  }
+  if (waiting && loaded) {
+    waiting = false;
+    return true;
+  }
+  return asked;
+}
+
 int home_default_tab(const DeviceRows& rows) {
   for (const DeviceRecord& r : rows)
     if (device_flag(r, "isFavorite")) return home_favourites;

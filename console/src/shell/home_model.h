@@ -36,6 +36,10 @@ std::vector<std::size_t> home_shown_rows(const DeviceRows& rows, std::span<const
 // The one row Enter connects: exactly one match, or nothing.
 std::optional<std::size_t> home_single_hit(std::span<const std::size_t> matches);
 
+// Whether this frame runs the single-hit connect. A search asked for before
+// the first list arrived waits in `waiting` and runs in the first frame after it.
+bool home_search_due(bool asked, bool loaded, bool has_rows, bool& waiting);
+
 // The id moves to the front of the recent list, wherever it stood.
 void remember_recent(std::vector<std::string>& recent, const std::string& id);
 

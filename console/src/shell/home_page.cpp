@@ -6,6 +6,8 @@
 
 #include "gfx/text.h"
 #include "kit/colour_math.h"
+#include "kit/toasts.h"
+#include "kit/widget_id.h"
 #include "shell/device_state.h"
 #include "shell/fleet_draw.h"
 #include "shell/fleet_pages.h"
@@ -198,8 +200,14 @@ void draw_home(kit::Ui& ui, DeviceListState& list, const api::Client& client, co
   PageClip page_clip(ui, page);
   const HomeCounts counts = home_counts(list.rows);
 
+  // What is typed on the home page goes to the quick search while no other control holds the keyboard.
+  if (ui.focus == 0) {
+    ui.focus = kit::widget_id("home.q");
+    ui.caret = kit::caret_end;
+  }
   bool go = false;
   draw_header(ui, list, display_name, home_search, X, Y, CW, counts, go);
+  go = home_search_due(go, list.loaded, !list.rows.empty(), list.home_search_waiting);
   if (!list.home_tab) list.home_tab = home_default_tab(list.rows);
   draw_tabs(ui, list, CX, Y, counts);
 
@@ -259,9 +267,10 @@ void draw_home(kit::Ui& ui, DeviceListState& list, const api::Client& client, co
               list.favourite_request.busy(), list.recent_device_ids);
   }
   if (favourite) {
-    (void)start_into(list.favourite_request, ui.renderer.window, [client, f = *favourite]() mutable {
+    const Status started = start_into(list.favourite_request, ui.renderer.window, [client, f = *favourite]() mutable {
       return set_device_favorite(std::move(client), f.id, f.now);
     });
+    if (!started) kit::toast(ui, kit::ToastKind::Error, started.error().message);
   }
 }
 

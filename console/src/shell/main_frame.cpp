@@ -69,7 +69,7 @@ void hub_status_step(ShellState& s) {
 
 // Step 7: requests within 3 s of a reload wait and then cause one reload together.
 void refresh_step(ShellState& s, Clock::time_point now) {
-  if (take_list_reload(s.device_list_refresh_due, s.device_list_refreshed_at, now)) s.device_list.loaded = false;
+  if (take_list_reload(s.device_list_refresh_due, s.device_list_refreshed_at, now)) mark_device_list_stale(s.device_list);
 }
 
 void notifications_step(ShellState& s, kit::Ui& ui) {
@@ -203,7 +203,7 @@ void shortcuts_step(ShellState& s, kit::Ui& ui, bool ctrl) {
         toggle_theme(s, ui);
         break;
       case Shortcut::Kind::Reload:
-        s.device_list.loaded = false;
+        mark_device_list_stale(s.device_list);
         if (s.device_page) s.device_page->initialised = false;
         s.dashboard.reset();
         break;

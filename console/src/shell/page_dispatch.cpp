@@ -186,12 +186,12 @@ void draw_page_body(ShellState& s, kit::Ui& ui, float body_top, Clock::time_poin
       draw_home(ui, s.device_list, s.client, s.display_name, s.home_search, body, out.connect, out.open_device);
       return;
     case PageBody::DeviceList:
-      draw_device_list(ui, s.device_list, s.client, s.window, body, out.connect, out.open_device);
+      draw_device_list(ui, s.device_list, s.client, body, out.connect, out.open_device);
       return;
     case PageBody::Dashboard: {
       static const nlohmann::json no_summary = nlohmann::json::object();
-      draw_dashboard(ui, s.dashboard_view, s.dashboard ? *s.dashboard : no_summary, s.device_list.rows, s.alerts,
-                     s.jobs, body, out.connect, out.open_device, s.new_device_decision);
+      draw_dashboard(ui, s.dashboard ? *s.dashboard : no_summary, s.device_list.rows, s.alerts, s.jobs, body,
+                     out.connect, out.open_device);
       return;
     }
     case PageBody::Camera:
@@ -213,6 +213,11 @@ void draw_page_body(ShellState& s, kit::Ui& ui, float body_top, Clock::time_poin
 
 void take_page_requests(ShellState& s, kit::Ui& ui) {
   if (std::exchange(s.device_list.add_computer_requested, false)) s.add_computer_requested = true;
+  // A later press replaces a decision not shown yet; realtime_step shows it once the dialog slot is idle.
+  if (std::optional<NewDeviceDecision> decision = std::exchange(dashboard_view().decision, std::nullopt)) {
+    s.new_device_decision = std::move(decision);
+    ui.repaint = true;
+  }
   if (std::optional<OpenDeviceRequest> open = std::exchange(s.page_requests.open_device, std::nullopt))
     open_device_page(s, *open);
   if (std::optional<RequestedAction> action = std::exchange(s.page_requests.action, std::nullopt)) {

@@ -1,5 +1,6 @@
 #include "shell/realtime_events.h"
 
+#include "base/json_fields.h"
 #include "base/utf.h"
 
 namespace vv::shell {
@@ -7,24 +8,13 @@ namespace {
 
 using json = nlohmann::json;
 
-const json* member(const json& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  auto it = object.find(key);
-  return it == object.end() ? nullptr : &*it;
-}
-
-std::string text_of(const json& object, std::string_view key) {
-  const json* v = member(object, key);
-  return v && v->is_string() ? v->get<std::string>() : std::string();
-}
 
 float number_of(const json& object, std::string_view key) {
-  const json* v = member(object, key);
-  return v && v->is_number() ? static_cast<float>(v->get<double>()) : 0.0f;
+  return static_cast<float>(json_field_number(object, key).value_or(0.0));
 }
 
 bool tagged_awaiting(const json& payload) {
-  const json* tags = member(payload, "tags");
+  const json* tags = json_field(payload, "tags");
   if (!tags || !tags->is_array()) return false;
   for (const json& t : *tags)
     if (t.is_string() && ascii_lower(t.get_ref<const std::string&>()) == "awaiting-approval") return true;
@@ -36,13 +26,13 @@ bool tagged_awaiting(const json& payload) {
 RealtimeEvent read_realtime_event(const json& event, const json& user_id) {
   static const json empty_payload = json::object();
   RealtimeEvent e;
-  e.name = text_of(event, "type");
-  const json* p = member(event, "payload");
+  e.name = json_field_text(event, "type");
+  const json* p = json_field(event, "payload");
   const json& payload = p ? *p : empty_payload;
   const std::string& n = e.name;
   if (n == "DeviceMetrics") {
     e.kind = EventKind::Metrics;
-    if (const json* id = member(event, "deviceId"); id && id->is_string()) e.device_id = id->get<std::string>();
+    if (const json* id = json_field(event, "deviceId"); id && id->is_string()) e.device_id = id->get<std::string>();
     e.sample = {number_of(payload, "cpu"), number_of(payload, "ram"), number_of(payload, "netRx") / 1024.0f,
                 number_of(payload, "gpu")};
   } else if (n == "DeviceOnline" || n == "DeviceOffline" || n == "HealthChanged" || n == "SessionStarted" ||
@@ -50,24 +40,24 @@ RealtimeEvent read_realtime_event(const json& event, const json& user_id) {
     e.kind = EventKind::ListReload;
   } else if (n == "DeviceRegistered") {
     e.kind = EventKind::Registered;
-    const json* disabled = member(payload, "isDisabled");
+    const json* disabled = json_field(payload, "isDisabled");
     e.awaiting_approval = disabled && disabled->is_boolean() && disabled->get<bool>() && tagged_awaiting(payload);
-    std::string name = text_of(payload, "displayName");
-    if (name.empty()) name = text_of(payload, "hostname");
+    std::string name = json_field_text(payload, "displayName");
+    if (name.empty()) name = json_field_text(payload, "hostname");
     if (name.empty()) name = "Nov računalnik";
-    const std::string customer = text_of(payload, "customerName");
+    const std::string customer = json_field_text(payload, "customerName");
     e.label = customer.empty() ? name : name + " (stranka " + customer + ")";
-    e.registered_id = text_of(payload, "id");
+    e.registered_id = json_field_text(payload, "id");
   } else if (n == "Notification") {
     e.kind = EventKind::Notification;
   } else if (n == "JoinRequested") {
     e.kind = EventKind::JoinRequested;
     // Both ids must be there: a request without a holder is nobody's, not everyone's.
-    const json* holder = member(payload, "holderId");
+    const json* holder = json_field(payload, "holderId");
     e.for_me = holder && !holder->is_null() && !user_id.is_null() && *holder == user_id;
-    e.requester = text_of(payload, "requesterName");
-    e.device_name = text_of(payload, "deviceName");
-    e.request_id = text_of(payload, "id");
+    e.requester = json_field_text(payload, "requesterName");
+    e.device_name = json_field_text(payload, "deviceName");
+    e.request_id = json_field_text(payload, "id");
   } else if (n == "WindowsInstallationRequested") {
     e.kind = EventKind::InstallationRequested;
   } else if (n == "WindowsInstallationChanged" || n == "WindowsInstallationLive") {

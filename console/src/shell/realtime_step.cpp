@@ -68,7 +68,7 @@ void apply_realtime_event(ShellState& s, kit::Ui& ui, const nlohmann::json& even
 
 void realtime_step(ShellState& s, kit::Ui& ui, LiveMetrics metrics, Clock::time_point now) {
   for (const auto& event : take_events(*s.realtime)) apply_realtime_event(s, ui, event, metrics, now);
-  if (take_list_reload(s.device_list_refresh_due, s.device_list_refreshed_at, now)) s.device_list.loaded = false;
+  if (take_list_reload(s.device_list_refresh_due, s.device_list_refreshed_at, now)) mark_device_list_stale(s.device_list);
   if (s.new_device_decision && slot_idle(s.dialog)) {
     s.dialog.current = decision_dialog(s.client, *s.new_device_decision);
     s.new_device_decision.reset();

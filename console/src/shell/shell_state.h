@@ -68,12 +68,6 @@ struct TestHooks {
   bool shot_force = false;            // KX_SHOT_FORCE
 };
 
-// The dashboard's own state between frames.
-struct DashboardView {
-  float scroll = 0;
-  bool show_all = false;
-};
-
 struct ShellState {
   // ---- identity and window ----
   api::Client client;
@@ -127,7 +121,6 @@ struct ShellState {
   std::optional<nlohmann::json> device_record;
   ApiSlot device_details_reply;
   PageRequests page_requests;  // filled by this frame's page, acted on after it
-  DashboardView dashboard_view;
   bool installations_reload_due = false;  // the installations page fetches its requests again
   SharedRealtime realtime;
   std::uint8_t shown_hub_status = 0;

@@ -352,3 +352,23 @@ TEST_F(FleetFlow, LiveMetricsKeepTheLast120SamplesOfTheOpenDevice) {
 
 }  // namespace
 }  // namespace vv::shell
+
+namespace vv::shell {
+namespace {
+
+TEST(DeviceListReload, AReloadAskedForDuringAFetchFollowsItsReply) {
+  DeviceListState list;
+  list.list_reply.channel = make_channel<DeviceListReply>();
+  mark_device_list_stale(list);
+  list.list_reply.channel->send(DeviceRows{nlohmann::json{{"id", "a"}}});
+  EXPECT_FALSE(take_device_list_reply(list));
+  EXPECT_FALSE(list.loaded);  // the reply may predate the news: fetched once more
+  EXPECT_EQ(list.rows.size(), 1u);
+  list.list_reply.channel = make_channel<DeviceListReply>();
+  list.list_reply.channel->send(DeviceRows{});
+  EXPECT_FALSE(take_device_list_reply(list));
+  EXPECT_TRUE(list.loaded);
+}
+
+}  // namespace
+}  // namespace vv::shell

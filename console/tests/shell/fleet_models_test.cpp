@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <iterator>
 
 #include "shell/dashboard_model.h"
 #include "shell/fleet_filters.h"
@@ -319,6 +320,34 @@ TEST(HomeModel, SingleHitAndRecentOrder) {
   EXPECT_FALSE(compare_home_rows(recent, rows, 4, 0));
   EXPECT_TRUE(compare_home_rows(recent, rows, 2, 0));  // not in the list sorts first
   EXPECT_FALSE(compare_home_rows(recent, rows, 2, 3));
+}
+
+// Enter before the first list waits for it; afterwards it acts at once or not at all.
+TEST(HomeModel, SearchAskedBeforeTheFirstListWaitsForIt) {
+  struct Frame {
+    bool asked, loaded, has_rows;
+    bool due, waiting_after;
+  };
+  const Frame frames[] = {
+      {true, false, false, false, true},   // no list yet: it waits
+      {false, false, false, false, true},  // still fetching
+      {false, true, true, true, false},    // the list is here: the search runs once
+      {false, true, true, false, false},   // and not again
+      {true, true, true, true, false},     // a loaded list: at once
+      {true, false, true, true, false},    // a reload under way keeps the old rows: at once
+      {false, true, false, false, false},  // a failed first fetch does nothing more
+  };
+  bool waiting = false;
+  for (std::size_t i = 0; i < std::size(frames); ++i) {
+    const Frame& f = frames[i];
+    EXPECT_EQ(home_search_due(f.asked, f.loaded, f.has_rows, waiting), f.due) << "frame " << i;
+    EXPECT_EQ(waiting, f.waiting_after) << "frame " << i;
+  }
+  // A failed first fetch ends the wait: the search runs over no rows and finds nothing.
+  waiting = false;
+  EXPECT_FALSE(home_search_due(true, false, false, waiting));
+  EXPECT_TRUE(home_search_due(false, true, false, waiting));
+  EXPECT_FALSE(waiting);
 }
 
 TEST(HomeModel, DefaultTabColumnsAndScroll) {

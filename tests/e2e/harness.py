@@ -166,6 +166,7 @@ class Console:
             full["RUVEDIRADORUZ_ADMIN_DATA"] = windows_path(self.data)
         full["KX_HIDDEN"] = "1"
         full["KX_TEST_LOG"] = windows_path(self.events)
+        full["KX_TEST_EXIT"] = windows_path(self.dir / "exit.txt")
         for k, v in (env or {}).items():  # None removes a variable
             if v is None:
                 full.pop(k, None)
@@ -184,9 +185,23 @@ class Console:
             self.proc.kill()
             self.proc.wait()
             raise
+        if self.rc == -9:
+            # Wine kills a process whose shutdown is slow (a loaded machine) after its
+            # exit code is set; the console wrote that code itself.
+            self.rc = self.exit_code_written(self.rc)
         self.stdout = (self.dir / "stdout").read_bytes().decode("utf-8", "replace")
         self.stderr = (self.dir / "stderr").read_bytes().decode("utf-8", "replace")
         return self.rc
+
+    def exit_code_written(self, status):
+        """The code this run's process wrote at its normal end; else the process status."""
+        path = self.dir / "exit.txt"
+        pids = self.pids()
+        if not path.exists() or len(pids) <= self.starts_before:
+            return status
+        codes = dict(line.split() for line in path.read_text("utf-8").splitlines() if len(line.split()) == 2)
+        code = codes.get(str(pids[self.starts_before]))
+        return int(code) if code is not None else status
 
     def winctl(self, *args, timeout=60):
         """Runs the window helper in the console's prefix; its exit code."""

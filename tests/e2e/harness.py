@@ -174,6 +174,7 @@ class Console:
                 full[k] = v
         self.env = full
         self.starts_before = len(self.pids())
+        self.exits_before = len(self.exit_notes())
         with open(self.dir / "stdout", "wb") as out, open(self.dir / "stderr", "wb") as err:
             self.proc = subprocess.Popen(["wine", str(exe or CONSOLE), *args], stdin=subprocess.DEVNULL, stdout=out,
                                          stderr=err, env=full)
@@ -193,15 +194,18 @@ class Console:
         self.stderr = (self.dir / "stderr").read_bytes().decode("utf-8", "replace")
         return self.rc
 
+    def exit_notes(self):
+        path = self.dir / "exit.txt"
+        text = path.read_text("utf-8") if path.exists() else ""
+        return [line.split() for line in text.splitlines() if len(line.split()) == 2]
+
     def exit_code_written(self, status):
         """The code this run's process wrote at its normal end; else the process status."""
-        path = self.dir / "exit.txt"
+        notes = self.exit_notes()[self.exits_before:]
         pids = self.pids()
-        if not path.exists() or len(pids) <= self.starts_before:
-            return status
-        codes = dict(line.split() for line in path.read_text("utf-8").splitlines() if len(line.split()) == 2)
-        code = codes.get(str(pids[self.starts_before]))
-        return int(code) if code is not None else status
+        if len(pids) > self.starts_before:  # a logged start: its own note
+            notes = [n for n in notes if n[0] == str(pids[self.starts_before])]
+        return int(notes[0][1]) if len(notes) == 1 else status
 
     def winctl(self, *args, timeout=60):
         """Runs the window helper in the console's prefix; its exit code."""

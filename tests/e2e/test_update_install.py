@@ -122,13 +122,14 @@ class BackgroundCheckTest(PackageCase, harness.ServerTestCase):
         self.assertIn(notice, self.events(), self.c.log_text())
         self.assertEqual(self.c.wait(90), 0)  # the process ends by itself once the notice is over
         # Measured on the console's own clock: a busy test machine sees the toast late.
-        stamps = {}
-        for line in self.c.log_text().split("\n"):
-            m = harness.LOG_LINE.match(line)
-            if m:
-                stamps.setdefault(m.group(7), datetime.datetime.strptime(m.group(1), "%Y-%m-%d %H:%M:%S.%f"))
-        shown = stamps[notice.removeprefix("toast ")]
-        installed = stamps["nameščena je pripravljena posodobitev, ta proces se konča"]
+        def logged(test):
+            for line in self.c.log_text().split("\n"):
+                m = harness.LOG_LINE.match(line)
+                if m and test(m.group(7)):
+                    return datetime.datetime.strptime(m.group(1), "%Y-%m-%d %H:%M:%S.%f")
+            self.fail(self.c.log_text())
+        shown = logged(lambda m: m == notice.removeprefix("toast "))
+        installed = logged(lambda m: "1.4.72 -> 1.4.80" in m)
         self.assertGreaterEqual((installed - shown).total_seconds(), 9.5)
         self.assertIn("updated 1.4.72 -> 1.4.80", self.events())
         self.assertEqual(self.program.read_bytes(), PROBE.read_bytes())

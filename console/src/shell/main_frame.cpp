@@ -267,7 +267,8 @@ bool main_frame(ShellState& s, kit::Ui& ui) {
   DialogEffects fx = dialog_step(ui, s.dialog, DialogContext{s.client, s.window, {}, {}, page_area(s, ui)});
   apply_dialog_effects(s, ui, std::move(fx), now);
   (void)periodic_update_check(s.update, s.client, now);       // 23
-  update_prompt_step(ui, s.update, s.dialog, now);
+  // The clock of this moment: the page drawn before may have taken seconds, and the notice lasts 10 s from its toast.
+  update_prompt_step(ui, s.update, s.dialog, Clock::now());
   install_pending_update(ui, s.update, s.user_settings, is_idle(s.dialog.current) && s.dialog.waiting.empty());
   test_runner_step(s, ui, now);
   connect_step(s, ui, std::exchange(s.page_requests.connect, std::nullopt));  // 24

@@ -263,6 +263,16 @@ TEST_F(PeripheryFlow, RecordingListAndAMissingRecording) {
   EXPECT_TRUE(toasts().empty());  // failures are dialogs here, never toasts
 }
 
+TEST_F(PeripheryFlow, ADownloadThatIsNoRecordingSaysSo) {
+  script("GET", "/api/sessions", 200, json{{"items", {{{"id", "rec-odd"}, {"endedAt", "2026-03-05T10:00:00Z"}}}}});
+  w_.frame([&](kit::Ui& ui) { start_recordings_list(ui, slot_, client_, w_.hwnd()); });
+  ASSERT_TRUE(frames_until([&] { return holds<dialog::RecordingChoice>(); }));
+  answers_.push_back(confirm);
+  ASSERT_TRUE(frames_until([&] { return holds<dialog::Message>(); }));
+  EXPECT_EQ(std::get<dialog::Message>(slot_.current).dialog.title, "Posnetek seje");
+  EXPECT_EQ(std::get<dialog::Message>(slot_.current).dialog.text, "Oblika posnetka ni podprta.");
+}
+
 TEST_F(PeripheryFlow, RecordingListWithoutFinishedSessionsOrFailing) {
   const struct {
     int status;

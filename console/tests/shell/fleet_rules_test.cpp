@@ -5,6 +5,8 @@
 // recordings list and the update decision.
 #include <gtest/gtest.h>
 
+#include "device/page_state.h"
+#include "settings/settings.h"
 #include "shell/action_rules.h"
 #include "shell/device_edit.h"
 #include "shell/palette_logic.h"
@@ -282,6 +284,48 @@ TEST(SavedViews, NameLimits) {
   EXPECT_EQ(full.note, "Shranjenih je 6 pogledov. Izberi obstoječe ime za posodobitev.");
   EXPECT_TRUE(check_view_name(s, "V3").can_save);
   EXPECT_TRUE(check_view_name(s, "V3").updates);
+}
+
+TEST(SavedViews, LayoutCapturedWithTheShownDeviceAndItsTab) {
+  device::DevicePageState table_page;  // a table-driven page: no device
+  device::DevicePageState on_notes;
+  on_notes.device_id = "dev-a1";
+  on_notes.device_title = "Pisarna 1";
+  on_notes.device_tab = 11;
+  device::DevicePageState on_odd_tab;
+  on_odd_tab.device_id = "dev-a1";
+  on_odd_tab.device_title = "Pisarna 1";
+  on_odd_tab.device_tab = 14;
+  struct Case {
+    const device::DevicePageState* page;
+    std::optional<std::string> device_id, device_name;
+    std::string tab;
+  } cases[] = {
+      {nullptr, std::nullopt, std::nullopt, ""},
+      {&table_page, std::nullopt, std::nullopt, ""},
+      {&on_notes, "dev-a1", "Pisarna 1", "Opombe"},
+      {&on_odd_tab, "dev-a1", "Pisarna 1", ""},
+  };
+  for (const Case& c : cases) {
+    const ViewLayout layout = capture_view_layout("Naprave", {"STANJE"}, c.page);
+    EXPECT_EQ(layout.start, "Naprave");
+    EXPECT_EQ(layout.folded, std::vector<std::string>{"STANJE"});
+    EXPECT_EQ(layout.tab, c.tab);
+    EXPECT_EQ(layout.device ? std::optional(layout.device->id) : std::nullopt, c.device_id);
+    EXPECT_EQ(layout.device ? std::optional(layout.device->name) : std::nullopt, c.device_name);
+  }
+  // Saved, written and read back, the view still names the device and its tab.
+  settings::Settings s = with_view_saved({}, "Pisarna", capture_view_layout("Naprave", {}, &on_notes));
+  const settings::Settings back = settings::from_json_text(settings::to_json_text(s), "https://x");
+  ASSERT_EQ(back.saved_workspaces.size(), 1u);
+  ASSERT_TRUE(back.saved_workspaces[0].device);
+  EXPECT_EQ(back.saved_workspaces[0].device->id, "dev-a1");
+  EXPECT_EQ(back.saved_workspaces[0].device->name, "Pisarna 1");
+  EXPECT_EQ(back.saved_workspaces[0].tab, "Opombe");
+  EXPECT_EQ(view_tab_position(back.saved_workspaces[0].tab), std::optional<std::size_t>(11));
+  EXPECT_EQ(view_tab_position("Datoteke"), std::optional<std::size_t>(9));
+  EXPECT_EQ(view_tab_position(""), std::nullopt);        // the device page keeps its own choice
+  EXPECT_EQ(view_tab_position("opombe"), std::nullopt);  // titles compare exactly
 }
 
 // ---- tickets ----

@@ -286,16 +286,18 @@ TEST(SavedViews, NameLimits) {
   EXPECT_TRUE(check_view_name(s, "V3").updates);
 }
 
+device::DevicePageState device_shown(std::size_t tab) {
+  device::DevicePageState s;
+  s.device_id.emplace("dev-a1");
+  s.device_title = "Pisarna 1";
+  s.device_tab = tab;
+  return s;
+}
+
 TEST(SavedViews, LayoutCapturedWithTheShownDeviceAndItsTab) {
-  device::DevicePageState table_page;  // a table-driven page: no device
-  device::DevicePageState on_notes;
-  on_notes.device_id = "dev-a1";
-  on_notes.device_title = "Pisarna 1";
-  on_notes.device_tab = 11;
-  device::DevicePageState on_odd_tab;
-  on_odd_tab.device_id = "dev-a1";
-  on_odd_tab.device_title = "Pisarna 1";
-  on_odd_tab.device_tab = 14;
+  const device::DevicePageState table_page;  // a table-driven page: no device
+  const device::DevicePageState on_notes = device_shown(11);
+  const device::DevicePageState on_odd_tab = device_shown(14);
   struct Case {
     const device::DevicePageState* page;
     std::optional<std::string> device_id, device_name;

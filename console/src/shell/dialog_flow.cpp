@@ -9,7 +9,6 @@
 #include "log/log.h"
 #include "shell/action_body.h"
 #include "shell/action_paths.h"
-#include "shell/device_edit.h"
 #include "shell/action_form.h"
 #include "shell/action_run.h"
 #include "shell/add_computer.h"
@@ -157,8 +156,6 @@ DialogState step(kit::Ui& ui, const DialogContext& ctx, DialogEffects& fx, Dialo
           }
           const nlohmann::json* row = d.row.is_null() ? nullptr : &d.row;
           nlohmann::json body = build_action_body(desc, &d.form.fields, row).value_or(nullptr);
-          if (desc.method == "PUT" && desc.path == "/api/devices/{dev}" && row)
-            body = device_edit_body(std::move(body), *row);
           if (d.action.list_changes) {
             const std::vector<std::string> changes = summarize_edit_changes(d.form.fields, row);
             if (changes.empty()) {

@@ -167,7 +167,14 @@ def setup(app, state):
         body = await request.json()
         if body.get("code") != "123456":
             return web.json_response({"title": "Koda ni pravilna."}, status=400)
+        fleet["mfa_enabled"] = True
         return web.json_response({"recoveryCodes": ["aaaa-1111", "bbbb-2222"]})
+
+    async def me(request):
+        """The signed-in user's record, read again after enrolment."""
+        return web.json_response({"id": "u-tehnik", "username": "tehnik", "displayName": "Tehnik Test",
+                                  "roles": ["Tehnik"], "permissions": ["devices.view"], "authSource": "Local",
+                                  "mfaEnabled": bool(fleet.get("mfa_enabled"))})
 
     async def wall(request):
         return web.json_response(WALL)
@@ -230,6 +237,7 @@ def setup(app, state):
     app.router.add_post("/api/tessol/login-token", guarded(tessol_login))
     app.router.add_post("/api/auth/mfa/setup", guarded(mfa_setup))
     app.router.add_post("/api/auth/mfa/enable", guarded(mfa_enable))
+    app.router.add_get("/api/auth/me", guarded(me))
     app.router.add_get("/api/wall", guarded(wall))
     app.router.add_get("/api/tickets/stats", guarded(ticket_stats))
     app.router.add_get("/api/tickets", guarded(tickets))

@@ -98,6 +98,11 @@ void spinner(Ui& ui, float cx, float cy, float radius, std::uint32_t colour) {
 void text_area(Ui& ui, std::string_view id_text, const gfx::Rect& r, std::string& text) {
   const std::uint64_t id = widget_id(id_text);
   ui.widgets.push_back(WidgetRect{id, r});
+  // A scripted click by id lands where a press would: the area takes the focus.
+  if (ui.pending_activation && *ui.pending_activation == id) {
+    ui.pending_activation.reset();
+    ui.focus = id;
+  }
   if (hit(r, ui.input.pointer_x, ui.input.pointer_y)) {
     ui.hover = id;
     if (ui.input.pressed) {

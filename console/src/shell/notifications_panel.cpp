@@ -69,8 +69,12 @@ void draw_notifications_panel(ShellState& s, kit::Ui& ui, std::optional<gfx::Rec
     if (const std::string* title = text_of(n, "title"))
       gfx::draw_text(r, *title, gfx::Rect{x + 34, line, 378, 18}, gfx::TextStyle{13, 600, 0}, ink, gfx::align_left);
     float m = 0;
-    if (const std::string* message = text_of(n, "message"))
+    if (const std::string* message = text_of(n, "message")) {
+      // The message has a box of 372 x 80; a longer one is cut there.
+      r.context->PushAxisAlignedClip(gfx::to_d2d(gfx::Rect{x + 34, line + 20, 372, 80}), D2D1_ANTIALIAS_MODE_ALIASED);
       m = std::min(80.0f, gfx::draw_paragraph(r, *message, x + 34, line + 20, 372, gfx::TextStyle{13, 400, 0}, ink, 0));
+      r.context->PopAxisAlignedClip();
+    }
     const nlohmann::json created = n.is_object() && n.contains("createdAt") ? n["createdAt"] : nlohmann::json();
     gfx::draw_text(r, relative_time_text(created), gfx::Rect{x + 34, line + m + 22, 200, 16},
                    gfx::TextStyle{12, 400, 0}, pal.text_muted, gfx::align_left);

@@ -12,6 +12,7 @@
 #include "kit/table.h"
 #include "kit/widget_draw.h"
 #include "kit/widgets.h"
+#include "shell/account_card.h"
 #include "shell/action_body.h"
 #include "shell/device_edit.h"
 #include "shell/device_state.h"
@@ -402,6 +403,20 @@ float draw_card(Frame& f, std::size_t tab, float top, const gfx::Rect& visible) 
   return top + card_h;
 }
 
+// The settings page's account card, 16 below the content position and 16 above
+// what follows; its buttons ask for the tab's row actions or the two-step enrolment.
+float draw_account_tab(Frame& f, std::size_t tab, float top) {
+  const AccountCard card = draw_account_card(f.ui, f.user, f.left, top + 16, f.right - f.left);
+  if (card.clicked == 2u) {
+    f.s.mfa_setup_request = true;
+  } else if (card.clicked) {
+    const std::span<const ActionDescriptor> actions = f.s.page->tabs[tab].row_actions;
+    const std::size_t k = *card.clicked == 3 ? 2 : *card.clicked;
+    if (k < actions.size()) f.requested = RequestedAction{&actions[k], std::nullopt};
+  }
+  return card.bottom + 16;
+}
+
 // The tab strip of the tabbed layout; returns its bottom.
 void draw_tab_strip(Frame& f, float top) {
   const std::vector<TabSegment> segments = tab_segments(*f.s.page);
@@ -625,6 +640,10 @@ void draw_page(kit::Ui& ui, device::DevicePageState& s, const api::Client& clien
       const std::size_t selected = std::min(s.selected_tab, s.page->tabs.size() - 1);
       for (std::size_t tab = 0; tab < s.page->tabs.size(); ++tab) {
         if (layout == PageLayout::Tabbed && s.page->tabs[tab].title != s.page->tabs[selected].title) continue;
+        if (s.page->tabs[tab].endpoint == "custom:account") {
+          y = draw_account_tab(f, tab, y) - 16 + card_gap;
+          continue;
+        }
         y = draw_card(f, tab, y, body) + card_gap;
       }
       bottom = y - card_gap + s.page_scroll;

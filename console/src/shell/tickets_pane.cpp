@@ -39,6 +39,14 @@ void start_change(kit::Ui& ui, device::DevicePageState& t, const api::Client& cl
   if (!started) kit::toast(ui, kit::ToastKind::Error, started.error().message);
 }
 
+// The height of the text wrapped at `width`, as draw_paragraph lays it out.
+float wrapped_height(gfx::Renderer& r, std::string_view text, const gfx::TextStyle& style, float width) {
+  const auto layout = gfx::text_layout(r, text, style, width, 1e6f, gfx::align_left, true);
+  DWRITE_TEXT_METRICS metrics{};
+  if (!layout || FAILED(layout->GetMetrics(&metrics))) return 0;
+  return metrics.height;
+}
+
 }  // namespace
 
 api::ApiResult fetch_ticket(api::Client client, std::string id) {
@@ -162,10 +170,12 @@ std::optional<nlohmann::json> draw_tickets_page(kit::Ui& ui, device::DevicePageS
   const float bottom = y + height;
   const float area_bottom = std::max(line, (editable ? bottom - 130 : bottom) - 8);
   const gfx::Rect area{x, line, width, area_bottom - line};
+  // Measured at the width they are drawn at, so the newest really ends at the bottom.
   float total = 0;
   std::vector<float> heights;
   for (const nlohmann::json& c : comments) {
-    const float h = gfx::measure_wrapped_height(r, text_of(c, "text"), gfx::TextStyle{13, 400, 0});
+    const std::string text = text_of(c, "text");
+    const float h = text.empty() ? 0 : wrapped_height(r, text, gfx::TextStyle{13, 400, 0}, tw);
     heights.push_back(h);
     total += h + 28;
   }
@@ -178,9 +188,8 @@ std::optional<nlohmann::json> draw_tickets_page(kit::Ui& ui, device::DevicePageS
                             c["fromCustomer"].get<bool>();
       gfx::draw_text(r, ticket_comment_header(c), gfx::Rect{tx, cy, tw, 18}, gfx::TextStyle{11.5f, 400, 0},
                      customer ? pal.accent_text : pal.text_muted, gfx::align_left);
-      const float h = gfx::draw_paragraph(r, text_of(c, "text"), tx, cy + 18, tw, gfx::TextStyle{13, 400, 0},
-                                          pal.text, 0);
-      cy += (h > 0 ? h : heights[i]) + 28;
+      gfx::draw_paragraph(r, text_of(c, "text"), tx, cy + 18, tw, gfx::TextStyle{13, 400, 0}, pal.text, 0);
+      cy += heights[i] + 28;
     }
     r.context->PopAxisAlignedClip();
   }

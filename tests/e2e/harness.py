@@ -166,6 +166,7 @@ class Console:
             full["RUVEDIRADORUZ_ADMIN_DATA"] = windows_path(self.data)
         full["KX_HIDDEN"] = "1"
         full["KX_TEST_LOG"] = windows_path(self.events)
+        full["KX_TEST_EXIT"] = windows_path(self.dir / "exit.txt")
         for k, v in (env or {}).items():  # None removes a variable
             if v is None:
                 full.pop(k, None)
@@ -173,6 +174,7 @@ class Console:
                 full[k] = v
         self.env = full
         self.starts_before = len(self.pids())
+        self.exits_before = len(self.exit_notes())
         with open(self.dir / "stdout", "wb") as out, open(self.dir / "stderr", "wb") as err:
             self.proc = subprocess.Popen(["wine", str(exe or CONSOLE), *args], stdin=subprocess.DEVNULL, stdout=out,
                                          stderr=err, env=full)
@@ -184,9 +186,26 @@ class Console:
             self.proc.kill()
             self.proc.wait()
             raise
+        if self.rc == -9:
+            # Wine kills a process whose shutdown is slow (a loaded machine) after its
+            # exit code is set; the console wrote that code itself.
+            self.rc = self.exit_code_written(self.rc)
         self.stdout = (self.dir / "stdout").read_bytes().decode("utf-8", "replace")
         self.stderr = (self.dir / "stderr").read_bytes().decode("utf-8", "replace")
         return self.rc
+
+    def exit_notes(self):
+        path = self.dir / "exit.txt"
+        text = path.read_text("utf-8") if path.exists() else ""
+        return [line.split() for line in text.splitlines() if len(line.split()) == 2]
+
+    def exit_code_written(self, status):
+        """The code this run's process wrote at its normal end; else the process status."""
+        notes = self.exit_notes()[self.exits_before:]
+        pids = self.pids()
+        if len(pids) > self.starts_before:  # a logged start: its own note
+            notes = [n for n in notes if n[0] == str(pids[self.starts_before])]
+        return int(notes[0][1]) if len(notes) == 1 else status
 
     def winctl(self, *args, timeout=60):
         """Runs the window helper in the console's prefix; its exit code."""

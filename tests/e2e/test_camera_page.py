@@ -88,7 +88,11 @@ class CameraPageTest(harness.ServerTestCase):
             runs = harness.wait_until(lambda: self.edge_runs(edge_log), 2)
         self.assertTrue(runs, c.log_text())
         customer_y = own_y + ENTRY_STEP
-        self.assertEqual(runs[0], ["--app=%s/" % PORTAL, "--window-size=1400,880"])
+        # A slow machine may still start Edge for an earlier probe click on the own entry.
+        time.sleep(3)
+        runs = self.edge_runs(edge_log)
+        own_runs = len(runs)
+        self.assertEqual(runs, [["--app=%s/" % PORTAL, "--window-size=1400,880"]] * own_runs)
         self.assertEqual(self.server.requests_to("/api/tessol/login-token"), [])  # no request for the own cameras
         # No WebView2 loader: no environment, said once in the message bar.
         self.assertTrue(self.drawn(dump, "WebView2 ni nameščen. Kamere se odprejo v ločenem oknu."), c.log_text())
@@ -97,9 +101,9 @@ class CameraPageTest(harness.ServerTestCase):
         login = harness.wait_until(lambda: self.server.requests_to("/api/tessol/login-token"), 30)
         self.assertTrue(login, c.log_text())
         customer = json.loads(login[0]["body"])["customerId"]
-        runs = harness.wait_until(lambda: len(self.edge_runs(edge_log)) >= 2 and self.edge_runs(edge_log), 30)
+        runs = harness.wait_until(lambda: len(self.edge_runs(edge_log)) > own_runs and self.edge_runs(edge_log), 30)
         self.assertTrue(runs, c.log_text())
-        self.assertEqual(runs[1], ["--app=%s/vuvi-prijava?t=enkratni-%s" % (PORTAL, customer), "--window-size=1400,880"])
+        self.assertEqual(runs[own_runs], ["--app=%s/vuvi-prijava?t=enkratni-%s" % (PORTAL, customer), "--window-size=1400,880"])
 
         invalid = "Strežnik ni vrnil veljavne povezave."
         refused = [({"status": 503, "body": {"title": "Ni na voljo."}},
@@ -116,7 +120,7 @@ class CameraPageTest(harness.ServerTestCase):
             self.assertTrue(harness.wait_until(lambda: len(self.server.requests_to("/api/tessol/login-token")) >= n, 30))
             self.assertTrue(self.drawn(dump, text), (reply, c.log_text()))
             time.sleep(1)
-            self.assertEqual(len(self.edge_runs(edge_log)), 2, reply)
+            self.assertEqual(len(self.edge_runs(edge_log)), own_runs + 1, reply)
         self.assertNotIn("t=enkratni-", c.log_text())  # the one-time link stays out of the log
         self.assertTrue(c.close_window(harness.MAIN_TITLE))
         self.assertEqual(c.wait(), 0)

@@ -51,6 +51,75 @@ class PaletteAndViewsTest(harness.ServerTestCase):
         self.assertEqual(saved["savedWorkspaces"][0]["name"], "Pisarna")
         self.assertEqual(saved["workspace"], "custom:pisarna")
 
+    def test_view_saved_on_a_device_page_opens_that_device_on_its_tab(self):
+        c = harness.Console()
+        # The device page opens on the tab last used; here "Opombe".
+        (c.data / "device_tab.txt").write_text("Opombe", "utf-8")
+        script = ["w"] * 10 + ["device:Pisarna 1", "w", "w", "click:workspace.custom", "w", "type:Pisarna", "w",
+                               "key:13", "w", "w", "w"]
+        c.start(env=self.env(KX_TEST_SCRIPT=";".join(script)))
+        self.assertTrue(c.wait_window(harness.MAIN_TITLE), c.log_text())
+        opened = c.wait_log(lambda e: e[1] == "ui" and "zavihek 11)" in e[3], 60)
+        self.assertIsNotNone(opened, c.log_text())
+        device_id = opened[3].split("(naprava ")[1].split(",")[0]
+        settings_path = c.data / "settings.json"
+
+        def saved():
+            if not settings_path.exists():
+                return None
+            views = json.loads(settings_path.read_text("utf-8")).get("savedWorkspaces") or []
+            return views[0] if views else None
+        view = harness.wait_until(saved, 60)
+        self.assertIsNotNone(view, c.log_text())
+        self.assertTrue(c.close_window(harness.MAIN_TITLE))
+        self.assertEqual(c.wait(), 0)
+        # The two registrations of "Pisarna 1" are one row: whichever stays is the device.
+        names = {"dev-a1": "Pisarna 1", "dev-a2": "Pisarna 1 (nova namestitev)"}
+        self.assertEqual((view["name"], view["start"], view["tab"], view["deviceId"], view["deviceName"]),
+                         ("Pisarna", "Poveži", "Opombe", device_id, names.get(device_id)))
+        self.assertEqual(json.loads(settings_path.read_text("utf-8"))["workspace"], "custom:pisarna")
+
+        # After a restart the device page would open on its first tab; the view asks for "Opombe".
+        (c.data / "device_tab.txt").unlink()
+        self.server.post("/__test/reset", {})
+        self.server.post("/__test/shell", {"reset": True})
+        script = ["w"] * 4 + ["click:workspace.custom", "w", "w", "click:workspace.open.0", "w", "w", "w"]
+        c.start(env=self.env(KX_TEST_SCRIPT=";".join(script)))
+        self.assertTrue(c.wait_window(harness.MAIN_TITLE), c.log_text())
+        line = "stran Poveži (naprava %s, zavihek 11)" % device_id
+
+        def reopened():
+            entries = c.log_entries()
+            begin = [i for i, e in enumerate(entries) if "nov zagon" in e[3]][-1]
+            return any(e[1] == "ui" and e[3] == line for e in entries[begin:]) or None
+        self.assertTrue(harness.wait_until(reopened, 60), c.log_text())
+        self.assertTrue(harness.wait_until(lambda: self.server.requests_to("/api/devices/" + device_id), 30))
+        self.assertTrue(c.close_window(harness.MAIN_TITLE))
+        self.assertEqual(c.wait(), 0)
+
+    def test_quick_network_scan_from_the_palette(self):
+        tokens = self.server.post("/__test/auth/issue", {})
+        self.server.post("/__test/script", {"method": "POST", "path": "/api/auth/login", "body": {
+            "tokens": tokens, "user": {"username": "tehnik", "permissions": ["devices.view", "devices.connect"]}}})
+        c = harness.Console()
+        script = ["w"] * 4 + ["type:hitro povezovanje", "w", "key:13"] + ["w"] * 6 + ["click:dlg.ok", "w", "w",
+                                                                                   "click:dlg.ok"] + ["w"] * 4
+        c.start(env=self.env(KX_TEST_PALETTE="1", KX_TEST_SCRIPT=";".join(script)))
+        self.assertTrue(c.wait_window(harness.MAIN_TITLE), c.log_text())
+        sent = harness.wait_until(lambda: self.server.requests_to("/api/network-sites/quick"), 60)
+        self.assertTrue(sent, c.log_text())
+        self.assertEqual(sent[0]["method"], "POST")
+        # The first computer of the fleet that is not "Offline", and the proposed statement.
+        self.assertEqual(json.loads(sent[0]["body"]),
+                         {"deviceId": "dev-a1", "written": "pisna izjava stranke (hrani Velostran IT servis)"})
+        fleet = self.server.requests_to("/api/devices")
+        self.assertIn("page=1&pageSize=1000", [r["query"] for r in fleet])
+        done = "toast Lokacija je ustvarjena. Ko stranka privoli, pritisnite »Preglej zdaj«."
+        self.assertTrue(harness.wait_until(
+            lambda: c.events.exists() and done in c.events.read_text("utf-8").splitlines(), 30), c.log_text())
+        self.assertTrue(c.close_window(harness.MAIN_TITLE))
+        self.assertEqual(c.wait(), 0)
+
 
 if __name__ == "__main__":
     unittest.main()

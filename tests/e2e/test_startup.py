@@ -42,7 +42,7 @@ class StartupTest(harness.ServerTestCase):
         self.assertEqual(len(names), 1)
         listed = names[0].split(": ", 1)[1].split(", ")
         self.assertEqual(sorted(listed), sorted(["RUVEDIRADORUZ_ADMIN_DATA", "KX_HIDDEN", "KX_TEST_LOG",
-                                                "KX_TEST_SERVER"]))
+                                                "KX_TEST_EXIT", "KX_TEST_SERVER"]))
         # Names only, never values (the sign-in window names its server on its own line).
         self.assertFalse([m for m in messages if self.server.url in m])
         self.assertTrue(any(re.match(r"^pomnilnik \d+ MB, prosto \d+ MB$", m) for m in messages))

@@ -1,5 +1,6 @@
 """A staged update is swapped in at the next start and the new program started with "--after-update";
 after a test sign-in the background check stages the newer package that the server offers."""
+import datetime
 import os
 import shutil
 import sys
@@ -119,9 +120,17 @@ class BackgroundCheckTest(PackageCase, harness.ServerTestCase):
         while time.time() < deadline and notice not in self.events():
             time.sleep(0.2)
         self.assertIn(notice, self.events(), self.c.log_text())
-        shown = time.time()
-        self.assertEqual(self.c.wait(60), 0)  # the process ends by itself once the notice is over
-        self.assertGreaterEqual(time.time() - shown, 8)  # polled: the toast was seen a little late
+        self.assertEqual(self.c.wait(90), 0)  # the process ends by itself once the notice is over
+        # Measured on the console's own clock: a busy test machine sees the toast late.
+        def logged(test):
+            for line in self.c.log_text().split("\n"):
+                m = harness.LOG_LINE.match(line)
+                if m and test(m.group(7)):
+                    return datetime.datetime.strptime(m.group(1), "%Y-%m-%d %H:%M:%S.%f")
+            self.fail(self.c.log_text())
+        shown = logged(lambda m: m == notice.removeprefix("toast "))
+        installed = logged(lambda m: "1.4.72 -> 1.4.80" in m)
+        self.assertGreaterEqual((installed - shown).total_seconds(), 9.5)
         self.assertIn("updated 1.4.72 -> 1.4.80", self.events())
         self.assertEqual(self.program.read_bytes(), PROBE.read_bytes())
         self.assertTrue((self.c.data / "settings.json").exists())  # written before the installation

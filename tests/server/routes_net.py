@@ -29,8 +29,10 @@ def setup(app, state):
         body = await request.json()
         if body.get("username") != "tehnik" or body.get("password") != "Geslo.123":
             return web.json_response({"title": "Napačno uporabniško ime ali geslo."}, status=401)
+        # Tests may widen the permissions through /__test/signin/permissions.
+        permissions = state.extra.get("signin", {}).get("permissions", ["devices.view"])
         return web.json_response({"tokens": issue(), "user": {"id": "u-tehnik", "username": "tehnik",
-                                                                "permissions": ["devices.view"]}})
+                                                                "permissions": list(permissions)}})
 
     async def refresh(request):
         state.count("refresh")

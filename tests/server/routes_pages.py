@@ -289,6 +289,8 @@ def setup(app, state):
             reply = {"ok": True, "path": request.path}
             if path == "/api/apikeys":
                 reply = {"secret": "vvk_test_secret", "key": {"id": "key-3", "name": "Nov"}}
+            if path == "/api/network-sites/quick":
+                reply = {"id": "site-quick", "name": "Hitri pregled", "enabled": False}
             return web.json_response(reply)
         return handler
 

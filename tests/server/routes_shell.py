@@ -118,7 +118,7 @@ def setup(app, state):
         device_id = request.match_info["id"]
         for d in shell["devices"]:
             if d["id"] == device_id:
-                return web.json_response({"id": device_id, "summary": d, "updateChannel": "stable",
+                return web.json_response({"id": device_id, "summary": d, "updateChannel": "Stable",
                                           "primaryMac": d.get("primaryMac")})
         return web.json_response({"title": "Naprava ne obstaja."}, status=404)
 

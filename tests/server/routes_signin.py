@@ -28,7 +28,7 @@ def setup(app, state):
 
     def user():
         return {"id": "u-" + signin["user"], "username": signin["user"], "displayName": "Tehnik Test", "roles": ["Tehnik"],
-                "permissions": ["devices.view"]}
+                "permissions": list(signin.get("permissions", ["devices.view"]))}
 
     async def login(request):
         body = await request.json()
@@ -88,4 +88,10 @@ def setup(app, state):
     app.router.add_post("/api/auth/mfa", mfa)
     app.router.add_post("/api/auth/mfa/email", mfa_email)
     app.router.add_post("/api/auth/forgot", forgot)
+    async def control_permissions(request):
+        """POST {"permissions": [...]}: the signed-in user's permissions from the next sign-in on."""
+        signin["permissions"] = list((await request.json()).get("permissions", ["devices.view"]))
+        return web.json_response({"permissions": signin["permissions"]})
+
     app.router.add_post("/__test/signin/mfa", control_mfa)
+    app.router.add_post("/__test/signin/permissions", control_permissions)

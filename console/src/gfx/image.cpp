@@ -42,7 +42,7 @@ HRESULT copy_out(IWICBitmapSource* source, Image& image) {
 
 }  // namespace
 
-Result<Image> decode_image(std::string_view bytes, std::uint32_t max_side) {
+Result<Image> decode_image(std::string_view bytes, std::uint32_t max_side, std::uint64_t max_pixels) {
   ComPtr<IWICImagingFactory> factory;
   HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(factory.GetAddressOf()));
   if (FAILED(hr)) return image_error(hr);
@@ -62,7 +62,7 @@ Result<Image> decode_image(std::string_view bytes, std::uint32_t max_side) {
   if (FAILED(hr)) return image_error(hr);
   // Checked before the pixels are decoded: a picture from the server or the
   // clipboard must not make us allocate gigabytes.
-  if (!decoded_size_ok(image.width, image.height, max_side)) return too_big(image.width, image.height);
+  if (!decoded_size_ok(image.width, image.height, max_side, max_pixels)) return too_big(image.width, image.height);
   hr = copy_out(converter.Get(), image);
   if (FAILED(hr)) return image_error(hr);
   for (std::size_t i = 3; i < image.pixels.size(); i += 4) image.pixels[i] = 0;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "gfx/image_checks.h"
 
 namespace vv::gfx {
 
@@ -21,8 +22,9 @@ struct Image {
 };
 
 // Any format WIC decodes, first frame, as BGR with the fourth byte 0. Both sides
-// must be 1..max_side and the picture at most image_max_pixels.
-Result<Image> decode_image(std::string_view bytes, std::uint32_t max_side);
+// must be 1..max_side and the picture at most max_pixels (and image_max_pixels),
+// checked before the pixels are decoded.
+Result<Image> decode_image(std::string_view bytes, std::uint32_t max_side, std::uint64_t max_pixels = image_max_pixels);
 // Session tiles and cursors: the announced size is checked before anything is
 // decoded and must match the picture exactly; premultiplied BGRA.
 Result<Image> decode_image_limited(IWICImagingFactory* factory, std::string_view bytes,

@@ -9,10 +9,10 @@ bool announced_size_ok(std::uint32_t width, std::uint32_t height) {
   return std::uint64_t{width} * height <= announced_max_pixels;
 }
 
-bool decoded_size_ok(std::uint32_t width, std::uint32_t height, std::uint32_t max_side) {
+bool decoded_size_ok(std::uint32_t width, std::uint32_t height, std::uint32_t max_side, std::uint64_t max_pixels) {
   const std::uint32_t side = std::min(max_side, image_max_side);
   if (width < 1 || height < 1 || width > side || height > side) return false;
-  return std::uint64_t{width} * height <= image_max_pixels;
+  return std::uint64_t{width} * height <= std::min(max_pixels, image_max_pixels);
 }
 
 bool pixel_buffer_ok(std::size_t size, std::uint32_t width, std::uint32_t height) {

@@ -153,4 +153,14 @@ void event(std::string_view line) {
   CloseHandle(h);
 }
 
+void test_exit(int code) {
+  bool present = false;
+  const std::wstring target = files::env(L"KX_TEST_EXIT", &present);
+  if (!present || target.empty()) return;
+  HANDLE h = open_append(target);
+  if (h == INVALID_HANDLE_VALUE) return;
+  write_whole(h, std::to_string(GetCurrentProcessId()) + " " + std::to_string(code) + "\n");
+  CloseHandle(h);
+}
+
 }  // namespace vv::log

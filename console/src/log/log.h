@@ -18,6 +18,10 @@ void install_warning(std::string message);
 
 // An event line: "tag: rest" or "word rest" picks the module and level.
 void event(std::string_view line);
+// Tests: "pid code" of a normal end, appended to the file named by KX_TEST_EXIT.
+// Under load Wine may kill a process after its exit code is set, so the tests
+// cannot read the code from the process status alone.
+void test_exit(int code);
 
 // n = 0: reriziv.log; 1..4: reriziv.{n}.log.
 std::wstring file_path(int n);

@@ -120,5 +120,6 @@ void main() {
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   vv::main::main();
+  vv::log::test_exit(0);
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "shell/device_edit.h"
 #include "shell/value_text.h"
 
 namespace vv::shell {
@@ -88,11 +89,6 @@ json row_copy(const json* row, std::string_view key) {
   return v ? *v : json(nullptr);
 }
 
-bool bool_member(const json& body, const char* key) {
-  const auto it = body.find(key);
-  return it != body.end() && it->is_boolean() && it->get<bool>();
-}
-
 std::string_view string_member(const json& body, const char* key) {
   const auto it = body.find(key);
   return it != body.end() && it->is_string() ? std::string_view(it->get_ref<const std::string&>()) : std::string_view();
@@ -156,36 +152,15 @@ void adjust_body(const ActionDescriptor& action, json& body, const json* row) {
     if (it != body.end() && it->is_string() && trim(it->get_ref<const std::string&>()).empty())
       *it = std::string(alert_kind_caption(string_member(body, "kind")).caption);
   }
-  if (action.method == "PUT" && action.path == "/api/devices/{dev}") {
-    for (const auto& [key, flag] : {std::pair{"customerId", "clearCustomer"}, std::pair{"groupId", "clearGroup"}}) {
-      const bool had = row && row->is_object() && !string_member(*row, key).empty();
-      const auto it = body.find(key);
-      if (had && it != body.end() && it->is_null()) body[flag] = true;
-    }
-    if (body.contains("tags")) {
-      json tags = json::array();
-      for (std::string& w : split_words(string_member(body, "tags"))) {
-        // Consent is given only by its switch, never by a typed tag.
-        if (w == "unattended-approved" || w == "confirm-connect") continue;
-        tags.push_back(std::move(w));
-      }
-      if (bool_member(body, "unattended")) tags.push_back("unattended-approved");
-      if (bool_member(body, "confirmConnect")) tags.push_back("confirm-connect");
-      body["tags"] = std::move(tags);
-      body.erase("confirmConnect");
-      body.erase("unattended");
-    }
-  }
+  if (action.method == "PUT" && action.path == "/api/devices/{dev}")
+    body = device_edit_body(std::move(body), row ? *row : json());
 }
 
 // The text a field shows in the change list.
 std::string shown_text(const kit::DialogField& f, const std::string& text) {
   const kit::FieldKind kind = kit::effective_kind(f.kind);
   if (kind == kit::FieldKind::YesNo) return text == "1" || text == "da" || text == "true" ? "da" : "ne";
-  if (kind == kit::FieldKind::Choice) {
-    for (const auto& [value, label] : f.options)
-      if (value == text) return label;
-  }
+  if (kind == kit::FieldKind::Choice) return form_answer_value(f.options, text);
   return text;
 }
 

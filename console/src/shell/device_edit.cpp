@@ -1,15 +1,10 @@
 #include "shell/device_edit.h"
 
 #include "base/utf.h"
-#include "shell/palette_logic.h"
+#include "shell/action_body.h"
 
 namespace vv::shell {
 namespace {
-
-bool is_consent_tag(std::string_view tag) {
-  const std::string lower = ascii_lower(tag);
-  return lower == confirm_connect_tag || lower == unattended_tag;
-}
 
 nlohmann::json copy_of(const nlohmann::json& o, const char* key) {
   if (!o.is_object()) return nullptr;
@@ -32,12 +27,14 @@ nlohmann::json open_device_edit_form(const nlohmann::json& record) {
       if (!t.is_string()) continue;
       const std::string& tag = t.get_ref<const std::string&>();
       const std::string lower = ascii_lower(tag);
+      // The consent tags are the two switches, not part of the text.
       if (lower == confirm_connect_tag) confirm = true;
-      if (lower == unattended_tag) unattended = true;
-      if (is_consent_tag(tag)) continue;
-      if (!first) text += ' ';
-      text += tag;
-      first = false;
+      else if (lower == unattended_tag) unattended = true;
+      else {
+        if (!first) text += ' ';
+        text += tag;
+        first = false;
+      }
     }
   }
   return nlohmann::json{{"displayName", copy_of(summary, "displayName")},
@@ -62,7 +59,7 @@ nlohmann::json device_edit_body(nlohmann::json body, const nlohmann::json& initi
   if (const auto it = body.find("tags"); it != body.end()) {
     nlohmann::json list = nlohmann::json::array();
     if (it->is_string())
-      for (std::string& tag : split_white(it->get_ref<const std::string&>())) list.push_back(std::move(tag));
+      for (std::string& tag : split_words(it->get_ref<const std::string&>())) list.push_back(std::move(tag));
     const auto on = [&](const char* key) {
       const auto f = body.find(key);
       return f != body.end() && f->is_boolean() && f->get<bool>();
@@ -82,17 +79,23 @@ std::string form_answer_value(const std::vector<std::pair<std::string, std::stri
   return std::string(value);
 }
 
-std::vector<std::string> split_white(std::string_view text) {
-  std::vector<std::string> out;
-  const std::string collapsed = collapse_white(text);
-  std::size_t start = 0;
-  while (start < collapsed.size()) {
-    std::size_t end = collapsed.find(' ', start);
-    if (end == std::string::npos) end = collapsed.size();
-    out.push_back(collapsed.substr(start, end - start));
-    start = end + 1;
+const nlohmann::json* device_list_edit_row(std::span<const nlohmann::json> rows, const std::set<std::string>& selected_ids,
+                                           const std::optional<std::string>& current_row_id) {
+  const std::optional<std::string> id = selected_ids.size() == 1 ? std::optional(*selected_ids.begin()) : current_row_id;
+  if (!id) return nullptr;
+  for (const nlohmann::json& row : rows) {
+    if (!row.is_object()) continue;
+    const auto it = row.find("id");
+    if (it != row.end() && it->is_string() && it->get_ref<const std::string&>() == *id) return &row;
   }
-  return out;
+  return nullptr;
+}
+
+nlohmann::json record_of_list_row(const nlohmann::json& row) {
+  if (!row.is_object()) return nullptr;
+  nlohmann::json record = row;
+  record["summary"] = row;
+  return record;
 }
 
 }  // namespace vv::shell

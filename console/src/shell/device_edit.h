@@ -2,6 +2,9 @@
 // The device edit forms "Uredi …" and "Napredno …": the answers they open
 // with, the extra keys of their PUT body and the caption of a pick answer in
 // the change list. Pure; the page engine runs the forms.
+#include <optional>
+#include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,7 +29,11 @@ nlohmann::json device_edit_body(nlohmann::json body, const nlohmann::json& initi
 // The caption of the first (value, caption) pair whose value is the text; else the text.
 std::string form_answer_value(const std::vector<std::pair<std::string, std::string>>& pairs, std::string_view value);
 
-// Splits at any Unicode white space; runs count as one, no empty pieces.
-std::vector<std::string> split_white(std::string_view text);
+// The row the device list's "Uredi" edits: the single ticked device, else the
+// current row; none when that device has left the list.
+const nlohmann::json* device_list_edit_row(std::span<const nlohmann::json> rows, const std::set<std::string>& selected_ids,
+                                           const std::optional<std::string>& current_row_id);
+// A list row read as the device page's record: the row is its own "summary".
+nlohmann::json record_of_list_row(const nlohmann::json& row);
 
 }  // namespace vv::shell

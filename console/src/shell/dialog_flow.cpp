@@ -9,13 +9,13 @@
 #include "log/log.h"
 #include "shell/action_body.h"
 #include "shell/action_paths.h"
-#include "shell/device_edit.h"
 #include "shell/action_form.h"
 #include "shell/action_run.h"
 #include "shell/add_computer.h"
 #include "shell/bulk_flow.h"
 #include "shell/offer_dialog.h"
 #include "shell/periphery_flows.h"
+#include "shell/quick_scan.h"
 #include "shell/request_workers.h"
 #include "shell/result_dialog.h"
 #include "shell/value_text.h"
@@ -30,6 +30,11 @@ kit::DialogOutcome run(kit::Ui& ui, const DialogContext& ctx, kit::Dialog& d) {
 }
 
 void error_toast(kit::Ui& ui, const std::string& text) { kit::toast(ui, kit::ToastKind::Error, text); }
+
+DialogState failed(kit::Ui& ui, const Error& error) {
+  error_toast(ui, error.message);
+  return Idle{};
+}
 
 Status start_join(const DialogContext& ctx, ReplySlot<JoinReply>& slot, const std::string& device_id) {
   if (ctx.start_join) return ctx.start_join(slot, device_id);
@@ -105,6 +110,9 @@ DialogState job_outcome(kit::Ui& ui, DialogEffects& fx, const std::string& kind,
   } else if (kind == local_script_kind) {
     kit::toast(ui, kit::ToastKind::Success, "Skripta je dodana in odobrena.");
     fx.rebuild_page_state = true;
+  } else if (kind == quick_scan_job_kind) {
+    kit::toast(ui, kit::ToastKind::Success, std::string(quick_scan_done_text));
+    fx.reload_network_sites = true;
   } else if (kind == "install") {
     // The created install code or link, shown once in a dialog (never a toast: toasts are logged).
     return Message{enrollment_result_text(reply.value())};
@@ -148,8 +156,6 @@ DialogState step(kit::Ui& ui, const DialogContext& ctx, DialogEffects& fx, Dialo
           }
           const nlohmann::json* row = d.row.is_null() ? nullptr : &d.row;
           nlohmann::json body = build_action_body(desc, &d.form.fields, row).value_or(nullptr);
-          if (desc.method == "PUT" && desc.path == "/api/devices/{dev}" && row)
-            body = device_edit_body(std::move(body), *row);
           if (d.action.list_changes) {
             const std::vector<std::string> changes = summarize_edit_changes(d.form.fields, row);
             if (changes.empty()) {
@@ -198,6 +204,16 @@ DialogState step(kit::Ui& ui, const DialogContext& ctx, DialogEffects& fx, Dialo
           if (*reply && reply->value().is_array()) customers.assign(reply->value().begin(), reply->value().end());
           JobMaker maker = [client = ctx.client](const kit::Dialog& form) { return make_install_link_job(client, form.fields); };
           return JobConfirm{add_computer_dialog(customers), std::move(maker), install_job_kind};
+        } else if constexpr (std::is_same_v<T, LoadingDevices>) {
+          std::optional<api::ApiResult> reply = d.reply.poll();
+          fx.keep_waiting |= !reply;
+          if (!reply) return std::move(d);
+          if (!*reply) return failed(ui, reply->error());
+          std::vector<nlohmann::json> computers;
+          const nlohmann::json& value = reply->value();
+          if (value.is_object() && value.contains("items") && value["items"].is_array())
+            computers.assign(value["items"].begin(), value["items"].end());
+          return draw_quick_scan_picker(ctx.client, computers);
         } else if constexpr (std::is_same_v<T, BulkDialog>) {
           return advance_bulk_flow(ui, ctx, std::move(d));
         } else if constexpr (std::is_same_v<T, BulkRunning>) {
@@ -319,6 +335,20 @@ void start_add_computer(kit::Ui& ui, DialogQueue& slot, const DialogContext& ctx
     return;
   }
   offer_dialog_state(slot, std::move(loading));
+}
+
+void take_network_request(kit::Ui& ui, DialogQueue& slot, const DialogContext& ctx,
+                          std::optional<NetPageRequest>& request) {
+  if (!request || !is_idle(slot.current) || !slot.waiting.empty()) return;
+  request.reset();
+  LoadingDevices loading;
+  const Status started = start_into(loading.reply, ctx.window,
+                                    [client = ctx.client]() mutable { return fetch_all_devices_thread(std::move(client)); });
+  if (!started) {
+    error_toast(ui, started.error().message);
+    return;
+  }
+  slot.current = std::move(loading);
 }
 
 DialogEffects dialog_step(kit::Ui& ui, DialogQueue& slot, const DialogContext& ctx) {

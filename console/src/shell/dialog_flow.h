@@ -14,6 +14,7 @@
 #include "api/api.h"
 #include "kit/ui.h"
 #include "shell/dialog_state.h"
+#include "shell/quick_scan.h"
 
 namespace vv::shell {
 
@@ -51,6 +52,11 @@ void start_action(kit::Ui& ui, DialogQueue& slot, const DialogContext& ctx, Acti
 
 // "Dodaj računalnik …": the customers are fetched, then the two-step form opens.
 void start_add_computer(kit::Ui& ui, DialogQueue& slot, const DialogContext& ctx);
+
+// The network request, taken when the slot is idle: the quick scan fetches the
+// fleet for its computer choice.
+void take_network_request(kit::Ui& ui, DialogQueue& slot, const DialogContext& ctx,
+                          std::optional<NetPageRequest>& request);
 
 // Once per frame, after the notification panel.
 DialogEffects dialog_step(kit::Ui& ui, DialogQueue& slot, const DialogContext& ctx);

@@ -114,6 +114,10 @@ struct AddComputerLoading {
 struct BulkRunning {
   ApiSlot reply;
 };
+// The fleet is being fetched for the quick network scan's computer choice.
+struct LoadingDevices {
+  ApiSlot reply;
+};
 struct JobRunning {
   std::string kind;
   ApiSlot reply;
@@ -143,7 +147,7 @@ using DialogState = std::variant<dialog::Idle, dialog::ActionChosen, dialog::Act
                                  dialog::JobConfirm, dialog::JobRunning, dialog::JoinQuestion, dialog::JoinWaiting,
                                  dialog::JoinAnswer, dialog::BulkDialog, dialog::BulkRunning, dialog::AddComputerLoading,
                                  dialog::LoadingMfaSetup, dialog::LoadingSessions, dialog::RecordingChoice,
-                                 dialog::RecordingDownload>;
+                                 dialog::RecordingDownload, dialog::LoadingDevices>;
 
 inline bool is_idle(const DialogState& d) { return std::holds_alternative<dialog::Idle>(d); }
 

@@ -150,8 +150,7 @@ void apply_palette_choice(ShellState& s, kit::Ui& ui) {
       s.add_computer_requested = true;
       break;
     case PaletteChoice::QuickScan:
-      // The customer network tools' device picker is not in this build.
-      log::write(log::Level::Info, "ui", "paleta: hitri pregled omrežja");
+      s.network_request = NetPageRequest::QuickScan;
       break;
     case PaletteChoice::Page:
       if (c.nav_position < nav_table.size()) {
@@ -264,7 +263,9 @@ bool main_frame(ShellState& s, kit::Ui& ui) {
   apply_palette_choice(s, ui);
   saved_views_step(s, ui);                                    // 21
   draw_notifications_panel(s, ui, bell_rect(ui));             // 22
-  DialogEffects fx = dialog_step(ui, s.dialog, DialogContext{s.client, s.window, {}, {}, page_area(s, ui)});
+  const DialogContext dialog_ctx{s.client, s.window, {}, {}, page_area(s, ui)};
+  take_network_request(ui, s.dialog, dialog_ctx, s.network_request);
+  DialogEffects fx = dialog_step(ui, s.dialog, dialog_ctx);
   apply_dialog_effects(s, ui, std::move(fx), now);
   (void)periodic_update_check(s.update, s.client, now);       // 23
   update_prompt_step(ui, s.update, s.dialog, now);

@@ -12,7 +12,9 @@
 #include "kit/colour_math.h"
 #include "kit/widgets.h"
 #include "shell/action_run.h"
+#include "shell/device_edit.h"
 #include "shell/device_open.h"
+#include "shell/device_records.h"
 #include "shell/fleet_pages.h"
 #include "shell/list_loading.h"
 #include "shell/nav_rules.h"
@@ -213,6 +215,16 @@ void draw_page_body(ShellState& s, kit::Ui& ui, float body_top, Clock::time_poin
 
 void take_page_requests(ShellState& s, kit::Ui& ui) {
   if (std::exchange(s.device_list.add_computer_requested, false)) s.add_computer_requested = true;
+  // The device list's "Uredi": the form "Uredi …" with the listed row's answers, only into an idle slot.
+  if (std::exchange(s.device_list.edit_requested, false) && is_idle(s.dialog.current)) {
+    const DeviceListState& list = s.device_list;
+    if (const nlohmann::json* row = device_list_edit_row(list.rows, list.selected_ids, list.current_row_id)) {
+      const nlohmann::json record = record_of_list_row(*row);
+      const ActionPageContext page{device_text(*row, "id"), &record};
+      (void)run_requested_action(ui, s.dialog, DialogContext{s.client, s.window, {}},
+                                 RequestedAction{&device_edit_actions[0], open_device_edit_form(record)}, page);
+    }
+  }
   // A later press replaces a decision not shown yet; realtime_step shows it once the dialog slot is idle.
   if (std::optional<NewDeviceDecision> decision = std::exchange(dashboard_view().decision, std::nullopt)) {
     s.new_device_decision = std::move(decision);

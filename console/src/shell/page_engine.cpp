@@ -577,8 +577,8 @@ void draw_page(kit::Ui& ui, device::DevicePageState& s, const api::Client& clien
     draw_filters(f, buttons_left);
     const std::string line = page_id == "wall" ? s.status_text : header_line(page_id);
     if (!line.empty())
-      gfx::draw_text(ui.renderer, line, {f.left, area.y + 64, f.right - f.left, 18}, {12, 400, 0},
-                     ui.palette.text_muted, gfx::align_left);
+      gfx::draw_text(ui.renderer, line, {f.left, area.y + 64, f.right - f.left, 18},
+                     {page_id == "wall" ? 13.0f : 12.0f, 400, 0}, ui.palette.text_muted, gfx::align_left);
   } else {
     const NavEntry* nav = layout == PageLayout::Card ? nav_entry_for(s.page->title) : nullptr;
     icon_tile = nav != nullptr;

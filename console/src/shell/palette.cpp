@@ -187,7 +187,7 @@ void palette_step(kit::Ui& ui, PaletteState& p, const std::vector<nlohmann::json
     if (at < hits.pages.size()) choice = PaletteChoice{PaletteChoice::Page, {}, {}, false, hits.pages[at].nav_position};
   };
   const gfx::TextStyle row_style{13, 600, 0}, plain{13, 400, 0}, small{12, 400, 0};
-  std::uint32_t current_bg = pal.control;
+  const std::uint32_t current_bg = pal.accent_soft;  // as the sidebar marks its current entry
   float y = 136;
   for (std::size_t i = 0; i < n; ++i, y += 34) {
     std::string id;

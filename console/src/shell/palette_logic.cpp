@@ -200,13 +200,6 @@ std::optional<std::string_view> nav_label(std::size_t position) {
   return nav_table[position].label;
 }
 
-std::size_t permitted_nav_position(const nlohmann::json& user, std::string_view label) {
-  for (std::size_t i = 0; i < nav_table.size(); ++i)
-    if (nav_table[i].label == label && (nav_table[i].permission.empty() || user_has_permission(user, nav_table[i].permission)))
-      return i;
-  return 0;
-}
-
 std::optional<std::size_t> notes_tab_position(std::span<const std::string_view> titles) {
   for (std::size_t i = 0; i < titles.size(); ++i)
     if (titles[i] == "Opombe") return i;

@@ -82,8 +82,6 @@ std::string notes_status_text(NotesState state, const std::optional<nlohmann::js
 
 // The label of a sidebar position; none past the table.
 std::optional<std::string_view> nav_label(std::size_t position);
-// The first sidebar position with that label that the user may open; 0 when none.
-std::size_t permitted_nav_position(const nlohmann::json& user, std::string_view label);
 
 // The position of "Opombe" in the device page's tab titles.
 std::optional<std::size_t> notes_tab_position(std::span<const std::string_view> titles);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/utf.h"
+#include "device/page_state.h"
 #include "shell/palette_logic.h"
 #include "shell/value_text.h"
 
@@ -31,6 +32,18 @@ ViewNameCheck check_view_name(const settings::Settings& s, std::string_view type
   else c.note = "Pogledi se shranijo v tem računalniku.";
   return c;
 }
+
+ViewLayout capture_view_layout(std::string start, std::vector<std::string> folded,
+                               const device::DevicePageState* device_page) {
+  ViewLayout layout{std::move(start), std::move(folded), std::nullopt, ""};
+  if (!device_page || !device_page->device_id) return layout;
+  layout.device = settings::SavedDevice{*device_page->device_id, device_page->device_title};
+  if (device_page->device_tab < device::device_tab_captions.size())
+    layout.tab = std::string(device::device_tab_captions[device_page->device_tab]);
+  return layout;
+}
+
+std::optional<std::size_t> view_tab_position(std::string_view tab) { return device::device_tab_index(tab); }
 
 settings::Settings with_view_saved(settings::Settings s, std::string_view trimmed_name, const ViewLayout& layout) {
   settings::SavedWorkspace view{std::string(trimmed_name), layout.start, layout.device, layout.device ? layout.tab : "",

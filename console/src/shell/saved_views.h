@@ -9,6 +9,10 @@
 
 #include "settings/settings.h"
 
+namespace vv::device {
+struct DevicePageState;
+}
+
 namespace vv::shell {
 
 inline constexpr std::size_t max_saved_views = 6;
@@ -35,6 +39,14 @@ struct ViewLayout {
   std::optional<settings::SavedDevice> device;  // the device page shown
   std::string tab;                    // its tab title, empty without a device page
 };
+
+// What a save records now: the sidebar label, a copy of the folded sections
+// and, while a device page shows a device, that device and its tab title
+// (empty when the tab is none of the device tabs).
+ViewLayout capture_view_layout(std::string start, std::vector<std::string> folded,
+                               const device::DevicePageState* device_page);
+// The device tab a view asks for, by title; none leaves the device page's own choice.
+std::optional<std::size_t> view_tab_position(std::string_view tab);
 
 // A copy of the settings with the outcome applied.
 settings::Settings with_view_saved(settings::Settings s, std::string_view trimmed_name, const ViewLayout& layout);

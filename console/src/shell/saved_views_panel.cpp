@@ -6,7 +6,9 @@
 #include "gfx/text.h"
 #include "kit/widgets.h"
 #include "kit/window_math.h"
+#include "shell/device_open.h"
 #include "shell/fleet_draw.h"
+#include "shell/nav_rules.h"
 #include "shell/palette_logic.h"
 #include "shell/saved_views.h"
 
@@ -85,7 +87,8 @@ void saved_views_step(ShellState& s, kit::Ui& ui) {
   settings::Settings changed;
   if (outcome == Outcome::Save) {
     const std::string start = std::string(nav_label(s.nav_index).value_or("Poveži"));
-    changed = with_view_saved(settings, check.trimmed, ViewLayout{start, s.folded_sections, std::nullopt, ""});
+    const device::DevicePageState* shown = s.device_page && s.device_page->device_id ? &*s.device_page : nullptr;
+    changed = with_view_saved(settings, check.trimmed, capture_view_layout(start, s.folded_sections, shown));
     row = *find_view(changed, view_id(check.trimmed));
   } else if (outcome == Outcome::Open) {
     changed = with_view_opened(settings, row);
@@ -98,13 +101,19 @@ void saved_views_step(ShellState& s, kit::Ui& ui) {
   }
   settings = std::move(changed);
   if (outcome == Outcome::Remove) return;
-  const settings::SavedWorkspace& view = settings.saved_workspaces[row];
+  const settings::SavedWorkspace view = settings.saved_workspaces[row];
   s.folded_sections = view.folded;
-  s.nav_index = permitted_nav_position(s.user, view.start);
+  s.nav_index = find_permitted_nav_entry(nav_table, view.start, s.user).value_or(0);
+  s.sidebar_scroll = 0;
+  s.last_nav_index = -1;
   s.device_page.reset();
   s.device_record.reset();
-  s.last_nav_index = -1;
   s.view_name_edit.reset();
+  if (!view.device) return;
+  // A device that is gone is still asked for; its page says what became of it.
+  open_device_page(s, OpenDeviceRequest{view.device->id, view.device->name, false});
+  if (s.device_page && s.device_page->device_id)
+    if (const std::optional<std::size_t> tab = view_tab_position(view.tab)) s.device_page->device_tab = *tab;
 }
 
 }  // namespace vv::shell

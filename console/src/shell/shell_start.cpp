@@ -1,7 +1,7 @@
 #include "shell/shell_start.h"
 
 #include "shell/nav_rules.h"
-#include "shell/value_text.h"
+#include "shell/saved_views.h"
 
 namespace vv::shell {
 
@@ -12,7 +12,7 @@ std::string start_label(const settings::Settings& settings) {
   if (w == "monitor") return "Pregled";
   if (w == "all") return "Naprave";
   for (const settings::SavedWorkspace& view : settings.saved_workspaces) {
-    if ("custom:" + fold_for_search(view.name) == w) return view.start.empty() ? "Poveži" : view.start;
+    if (view_id(view.name) == w) return view.start.empty() ? "Poveži" : view.start;
   }
   return "Poveži";
 }

@@ -25,6 +25,7 @@
 #include "shell/page_requests.h"
 #include "shell/fleet_requests.h"
 #include "shell/palette.h"
+#include "shell/quick_scan.h"
 #include "shell/realtime.h"
 #include "shell/tessol_page.h"
 #include "shell/reply_slot.h"
@@ -98,6 +99,7 @@ struct ShellState {
   PaletteState palette;                       // Ctrl+K, the header's search field, KX_TEST_PALETTE; open while its query is present
   std::optional<std::string> view_name_edit;  // present while the saved-views panel is open
   DialogQueue dialog;
+  std::optional<NetPageRequest> network_request;  // taken by the dialog step once the slot is idle
   std::string pending_error;
   std::vector<nlohmann::json> notifications;
   std::size_t unread_notifications = 0;

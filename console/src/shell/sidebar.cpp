@@ -77,7 +77,9 @@ void width_drag(ShellState& s, kit::Ui& ui) {
   }
   if (!d.active) return;
   ui.cursor_resize = true;
-  const float wanted = in.down ? d.start_width + (in.pointer_x - d.start_x) : current_sidebar_width(s, ui);
+  // The release frame follows the release point too: press, moves and release may all
+  // fall into one slow frame.
+  const float wanted = d.start_width + (in.pointer_x - d.start_x);
   if (!in.down) d.active = false;
   const float width = sidebar_width(wanted, w);
   if (width != s.user_settings->sidebar_width) {

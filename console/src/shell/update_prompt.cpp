@@ -5,6 +5,7 @@
 
 #include "base/worker.h"
 #include "kit/toasts.h"
+#include "log/log.h"
 #include "remote/session_registry.h"
 #include "shell/dialog_flow.h"
 #include "update/update.h"
@@ -87,7 +88,10 @@ void install_pending_update(kit::Ui& ui, UpdatePrompt& p, const settings::Settin
   if (!installed) return;
   const bool silent = p.install->silent;
   p.install.reset();
-  if (*installed) std::exit(0);  // the new program has started
+  if (*installed) {  // the new program has started
+    log::test_exit(0);
+    std::exit(0);
+  }
   if (!silent) kit::toast(ui, kit::ToastKind::Error, update_install_failed_text(update::exe_dir_writable()));
 }
 

@@ -18,7 +18,6 @@
 namespace vv::shell {
 namespace {
 
-constexpr std::uint32_t max_thumbnail_side = 4096;
 const gfx::TextStyle tile_caption{12.5f, 600, 0};
 
 bool walk_pictures() {
@@ -46,12 +45,13 @@ void take_preview(kit::Ui& ui, device::DevicePageState& w) {
   std::string text;
   if (data.is_object() && data.contains("jpegBase64") && data["jpegBase64"].is_string())
     text = data["jpegBase64"].get<std::string>();
-  // A thumbnail is small: an oversized text is refused before anything is decoded.
+  // The reply comes from an agent: an oversized text is refused before it is
+  // decoded, and the picture gets the limits of the session's pictures.
   Result<gfx::Image> image = make_error("");
   if (!text.empty() && text.size() <= max_thumbnail_base64) {
     const std::vector<std::uint8_t> bytes = decode_base64(text);
     image = gfx::decode_image(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                              max_thumbnail_side);
+                              gfx::announced_max_side, gfx::announced_max_pixels);
   }
   if (!image) {
     kit::toast(ui, kit::ToastKind::Error, "Slike ni bilo mogoče prikazati.");
@@ -119,7 +119,8 @@ std::optional<nlohmann::json> draw_wall(kit::Ui& ui, device::DevicePageState& w,
     seg_widths[i] = (m > 0 ? m : 0) + 32;
     buttons_w += seg_widths[i];
   }
-  const float box_w = buttons_w + 4 * 3 + 10 + 12;
+  // 5 DIPs inside at both ends, 4 between: the buttons plus 22.
+  const float box_w = buttons_w + 22;
   const float box_x = group_x - 12 - box_w;
   const gfx::Rect box{box_x, y + 87, box_w, 40};
   gfx::fill_rounded_rect(r, box, 11, pal.surface_raised);

@@ -67,6 +67,10 @@ TEST(ImageChecks, DecodedSizes) {
       {0, 5, 0xFFFFFFFF, false},
   };
   for (const Case& c : cases) EXPECT_EQ(decoded_size_ok(c.w, c.h, c.max), c.ok) << c.w << "x" << c.h;
+  // Under the session's limits (wall thumbnails): the pixel count is checked too.
+  EXPECT_TRUE(decoded_size_ok(8192, 4096, announced_max_side, announced_max_pixels));
+  EXPECT_FALSE(decoded_size_ok(8192, 4097, announced_max_side, announced_max_pixels));
+  EXPECT_FALSE(decoded_size_ok(8193, 1, announced_max_side, announced_max_pixels));
 }
 
 TEST(ImageChecks, PixelBufferLength) {

@@ -5,6 +5,10 @@
 // recordings list and the update decision.
 #include <gtest/gtest.h>
 
+#include "device/page_state.h"
+#include "settings/settings.h"
+#include "shell/action_body.h"
+#include "shell/action_form.h"
 #include "shell/action_rules.h"
 #include "shell/device_edit.h"
 #include "shell/palette_logic.h"
@@ -284,6 +288,50 @@ TEST(SavedViews, NameLimits) {
   EXPECT_TRUE(check_view_name(s, "V3").updates);
 }
 
+device::DevicePageState device_shown(std::size_t tab) {
+  device::DevicePageState s;
+  s.device_id.emplace("dev-a1");
+  s.device_title = "Pisarna 1";
+  s.device_tab = tab;
+  return s;
+}
+
+TEST(SavedViews, LayoutCapturedWithTheShownDeviceAndItsTab) {
+  const device::DevicePageState table_page;  // a table-driven page: no device
+  const device::DevicePageState on_notes = device_shown(11);
+  const device::DevicePageState on_odd_tab = device_shown(14);
+  struct Case {
+    const device::DevicePageState* page;
+    std::optional<std::string> device_id, device_name;
+    std::string tab;
+  } cases[] = {
+      {nullptr, std::nullopt, std::nullopt, ""},
+      {&table_page, std::nullopt, std::nullopt, ""},
+      {&on_notes, "dev-a1", "Pisarna 1", "Opombe"},
+      {&on_odd_tab, "dev-a1", "Pisarna 1", ""},
+  };
+  for (const Case& c : cases) {
+    const ViewLayout layout = capture_view_layout("Naprave", {"STANJE"}, c.page);
+    EXPECT_EQ(layout.start, "Naprave");
+    EXPECT_EQ(layout.folded, std::vector<std::string>{"STANJE"});
+    EXPECT_EQ(layout.tab, c.tab);
+    EXPECT_EQ(layout.device ? std::optional(layout.device->id) : std::nullopt, c.device_id);
+    EXPECT_EQ(layout.device ? std::optional(layout.device->name) : std::nullopt, c.device_name);
+  }
+  // Saved, written and read back, the view still names the device and its tab.
+  settings::Settings s = with_view_saved({}, "Pisarna", capture_view_layout("Naprave", {}, &on_notes));
+  const settings::Settings back = settings::from_json_text(settings::to_json_text(s), "https://x");
+  ASSERT_EQ(back.saved_workspaces.size(), 1u);
+  ASSERT_TRUE(back.saved_workspaces[0].device);
+  EXPECT_EQ(back.saved_workspaces[0].device->id, "dev-a1");
+  EXPECT_EQ(back.saved_workspaces[0].device->name, "Pisarna 1");
+  EXPECT_EQ(back.saved_workspaces[0].tab, "Opombe");
+  EXPECT_EQ(view_tab_position(back.saved_workspaces[0].tab), std::optional<std::size_t>(11));
+  EXPECT_EQ(view_tab_position("Datoteke"), std::optional<std::size_t>(9));
+  EXPECT_EQ(view_tab_position(""), std::nullopt);        // the device page keeps its own choice
+  EXPECT_EQ(view_tab_position("opombe"), std::nullopt);  // titles compare exactly
+}
+
 // ---- tickets ----
 
 TEST(Tickets, CaptionsItemsAndBodies) {
@@ -342,7 +390,88 @@ TEST(DeviceEdit, InitialAnswersAndBodies) {
   const std::vector<std::pair<std::string, std::string>> channel = {{"Stable", "Stabilni"}, {"Beta", "Beta"}};
   EXPECT_EQ(form_answer_value(channel, "Stable"), "Stabilni");
   EXPECT_EQ(form_answer_value(channel, "stable"), "stable");
-  EXPECT_EQ(split_white("\xC2\xA0 a\xE2\x80\x83" "b "), (std::vector<std::string>{"a", "b"}));
+  // Unicode white space splits too; a typed consent tag stays as typed.
+  EXPECT_EQ(device_edit_body(json{{"tags", "\xC2\xA0 a\xE2\x80\x83" "confirm-connect "}}, initial)["tags"],
+            json({"a", "confirm-connect"}));
+}
+
+// The forms as the page engine runs them: opened from the initial answers,
+// compared, and the body built once (the device edit rules applied once).
+TEST(DeviceEdit, FormsRunByThePageEngine) {
+  const json record = {{"summary", {{"displayName", "Pisarna"}, {"customerId", "c1"}, {"groupId", "g1"},
+                                    {"tags", {"blagajna", "Confirm-Connect", "vpn"}}}},
+                       {"updateChannel", "Beta"},
+                       {"primaryMac", "AA:BB:CC:DD:EE:FF"}};
+  const json initial = open_device_edit_form(record);
+  ASSERT_EQ(device_edit_actions.size(), 2u);
+  const ActionDescriptor& edit = device_edit_actions[0];
+  const ActionDescriptor& advanced = device_edit_actions[1];
+  const std::vector<json> customers = {{{"id", "c1"}, {"name", "Kovač d.o.o."}}};
+  const std::vector<json> groups = {{{"id", "g1"}, {"name", "Pisarna"}, {"_group", true}}};
+
+  // Field order, labels and kinds of both forms.
+  kit::Dialog form = open_action_form(advanced, &initial, customers, groups);
+  ASSERT_EQ(form.fields.size(), 5u);
+  const char* keys[] = {"confirmConnect", "unattended", "tags", "updateChannel", "primaryMac"};
+  for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(form.fields[i].key, keys[i]);
+  EXPECT_EQ(form.fields[0].label, "Stranka potrdi vsako povezavo (»Ali dovolite povezavo?«)");
+  EXPECT_EQ(form.fields[0].value, "1");
+  EXPECT_EQ(form.fields[1].value, "0");
+  EXPECT_EQ(form.fields[2].value, "blagajna vpn");
+  EXPECT_EQ(form.fields[3].value, "Beta");
+
+  // Unchanged: no change line, so nothing is sent.
+  EXPECT_TRUE(summarize_edit_changes(form.fields, &initial).empty());
+  // Unchanged body: the ordinary tags, then the consent tag; the switches are no keys.
+  EXPECT_EQ(build_action_body(advanced, &form.fields, &initial)->dump(),
+            R"({"primaryMac":"AA:BB:CC:DD:EE:FF","tags":["blagajna","vpn","confirm-connect"],"updateChannel":"Beta"})");
+
+  // The channel's change line shows the captions; turning consent off drops its tag.
+  form.fields[3].value = "Stable";
+  form.fields[0].value = "0";
+  EXPECT_EQ(summarize_edit_changes(form.fields, &initial),
+            (std::vector<std::string>{"• Stranka potrdi vsako povezavo (»Ali dovolite povezavo?«): da → ne",
+                                      "• Kanal posodobitev: Beta → Stabilni"}));
+  EXPECT_EQ(build_action_body(advanced, &form.fields, &initial)->dump(),
+            R"({"primaryMac":"AA:BB:CC:DD:EE:FF","tags":["blagajna","vpn"],"updateChannel":"Stable"})");
+
+  kit::Dialog name_form = open_action_form(edit, &initial, customers, groups);
+  ASSERT_EQ(name_form.fields.size(), 3u);
+  EXPECT_EQ(name_form.fields[0].label, "Prikazno ime");
+  EXPECT_EQ(name_form.fields[1].value, "c1");
+  EXPECT_EQ(name_form.fields[2].value, "g1");
+  EXPECT_TRUE(summarize_edit_changes(name_form.fields, &initial).empty());
+  // Emptying customer and group sends null with both clear keys.
+  name_form.fields[1].value = "";
+  name_form.fields[2].value = "";
+  EXPECT_EQ(summarize_edit_changes(name_form.fields, &initial),
+            (std::vector<std::string>{"• Stranka: Kovač d.o.o. → (brez stranke)", "• Skupina: Pisarna → (brez skupine)"}));
+  EXPECT_EQ(build_action_body(edit, &name_form.fields, &initial)->dump(),
+            R"({"clearCustomer":true,"clearGroup":true,"customerId":null,"displayName":"Pisarna","groupId":null})");
+  // A device without a customer sends no clearCustomer when the picker stays empty.
+  const json bare = open_device_edit_form(json{{"summary", {{"displayName", "X"}}}});
+  kit::Dialog bare_form = open_action_form(edit, &bare, customers, groups);
+  bare_form.fields[0].value = "Y";
+  EXPECT_EQ(build_action_body(edit, &bare_form.fields, &bare)->dump(),
+            R"({"customerId":null,"displayName":"Y","groupId":null})");
+}
+
+TEST(DeviceEdit, TheDeviceListsEditTarget) {
+  const std::vector<json> rows = {{{"id", "d1"}, {"displayName", "A"}, {"tags", {"unattended-approved"}}},
+                                  {{"id", "d2"}, {"displayName", "B"}, {"updateChannel", "Beta"}},
+                                  "niz"};
+  // One ticked device wins over the current row; with two ticked the current row counts.
+  EXPECT_EQ(device_list_edit_row(rows, {"d2"}, std::string("d1")), &rows[1]);
+  EXPECT_EQ(device_list_edit_row(rows, {"d1", "d2"}, std::string("d1")), &rows[0]);
+  EXPECT_EQ(device_list_edit_row(rows, {}, std::string("d2")), &rows[1]);
+  EXPECT_EQ(device_list_edit_row(rows, {"d1", "d2"}, std::nullopt), nullptr);
+  EXPECT_EQ(device_list_edit_row(rows, {"gone"}, std::string("d1")), nullptr);
+  // The list row read as the page's record: its own "summary".
+  const json a = open_device_edit_form(record_of_list_row(rows[0]));
+  EXPECT_EQ(a["displayName"], "A");
+  EXPECT_EQ(a["unattended"], true);
+  EXPECT_EQ(a["tags"], "");
+  EXPECT_EQ(open_device_edit_form(record_of_list_row(rows[1]))["updateChannel"], "Beta");
 }
 
 // ---- wall ----

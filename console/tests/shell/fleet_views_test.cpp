@@ -66,6 +66,59 @@ TEST_F(FleetViews, ThumbnailIsTakenOnlyWhenAskedAndShownOnTheTile) {
   EXPECT_EQ(previews.back()["body"].dump(), R"({"args":null,"timeoutSeconds":30})");
 }
 
+TEST_F(FleetViews, ThumbnailFailuresSayWhyAndKeepTheOldPicture) {
+  const std::vector<nlohmann::json> rows = {{{"deviceId", "dev-a1"}, {"deviceName", "Pisarna 1"}, {"online", true}}};
+  device::DevicePageState wall;
+  w_.ui().renderer.record_on = true;
+  const gfx::Rect area{0, 0, 900, 700};
+  const auto frame = [&](const nlohmann::json& as) {
+    w_.frame([&](kit::Ui& ui) { (void)draw_wall(ui, wall, rows, client_, as, w_.hwnd(), area); });
+  };
+  // One click, then frames until its reply was taken; the newest error toast, if any.
+  const auto take = [&](const nlohmann::json& reply) -> std::string {
+    if (!reply.is_null())
+      test_server().control("POST", "/__test/script", {{"method", "POST"},
+                                                       {"path", "/api/devices/dev-a1/commands/screen.preview"},
+                                                       {"body", reply}});
+    w_.ui().toasts.clear();
+    frame(user);
+    click("Sličica");
+    frame(user);
+    for (int i = 0; i < 300 && wall.wall_preview; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      frame(user);
+    }
+    for (const kit::Toast& t : w_.ui().toasts)
+      if (t.kind == kit::ToastKind::Error) return t.text;
+    return {};
+  };
+  EXPECT_EQ(take(nullptr), "");
+  ASSERT_EQ(wall.wall_thumbnails.count("dev-a1"), 1u);
+  const struct {
+    nlohmann::json reply;
+    const char* toast;
+  } cases[] = {
+      {{{"success", true}, {"data", nlohmann::json::object()}}, "Slike ni bilo mogoče prikazati."},
+      {{{"success", true}, {"data", {{"jpegBase64", 5}}}}, "Slike ni bilo mogoče prikazati."},
+      {{{"success", true}, {"data", {{"jpegBase64", "aGVsbG8gc3ZldA=="}}}}, "Slike ni bilo mogoče prikazati."},
+      {{{"success", false}, {"error", "Agent ni dosegljiv."}}, "Agent ni dosegljiv."},
+      {{{"success", false}}, "Ukaz ni uspel."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(take(c.reply), c.toast) << c.reply.dump();
+    // The picture taken before stays.
+    ASSERT_EQ(wall.wall_thumbnails.count("dev-a1"), 1u);
+    EXPECT_EQ(wall.wall_thumbnails["dev-a1"].width, 320u);
+  }
+
+  // Without "devices.connect" the button is drawn disabled and starts nothing.
+  const nlohmann::json viewer = {{"permissions", {"devices.view"}}};
+  frame(viewer);
+  click("Sličica");
+  frame(viewer);
+  EXPECT_FALSE(wall.wall_preview);
+}
+
 TEST_F(FleetViews, TicketIsTakenOverAndAFailedReplyKeepsItsText) {
   device::DevicePageState pane;
   const nlohmann::json row = {{"id", "tk-1"}, {"code", "Z-101"}, {"title", "Tiskalnik ne tiska"}, {"status", "new"}};

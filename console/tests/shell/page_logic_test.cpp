@@ -347,15 +347,15 @@ TEST(ActionBody, EndpointAdjustments) {
   const json had{{"customerId", "c1"}, {"groupId", ""}};
   const json body = body_of(edit,
                             {answer("customerId", ""), answer("groupId", ""),
-                             answer("tags", "vpn  pisarna confirm-connect unattended-approved"),
+                             answer("tags", "vpn  pisarna"),
                              answer("unattended", "1"), answer("confirmConnect", "1")},
                             &had);
   EXPECT_EQ(body, (json{{"customerId", nullptr},
                         {"groupId", nullptr},
                         {"clearCustomer", true},
                         {"tags", {"vpn", "pisarna", "unattended-approved", "confirm-connect"}}}));
-  // Typed consent tags are dropped: consent comes only from its switch.
-  EXPECT_EQ(body_of(edit, {answer("tags", "confirm-connect\u00A0a")}, &had)["tags"], json::array({"a"}));
+  // Typed tags are sent as typed, split at Unicode white space too.
+  EXPECT_EQ(body_of(edit, {answer("tags", "confirm-connect\u00A0a")}, &had)["tags"], json({"confirm-connect", "a"}));
 }
 
 TEST(ActionBody, IntFieldThatIsNoNumberKeepsTheFormOpen) {

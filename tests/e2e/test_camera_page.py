@@ -1,8 +1,9 @@
 """The camera page end to end without the embedded browser: no WebView2
 loader means "no environment", so "Moje kamere" and a customer's sign-in link
 open in a stand-in Microsoft Edge (app mode, 1400 x 880) placed in the test
-Wine prefix; a 503 and sign-in links that are not https on the portal's host
-with the path "/vuvi-prijava" open nothing."""
+Wine prefix, and the message bar says why; a 503 and sign-in links that are
+not https on the portal's host with the path "/vuvi-prijava" open nothing and
+show their texts."""
 import json
 import os
 import pathlib
@@ -52,6 +53,15 @@ class CameraPageTest(harness.ServerTestCase):
                 current.append(line)
         return runs
 
+    def drawn(self, dump, text, seconds=20):
+        """Whether a text dump of the window (taken every step) shows `text` within `seconds`."""
+        def shown():
+            try:
+                return text in dump.read_text("utf-8", "replace").split("\n")
+            except OSError:
+                return False
+        return harness.wait_until(shown, seconds)
+
     def test_fallback_to_edge_and_refused_links(self):
         c = harness.Console()
         (c.data / "settings.json").write_text(json.dumps({
@@ -59,13 +69,17 @@ class CameraPageTest(harness.ServerTestCase):
             "savedWorkspaces": [{"name": "Kam", "start": "Kamere", "folded": [], "tab": ""}],
         }), "utf-8")
         edge_log = c.dir / "edge.txt"
+        dump = c.dir / "dump.txt"
         c.start(env=dict(harness.TEST_USER, KX_TEST_SERVER=self.server.url,
-                         VV_FAKE_EDGE_LOG=harness.windows_path(edge_log)))
+                         VV_FAKE_EDGE_LOG=harness.windows_path(edge_log),
+                         KX_TEST_SCRIPT=";".join(["dump:" + harness.windows_path(dump), "w"] * 300)))
         self.assertTrue(c.wait_window(harness.MAIN_TITLE), c.log_text())
         self.assertTrue(c.wait_log(lambda e: e[3] == "stran Kamere", 60), c.log_text())
         self.assertTrue(harness.wait_until(lambda: self.server.requests_to("/api/customers")), self.server.requests())
         time.sleep(1)
         title = c.own(harness.MAIN_TITLE)
+        self.assertTrue(self.drawn(dump, "Izberite »Moje kamere« ali stranko na levi. Kamere se prikažejo tukaj, "
+                                         "brez brskalnika."), c.log_text())
 
         runs, own_y = None, 140
         while not runs and own_y < 400:
@@ -80,6 +94,8 @@ class CameraPageTest(harness.ServerTestCase):
         own_runs = len(runs)
         self.assertEqual(runs, [["--app=%s/" % PORTAL, "--window-size=1400,880"]] * own_runs)
         self.assertEqual(self.server.requests_to("/api/tessol/login-token"), [])  # no request for the own cameras
+        # No WebView2 loader: no environment, said once in the message bar.
+        self.assertTrue(self.drawn(dump, "WebView2 ni nameščen. Kamere se odprejo v ločenem oknu."), c.log_text())
 
         c.winctl("mouse", title, ENTRY_X, customer_y)
         login = harness.wait_until(lambda: self.server.requests_to("/api/tessol/login-token"), 30)
@@ -89,16 +105,21 @@ class CameraPageTest(harness.ServerTestCase):
         self.assertTrue(runs, c.log_text())
         self.assertEqual(runs[own_runs], ["--app=%s/vuvi-prijava?t=enkratni-%s" % (PORTAL, customer), "--window-size=1400,880"])
 
-        refused = [{"status": 503, "body": {"title": "Ni na voljo."}},
-                   {"body": {"url": "http://kamere.velostran.invalid/vuvi-prijava?t=1"}},
-                   {"body": {"url": "https://u:p@kamere.velostran.invalid/vuvi-prijava"}},
-                   {"body": {"url": "https://drugi.example/vuvi-prijava"}},
-                   {"body": {"url": "https://kamere.velostran.invalid/vuvi-prijava/"}}]
-        for n, reply in enumerate(refused, start=2):
+        invalid = "Strežnik ni vrnil veljavne povezave."
+        refused = [({"status": 503, "body": {"title": "Ni na voljo."}},
+                    "Kamere (Tessol) še niso vklopljene na strežniku."),
+                   ({"body": {"url": "http://kamere.velostran.invalid/vuvi-prijava?t=1"}}, invalid),
+                   ({"body": {"url": "https://u:p@kamere.velostran.invalid/vuvi-prijava"}}, invalid),
+                   ({"body": {"url": "https://drugi.example/vuvi-prijava"}}, invalid),
+                   ({"body": {"url": "https://kamere.velostran.invalid/vuvi-prijava/"}}, invalid),
+                   ({"body": {"url": "https://kamere.velostran.invalid/vuvi-prijava-x"}}, invalid),
+                   ({"status": 500, "body": {"title": "Portal ne odgovarja."}}, "Portal ne odgovarja.")]
+        for n, (reply, text) in enumerate(refused, start=2):
             self.server.post("/__test/script", dict(reply, method="POST", path="/api/tessol/login-token"))
             c.winctl("mouse", title, ENTRY_X, customer_y)
             self.assertTrue(harness.wait_until(lambda: len(self.server.requests_to("/api/tessol/login-token")) >= n, 30))
-            time.sleep(1.5)
+            self.assertTrue(self.drawn(dump, text), (reply, c.log_text()))
+            time.sleep(1)
             self.assertEqual(len(self.edge_runs(edge_log)), own_runs + 1, reply)
         self.assertNotIn("t=enkratni-", c.log_text())  # the one-time link stays out of the log
         self.assertTrue(c.close_window(harness.MAIN_TITLE))

@@ -44,6 +44,13 @@ def setup(app, state):
         value = request.headers.get("Authorization", "")
         if not (value.startswith("Bearer ") and value[7:] in auth["access"]):
             return web.json_response({"title": "Prijava je potekla."}, status=401)
+        name = request.match_info["command"]
+        if name == "console.install":
+            # The console installation is posted without a body.
+            if await request.read():
+                return web.json_response({"title": "Telo ni pričakovano."}, status=400)
+            state.count("agent-command")
+            return web.json_response({"success": True, "data": None})
         try:
             body = await request.json()
         except ValueError:
@@ -51,7 +58,6 @@ def setup(app, state):
         if not isinstance(body, dict) or "args" not in body:
             return web.json_response({"title": "Manjka \"args\"."}, status=400)
         state.count("agent-command")
-        name = request.match_info["command"]
         if name == "screen.preview":
             # A real JPEG, made once per server with ffmpeg.
             if "preview_jpeg" not in state.extra:

@@ -127,8 +127,10 @@ def setup(app, state):
         if not parts:
             return web.json_response({"title": "Obrazec ni veljaven."}, status=400)
         name, filename, data = parts[0]
+        boundary = request.headers.get("Content-Type", "").partition("boundary=")[2].strip('"')
         fleet["uploads"].append({"field": name, "fileName": filename, "size": len(data),
-                                 "sha256": hashlib.sha256(data).hexdigest(), "parts": len(parts)})
+                                 "sha256": hashlib.sha256(data).hexdigest(), "parts": len(parts),
+                                 "boundary": boundary})
         return web.json_response({"ok": True, "fileName": filename, "size": len(data)})
 
     async def scripts_add(request):

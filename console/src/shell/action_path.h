@@ -23,8 +23,9 @@ Result<std::string> fill_action_path(const ActionDescriptor& action, const std::
 Result<std::string> fill_placeholders(std::string_view path, const std::optional<std::string>& device_id,
                                       const nlohmann::json& row, bool encode = true);
 
-// The text a row value gives in a path: a text as it stands, a number in
-// decimal, a boolean "true"/"false"; none for null, arrays and objects.
+// The text a row value gives in a path, as a list cell shows it (value_text):
+// a text as it stands, a number in decimal, a boolean "true"/"false", an
+// array's elements joined with ", "; none for null.
 std::optional<std::string> path_value_text(const nlohmann::json& value);
 
 }  // namespace vv::shell

@@ -53,14 +53,6 @@ api::ApiResult download_export(api::Client client, std::string path, std::wstrin
   return json{{"saved", narrow(local)}};
 }
 
-std::string device_name_of(const json* device) {
-  if (!device || !device->is_object() || !device->contains("summary")) return {};
-  const json& s = (*device)["summary"];
-  for (const char* key : {"displayName", "hostname"})
-    if (s.is_object() && s.contains(key) && s[key].is_string()) return s[key].get<std::string>();
-  return {};
-}
-
 }  // namespace
 
 std::string export_file_name(std::string_view path, int year, int month, int day) {
@@ -184,10 +176,9 @@ std::optional<OpenDevice> run_requested_action(kit::Ui& ui, DialogQueue& slot, c
   json body = build_action_body(a, nullptr, row_ptr).value_or(nullptr);
   if (!call.confirm_text.empty()) {
     std::string title = call.label;
-    if (a.path == "/api/devices/{dev}/commands/console.install") {
-      const std::string name = device_name_of(page.device);
-      title = name.empty() ? call.label : "Namesti konzolo na " + name;
-    }
+    // The device's summary name, an empty one included.
+    if (a.path == "/api/devices/{dev}/commands/console.install" && page.device)
+      if (const std::optional<std::string> name = summary_name(*page.device)) title = "Namesti konzolo na " + *name;
     kit::Dialog d = kit::dialog_confirm(std::move(title), call.confirm_text, call.label, call.destructive);
     offer_dialog_state(slot, dialog::ActionConfirm{std::move(call), std::move(body), row, std::move(d)});
     return std::nullopt;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <utility>
 
 #include "base/files.h"
 #include "base/utf.h"
@@ -23,6 +24,14 @@ constexpr auto completion_limit = std::chrono::seconds(20);
 struct Completion {
   bool done = false;
   IUnknown* object = nullptr;  // owned reference, null on failure
+  // A completion that arrives after the time limit is let go with the handler.
+  IUnknown* take() { return std::exchange(object, nullptr); }
+  Completion() = default;
+  Completion(const Completion&) = delete;
+  Completion& operator=(const Completion&) = delete;
+  ~Completion() {
+    if (object) object->Release();
+  }
 };
 
 template <class Iface, class Object>
@@ -73,11 +82,20 @@ bool wait_for(const Completion& c) {
     if (left.count() <= 0) return false;
     MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(left.count()), QS_ALLINPUT);
     while (!c.done && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        // The window's own loop must still see it.
+        PostQuitMessage(static_cast<int>(msg.wParam));
+        return false;
+      }
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
     }
   }
   return true;
+}
+
+std::string waiting_failed_text() {
+  return "WebView2: brskalnik se ni odzval v " + std::to_string(completion_limit.count()) + " s.";
 }
 
 std::string hresult_text(HRESULT hr) { return files::system_message(static_cast<std::uint32_t>(hr)); }
@@ -113,8 +131,8 @@ std::optional<std::string> make_webview(WebViewHost& host, HWND owner) {
   const HRESULT hr = create(nullptr, user_data.c_str(), nullptr, env_handler);
   env_handler->Release();
   if (FAILED(hr)) return fail("WebView2: " + hresult_text(hr));
-  if (!wait_for(*env_done)) return fail("WebView2 se ni zagnal.");
-  auto* environment = static_cast<ICoreWebView2Environment*>(env_done->object);
+  if (!wait_for(*env_done)) return fail(waiting_failed_text());
+  auto* environment = static_cast<ICoreWebView2Environment*>(env_done->take());
   if (!environment) return fail("WebView2 ni nameščen.");
   auto ctl_done = std::make_shared<Completion>();
   auto* ctl_handler = new Handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, ICoreWebView2Controller>(
@@ -127,8 +145,9 @@ std::optional<std::string> make_webview(WebViewHost& host, HWND owner) {
   }
   const bool arrived = wait_for(*ctl_done);
   environment->Release();
-  auto* controller = static_cast<ICoreWebView2Controller*>(ctl_done->object);
-  if (!arrived || !controller) return fail("WebView2 se ni zagnal.");
+  if (!arrived) return fail(waiting_failed_text());
+  auto* controller = static_cast<ICoreWebView2Controller*>(ctl_done->take());
+  if (!controller) return fail("WebView2 se ni zagnal.");
   ICoreWebView2* browser = nullptr;
   const HRESULT hr3 = controller->get_CoreWebView2(&browser);
   if (FAILED(hr3) || !browser) {

@@ -34,6 +34,8 @@ std::string multipart_content_type(std::string_view boundary) {
 }
 
 std::string multipart_boundary(std::string_view bytes, const std::function<std::uint64_t()>& random) {
+  // The delimiter in the body is CR LF "--" boundary; the boundary alone is the stricter test.
+  if (bytes.find(fixed_multipart_boundary) == std::string_view::npos) return fixed_multipart_boundary;
   static constexpr char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   for (std::uint64_t attempt = 0;; ++attempt) {
     std::string boundary = "----vv";
@@ -42,7 +44,6 @@ std::string multipart_boundary(std::string_view bytes, const std::function<std::
       std::uint64_t r = random() ^ (attempt * 0x9e3779b97f4a7c15ull);
       for (int i = 0; i < 8; ++i, r /= 36) boundary.push_back(alphabet[r % 36]);
     }
-    // The delimiter in the body is CR LF "--" boundary; the boundary alone is the stricter test.
     if (bytes.find(boundary) == std::string_view::npos) return boundary;
   }
 }

@@ -19,8 +19,12 @@ std::string multipart_body(std::string_view boundary, std::string_view file_name
 // "multipart/form-data; boundary=" and the boundary.
 std::string multipart_content_type(std::string_view boundary);
 
-// A boundary of 16 random letters and digits behind "----vv"; drawn again
-// while the file's bytes contain it. `random` gives random 64-bit words.
+// The upload's fixed boundary; a file that holds it gets a random one.
+inline constexpr const char* fixed_multipart_boundary = "----tnax6h4z2u";
+
+// fixed_multipart_boundary, unless the file's bytes contain it: then 16
+// random letters and digits behind "----vv", drawn again while the bytes
+// contain them. `random` gives random 64-bit words.
 std::string multipart_boundary(std::string_view bytes, const std::function<std::uint64_t()>& random);
 
 }  // namespace vv::shell

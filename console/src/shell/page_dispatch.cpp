@@ -197,9 +197,9 @@ void draw_page_body(ShellState& s, kit::Ui& ui, float body_top, Clock::time_poin
       return;
     }
     case PageBody::Camera:
-      draw_tessol_page(ui, s.tessol_page, s.client, s.window, body);
-      // The camera window lies over the page: hidden under the overlays.
+      // The camera window lies over the page: hidden, and not placed again, under the overlays.
       if (overlay_open(s)) hide_tessol_window(s.tessol_page.host);
+      draw_tessol_page(ui, s.tessol_page, s.client, s.window, body, !overlay_open(s));
       return;
     case PageBody::Installations:
     case PageBody::Receiver:

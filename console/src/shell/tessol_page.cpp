@@ -52,7 +52,7 @@ TessolLinkOutcome tessol_link_outcome(const api::ApiResult& reply, std::string_v
 }
 
 void draw_tessol_page(kit::Ui& ui, TessolPageState& t, const api::Client& client, HWND window,
-                      const gfx::Rect& page) {
+                      const gfx::Rect& page, bool place_window) {
   gfx::Renderer& r = ui.renderer;
   const kit::Palette& pal = ui.palette;
   const float X = page.x, Y = page.y, PW = page.w, PH = page.h;
@@ -92,7 +92,7 @@ void draw_tessol_page(kit::Ui& ui, TessolPageState& t, const api::Client& client
   const TessolCustomerRow* chosen = nullptr;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const gfx::Rect e{list.x, list.y - t.scroll + 52.0f * static_cast<float>(i), list.w, 48};
-    if (e.y + e.h < list.y || e.y > list.y + list.h) continue;
+    if (e.y + e.h <= list.y || e.y >= list.y + list.h) continue;  // wholly outside
     const bool selected = t.selected == entries[i].id;
     const bool hover = inside(e, ui.input.pointer_x, ui.input.pointer_y) && inside(list, ui.input.pointer_x, ui.input.pointer_y);
     gfx::fill_rounded_rect(r, e, 10, selected ? pal.surface_raised : hover ? pal.control : pal.surface);
@@ -140,14 +140,14 @@ void draw_tessol_page(kit::Ui& ui, TessolPageState& t, const api::Client& client
   const gfx::Rect area{RX, Y + 12 + bar, RW, PH - 24 - bar};
   if (t.host.state == 2 || !t.selected) {
     gfx::fill_rounded_rect(r, area, 12, pal.surface);
-    gfx::stroke_rounded_rect(r, area, 11.5f, pal.border);
+    gfx::stroke_rounded_rect(r, gfx::Rect{area.x + 0.5f, area.y + 0.5f, area.w - 1, area.h - 1}, 11.5f, pal.border);
     gfx::draw_text(r,
                    t.login_reply.busy() ? "Odpiram kamere …"
                                         : "Izberite »Moje kamere« ali stranko na levi. Kamere se prikažejo tukaj, brez "
                                           "brskalnika.",
                    gfx::Rect{area.x, area.y + area.h / 2 - 12, area.w, 24}, gfx::TextStyle{14, 400, 0}, pal.text_muted,
                    gfx::align_center);
-  } else {
+  } else if (place_window) {
     place_tessol_window(t.host, area, window_dpi(window));
   }
 }

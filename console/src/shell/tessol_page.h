@@ -40,7 +40,9 @@ struct TessolLinkOutcome {
 };
 TessolLinkOutcome tessol_link_outcome(const api::ApiResult& reply, std::string_view portal_start);
 
+// `place_window` false keeps the camera window hidden (a dialog or the
+// palette lies over the page: the window would cover it).
 void draw_tessol_page(kit::Ui& ui, TessolPageState& t, const api::Client& client, HWND window,
-                      const gfx::Rect& page);
+                      const gfx::Rect& page, bool place_window = true);
 
 }  // namespace vv::shell

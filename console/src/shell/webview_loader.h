@@ -78,4 +78,7 @@ using CreateEnvironmentFn = HRESULT(STDAPICALLTYPE*)(PCWSTR browser_folder, PCWS
 // CreateCoreWebView2EnvironmentWithOptions of WebView2Loader.dll; null when there is none.
 CreateEnvironmentFn load_environment_factory();
 
+// Tests put a stand-in runtime in place of the loader; null gives the loader back.
+void set_environment_factory_for_tests(CreateEnvironmentFn factory);
+
 }  // namespace vv::shell::webview

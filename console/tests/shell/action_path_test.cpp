@@ -16,7 +16,7 @@ ActionDescriptor action(std::string_view path, bool opens_device = false) {
 TEST(ActionPath, RowValuesAndTheDeviceFillTheirPlaceholders) {
   const auto row = nlohmann::json::parse(
       R"({"id":"a b/c","n":42,"f":1.5,"ok":true,"code":"SR 7/1","fileName":"kopija 2026.zip","deviceId":"d/1",
-          "nothing":null,"list":["x"],"obj":{"id":"1"},"empty":""})");
+          "nothing":null,"list":["x","y z"],"obj":{"id":"1"},"empty":""})");
   const std::optional<std::string> dev = "dev?1";
   const struct {
     ActionDescriptor action;
@@ -30,8 +30,8 @@ TEST(ActionPath, RowValuesAndTheDeviceFillTheirPlaceholders) {
       {action("web:/admin/#servis={id}"), "web:/admin/#servis=a%20b%2Fc"},
       {action("{deviceId}", true), "d/1"},
       {action("/api/x/{nothing}"), nullptr},
-      {action("/api/x/{list}"), nullptr},
-      {action("/api/x/{obj}"), nullptr},
+      {action("/api/x/{list}"), "/api/x/x%2C%20y%20z"},
+      {action("save:/api/x/{n}/download|{list}.txt"), "save:/api/x/42/download|x, y z.txt"},
       {action("/api/x/{empty}"), nullptr},
       {action("/api/x/{missing}"), nullptr},
       {action("save:/api/backups/{id}/download|{missing}"), nullptr},

@@ -17,6 +17,7 @@
 #include "shell/file_chooser.h"
 #include "base/process_launch.h"
 #include "shell/process_launcher.h"
+#include "shell/request_workers.h"
 #include "sha256/sha256.h"
 #include "support/update_offers.h"
 
@@ -101,24 +102,35 @@ TEST_F(ActionPaths, FailedSaveLeavesNoFile) {
   ASSERT_FALSE(reply.ok());
   EXPECT_EQ(reply.error().status, 500);
   EXPECT_FALSE(files::exists(files::join(downloads(), L"pokvarjena.cadbak")));
-  EXPECT_FALSE(files::exists(files::join(downloads(), L"pokvarjena.cadbak.prenos")));
+  EXPECT_FALSE(files::exists(download_temp_path(files::join(downloads(), L"pokvarjena.cadbak"))));
 }
 
 TEST_F(ActionPaths, BackupUploadArrivesIntactUnderTheFilesOwnName) {
   std::string bytes;
   for (int i = 0; i < 300000; ++i) bytes.push_back(static_cast<char>((i * 7919) & 0xFF));
-  bytes += "\r\n------vv";  // a delimiter-like tail the boundary must avoid
-  choose({write_file(L"naša kopija.cadbak", bytes), write_file(L"druga.cadbak", "x")});
-  ActionPathStart start = start_special_action_path("importmp:/api/backups/import", client_, nullptr);
-  ASSERT_TRUE(wait(start).ok());
-  const nlohmann::json fleet = test_server().control("GET", "/__test/periphery");
-  ASSERT_EQ(fleet["uploads"].size(), 1u);
-  const nlohmann::json& up = fleet["uploads"][0];
-  EXPECT_EQ(up["field"], "file");
-  EXPECT_EQ(up["fileName"], "naša kopija.cadbak");
-  EXPECT_EQ(up["size"], bytes.size());
-  EXPECT_EQ(up["sha256"], sha256_hex(bytes));
-  EXPECT_EQ(titles().back(), "Uvozi varnostno kopijo");
+  // The second file holds the fixed boundary's delimiter: it must go with another boundary.
+  const std::string holds_delimiter = bytes + "\r\n------tnax6h4z2u--\r\n";
+  const struct {
+    const wchar_t* name;
+    std::string bytes;
+    bool fixed_boundary;
+  } cases[] = {{L"naša kopija.cadbak", bytes, true}, {L"druga.cadbak", holds_delimiter, false}};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    choose({write_file(cases[i].name, cases[i].bytes), write_file(L"tretja.cadbak", "x")});
+    ActionPathStart start = start_special_action_path("importmp:/api/backups/import", client_, nullptr);
+    ASSERT_TRUE(wait(start).ok());
+    const nlohmann::json fleet = test_server().control("GET", "/__test/periphery");
+    ASSERT_EQ(fleet["uploads"].size(), i + 1);  // only the first chosen file
+    const nlohmann::json& up = fleet["uploads"][i];
+    EXPECT_EQ(up["field"], "file");
+    EXPECT_EQ(up["parts"], 1);
+    EXPECT_EQ(up["fileName"], narrow(cases[i].name));
+    EXPECT_EQ(up["size"], cases[i].bytes.size());
+    EXPECT_EQ(up["sha256"], sha256_hex(cases[i].bytes));
+    EXPECT_EQ(up["boundary"] == "----tnax6h4z2u", cases[i].fixed_boundary) << up["boundary"];
+    EXPECT_EQ(titles().back(), "Uvozi varnostno kopijo");
+  }
 }
 
 TEST_F(ActionPaths, LocalScriptIsAddedAndApprovedAndLimitedTo60KiB) {

@@ -572,6 +572,14 @@ TEST(UpdateDecision, NoticePromptAndAnnouncement) {
   EXPECT_EQ(decide_update(c3, {"1.8", 0, true, false, t0}).step, UpdateStep::NotWritable);
   EXPECT_EQ(update_countdown_text("1.5"),
             "Nova različica konzole 1.5: čez 10 sekund se reriziv sama posodobi in znova zažene.");
+  EXPECT_EQ(update_not_writable_text("1.7"),
+            "Na voljo je reriziv 1.7, a se v tej mapi ne more sama posodobiti. Zaženite namestitveni program "
+            "Velostran Vuvi (»Namesti konzolo«).");
+  EXPECT_EQ(update_install_failed_text(true),
+            "Posodobitve ni bilo mogoče namestiti. Poskusite znova ali zaprite konzolo in jo odprite.");
+  EXPECT_EQ(update_install_failed_text(false),
+            "Ta reriziv je nameščena v mapi, kjer se ne more sama posodobiti. Zaženite namestitveni program Velostran "
+            "Vuvi (»Namesti konzolo«): konzolo bo namestil na pravo mesto in odslej se posodablja sama.");
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // Page actions end to end through the dialog slot against the test server:
-// a CSV export into a Downloads folder and a new API key whose secret goes
-// only to the clipboard.
+// a CSV export into a Downloads folder, a new API key whose secret goes only
+// to the clipboard, and the console installation on the open device.
 #include <gtest/gtest.h>
 
 #include "base/files.h"
+#include "device/overview_actions.h"
 #include "kit/clipboard.h"
 #include "kit/widget_window.h"
 #include "shell/action_run.h"
@@ -93,6 +94,50 @@ TEST_F(PageActions, ANewApiKeysSecretGoesOnlyToTheClipboard) {
   EXPECT_EQ(kit::clipboard_get_text(), "vvk_test_secret");
   EXPECT_EQ(events().find("vvk_test_secret"), std::string::npos) << events();
   for (const std::string& t : toasts()) EXPECT_EQ(t.find("vvk_test_secret"), std::string::npos);
+}
+
+TEST_F(PageActions, ConsoleInstallNamesTheOpenDeviceAndPostsWithoutABody) {
+  const ActionDescriptor* install = nullptr;
+  for (std::span<const ActionDescriptor> group : device::overview_actions)
+    for (const ActionDescriptor& a : group)
+      if (a.path == "/api/devices/{dev}/commands/console.install") install = &a;
+  ASSERT_NE(install, nullptr);
+  const struct {
+    json device;
+    const char* title;
+  } cases[] = {
+      {json{{"summary", {{"displayName", "PC-Ana"}, {"hostname", "pc-ana"}}}}, "Namesti konzolo na PC-Ana"},
+      {json{{"summary", {{"hostname", "pc-ana"}}}}, "Namesti konzolo na pc-ana"},
+      {json{{"summary", {{"displayName", ""}}}}, "Namesti konzolo na "},  // an empty name still counts
+      {json{{"summary", nullptr}}, "Namesti konzolo …"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    test_server().control("POST", "/__test/reset", json::object());
+    std::vector<std::string> shown;
+    const DialogContext ctx{client_, w_.hwnd(), [&](kit::Ui&, kit::Dialog& d) {
+                              shown.push_back(d.title + "|" + d.text + "|" + d.confirm_label);
+                              return kit::dialog_confirmed;
+                            }};
+    const ActionPageContext page{"dev 1", &c.device};
+    w_.frame([&](kit::Ui& ui) { run_requested_action(ui, slot_, ctx, RequestedAction{install, std::nullopt}, page); });
+    for (int i = 0; i < 500 && !(is_idle(slot_.current) && slot_.waiting.empty()); ++i) {
+      w_.frame([&](kit::Ui& ui) { dialog_step(ui, slot_, ctx); });
+      Sleep(10);
+    }
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], std::string(c.title) +
+                            "|Namestim podpisano konzolo v trenutno prijavljeni Windows račun? Prijava v konzolo "
+                            "poteka z računom tehnika.|Namesti konzolo …");
+    std::vector<json> sent;
+    for (const json& r : test_server().control("GET", "/__test/requests"))
+      if (r["path"].get<std::string>().find("/commands/") != std::string::npos) sent.push_back(r);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0]["method"], "POST");
+    EXPECT_EQ(sent[0]["raw_path"], "/api/devices/dev%201/commands/console.install");
+    EXPECT_EQ(sent[0]["body"], "");
+    EXPECT_EQ(toasts().back(), "Reriziv je nameščena v meniju Start na izbranem računalniku.");
+  }
 }
 
 }  // namespace

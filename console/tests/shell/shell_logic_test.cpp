@@ -38,24 +38,29 @@ TEST(Multipart, FileNameCannotEndOrAddAHeader) {
   EXPECT_EQ(body.find("\r\nX-Evil"), std::string::npos);
 }
 
-TEST(Multipart, BoundaryIsRandomAndNeverInTheBytes) {
+TEST(Multipart, BoundaryIsTheFixedOneUnlessTheBytesHoldIt) {
   std::uint64_t counter = 7;
   const auto random = [&] { return counter++ * 0x2545f4914f6cdd1dull; };
-  const std::string a = multipart_boundary("abc", random);
-  const std::string b = multipart_boundary("abc", random);
+  EXPECT_EQ(multipart_boundary("abc", random), "----tnax6h4z2u");
+  EXPECT_EQ(counter, 7u);  // no random word drawn
+  // A file that holds the fixed boundary gets a random one, another each time.
+  const std::string holds = "x\r\n------tnax6h4z2u--\r\n";
+  const std::string a = multipart_boundary(holds, random);
+  const std::string b = multipart_boundary(holds, random);
   EXPECT_NE(a, b);
   EXPECT_EQ(a.size(), 22u);
   EXPECT_TRUE(a.starts_with("----vv"));
-  // A file that holds the first boundary the source would give gets another one.
+  // ... and never one the bytes hold either.
   counter = 7;
-  const std::string first = multipart_boundary("", random);
+  const std::string first = multipart_boundary(holds, random);
   counter = 7;
-  const std::string again = multipart_boundary("..." + first + "...", random);
+  const std::string again = multipart_boundary(holds + first, random);
   EXPECT_NE(again, first);
+  EXPECT_EQ((holds + first).find(again), std::string::npos);
   // Even a source stuck on one value moves on.
   const auto stuck = [] { return std::uint64_t{42}; };
-  const std::string stuck_first = multipart_boundary("", stuck);
-  EXPECT_NE(multipart_boundary(stuck_first, stuck), stuck_first);
+  const std::string stuck_first = multipart_boundary(holds, stuck);
+  EXPECT_NE(multipart_boundary(holds + stuck_first, stuck), stuck_first);
 }
 
 TEST(IdPath, ServerValuesStayOneSegment) {

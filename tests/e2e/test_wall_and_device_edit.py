@@ -111,18 +111,21 @@ class WallAndDeviceEditTest(harness.ServerTestCase):
         self.assertGreaterEqual(colourful_hues(shot), 5)
         self.finish(c)
 
-    def test_device_list_edit_opens_the_form_and_an_unchanged_form_sends_nothing(self):
+    def edit_from_the_list(self, form_steps):
+        """Ticks "Šolski računalnik" on the device list, opens "Uredi" and runs the
+        form's steps (given the dump path); the console and the dumped texts."""
         c = harness.Console()
-        dump = c.dir / "obrazec.txt"
-        w = harness.windows_path
+        dump = harness.windows_path(c.dir / "obrazec.txt")
         script = (["w"] * 12 + ["click:dev.sel.dev-b2", "w", "click:dev.edit"] + ["w"] * 8 +
-                  ["dump:" + w(dump), "w", "w", "key:13"] + ["w"] * 6 +
-                  ["expect:konec"])
+                  form_steps(dump) + ["w"] * 6 + ["expect:konec"])
         c.start(env=dict(harness.TEST_USER, KX_TEST_SERVER=self.server.url, KX_TEST_PAGE="Naprave",
                          KX_TEST_SCRIPT=";".join(script)))
         self.assertTrue(c.wait_window(harness.MAIN_TITLE), c.log_text())
         self.assertTrue(self.wait_event(c, "FAIL expect konec"), self.events(c))
-        texts = dump.read_text("utf-8").split("\n")
+        return c, (c.dir / "obrazec.txt").read_text("utf-8").split("\n")
+
+    def test_device_list_edit_opens_the_form_and_an_unchanged_form_sends_nothing(self):
+        c, texts = self.edit_from_the_list(lambda dump: ["dump:" + dump, "w", "w", "key:13"])
         # The form of the ticked device, with its name as the first answer.
         self.assertIn("Uredi Šolski računalnik", texts)
         self.assertIn("Prikazno ime", texts)
@@ -135,17 +138,8 @@ class WallAndDeviceEditTest(harness.ServerTestCase):
         self.finish(c)
 
     def test_device_list_edit_sends_the_changed_name_after_the_change_list(self):
-        c = harness.Console()
-        dump = c.dir / "spremembe.txt"
-        w = harness.windows_path
-        script = (["w"] * 12 + ["click:dev.sel.dev-b2", "w", "click:dev.edit"] + ["w"] * 8 +
-                  ["type:X", "w", "key:13", "w", "w", "dump:" + w(dump), "w", "w", "click:dlg.ok"] + ["w"] * 6 +
-                  ["expect:konec"])
-        c.start(env=dict(harness.TEST_USER, KX_TEST_SERVER=self.server.url, KX_TEST_PAGE="Naprave",
-                         KX_TEST_SCRIPT=";".join(script)))
-        self.assertTrue(c.wait_window(harness.MAIN_TITLE), c.log_text())
-        self.assertTrue(self.wait_event(c, "FAIL expect konec"), self.events(c))
-        texts = dump.read_text("utf-8").split("\n")
+        c, texts = self.edit_from_the_list(
+            lambda dump: ["type:X", "w", "key:13", "w", "w", "dump:" + dump, "w", "w", "click:dlg.ok"])
         self.assertIn("Ste prepričani?", texts)
         self.assertTrue(any("• Prikazno ime: Šolski računalnik → Šolski računalnikX" in t for t in texts), texts)
         edits = self.server.get("/__test/periphery")["device_edits"]

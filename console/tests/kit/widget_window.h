@@ -52,6 +52,18 @@ class WidgetWindow {
   void wheel(int notches, float x, float y, bool shift = false) {
     post(WM_MOUSEWHEEL, MAKEWPARAM(shift ? MK_SHIFT : 0, notches * 120), at(x, y));
   }
+  // Clicks the middle of the first text `label` drawn in the last frame; false when none was.
+  bool click_text(const std::string& label) {
+    for (const gfx::RecordedText& t : ui().renderer.texts) {
+      if (t.text != label) continue;
+      const float x = t.rect.x + t.rect.w / 2, y = t.rect.y + t.rect.h / 2;
+      move(x, y);
+      press(x, y);
+      release(x, y);
+      return true;
+    }
+    return false;
+  }
   void key(UINT vk) { post(WM_KEYDOWN, vk, 1); }
   void chars(const std::wstring& text) {
     for (const wchar_t c : text) post(WM_CHAR, c, 1);

@@ -84,16 +84,7 @@ class PeripheryFlow : public testing_support::UpdateServerTest {
     return std::holds_alternative<T>(slot_.current);
   }
   // Clicks the first drawn text `label` of the last frame.
-  void click(const std::string& label) {
-    const gfx::RecordedText* at = nullptr;
-    for (const gfx::RecordedText& t : w_.ui().renderer.texts)
-      if (t.text == label && !at) at = &t;
-    ASSERT_NE(at, nullptr) << label;
-    const float x = at->rect.x + at->rect.w / 2, y = at->rect.y + at->rect.h / 2;
-    w_.move(x, y);
-    w_.press(x, y);
-    w_.release(x, y);
-  }
+  void click(const std::string& label) { ASSERT_TRUE(w_.click_text(label)) << label; }
 
   WidgetWindow w_;
   DialogQueue slot_;

@@ -54,3 +54,13 @@ function(vv_h264_clips test)
   endif()
   set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED h264_clips)
 endfunction()
+
+# vv_audio_clips(TEST): the AAC clips of tests/clips, made once in build/clips
+# before the test runs (Debian's ffmpeg).
+function(vv_audio_clips test)
+  if(NOT TEST audio_clips)
+    add_test(NAME audio_clips COMMAND bash ${CMAKE_SOURCE_DIR}/tests/clips/make_audio_clips.sh ${CMAKE_BINARY_DIR}/clips)
+    set_tests_properties(audio_clips PROPERTIES FIXTURES_SETUP audio_clips TIMEOUT 300)
+  endif()
+  set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED audio_clips)
+endfunction()

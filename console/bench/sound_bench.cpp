@@ -1,10 +1,11 @@
 // The customer-sound path's cost: one minute of 48 kHz stereo AAC through the
 // player (the system's AAC decoder, the queue and its half-second rule).
 // First all at once into a device that finishes every block at once: the CPU
-// time per minute of sound. Then at the stream's own pace into the default
-// wave-out device (or that same stand-in when none opens): the CPU share
-// during playback and the latency from a frame's arrival to its PCM being
-// written to the device. Usage: bench_sound CLIP.aac
+// time per minute of sound. Then at the stream's own pace, into that stand-in
+// and into the default wave-out device (the second adds the system's own
+// audio threads): the CPU share during playback and the latency from a
+// frame's arrival to its PCM being written to the device.
+// Usage: bench_sound CLIP.aac
 #include <windows.h>
 
 #include <algorithm>
@@ -55,6 +56,11 @@ class TimedDevice final : public sound::WaveOutDevice {
   Writes& w_;
 };
 
+// Sleeps until the wall clock reaches due (milliseconds).
+void wait_until_ms(double due) {
+  while (bench::wall_ms() < due) Sleep(static_cast<DWORD>(std::max(1.0, due - bench::wall_ms() - 0.5)));
+}
+
 class On final : public sound::AudioSession {
  public:
   bool sound_on() const override { return true; }
@@ -88,10 +94,7 @@ Run play(const testing_support::AacClip& clip, bool paced, bool try_device) {
   const double frame_ms = 1024.0 * 1000.0 / slot.player->sample_rate;
   const double start = bench::wall_ms();
   for (std::size_t i = 0; i < clip.frames.size(); ++i) {
-    if (paced) {
-      const double due = start + static_cast<double>(i) * frame_ms;
-      while (bench::wall_ms() < due) Sleep(static_cast<DWORD>(std::max(1.0, due - bench::wall_ms() - 0.5)));
-    }
+    if (paced) wait_until_ms(start + static_cast<double>(i) * frame_ms);
     run.arrival_ms.push_back(bench::wall_ms());
     sound::handle_audio(slot, session, sound::AudioMessage{sound::codec_aac, 0, clip.frames[i]});
     if (!slot.player) return run;
@@ -155,6 +158,18 @@ int wmain(int argc, wchar_t** argv) {
               burst.cpu_ms, seconds, burst.cpu_ms / (seconds * 10), burst.wall_ms,
               static_cast<unsigned long long>(burst.writes.bytes));
 
+  // The anchor of the paced runs: the same pacing with nothing handed on.
+  {
+    const double cpu0 = bench::process_cpu_ms(), start = bench::wall_ms();
+    for (std::size_t i = 0; i < clip.frames.size(); ++i) wait_until_ms(start + static_cast<double>(i) * 1024.0 * 1000.0 / 48000.0);
+    const double cpu = bench::process_cpu_ms() - cpu0, wall = bench::wall_ms() - start;
+    std::printf("empty loop at the stream's pace: %.0f ms CPU in %.1f s (%.3f %% of one core)\n", cpu, wall / 1000,
+                cpu / wall * 100);
+  }
+  const Run alone = play(clip, true, false);
+  if (alone.ok)
+    std::printf("console, at the stream's pace into a stand-in device: %.0f ms CPU in %.1f s (%.3f %% of one core)\n",
+                alone.cpu_ms, alone.wall_ms / 1000, alone.cpu_ms / alone.wall_ms * 100);
   const Run paced = play(clip, true, true);
   if (!paced.ok) {
     std::printf("the paced run failed\n");

@@ -166,19 +166,17 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("empty loop at the stream's pace: %.0f ms CPU in %.1f s (%.3f %% of one core)\n", cpu, wall / 1000,
                 cpu / wall * 100);
   }
-  const Run alone = play(clip, true, false);
-  if (alone.ok)
-    std::printf("console, at the stream's pace into a stand-in device: %.0f ms CPU in %.1f s (%.3f %% of one core)\n",
-                alone.cpu_ms, alone.wall_ms / 1000, alone.cpu_ms / alone.wall_ms * 100);
-  const Run paced = play(clip, true, true);
-  if (!paced.ok) {
-    std::printf("the paced run failed\n");
-    return 1;
+  for (bool device : {false, true}) {
+    const Run paced = play(clip, true, device);
+    if (!paced.ok) {
+      std::printf("the paced run failed\n");
+      return 1;
+    }
+    std::printf("console, at the stream's pace into %s: %.0f ms CPU in %.1f s (%.3f %% of one core), "
+                "%d backlogs dropped\n",
+                paced.real_device ? "the default wave-out device" : "a stand-in device", paced.cpu_ms,
+                paced.wall_ms / 1000, paced.cpu_ms / paced.wall_ms * 100, paced.writes.resets);
+    print_latency(paced, 4096);
   }
-  std::printf("console, at the stream's pace into %s: %.0f ms CPU in %.1f s (%.3f %% of one core), "
-              "%d backlogs dropped\n",
-              paced.real_device ? "the default wave-out device" : "a stand-in device", paced.cpu_ms,
-              paced.wall_ms / 1000, paced.cpu_ms / paced.wall_ms * 100, paced.writes.resets);
-  print_latency(paced, 4096);
   return 0;
 }

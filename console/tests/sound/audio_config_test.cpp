@@ -6,25 +6,21 @@
 namespace vv::sound {
 namespace {
 
-std::string bytes(std::initializer_list<int> b) {
-  std::string s;
-  for (int v : b) s.push_back(static_cast<char>(v));
-  return s;
-}
+using namespace std::string_literals;
 
 TEST(AudioConfig, SampleRateFromTheFourBitsAfterTheObjectType) {
   struct Case {
     std::string config;
     std::uint32_t rate;
   } cases[] = {
-      {bytes({0x12, 0x10}), 44100},  // AAC-LC, index 4, stereo
-      {bytes({0x12, 0x08}), 44100},  // AAC-LC, index 4, mono
-      {bytes({0x11, 0x90}), 48000},  // AAC-LC, index 3, stereo
-      {bytes({0x11, 0x88}), 48000},  // AAC-LC, index 3, mono
-      {bytes({0x13, 0x90}), 22050},  // index 7
-      {bytes({0x15, 0x88}), 8000},   // index 11, the last
-      {bytes({0x10, 0x10}), 96000},  // index 0
-      {bytes({0xFA, 0x10, 0x33}), 44100},  // another object type and extra bytes are not read
+      {"\x12\x10"s, 44100},  // AAC-LC, index 4, stereo
+      {"\x12\x08"s, 44100},  // AAC-LC, index 4, mono
+      {"\x11\x90"s, 48000},  // AAC-LC, index 3, stereo
+      {"\x11\x88"s, 48000},  // AAC-LC, index 3, mono
+      {"\x13\x90"s, 22050},  // index 7
+      {"\x15\x88"s, 8000},   // index 11, the last
+      {"\x10\x10"s, 96000},  // index 0
+      {"\xFA\x10\x33"s, 44100},  // another object type and extra bytes are not read
   };
   for (const auto& c : cases) {
     auto rate = config_sample_rate(c.config);
@@ -34,7 +30,7 @@ TEST(AudioConfig, SampleRateFromTheFourBitsAfterTheObjectType) {
 }
 
 TEST(AudioConfig, ShortAndUnknownConfigurationsFail) {
-  for (const std::string& config : {std::string(), bytes({0x12})}) {
+  for (const std::string& config : {std::string(), "\x12"s}) {
     auto rate = config_sample_rate(config);
     ASSERT_FALSE(rate);
     EXPECT_EQ(rate.error().message, "no configuration");
@@ -42,7 +38,7 @@ TEST(AudioConfig, ShortAndUnknownConfigurationsFail) {
   }
   for (int index = 12; index <= 15; ++index) {
     const int b0 = 0x10 | (index >> 1), b1 = (index & 1) << 7;
-    auto rate = config_sample_rate(bytes({b0, b1}));
+    auto rate = config_sample_rate(std::string{static_cast<char>(b0), static_cast<char>(b1)});
     ASSERT_FALSE(rate) << index;
     EXPECT_EQ(rate.error().message, "unknown sample rate");
   }
@@ -51,8 +47,8 @@ TEST(AudioConfig, ShortAndUnknownConfigurationsFail) {
 }
 
 TEST(AudioConfig, DecoderUserDataIsTheWaveInfoTailThenTheConfiguration) {
-  EXPECT_EQ(decoder_user_data(bytes({0x11, 0x90})),
-            bytes({0, 0, 0x29, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x11, 0x90}));
+  EXPECT_EQ(decoder_user_data("\x11\x90"s),
+            "\x00\x00\x29\x00\x00\x00\x00\x00\x00\x00\x00\x00\x11\x90"s);
 }
 
 TEST(AudioConfig, FrameTimesAndTheFramesLine) {

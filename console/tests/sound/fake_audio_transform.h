@@ -8,13 +8,13 @@
 #include <mftransform.h>
 #include <wrl/client.h>
 
-#include <atomic>
 #include <cstring>
 #include <deque>
 #include <memory>
 
 #include "h264dec/h264dec.h"
 #include "sound/sound.h"
+#include "support/stub_transform.h"
 
 namespace vv::sound::test_fake {
 
@@ -34,43 +34,15 @@ struct TransformLog {
   DWORD last_output_buffer = 0;
 };
 
-class FakeAudioTransform final : public IMFTransform {
+class FakeAudioTransform final : public testing_support::StubTransform {
  public:
   explicit FakeAudioTransform(std::shared_ptr<TransformLog> log) : log_(std::move(log)) {}
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-    if (riid == __uuidof(IUnknown) || riid == __uuidof(IMFTransform)) {
-      *out = static_cast<IMFTransform*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
-  }
-  HRESULT STDMETHODCALLTYPE GetStreamLimits(DWORD*, DWORD*, DWORD*, DWORD*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetStreamCount(DWORD* in, DWORD* out) override {
-    *in = *out = 1;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE GetStreamIDs(DWORD, DWORD*, DWORD, DWORD*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetInputStreamInfo(DWORD, MFT_INPUT_STREAM_INFO*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetOutputStreamInfo(DWORD, MFT_OUTPUT_STREAM_INFO* info) override {
     *info = {};
     info->cbSize = log_->stream_buffer;
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE GetAttributes(IMFAttributes**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetInputStreamAttributes(DWORD, IMFAttributes**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetOutputStreamAttributes(DWORD, IMFAttributes**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE DeleteInputStream(DWORD) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE AddInputStreams(DWORD, DWORD*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetInputAvailableType(DWORD, DWORD, IMFMediaType**) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetOutputAvailableType(DWORD, DWORD index, IMFMediaType** out) override {
     if (index > 1 || (index == 1 && log_->no_pcm_type)) return MF_E_NO_MORE_TYPES;
     ComPtr<IMFMediaType> type;
@@ -83,17 +55,10 @@ class FakeAudioTransform final : public IMFTransform {
     *out = type.Detach();
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE SetInputType(DWORD, IMFMediaType*, DWORD) override { return S_OK; }
   HRESULT STDMETHODCALLTYPE SetOutputType(DWORD, IMFMediaType*, DWORD) override {
     ++log_->set_output;
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE GetInputCurrentType(DWORD, IMFMediaType**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetOutputCurrentType(DWORD, IMFMediaType**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetInputStatus(DWORD, DWORD*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetOutputStatus(DWORD*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE SetOutputBounds(LONGLONG, LONGLONG) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE ProcessEvent(DWORD, IMFMediaEvent*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE ProcessMessage(MFT_MESSAGE_TYPE message, ULONG_PTR) override {
     if (message == MFT_MESSAGE_NOTIFY_BEGIN_STREAMING) ++log_->begin_streaming;
     if (message == MFT_MESSAGE_NOTIFY_START_OF_STREAM) ++log_->start_of_stream;
@@ -138,7 +103,6 @@ class FakeAudioTransform final : public IMFTransform {
   }
 
  private:
-  std::atomic<ULONG> refs_{1};
   std::shared_ptr<TransformLog> log_;
 };
 

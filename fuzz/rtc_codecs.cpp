@@ -5,6 +5,7 @@
 #include "fuzz_input.h"
 #include "rtc/candidate.h"
 #include "rtc/dcep.h"
+#include "rtc/dtls_hello.h"
 #include "rtc/sdp.h"
 #include "rtc/stun_message.h"
 
@@ -42,6 +43,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (auto d = parse_description(in)) {
     fuzz::require(d->candidates.size() <= 64, "bounded candidates");
     fuzz::require(parse_description(render_description(*d)).has_value(), "description round trip");
+  }
+  // DTLS datagrams separated by "|||": a joined ClientHello is one whole record.
+  HelloAssembly hello;
+  std::size_t pos = 0;
+  while (pos <= in.size()) {
+    std::size_t end = in.find("|||", pos);
+    if (end == std::string_view::npos) end = in.size();
+    if (auto d = join_client_hello(hello, in.substr(pos, end - pos)))
+      fuzz::require(d->size() <= 16384 + 25 || d->size() == end - pos, "joined hello bounded");
+    pos = end + 3;
   }
   (void)parse_dcep_open(in);
   (void)is_dcep_ack(in);

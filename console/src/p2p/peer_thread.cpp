@@ -193,7 +193,10 @@ PumpVerdict pump_output(PeerThreadState& s) {
         break;
       }
       case rtc::RtcOutput::ChannelClosed:
+        sys.log("p2p: channel closed");
+        return PumpVerdict::Close;
       case rtc::RtcOutput::Error:
+        sys.log("p2p: stack error: " + o.data);
         return PumpVerdict::Close;
       case rtc::RtcOutput::Timeout:
         s.poll_at = o.at;

@@ -14,9 +14,11 @@
 #include <mbedtls/x509_csr.h>
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 
 #include "rtc/crypto.h"
+#include "rtc/dtls_hello.h"
 
 namespace vv::rtc {
 namespace {
@@ -125,6 +127,8 @@ struct Dtls::Impl {
   DtlsState state = DtlsState::Handshaking;
   bool started = false;
   bool setup_ok = false;
+  int error = 0;
+  HelloAssembly hello;
 
   Impl() {
     mbedtls_ssl_config_init(&conf);
@@ -230,6 +234,7 @@ struct Dtls::Impl {
         }
         if (r == MBEDTLS_ERR_SSL_WANT_READ || r == MBEDTLS_ERR_SSL_WANT_WRITE) return;
         state = DtlsState::Failed;
+        error = r;
         return;
       }
     }
@@ -243,6 +248,7 @@ struct Dtls::Impl {
       }
       if (r == MBEDTLS_ERR_SSL_WANT_READ || r == MBEDTLS_ERR_SSL_WANT_WRITE) return;
       state = r == MBEDTLS_ERR_SSL_PEER_CLOSE_NOTIFY || r == 0 ? DtlsState::Closed : DtlsState::Failed;
+      error = r;
       return;
     }
   }
@@ -270,7 +276,13 @@ void Dtls::start(Instant now) {
 void Dtls::handle_datagram(Instant now, std::string_view record) {
   if (!impl_->setup_ok) return;
   impl_->now = now;
-  if (impl_->in.size() < max_queued) impl_->in.emplace_back(record);
+  if (impl_->server && impl_->state == DtlsState::Handshaking) {
+    auto joined = join_client_hello(impl_->hello, record);
+    if (!joined) return;  // more of a fragmented ClientHello to come
+    if (impl_->in.size() < max_queued) impl_->in.push_back(std::move(*joined));
+  } else if (impl_->in.size() < max_queued) {
+    impl_->in.emplace_back(record);
+  }
   impl_->started = true;
   impl_->step();
 }
@@ -308,5 +320,15 @@ std::optional<Instant> Dtls::next_timeout() const {
 }
 
 DtlsState Dtls::state() const { return impl_->state; }
+
+std::string Dtls::failure() const {
+  if (impl_->state != DtlsState::Failed) return {};
+  if (!impl_->setup_ok) return "dtls set-up";
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "-0x%04X", static_cast<unsigned>(-impl_->error));
+  // The certificate check has a name of its own: it is the one a technician may meet.
+  if (impl_->error == MBEDTLS_ERR_X509_CERT_VERIFY_FAILED) return std::string("dtls certificate does not match (") + hex + ")";
+  return std::string("dtls ") + hex;
+}
 
 }  // namespace vv::rtc

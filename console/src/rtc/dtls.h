@@ -44,6 +44,8 @@ class Dtls {
   std::optional<std::string> poll_data();
   std::optional<Instant> next_timeout() const;
   DtlsState state() const;
+  // What failed, for the log; empty unless the state is Failed.
+  std::string failure() const;
 
   struct Impl;
 

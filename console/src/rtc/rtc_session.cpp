@@ -175,7 +175,7 @@ void RtcSession::pump(Instant now) {
       }
       const DtlsState st = dtls_->state();
       if (st == DtlsState::Failed) {
-        fail("dtls");
+        fail(dtls_->failure());
         return;
       }
       if (st == DtlsState::Connected && !sctp_) {

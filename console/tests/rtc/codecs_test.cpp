@@ -4,6 +4,7 @@
 #include "rtc/candidate.h"
 #include "rtc/crypto.h"
 #include "rtc/dcep.h"
+#include "rtc/dtls_hello.h"
 #include "rtc/sdp.h"
 #include "rtc/stun_message.h"
 
@@ -183,6 +184,63 @@ TEST(Dcep, OpenAndAckBytes) {
   EXPECT_FALSE(parse_dcep_open(m.substr(0, m.size() - 1)));
   EXPECT_FALSE(parse_dcep_open(m + "x"));
   EXPECT_TRUE(is_dcep_ack(encode_dcep_ack()));
+}
+
+}  // namespace
+}  // namespace vv::rtc
+
+namespace vv::rtc {
+namespace {
+
+// One DTLS record holding one ClientHello fragment.
+std::string hello_fragment(std::uint64_t record_seq, std::uint16_t message_seq, const std::string& body,
+                           std::size_t offset, std::size_t length) {
+  auto put = [](std::string& m, std::uint64_t v, int n) {
+    for (int i = n - 1; i >= 0; --i) m.push_back(static_cast<char>(v >> (8 * i)));
+  };
+  std::string r = "\x16\xfe\xff";
+  put(r, 0, 2);
+  put(r, record_seq, 6);
+  put(r, 12 + length, 2);
+  r.push_back(1);
+  put(r, body.size(), 3);
+  put(r, message_seq, 2);
+  put(r, offset, 3);
+  put(r, length, 3);
+  r += body.substr(offset, length);
+  return r;
+}
+
+TEST(DtlsHello, FragmentsAreJoinedIntoOneRecordInAnyOrder) {
+  std::string body(245, '\0');
+  for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i * 5 + 1);
+  const std::string whole = hello_fragment(1, 0, body, 0, 245);
+  const std::string a = hello_fragment(0, 0, body, 0, 231), b = hello_fragment(1, 0, body, 231, 14);
+  struct Case {
+    const char* name;
+    std::vector<std::string> in;
+  } cases[] = {
+      {"in order", {a, b}},
+      {"reversed", {b, a}},
+      {"repeated piece", {a, a, b}},
+      {"both in one datagram", {a + b}},
+  };
+  for (const auto& c : cases) {
+    HelloAssembly h;
+    std::vector<std::string> out;
+    for (const auto& d : c.in)
+      if (auto r = join_client_hello(h, d)) out.push_back(*r);
+    ASSERT_EQ(out.size(), 1u) << c.name;
+    EXPECT_EQ(out[0], whole) << c.name;
+  }
+  // Whole hellos and other records pass unchanged; a fragment past the length is dropped.
+  HelloAssembly h;
+  EXPECT_EQ(join_client_hello(h, whole), whole);
+  const std::string alert = "\x15\xfe\xfd" + std::string(10, '\0') + std::string("\x00\x02\x02\x28", 4);
+  EXPECT_EQ(join_client_hello(h, alert), alert);
+  std::string past = hello_fragment(2, 0, body, 240, 5);
+  past[13 + 8] = static_cast<char>(250);  // offset 250 of 245
+  EXPECT_FALSE(join_client_hello(h, past).has_value());
 }
 
 }  // namespace

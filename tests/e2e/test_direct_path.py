@@ -117,9 +117,10 @@ class DirectPathTest(harness.ServerTestCase):
         log = c.log_text()
         for line in ("p2p: offer sent (1 sockets)", "p2p: local a=candidate:", "p2p: srflx candidate sent",
                      "p2p: answer accepted", "p2p: remote trickle " + AGENT_IP, "p2p: channel open",
-                     "p2p: relay copy suppressed, pictures come direct", "p2p: 100 frames came direct",
-                     "p2p: back on the relay"):
+                     "p2p: relay copy suppressed, pictures come direct", "p2p: back on the relay"):
             self.assertIn(line.split(": ", 1)[1], log, self.diagnostics(c))
+        # Logged once a hundred have come; messages taken in one batch may pass the mark together.
+        self.assertRegex(log, r"\| (1\d\d) frames came direct", self.diagnostics(c))
         status = self.agent_status()
         self.assertEqual(status["channel"], "kx-media")
         self.assertGreaterEqual(status["remote_candidates"], 1)  # the console's server-reflexive candidate

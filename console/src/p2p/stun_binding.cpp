@@ -1,14 +1,14 @@
 #include "p2p/stun_binding.h"
 
+#include "rtc/byte_order.h"
+
 namespace vv::p2p {
 namespace {
 
 constexpr std::uint8_t cookie[4] = {0x21, 0x12, 0xA4, 0x42};
 constexpr std::size_t max_datagram = 2048;
 
-std::uint16_t be16(std::string_view m, std::size_t at) {
-  return static_cast<std::uint16_t>(static_cast<std::uint8_t>(m[at]) << 8 | static_cast<std::uint8_t>(m[at + 1]));
-}
+using rtc::be16;
 
 }  // namespace
 

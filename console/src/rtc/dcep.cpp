@@ -1,18 +1,13 @@
 #include "rtc/dcep.h"
 
+#include "rtc/byte_order.h"
+
 namespace vv::rtc {
 namespace {
 
 constexpr std::uint8_t open_type = 0x03;
 constexpr std::uint8_t ack_type = 0x02;
 
-std::uint16_t be16(std::string_view m, std::size_t at) {
-  return static_cast<std::uint16_t>(static_cast<std::uint8_t>(m[at]) << 8 | static_cast<std::uint8_t>(m[at + 1]));
-}
-void put16(std::string& m, std::uint16_t v) {
-  m.push_back(static_cast<char>(v >> 8));
-  m.push_back(static_cast<char>(v));
-}
 
 }  // namespace
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "rtc/byte_order.h"
+
 namespace vv::rtc {
 namespace {
 
@@ -11,31 +13,17 @@ constexpr std::uint8_t handshake = 22;
 constexpr std::uint8_t client_hello = 1;
 constexpr std::uint32_t max_hello = 16384;
 
-std::uint32_t be(std::string_view m, std::size_t at, int n) {
-  std::uint32_t v = 0;
-  for (int i = 0; i < n; ++i) v = v << 8 | static_cast<std::uint8_t>(m[at + static_cast<std::size_t>(i)]);
-  return v;
-}
-
-void put(std::string& m, std::uint64_t v, int n) {
-  for (int i = n - 1; i >= 0; --i) m.push_back(static_cast<char>(v >> (8 * i)));
-}
-
-}  // namespace
-
-namespace {
-
 enum class Piece : std::uint8_t { NotHello, Whole, Fragment, Bad };
 
 // One record of the datagram: what it is, and its length.
 Piece classify(std::string_view d, std::size_t& record_len) {
   record_len = 0;
   if (d.size() < record_header + handshake_header || static_cast<std::uint8_t>(d[0]) != handshake) return Piece::NotHello;
-  record_len = record_header + be(d, 11, 2);
-  if (be(d, 3, 2) != 0 || record_len > d.size()) return Piece::NotHello;
+  record_len = record_header + read_be(d, 11, 2);
+  if (read_be(d, 3, 2) != 0 || record_len > d.size()) return Piece::NotHello;
   const std::string_view hs = d.substr(record_header, record_len - record_header);
   if (hs.size() < handshake_header || static_cast<std::uint8_t>(hs[0]) != client_hello) return Piece::NotHello;
-  const std::uint32_t length = be(hs, 1, 3), offset = be(hs, 6, 3), frag_len = be(hs, 9, 3);
+  const std::uint32_t length = read_be(hs, 1, 3), offset = read_be(hs, 6, 3), frag_len = read_be(hs, 9, 3);
   if (handshake_header + frag_len != hs.size()) return Piece::NotHello;
   if (offset == 0 && frag_len == length) return Piece::Whole;
   if (length == 0 || length > max_hello || offset + frag_len > length) return Piece::Bad;
@@ -45,8 +33,8 @@ Piece classify(std::string_view d, std::size_t& record_len) {
 // Takes one fragment record; the joined record once none is missing.
 std::optional<std::string> take_fragment(HelloAssembly& a, std::string_view d) {
   const std::string_view hs = d.substr(record_header);
-  const std::uint32_t length = be(hs, 1, 3), offset = be(hs, 6, 3), frag_len = be(hs, 9, 3);
-  const auto message_seq = static_cast<std::uint16_t>(be(hs, 4, 2));
+  const std::uint32_t length = read_be(hs, 1, 3), offset = read_be(hs, 6, 3), frag_len = read_be(hs, 9, 3);
+  const auto message_seq = static_cast<std::uint16_t>(read_be(hs, 4, 2));
   if (!a.collecting || a.message_seq != message_seq || a.length != length) {
     a.collecting = true;
     a.message_seq = message_seq;
@@ -58,18 +46,18 @@ std::optional<std::string> take_fragment(HelloAssembly& a, std::string_view d) {
   }
   std::copy(hs.begin() + handshake_header, hs.begin() + handshake_header + frag_len, a.body.begin() + offset);
   std::fill(a.covered.begin() + offset, a.covered.begin() + offset + frag_len, '\1');
-  const std::uint64_t seq = static_cast<std::uint64_t>(be(d, 5, 2)) << 32 | be(d, 7, 4);
+  const std::uint64_t seq = static_cast<std::uint64_t>(read_be(d, 5, 2)) << 32 | read_be(d, 7, 4);
   a.last_record_seq = std::max(a.last_record_seq, seq);
   if (a.covered.find('\0') != std::string::npos) return std::nullopt;
   std::string r = a.record_head;
-  put(r, 0, 2);  // epoch
-  put(r, a.last_record_seq, 6);
-  put(r, handshake_header + length, 2);
+  put_be(r, 0, 2);  // epoch
+  put_be(r, a.last_record_seq, 6);
+  put_be(r, handshake_header + length, 2);
   r.push_back(static_cast<char>(client_hello));
-  put(r, length, 3);
-  put(r, message_seq, 2);
-  put(r, 0, 3);
-  put(r, length, 3);
+  put_be(r, length, 3);
+  put_be(r, message_seq, 2);
+  put_be(r, 0, 3);
+  put_be(r, length, 3);
   r += a.body;
   a = HelloAssembly{};
   return r;

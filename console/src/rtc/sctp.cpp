@@ -61,6 +61,8 @@ void init_stack() {
   usrsctp_sysctl_set_sctp_ecn_enable(0);
   usrsctp_sysctl_set_sctp_blackhole(2);
   usrsctp_sysctl_set_sctp_nr_outgoing_streams_default(stream_count);
+  // Pictures come in bursts: a picture's last odd packet should not wait 200 ms for its SACK.
+  usrsctp_sysctl_set_sctp_delayed_sack_time_default(20);
 }
 
 // The library's timers run on the clock of whoever calls in; a clock that

@@ -4,26 +4,14 @@
 
 #include <zlib.h>
 
+#include "rtc/byte_order.h"
+
 namespace vv::rtc {
 namespace {
 
 constexpr std::uint32_t fingerprint_xor = 0x5354554E;
 constexpr std::size_t max_attrs = 64;
 
-std::uint16_t be16(std::string_view m, std::size_t at) {
-  return static_cast<std::uint16_t>(static_cast<std::uint8_t>(m[at]) << 8 | static_cast<std::uint8_t>(m[at + 1]));
-}
-std::uint32_t be32(std::string_view m, std::size_t at) {
-  return static_cast<std::uint32_t>(be16(m, at)) << 16 | be16(m, at + 2);
-}
-void put16(std::string& m, std::uint16_t v) {
-  m.push_back(static_cast<char>(v >> 8));
-  m.push_back(static_cast<char>(v));
-}
-void put32(std::string& m, std::uint32_t v) {
-  put16(m, static_cast<std::uint16_t>(v >> 16));
-  put16(m, static_cast<std::uint16_t>(v));
-}
 
 std::uint32_t crc(std::string_view bytes) {
   return static_cast<std::uint32_t>(

@@ -3,6 +3,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${VV_BUILD:-$root/build}"
+# The libraries that come as Debian source packages, checked and unpacked once.
+bash "$root/scripts/third-party.sh" "$build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake" "$@" >/dev/null
 cmake --build "$build" -j"${VV_JOBS:-$(nproc)}"

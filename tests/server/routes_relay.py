@@ -11,7 +11,12 @@ H.264 picture), records every message the console sends, counts acknowledgements
 closes it with a reason. In echo mode every message from the console comes
 back as a chat message (kind 10) carrying the original bytes. On request it
 streams sound (an AAC configuration, then AAC frames in real time or all at
-once) and the customer's voice (mu-law blocks of 40 ms).
+once) and the customer's voice (mu-law blocks of 40 ms). With a peer
+socket configured, an outside agent (the direct-path test's aiortc peer)
+connects to that Unix socket: every frame it writes (4-byte big-endian length,
+one session message) goes to the console over the relay, and the console's
+view settings, signalling, relay-mode reports and key-frame requests are
+written to it.
 """
 import asyncio
 import binascii
@@ -89,6 +94,29 @@ def setup(app, state):
         "sound_sent": 0,       # sound streams finished
     })
 
+    relay["peer"] = {"writer": None, "server": None}
+
+    async def peer_connected(reader, writer):
+        relay["peer"]["writer"] = writer
+        try:
+            while True:
+                head = await reader.readexactly(4)
+                message = await reader.readexactly(struct.unpack(">I", head)[0])
+                for entry in list(relay["sockets"]):
+                    await entry["ws"].send_bytes(message)
+        except (asyncio.IncompleteReadError, ConnectionError):
+            pass
+        finally:
+            relay["peer"]["writer"] = None
+
+    async def to_peer(data):
+        writer = relay["peer"]["writer"]
+        if writer is None or not data:
+            return
+        if data[0] in (0xF2, 0xF4, 0x8A) or (data[0] == 0x87 and len(data) >= 2 and data[1] == 3):
+            writer.write(struct.pack(">I", len(data)) + data)
+            await writer.drain()
+
     def record_send(ws_entry, data):
         return ws_entry["ws"].send_bytes(data)
 
@@ -162,6 +190,7 @@ def setup(app, state):
                     continue
                 relay["received"].append({"session": sid, "time": time.time(),
                                           "hex": binascii.hexlify(data).decode()})
+                await to_peer(data)
                 await agent_answer(entry, data)
             # A close asked for by a test: made here, by the reading task, or
             # aiohttp would end the socket with a bare 1000 and no reason.
@@ -224,6 +253,9 @@ def setup(app, state):
 
     async def control_config(request):
         relay["config"].update(await request.json())
+        path = relay["config"].get("peer_socket")
+        if path and relay["peer"]["server"] is None:
+            relay["peer"]["server"] = await asyncio.start_unix_server(peer_connected, path=path)
         return web.json_response(relay["config"])
 
     async def control_device(request):

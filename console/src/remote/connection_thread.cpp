@@ -15,6 +15,7 @@
 #include "log/log.h"
 #include "net/socket.h"
 #include "net/websocket.h"
+#include "p2p/peer_thread.h"
 #include "remote/connection_rules.h"
 #include "remote/session_registry.h"
 
@@ -263,6 +264,8 @@ void connection_thread(ConnectionInputs inputs) {
   Session session = inputs.session;
   Thread t{std::move(inputs), *session};
   t.peer = p2p::PeerHandle{};
+  // Idle until the agent offers a direct path; ends with the Shutdown below.
+  (void)p2p::start_peer_thread(t.peer, make_relay_sender(session), session->ice);
   if (auto made = t.in.make_handler ? t.in.make_handler(session, t.in.window, t.peer)
                                     : Result<std::unique_ptr<IncomingHandler>>(make_error("Ni obdelovalca sporočil."))) {
     t.handler = std::move(made).value();

@@ -1,0 +1,326 @@
+// The same 1080p60 clip to the console over the relay path and over the
+// direct path in one run, both on this machine: the relay as WebSocket frames
+// on a loopback TCP connection read the way the connection thread reads them,
+// the direct path as data-channel chunks from a second WebRTC stack over
+// loopback UDP into the console's own peer thread (ICE, DTLS, SCTP,
+// reassembly, inbox). For each: pictures delivered per second, latency from
+// the moment a picture is sent to the moment the connection thread has it
+// whole, and the receiving side's CPU time per picture.
+//   bench_direct_path.exe CLIP   (python3 tests/clips/make_h264_clip.py CLIP bench 1920 1080 10 60)
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "bench_support.h"
+#include "net/ws_frames.h"
+#include "p2p/chunk_reassembly.h"
+#include "p2p/peer_thread.h"
+#include "p2p/signalling.h"
+#include "rtc/rtc_session.h"
+
+using namespace vv;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr double interval_ms = 1000.0 / 60.0;
+
+std::vector<std::string> read_clip(const char* path) {
+  std::ifstream f(path, std::ios::binary);
+  std::vector<std::string> units;
+  for (;;) {
+    unsigned char len[4];
+    if (!f.read(reinterpret_cast<char*>(len), 4)) break;
+    const std::uint32_t n = len[0] | len[1] << 8 | len[2] << 16 | static_cast<std::uint32_t>(len[3]) << 24;
+    std::string u(n, '\0');
+    if (!f.read(u.data(), n)) break;
+    units.push_back(std::move(u));
+  }
+  return units;
+}
+
+// The agent's H.264 picture message (kind 9).
+std::string picture(std::uint32_t frame, const std::string& unit) {
+  std::string m(7, '\0');
+  m[0] = 9;
+  for (int i = 0; i < 4; ++i) m[1 + i] = static_cast<char>(frame >> (8 * i));
+  m[5] = frame == 0 ? 1 : 0;
+  m[6] = 1;
+  return m + unit;
+}
+
+std::uint32_t frame_of(std::string_view m) {
+  return static_cast<std::uint8_t>(m[1]) | static_cast<std::uint8_t>(m[2]) << 8 | static_cast<std::uint8_t>(m[3]) << 16 |
+         static_cast<std::uint32_t>(static_cast<std::uint8_t>(m[4])) << 24;
+}
+
+struct Figures {
+  std::vector<double> sent, arrived;  // per frame, wall ms
+  double cpu_ms = 0;
+  double first = 0, last = 0;
+};
+
+void report(const char* name, const Figures& f, std::size_t count) {
+  std::vector<double> lat;
+  for (std::size_t i = 0; i < count; ++i)
+    if (f.arrived[i] > 0) lat.push_back(f.arrived[i] - f.sent[i]);
+  std::sort(lat.begin(), lat.end());
+  double sum = 0;
+  for (double l : lat) sum += l;
+  const double span_s = (f.last - f.first) / 1000.0;
+  std::printf("%-7s %zu/%zu pictures, %.1f pictures/s, latency avg %.2f ms, p95 %.2f ms, max %.2f ms, "
+              "receiving CPU %.0f us per picture\n",
+              name, lat.size(), count, span_s > 0 ? static_cast<double>(lat.size() - 1) / span_s : 0.0,
+              lat.empty() ? 0 : sum / static_cast<double>(lat.size()), lat.empty() ? 0 : lat[lat.size() * 95 / 100],
+              lat.empty() ? 0 : lat.back(), lat.empty() ? 0 : f.cpu_ms * 1000.0 / static_cast<double>(lat.size()));
+}
+
+// ---- relay: WebSocket binary frames on loopback TCP ----
+std::string server_frame(std::string_view payload) {
+  std::string h;
+  h.push_back(static_cast<char>(0x82));
+  if (payload.size() < 126) {
+    h.push_back(static_cast<char>(payload.size()));
+  } else if (payload.size() < 65536) {
+    h.push_back(126);
+    h.push_back(static_cast<char>(payload.size() >> 8));
+    h.push_back(static_cast<char>(payload.size()));
+  } else {
+    h.push_back(127);
+    for (int i = 7; i >= 0; --i) h.push_back(static_cast<char>(static_cast<std::uint64_t>(payload.size()) >> (8 * i)));
+  }
+  return h + std::string(payload);
+}
+
+Figures run_relay(const std::vector<std::string>& messages) {
+  Figures f;
+  f.sent.assign(messages.size(), 0);
+  f.arrived.assign(messages.size(), 0);
+  SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int len = sizeof a;
+  bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  listen(listener, 1);
+  getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+  SOCKET client = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  connect(client, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  SOCKET server = accept(listener, nullptr, nullptr);
+  u_long nb = 1;
+  ioctlsocket(client, FIONBIO, &nb);
+  std::atomic<bool> done{false};
+  std::thread sender([&] {
+    const double start = bench::wall_ms();
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+      while (bench::wall_ms() < start + static_cast<double>(i) * interval_ms) std::this_thread::sleep_for(200us);
+      const std::string frame = server_frame(messages[i]);
+      f.sent[i] = bench::wall_ms();
+      std::size_t off = 0;
+      while (off < frame.size()) {
+        const int n = send(server, frame.data() + off, static_cast<int>(frame.size() - off), 0);
+        if (n <= 0) return;
+        off += static_cast<std::size_t>(n);
+      }
+    }
+  });
+  net::WsParser parser;
+  std::vector<char> buf(256 * 1024);
+  std::size_t got = 0;
+  const double cpu0 = bench::thread_cpu_ms();
+  while (got < messages.size()) {
+    const int n = recv(client, buf.data(), static_cast<int>(buf.size()), 0);
+    if (n > 0) {
+      parser.feed(std::string_view(buf.data(), static_cast<std::size_t>(n)));
+      for (;;) {
+        auto m = parser.next();
+        if (!m || !*m) break;
+        const std::uint32_t frame = frame_of((*m)->data);
+        if (frame < messages.size()) {
+          f.arrived[frame] = bench::wall_ms();
+          if (got == 0) f.first = f.arrived[frame];
+          f.last = f.arrived[frame];
+          ++got;
+        }
+      }
+    } else {
+      WSAPOLLFD fd{client, POLLRDNORM, 0};
+      (void)WSAPoll(&fd, 1, 1);
+    }
+  }
+  f.cpu_ms = bench::thread_cpu_ms() - cpu0;
+  done = true;
+  sender.join();
+  closesocket(client);
+  closesocket(server);
+  closesocket(listener);
+  return f;
+}
+
+// ---- direct: the console's peer thread against a second stack on loopback UDP ----
+// The real system, but with loopback as the only host address.
+class LoopbackSystem final : public p2p::PeerSystem {
+ public:
+  std::unique_ptr<p2p::PeerSystem> real = p2p::make_system_peer_env(p2p::PeerSettings{});
+  p2p::Instant now() override { return real->now(); }
+  std::optional<p2p::PeerCommand> wait_command(Channel<p2p::PeerCommand>& c, p2p::Instant d) override {
+    return real->wait_command(c, d);
+  }
+  void sleep_for(std::chrono::microseconds s) override { real->sleep_for(s); }
+  std::unique_ptr<p2p::UdpSocket> bind_udp(std::uint32_t ip) override { return real->bind_udp(ip); }
+  std::optional<rtc::SocketAddr> resolve_stun() override { return std::nullopt; }
+  p2p::StunTxid stun_transaction_id(std::size_t i) override { return real->stun_transaction_id(i); }
+  std::vector<std::uint32_t> host_addresses() override { return {0x7F000001}; }
+  void log(std::string_view line) override { std::printf("  %.*s\n", static_cast<int>(line.size()), line.data()); }
+};
+
+Figures run_direct(const std::vector<std::string>& messages) {
+  Figures f;
+  f.sent.assign(messages.size(), 0);
+  f.arrived.assign(messages.size(), 0);
+  LoopbackSystem sys;
+  p2p::PeerHandle handle;
+  auto stats = std::make_shared<p2p::IceStats>();
+  std::mutex relay_lock;
+  std::vector<std::string> relayed;
+  auto state = p2p::make_peer_state(handle, p2p::RelaySender([&](std::string m) {
+                                      std::lock_guard l(relay_lock);
+                                      relayed.push_back(std::move(m));
+                                    }),
+                                    stats, p2p::PeerSettings{}, sys);
+  std::atomic<bool> stop{false};
+  std::atomic<double> peer_cpu{0};
+  handle.commands->send(p2p::PeerCommand{p2p::PeerCommand::Start});
+  std::thread peer([&] {
+    double cpu0 = -1;
+    while (!stop) {
+      if (cpu0 < 0 && handle.direct->load()) cpu0 = bench::thread_cpu_ms();
+      if (!p2p::peer_pass(state)) break;
+    }
+    peer_cpu = bench::thread_cpu_ms() - (cpu0 < 0 ? 0 : cpu0);
+  });
+  auto take_relayed = [&](char kind, char sub) -> std::optional<std::string> {
+    std::lock_guard l(relay_lock);
+    for (auto& m : relayed)
+      if (m.size() >= 2 && m[0] == kind && m[1] == sub) return m;
+    return std::nullopt;
+  };
+  while (!take_relayed('\xF2', 1)) std::this_thread::sleep_for(1ms);
+
+  // The agent's side: its own stack and socket.
+  auto agent_sock = sys.bind_udp(0x7F000001);
+  const rtc::SocketAddr agent_addr = *agent_sock->local_address();
+  rtc::RtcSession agent(sys.now());
+  agent.add_local_candidate(rtc::CandidateType::Host, agent_addr, agent_addr);
+  auto answer = agent.accept_offer(take_relayed('\xF2', 1)->substr(2), sys.now());
+  p2p::PeerCommand sig{p2p::PeerCommand::Signal};
+  sig.signal_kind = p2p::signal_answer;
+  sig.text = *answer;
+  handle.commands->send(std::move(sig));
+  std::optional<std::uint16_t> channel;
+  std::vector<char> buf(4096);
+  auto drive_agent = [&] {
+    while (auto got = agent_sock->receive(buf.data(), buf.size()))
+      agent.handle_datagram(sys.now(), got->first, agent_addr, std::string_view(buf.data(), got->second));
+    agent.handle_timeout(sys.now());
+    for (;;) {
+      auto o = agent.poll_output();
+      if (o.kind == rtc::RtcOutput::Timeout) break;
+      if (o.kind == rtc::RtcOutput::Transmit) (void)agent_sock->send_to(o.datagram.destination, o.datagram.bytes);
+      if (o.kind == rtc::RtcOutput::ChannelOpen) channel = o.channel;
+    }
+  };
+  const double open_deadline = bench::wall_ms() + 10000;
+  while ((!channel || !take_relayed('\xF4', 1)) && bench::wall_ms() < open_deadline) {
+    drive_agent();
+    std::this_thread::sleep_for(1ms);
+  }
+  if (!channel) {
+    std::printf("direct: the channel did not open\n");
+    stop = true;
+    peer.join();
+    return f;
+  }
+  handle.direct->store(true);  // the agent reports pictures direct
+  std::atomic<std::size_t> got{0};
+  std::thread consumer([&] {
+    while (got < messages.size() && !stop) {
+      for (auto& m : p2p::take_direct_messages(handle)) {
+        const std::uint32_t frame = frame_of(m);
+        if (frame < messages.size()) {
+          f.arrived[frame] = bench::wall_ms();
+          if (got == 0) f.first = f.arrived[frame];
+          f.last = f.arrived[frame];
+          ++got;
+        }
+      }
+      std::this_thread::sleep_for(200us);
+    }
+  });
+  const double start = bench::wall_ms();
+  std::uint32_t id = 0;
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    while (bench::wall_ms() < start + static_cast<double>(i) * interval_ms) {
+      drive_agent();
+      std::this_thread::sleep_for(200us);
+    }
+    const std::string& m = messages[i];
+    f.sent[i] = bench::wall_ms();
+    const auto count = static_cast<std::uint16_t>((m.size() + p2p::chunk_piece_length - 1) / p2p::chunk_piece_length);
+    ++id;
+    for (std::uint16_t c = 0; c < count; ++c)
+      agent.send(*channel, p2p::encode_chunk(id, c, count, static_cast<std::int32_t>(m.size()),
+                                             std::string_view(m).substr(c * p2p::chunk_piece_length,
+                                                                        p2p::chunk_piece_length)));
+    drive_agent();
+  }
+  const double tail = bench::wall_ms() + 5000;
+  while (got < messages.size() && bench::wall_ms() < tail) {
+    drive_agent();
+    std::this_thread::sleep_for(200us);
+  }
+  stop = true;
+  consumer.join();
+  peer.join();
+  f.cpu_ms = peer_cpu;
+  return f;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::printf("usage: bench_direct_path CLIP\n");
+    return 2;
+  }
+  const auto units = read_clip(argv[1]);
+  if (units.empty()) {
+    std::printf("no pictures in %s\n", argv[1]);
+    return 1;
+  }
+  WSADATA wsa;
+  WSAStartup(MAKEWORD(2, 2), &wsa);
+  std::vector<std::string> messages;
+  std::size_t bytes = 0;
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    messages.push_back(picture(static_cast<std::uint32_t>(i), units[i]));
+    bytes += messages.back().size();
+  }
+  std::printf("clip: %zu pictures, %.1f kB on average, sent at 60 per second\n", messages.size(),
+              static_cast<double>(bytes) / 1024.0 / static_cast<double>(messages.size()));
+  const Figures relay = run_relay(messages);
+  report("relay:", relay, messages.size());
+  const Figures direct = run_direct(messages);
+  report("direct:", direct, messages.size());
+  const double per_relay = relay.cpu_ms * 1000.0 / static_cast<double>(messages.size());
+  const double per_direct = direct.cpu_ms * 1000.0 / static_cast<double>(messages.size());
+  std::printf("direct stack adds %.0f us CPU per picture over the relay path\n", per_direct - per_relay);
+  return 0;
+}

@@ -1,5 +1,6 @@
 #pragma once
-// Random bytes from the system's generator (for masks and boundaries; keys come from the TLS library).
+// Random bytes from the system's generator, for WebSocket keys and masks and
+// multipart boundaries (cryptographic keys come from the TLS library).
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -64,7 +64,7 @@ thread_local ExitProbe t_probe;
 TEST(Worker, EndsWithoutThreadExitDestructors) {
   const std::size_t before = testing_support::exit_destructors_registered();
   std::thread([] { (void)&t_probe; }).join();
-  // The count sees a thread-local with a destructor, so the zero below says something.
+  // The count sees a thread-local with a destructor, so the unchanged count below says something.
   ASSERT_EQ(testing_support::exit_destructors_registered(), before + 1);
 
   auto names = make_channel<std::string>();

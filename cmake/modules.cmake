@@ -10,9 +10,12 @@ endfunction()
 # executable per module, run under Wine by ctest.
 function(vv_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;DEPS;ENV;LABELS" ${ARGN})
-  add_executable(test_${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/console/tests/support/test_main.cpp)
+  add_executable(test_${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/console/tests/support/test_main.cpp
+    ${CMAKE_SOURCE_DIR}/console/tests/support/thread_exit.cpp)
   target_include_directories(test_${name} PRIVATE ${CMAKE_SOURCE_DIR}/console/tests)
   target_link_libraries(test_${name} PRIVATE ${T_DEPS} GTest::gtest)
+  # Counts thread-exit destructor registrations (support/thread_exit.h).
+  target_link_options(test_${name} PRIVATE -Wl,--wrap=__cxa_thread_atexit)
   add_test(NAME ${name} COMMAND test_${name} --gtest_color=no)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)

@@ -20,8 +20,9 @@ DEVICES_BANNER = "Vsi računalniki strank. Zelena pika pomeni"
 
 
 def png_size(path):
+    """The picture's size; None until its header is written whole (the console may still be writing it)."""
     data = path.read_bytes()
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
+    if len(data) < 24 or data[:8] != b"\x89PNG\r\n\x1a\n":
         return None
     return struct.unpack(">II", data[16:24])
 

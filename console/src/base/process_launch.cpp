@@ -23,8 +23,9 @@ bool create_process(const std::wstring& program, const std::vector<std::wstring>
 
 std::mutex g_lock;
 ProcessLauncher& current() {
-  static ProcessLauncher launcher = create_process;
-  return launcher;
+  // Lives for the process: a download worker still running at exit may open its file.
+  static auto* launcher = new ProcessLauncher(create_process);
+  return *launcher;
 }
 
 }  // namespace

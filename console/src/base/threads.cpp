@@ -1,12 +1,21 @@
 #include "base/threads.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <system_error>
+#include <type_traits>
 
 namespace vv::threads {
 namespace {
 
-thread_local std::string t_name;
+// Trivially destructible, as every thread-local here (threads.h).
+struct ThreadName {
+  std::array<char, 63> text;
+  unsigned char size;
+};
+static_assert(std::is_trivially_destructible_v<ThreadName>);
+thread_local ThreadName t_name{};
 std::atomic<std::thread::id> g_main_id{};
 
 // The main thread is the one that ran static initialisation, unless start-up says otherwise.
@@ -18,10 +27,14 @@ struct MainMarker {
 
 void mark_main_thread() { g_main_id.store(std::this_thread::get_id()); }
 
-void set_current_name(std::string_view name) { t_name.assign(name); }
+void set_current_name(std::string_view name) {
+  const std::size_t n = std::min(name.size(), t_name.text.size());
+  std::copy_n(name.data(), n, t_name.text.data());
+  t_name.size = static_cast<unsigned char>(n);
+}
 
 std::string current_name() {
-  if (!t_name.empty()) return t_name;
+  if (t_name.size) return std::string(t_name.text.data(), t_name.size);
   if (std::this_thread::get_id() == g_main_id.load()) return "main";
   return "-";
 }

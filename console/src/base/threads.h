@@ -1,6 +1,10 @@
 #pragma once
 // Thread names as the log shows them: the name a thread was started with,
 // "main" for the process's main thread, "-" for any other unnamed thread.
+//
+// A thread_local of this program has no destructor: this toolchain frees a
+// thread's emulated thread-local storage before it runs their destructors at
+// thread exit (a test of the linked program checks that none is registered).
 #include <functional>
 #include <string>
 #include <string_view>
@@ -10,6 +14,7 @@ namespace vv::threads {
 
 // Records the calling thread as the main thread (start-up calls it first).
 void mark_main_thread();
+// Names longer than 63 bytes are cut there.
 void set_current_name(std::string_view name);
 std::string current_name();
 

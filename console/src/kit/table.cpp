@@ -15,9 +15,6 @@ bool inside(float x, float y, float w, float h, float px, float py) {
   return x <= px && px < x + w && y <= py && py < y + h;
 }
 
-// The column widths of the frame being drawn; kept so an idle frame allocates nothing.
-thread_local std::vector<float> column_widths;
-
 }  // namespace
 
 std::optional<std::size_t> table(Ui& ui, std::string_view id_text, TableState& st, const gfx::Rect& rect,
@@ -43,7 +40,7 @@ std::optional<std::size_t> table(Ui& ui, std::string_view id_text, TableState& s
     if (!in.down) st.resize.reset();
   }
 
-  auto& widths = column_widths;
+  std::vector<float>& widths = ui.table_widths;
   const TableGeometry g = table_geometry(rect.x, rect.y, rect.w, rect.h, n, r, columns, st.user_widths, widths);
   const float x0 = g.x0, y0 = g.y0, fw = g.final_w, b = g.body_h;
 

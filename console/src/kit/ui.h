@@ -60,6 +60,8 @@ struct Ui {
   std::optional<FrameInput> input_stash;
   std::chrono::steady_clock::time_point last_frame;
   std::unordered_map<std::uint64_t, float> animations;
+  // The column widths of the table being drawn; kept so an idle frame allocates nothing.
+  std::vector<float> table_widths;
   std::uint64_t hover_prev = 0;
   std::uint64_t hover = 0;
   std::uint64_t active = 0;

@@ -2,8 +2,10 @@
 
 #include <windows.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <mutex>
 #include <string>
@@ -17,12 +19,63 @@
 namespace vv::log {
 namespace {
 
+// Buffers for laying out one entry, lent to one writer at a time so that a
+// busy writer does not allocate. They belong to the log, not to the threads:
+// a thread-local may have no destructor (base/threads.h).
+struct alignas(64) Scratch {
+  std::atomic<bool> lent{false};
+  std::string masked, body, entry;
+};
+
 struct LogState {
   SRWLOCK lock = SRWLOCK_INIT;
   HANDLE file = INVALID_HANDLE_VALUE;
   std::chrono::steady_clock::time_point start;
   std::uint64_t written = 0;
   std::unordered_map<std::string, std::optional<RateEntry>> rates;
+  std::array<Scratch, 8> scratch;
+};
+
+// A lent set goes back with what it grew to, unless one large message made it
+// large: then it is given up, so eight sets never keep megabytes.
+constexpr std::size_t scratch_keep = 64 * 1024;
+
+void trim(std::string& buffer) {
+  if (buffer.capacity() > scratch_keep) std::string().swap(buffer);
+}
+
+// Borrows a free set of the log's buffers for one entry; when all are out,
+// the writer gets a set of its own for this entry.
+class ScratchLoan {
+ public:
+  explicit ScratchLoan(LogState& s) {
+    // Starting at the thread's own place keeps steady writers on their own set
+    // (thread ids are multiples of four).
+    const std::size_t n = s.scratch.size(), first = (GetCurrentThreadId() >> 2) % n;
+    for (std::size_t i = 0; i < n; ++i) {
+      Scratch& c = s.scratch[(first + i) % n];
+      if (!c.lent.load(std::memory_order_relaxed) && !c.lent.exchange(true, std::memory_order_acquire)) {
+        set_ = &c;
+        return;
+      }
+    }
+    own_ = std::make_unique<Scratch>();
+    set_ = own_.get();
+  }
+  ~ScratchLoan() {
+    if (own_) return;
+    trim(set_->masked);
+    trim(set_->body);
+    trim(set_->entry);
+    set_->lent.store(false, std::memory_order_release);
+  }
+  ScratchLoan(const ScratchLoan&) = delete;
+  ScratchLoan& operator=(const ScratchLoan&) = delete;
+  Scratch* operator->() const { return set_; }
+
+ private:
+  Scratch* set_ = nullptr;
+  std::unique_ptr<Scratch> own_;
 };
 
 std::once_flag g_once;
@@ -100,8 +153,8 @@ void write(Level level, std::string_view module, std::string_view message) {
   if (!s) return;
   // Masking and laying out the message are pure, so they run before the lock;
   // the order of entries is still the order in which writers take the lock.
-  // The buffers are per thread so a busy writer does not allocate.
-  thread_local std::string masked, body, entry;
+  const ScratchLoan loan(*s);
+  std::string &masked = loan->masked, &body = loan->body, &entry = loan->entry;
   const std::string thread = threads::current_name();
   mask_secrets_into(masked, message);
   const auto cls = rate_class(module, masked);

@@ -5,11 +5,11 @@
 #include "net/websocket.h"
 
 #include <windows.h>
-#include <bcrypt.h>
 
 #include "net/http_message.h"
 #include "net/resolver.h"
 #include "net/url.h"
+#include "base/random.h"
 #include "base/utf.h"
 
 namespace vv::net {
@@ -18,16 +18,6 @@ namespace {
 
 constexpr int kSocketTimeoutMs = 6000;
 constexpr std::size_t kFlushAbove = 64 * 1024;
-
-std::string random_bytes(std::size_t n) {
-  std::string out(n, '\0');
-  if (BCryptGenRandom(nullptr, reinterpret_cast<PUCHAR>(out.data()), static_cast<ULONG>(n),
-                      BCRYPT_USE_SYSTEM_PREFERRED_RNG) != 0) {
-    // The system generator does not fail in practice; a mask of zeros is still valid framing.
-    std::fill(out.begin(), out.end(), '\0');
-  }
-  return out;
-}
 
 Status set_option(SOCKET s, int level, int name, DWORD value, const char* what) {
   if (setsockopt(s, level, name, reinterpret_cast<const char*>(&value), sizeof value) == SOCKET_ERROR)

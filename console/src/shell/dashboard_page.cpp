@@ -70,15 +70,9 @@ std::int64_t now_unix() {
 
 }  // namespace
 
-DashboardView& dashboard_view() {
-  thread_local DashboardView view;
-  return view;
-}
-
-void draw_dashboard(kit::Ui& ui, const DashboardSummary& summary, const DeviceRows& devices,
+void draw_dashboard(kit::Ui& ui, DashboardView& view, const DashboardSummary& summary, const DeviceRows& devices,
                     const std::vector<json>& alerts, const std::vector<json>& jobs, const gfx::Rect& page,
                     std::optional<ConnectRequest>&, std::optional<OpenDeviceRequest>& open) {
-  DashboardView& view = dashboard_view();
   std::optional<NewDeviceDecision>& decision = view.decision;
   gfx::Renderer& r = ui.renderer;
   const kit::Palette& p = ui.palette;

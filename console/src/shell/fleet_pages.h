@@ -18,13 +18,12 @@
 
 namespace vv::shell {
 
-// The dashboard's own state, kept per window thread between frames.
+// The dashboard's own state, kept by the window between frames.
 struct DashboardView {
   float scroll = 0;
   bool show_all = false;
   std::optional<NewDeviceDecision> decision;  // "Odobri" or "Zavrni" pressed; the shell takes it
 };
-DashboardView& dashboard_view();
 
 void draw_home(kit::Ui& ui, DeviceListState& list, const api::Client& client, const std::string& display_name,
                std::string& home_search, const gfx::Rect& page, std::optional<ConnectRequest>& connect,
@@ -35,7 +34,7 @@ void draw_device_list(kit::Ui& ui, DeviceListState& list, const api::Client& cli
                       std::optional<ConnectRequest>& connect, std::optional<OpenDeviceRequest>& open);
 
 // No dashboard button connects; the slot is there like every page's.
-void draw_dashboard(kit::Ui& ui, const DashboardSummary& summary, const DeviceRows& devices,
+void draw_dashboard(kit::Ui& ui, DashboardView& view, const DashboardSummary& summary, const DeviceRows& devices,
                     const std::vector<nlohmann::json>& alerts, const std::vector<nlohmann::json>& jobs,
                     const gfx::Rect& page, std::optional<ConnectRequest>& connect,
                     std::optional<OpenDeviceRequest>& open);

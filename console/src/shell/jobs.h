@@ -1,6 +1,6 @@
 #pragma once
-// One-shot jobs that the main window runs on its job worker thread; the reply
-// goes back to the window, routed by the job's tag.
+// One-shot jobs that a confirmed dialog starts, each on a worker of its own
+// (reply_slot.h); the reply goes back over that dialog's slot.
 #include <functional>
 #include <memory>
 #include <utility>
@@ -11,7 +11,7 @@ namespace vv::shell {
 
 struct Job {
   virtual ~Job() = default;
-  // Runs once, on the worker thread.
+  // Runs once, on its worker.
   virtual api::ApiResult run() = 0;
 };
 using JobBox = std::unique_ptr<Job>;
@@ -27,7 +27,5 @@ struct CallJob final : Job {
   }
   std::function<api::ApiResult()> call;
 };
-// Makes the job when it is to start; the argument is what the job will hold.
-using JobFactory = JobBox (*)(api::Client client);
 
 }  // namespace vv::shell

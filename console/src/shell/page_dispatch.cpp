@@ -192,8 +192,8 @@ void draw_page_body(ShellState& s, kit::Ui& ui, float body_top, Clock::time_poin
       return;
     case PageBody::Dashboard: {
       static const nlohmann::json no_summary = nlohmann::json::object();
-      draw_dashboard(ui, s.dashboard ? *s.dashboard : no_summary, s.device_list.rows, s.alerts, s.jobs, body,
-                     out.connect, out.open_device);
+      draw_dashboard(ui, s.dashboard_view, s.dashboard ? *s.dashboard : no_summary, s.device_list.rows, s.alerts,
+                     s.jobs, body, out.connect, out.open_device);
       return;
     }
     case PageBody::Camera:
@@ -226,7 +226,7 @@ void take_page_requests(ShellState& s, kit::Ui& ui) {
     }
   }
   // A later press replaces a decision not shown yet; realtime_step shows it once the dialog slot is idle.
-  if (std::optional<NewDeviceDecision> decision = std::exchange(dashboard_view().decision, std::nullopt)) {
+  if (std::optional<NewDeviceDecision> decision = std::exchange(s.dashboard_view.decision, std::nullopt)) {
     s.new_device_decision = std::move(decision);
     ui.repaint = true;
   }

@@ -2,7 +2,8 @@
 // The page engine: one call per frame draws a page of the page table (list,
 // tabbed or card layout), loads its lists and hands a pressed action to the
 // shell. Nothing is kept between frames but the page state and the toolkit's
-// own state. Pages never send requests while drawing.
+// own state. A page never waits on the network while drawing: the requests it
+// starts run on workers, and a later frame takes their replies.
 #include <optional>
 #include <string>
 

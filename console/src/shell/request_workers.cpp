@@ -2,11 +2,11 @@
 
 #include <windows.h>
 
-#include <random>
 #include <utility>
 
 #include "base/file.h"
 #include "base/files.h"
+#include "base/random.h"
 #include "api/request_path.h"
 #include "base/utf.h"
 #include "shell/multipart.h"
@@ -16,12 +16,6 @@ namespace vv::shell {
 namespace {
 
 api::ApiResult get(api::Client client, std::string_view path) { return api::request(client, "GET", path); }
-
-// A random boundary per upload; std::random_device draws on the system's generator here.
-std::uint64_t random_word() {
-  static thread_local std::random_device device;
-  return (static_cast<std::uint64_t>(device()) << 32) ^ device();
-}
 
 }  // namespace
 

@@ -22,6 +22,7 @@
 #include "shell/device_list.h"
 #include "shell/dashboard_model.h"
 #include "shell/dialog_state.h"
+#include "shell/fleet_pages.h"
 #include "shell/page_requests.h"
 #include "shell/fleet_requests.h"
 #include "shell/palette.h"
@@ -114,6 +115,7 @@ struct ShellState {
   bool device_list_refresh_due = false;
   Clock::time_point device_list_refreshed_at{};
   std::optional<nlohmann::json> dashboard;
+  DashboardView dashboard_view;
   ApiSlot dashboard_reply, alerts_reply, jobs_reply;
   std::optional<Clock::time_point> monitor_fetched_at;
   std::vector<nlohmann::json> alerts, jobs;

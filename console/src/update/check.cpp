@@ -53,8 +53,9 @@ Result<std::optional<std::string>> check_and_stage(const api::Client& client) {
 }
 
 StagedVersion& staged_version() {
-  static StagedVersion slot;
-  return slot;
+  // Lives for the process: a check still running at exit writes into it.
+  static auto* slot = new StagedVersion();
+  return *slot;
 }
 
 std::optional<std::string> take_staged_version() {

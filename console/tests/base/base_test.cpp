@@ -110,6 +110,10 @@ TEST(Threads, NamesMainNamedAndUnnamed) {
   EXPECT_EQ(ch->try_recv().value(), "log-sys");
   EXPECT_EQ(ch->try_recv().value(), "-");
   EXPECT_FALSE(ch->try_recv().has_value());
+  // A name is kept up to 63 bytes.
+  const std::string long_name(70, 'n');
+  threads::spawn(long_name, [ch] { ch->send(threads::current_name()); }).join();
+  EXPECT_EQ(ch->try_recv().value(), long_name.substr(0, 63));
 }
 
 }  // namespace

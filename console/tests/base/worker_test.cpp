@@ -4,8 +4,12 @@
 
 #include <windows.h>
 
+#include <thread>
+
+#include "base/random.h"
 #include "base/threads.h"
 #include "base/worker.h"
+#include "support/thread_exit.h"
 
 namespace vv {
 namespace {
@@ -47,6 +51,37 @@ TEST(Worker, AThreadThatCannotStartIsAnError) {
   EXPECT_EQ(detached.error().message, "Sistem ni mogel začeti nove niti.");
   EXPECT_FALSE(spawned);
   EXPECT_FALSE(ran);
+}
+
+// A destructor that touches nothing: it runs on freed storage like any other.
+struct ExitProbe {
+  ~ExitProbe() {}
+};
+thread_local ExitProbe t_probe;
+
+// What a worker does for itself (its name, the log's thread column, random
+// words) leaves no destructor for thread exit, where it would work on freed memory.
+TEST(Worker, EndsWithoutThreadExitDestructors) {
+  const std::size_t before = testing_support::exit_destructors_registered();
+  std::thread([] { (void)&t_probe; }).join();
+  // The count sees a thread-local with a destructor, so the unchanged count below says something.
+  ASSERT_EQ(testing_support::exit_destructors_registered(), before + 1);
+
+  auto names = make_channel<std::string>();
+  for (int i = 0; i < 4; ++i) {
+    const Status started = start_detached("delavec-" + std::to_string(i) + "-z-imenom-daljsim-od-kratkega-niza", [names] {
+      (void)random_word();
+      (void)random_bytes(16);
+      names->send(threads::current_name());
+    });
+    ASSERT_TRUE(started.ok());
+  }
+  for (int i = 0; i < 4; ++i) {
+    const std::optional<std::string> name = names->recv_for(std::chrono::seconds(30));
+    ASSERT_TRUE(name.has_value());
+    EXPECT_TRUE(name->starts_with("delavec-")) << *name;
+  }
+  EXPECT_EQ(testing_support::exit_destructors_registered(), before + 1);
 }
 
 }  // namespace

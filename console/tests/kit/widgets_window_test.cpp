@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/files.h"
 #include "gfx/test_helpers.h"
+#include "gfx/text.h"
 #include "kit/clipboard.h"
 #include "kit/metric_chart.h"
 #include "kit/table.h"
@@ -13,6 +15,7 @@
 #include "kit/widgets.h"
 #include "log/log.h"
 #include "support/temp_dir.h"
+#include "support/thread_exit.h"
 #include "widget_window.h"
 
 namespace vv::kit {
@@ -435,6 +438,33 @@ TEST_F(Widgets, MetricChartLabelsItsScale) {
   EXPECT_TRUE(recorded("Zbiram meritve \xE2\x80\xA6"));
   EXPECT_TRUE(recorded("100"));
   EXPECT_FALSE(recorded("pred 5 min"));
+}
+
+// A window on a thread of its own, as a session window is, ends with its
+// thread: drawing a table, buttons and text leaves no thread-exit destructor,
+// which would run on freed memory there.
+TEST(WindowThread, DrawingLeavesNoThreadExitDestructors) {
+  const std::size_t before = testing_support::exit_destructors_registered();
+  std::size_t painted = 0;
+  std::thread([&painted] {
+    WidgetWindow w;
+    ASSERT_TRUE(w.ok()) << w.error;
+    TableState st;
+    std::string text = "besedilo";
+    auto painter = [&](Ui& ui, std::size_t row, std::size_t col, const gfx::Rect& r) {
+      ++painted;
+      gfx::draw_text(ui.renderer, "vrstica " + std::to_string(row) + "." + std::to_string(col), r, body,
+                     ui.palette.text, gfx::align_left);
+    };
+    for (int i = 0; i < 3; ++i)
+      w.frame([&](Ui& ui) {
+        table(ui, "t.table", st, {0, 0, 800, 500}, columns, 100, painter);
+        button(ui, "t.a", {10, 520, 100, 30}, "A", body);
+        text_input(ui, "t.text", {120, 520, 200, 30}, text, "", false, 10, body);
+      });
+  }).join();
+  EXPECT_GT(painted, 0u);
+  EXPECT_EQ(testing_support::exit_destructors_registered(), before);
 }
 
 }  // namespace

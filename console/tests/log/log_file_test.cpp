@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "base/files.h"
+#include "base/threads.h"
 #include "log/log.h"
 #include "support/temp_dir.h"
+#include "support/thread_exit.h"
 
 namespace vv::log {
 namespace {
@@ -46,6 +52,52 @@ TEST_F(LogFile, TestCopyOfEventLinesIsUnmasked) {
   const auto first = text.find("| event    | main     | DeviceMetrics\n");
   ASSERT_NE(first, std::string::npos);
   EXPECT_EQ(text.find("| event    | main     | DeviceMetrics\n", first + 1), std::string::npos);
+}
+
+// Short-lived named workers writing at once, as the shell's request workers
+// do: every entry arrives whole, once, under its worker's name, and no worker
+// leaves a thread-exit destructor (it would run on freed memory).
+TEST_F(LogFile, ShortWorkersWriteWholeEntriesAndLeaveNoExitDestructors) {
+  constexpr int rounds = 12, workers = 8, entries = 25;
+  const auto message = [](int round, int worker, int entry) {
+    // Some entries are larger than what a buffer keeps, so buffers are both reused and given up.
+    const std::size_t length = entry == 0 && round % 4 == 0 ? 70'000 : static_cast<std::size_t>((entry * 977 + worker * 131) % 1500);
+    return "k" + std::to_string(round) + "." + std::to_string(worker) + "." + std::to_string(entry) + " " +
+           std::string(length, static_cast<char>('a' + (worker + entry) % 26)) + " konec";
+  };
+  const std::size_t before = testing_support::exit_destructors_registered();
+  for (int round = 0; round < rounds; ++round) {
+    std::vector<std::thread> pool;
+    for (int worker = 0; worker < workers; ++worker)
+      pool.emplace_back([&message, round, worker] {
+        threads::set_current_name("w" + std::to_string(worker));
+        for (int entry = 0; entry < entries; ++entry) write(Level::Info, "test", message(round, worker, entry));
+      });
+    for (std::thread& t : pool) t.join();
+  }
+  EXPECT_EQ(testing_support::exit_destructors_registered(), before);
+
+  // Each line from the module column on; a rotation may fall between the entries.
+  std::map<std::string, int> seen;
+  for (int n = 2; n >= 0; --n) {
+    const std::string text = files::read_all(file_path(n)).value_or("");
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t end = std::min(text.find('\n', at), text.size());
+      const std::string_view line(text.data() + at, end - at);
+      if (const auto col = line.find("| test     | "); col != std::string_view::npos) ++seen[std::string(line.substr(col))];
+      at = end + 1;
+    }
+  }
+  std::size_t expected = 0;
+  for (int round = 0; round < rounds; ++round)
+    for (int worker = 0; worker < workers; ++worker)
+      for (int entry = 0; entry < entries; ++entry, ++expected)
+        ASSERT_EQ(seen["| test     | w" + std::to_string(worker) + "       | " + message(round, worker, entry)], 1)
+            << round << " " << worker << " " << entry;
+  std::size_t ours = 0;
+  for (const auto& [line, count] : seen)
+    if (line.find(" konec") != std::string::npos) ours += count;
+  EXPECT_EQ(ours, expected);
 }
 
 TEST_F(LogFile, RotatesPastTheLimitAndKeepsFourOlderFiles) {

@@ -88,6 +88,7 @@ Result<WebSocket> open_at(const SockAddr& addr, const WsTarget& target, const st
 }  // namespace
 
 Result<WsTarget> websocket_target(const std::string& base, const std::string& path) {
+  if (!is_request_path(path)) return make_error("Pot povezave strežnika ni veljavna.");
   auto url = parse_url(base);
   if (!url) return std::move(url).error();
   if (url->host.empty()) return make_error("manjka naslov strežnika");

@@ -80,6 +80,7 @@ def setup(app, state):
         "first_messages": [],  # the first binary message of every connection, hex
         "acks": [],            # frame numbers acknowledged
         "pings": 0,
+        "closes": [],          # every socket's end: {"session", "code"} (0: a Close frame without a code)
         "frame": 0,
         "config": {"pictures": 1, "pong_delay": 0.0, "echo": False, "width": 1280, "height": 720},
     })
@@ -158,6 +159,8 @@ def setup(app, state):
                 relay["received"].append({"session": sid, "time": time.time(),
                                           "hex": binascii.hexlify(data).decode()})
                 await agent_answer(entry, data)
+            # The console's Close frame ends the loop: its code, 0 when the frame had none.
+            relay["closes"].append({"session": sid, "code": ws.close_code})
             # A close asked for by a test: made here, by the reading task, or
             # aiohttp would end the socket with a bare 1000 and no reason.
             if entry is not None and entry.get("close_with"):
@@ -214,7 +217,7 @@ def setup(app, state):
     # ---- control ----
     async def control_state(request):
         return web.json_response({k: relay[k] for k in ("connections", "bad_tickets", "received", "first_messages",
-                                                         "acks", "pings", "config", "sessions")}
+                                                         "acks", "pings", "config", "sessions", "closes")}
                                  | {"open": len(relay["sockets"])})
 
     async def control_config(request):
@@ -265,7 +268,7 @@ def setup(app, state):
     async def control_reset(request):
         relay["sockets"] = []
         relay["devices"].clear()
-        for key in ("received", "first_messages", "acks"):
+        for key in ("received", "first_messages", "acks", "closes"):
             relay[key].clear()
         relay["connections"] = relay["bad_tickets"] = relay["pings"] = relay["frame"] = 0
         relay["config"] = {"pictures": 1, "pong_delay": 0.0, "echo": False, "width": 1280, "height": 720}

@@ -20,6 +20,7 @@ bool drawn(WidgetWindow& w, const std::string& text) {
 TEST(ReconnectNotice, ShownWhileTheWorkerHasOne) {
   WidgetWindow w(1000, 700);
   ASSERT_TRUE(w.ok()) << w.error;
+  w.ui().renderer.record_on = true;
   const gfx::Rect area{248, 40, 752, 660};
   const std::string text = "Računalnik Pisarna 1 se znova zaganja (12 s). Povezal se bom sam …";
   remote::set_reconnect_notice(text);

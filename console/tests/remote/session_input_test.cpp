@@ -83,9 +83,9 @@ TEST(PictureLayout, FitKeepsTheAspectAtEveryDpiAndWindowSize) {
   const std::pair<float, float> windows[] = {{1280, 800}, {1843, 1036}, {1024, 768}, {3840, 2160}, {800, 2000}, {761, 401}};
   const std::pair<std::uint32_t, std::uint32_t> pictures[] = {{1280, 720}, {1920, 1080}, {1024, 768}, {720, 1280}, {5120, 1440}};
   for (const float dpi : dpis)
-    for (const auto [ww, wh] : windows)
+    for (const auto& [ww, wh] : windows)
       for (const bool pane : {false, true})
-        for (const auto [pw, ph] : pictures) {
+        for (const auto& [pw, ph] : pictures) {
           LayoutInput in;
           in.dpi = dpi;
           in.client_width = ww * dpi / 96;

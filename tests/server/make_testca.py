@@ -10,11 +10,27 @@ import sys
 from cryptography import x509
 from cryptography.hazmat.primitives import hashes, serialization
 from cryptography.hazmat.primitives.asymmetric import ec
+from cryptography.hazmat.primitives.asymmetric.utils import decode_dss_signature
 from cryptography.x509.oid import ExtendedKeyUsageOID, NameOID
 
 
 def name(cn):
     return x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, cn)])
+
+
+def full_width(cert):
+    """Whether both halves of the ECDSA signature fill all 32 bytes: Wine's crypt32
+    cannot verify a signature whose r or s begins with a zero byte."""
+    r, s = decode_dss_signature(cert.signature)
+    return r.bit_length() > 248 and s.bit_length() > 248
+
+
+def signed(make):
+    """The first certificate made whose signature Wine can verify (a few in a hundred are not)."""
+    while True:
+        key, cert = make()
+        if full_width(cert):
+            return key, cert
 
 
 def make_ca(cn, now):
@@ -66,10 +82,10 @@ def main():
         return
     out.mkdir(parents=True, exist_ok=True)
     now = datetime.datetime.now(datetime.timezone.utc)
-    ca_key, ca = make_ca("Velostran test CA", now)
-    key, cert = make_leaf(ca_key, ca, now)
-    other_key, other = make_ca("Untrusted test CA", now)
-    okey, ocert = make_leaf(other_key, other, now)
+    ca_key, ca = signed(lambda: make_ca("Velostran test CA", now))
+    key, cert = signed(lambda: make_leaf(ca_key, ca, now))
+    other_key, other = signed(lambda: make_ca("Untrusted test CA", now))
+    okey, ocert = signed(lambda: make_leaf(other_key, other, now))
     write(out / "server", key, cert)
     write(out / "untrusted-server", okey, ocert)
     write(out / "untrusted-ca", None, other)

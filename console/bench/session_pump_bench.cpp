@@ -109,8 +109,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  HANDLE ev = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  auto session = remote::new_session_state(ev, false);
+  auto session = remote::new_session_state(OwnedHandle(CreateEventW(nullptr, FALSE, FALSE, nullptr)), false);
   auto d = testing_support::control_call(base, "POST", "/__test/relay/session");
   EchoHandler* handler = nullptr;
   remote::ConnectionInputs in;
@@ -120,7 +119,7 @@ int main(int argc, char** argv) {
   in.session = session;
   in.quality = 80;
   in.fps = 60;
-  in.make_handler = [&handler](const remote::Session&, HWND, const p2p::PeerHandle&)
+  in.make_handler = [&handler](const remote::Session&, const p2p::PeerHandle&)
       -> Result<std::unique_ptr<remote::IncomingHandler>> {
     auto h = std::make_unique<EchoHandler>();
     handler = h.get();
@@ -155,7 +154,6 @@ int main(int argc, char** argv) {
 
   session->window_closed = true;
   conn.join();
-  CloseHandle(ev);
   timeEndPeriod(1);
 
   const double base_med = percentile(baseline, 0.5), base_p99 = percentile(baseline, 0.99);

@@ -93,8 +93,9 @@ int wmain(int argc, wchar_t** argv) {
   remote::VideoPipeline pipeline = std::move(made).value();
   kit::show_window(*window);
 
-  HANDLE render_event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  remote::Session session = remote::new_session_state(render_event, false);
+  remote::Session session =
+      remote::new_session_state(OwnedHandle(CreateEventW(nullptr, FALSE, FALSE, nullptr)), false);
+  HANDLE render_event = session->render_event.get();
   session->connected.store(true);
   // Arrival of the message whose handling produced the newest picture (ns).
   std::atomic<std::int64_t> newest_arrival{0};
@@ -105,7 +106,7 @@ int wmain(int argc, wchar_t** argv) {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     Microsoft::WRL::ComPtr<IWICImagingFactory> imaging;
     CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&imaging));
-    remote::DecodeContext c = remote::make_decode_context(session, imaging.Get(), nullptr);
+    remote::DecodeContext c = remote::make_decode_context(session, imaging.Get());
     std::string screen(19, '\0');
     screen[0] = 1;
     const std::uint32_t w = 1920, h = 1080;

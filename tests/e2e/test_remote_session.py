@@ -153,6 +153,31 @@ class RemoteSessionTest(harness.ServerTestCase):
             self.assertTrue(near(got, expected), (x, y, got, expected))
         self.assertEqual(c.wait(60) if c.close_window(harness.MAIN_TITLE) else None, 0)
 
+    def test_signing_out_ends_the_session_and_reports_before_the_logout(self):
+        c = harness.Console()
+        c.start(env=dict(harness.TEST_USER, KX_TEST_SERVER=self.server.url, KX_TEST_CONNECT="*",
+                         KX_TEST_PAGE="Naprave"))
+        connect = harness.wait_until(lambda: [r for r in self.server.requests() if r["path"].endswith("/connect")], 90)
+        self.assertTrue(connect, c.log_text())
+        device = connect[0]["path"].split("/")[3]
+        self.assertTrue(c.wait_window(NAMES[device] + " \u2014 Velostran Vuvi", 60), c.log_text())
+        self.assertTrue(harness.wait_until(lambda: self.server.get("/__test/relay/state")["acks"], 60), c.log_text())
+        self.assertTrue(c.wait_main_frame(), c.log_text())
+        self.assertTrue(c.mouse(harness.MAIN_TITLE, *harness.SIGN_OUT_POINT))
+        self.assertTrue(c.wait_window(harness.SIGNIN_TITLE), c.log_text())
+        self.assertTrue(harness.wait_until(lambda: self.server.requests_to("/api/auth/logout"), 60), c.log_text())
+        paths = [r["path"] for r in self.server.requests()]
+        ends = [i for i, p in enumerate(paths) if p.startswith("/api/sessions/") and p.endswith("/end")]
+        reports = [i for i, p in enumerate(paths) if p == "/api/devices/" + device + "/quality"]
+        logout = paths.index("/api/auth/logout")
+        # The session is ended and reported while the sign-in is still valid: once each, before the logout.
+        self.assertEqual(len(ends), 1, paths)
+        self.assertEqual(len(reports), 1, paths)
+        self.assertLess(ends[0], logout, paths)
+        self.assertLess(reports[0], logout, paths)
+        self.assertTrue(c.close_window(harness.SIGNIN_TITLE))
+        self.assertEqual(c.wait(), 0)
+
     def test_h264_picture_at_actual_size(self):
         # The 320 x 240 test clip's key frame: black left half, white right half.
         clip = harness.BUILD / "clips" / "pattern-320-240.bin"

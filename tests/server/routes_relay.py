@@ -89,6 +89,7 @@ def setup(app, state):
         "first_messages": [],  # the first binary message of every connection, hex
         "acks": [],            # frame numbers acknowledged
         "pings": 0,
+        "closes": [],          # every socket's end: {"session", "code"} (0: a Close frame without a code)
         "frame": 0,
         "config": {"pictures": 1, "pong_delay": 0.0, "echo": False, "width": 1280, "height": 720},
         "sound_sent": 0,       # sound streams finished
@@ -192,6 +193,8 @@ def setup(app, state):
                                           "hex": binascii.hexlify(data).decode()})
                 await to_peer(data)
                 await agent_answer(entry, data)
+            # The console's Close frame ends the loop: its code, 0 when the frame had none.
+            relay["closes"].append({"session": sid, "code": ws.close_code})
             # A close asked for by a test: made here, by the reading task, or
             # aiohttp would end the socket with a bare 1000 and no reason.
             if entry is not None and entry.get("close_with"):
@@ -248,7 +251,7 @@ def setup(app, state):
     # ---- control ----
     async def control_state(request):
         return web.json_response({k: relay[k] for k in ("connections", "bad_tickets", "received", "first_messages",
-                                                         "acks", "pings", "config", "sessions", "sound_sent")}
+                                                         "acks", "pings", "config", "sessions", "closes", "sound_sent")}
                                  | {"open": len(relay["sockets"])})
 
     async def control_config(request):
@@ -345,7 +348,7 @@ def setup(app, state):
     async def control_reset(request):
         relay["sockets"] = []
         relay["devices"].clear()
-        for key in ("received", "first_messages", "acks"):
+        for key in ("received", "first_messages", "acks", "closes"):
             relay[key].clear()
         relay["connections"] = relay["bad_tickets"] = relay["pings"] = relay["frame"] = relay["sound_sent"] = 0
         relay["config"] = {"pictures": 1, "pong_delay": 0.0, "echo": False, "width": 1280, "height": 720}

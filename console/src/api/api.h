@@ -73,6 +73,7 @@ struct RequestContext {
   std::string path;
   std::optional<std::string> token;
   const nlohmann::json* body = nullptr;
+  bool secret = false;  // the serialised body and the reply's text are wiped once used
 };
 
 Result<Client> connect(std::string_view address);
@@ -83,8 +84,12 @@ inline ApiResult request(const Client& client, std::string_view method, std::str
                          const nlohmann::json& body) {
   return request(client, method, path, &body);
 }
+// A request whose body or reply carries a secret (a password): the texts it
+// is sent and read as are wiped once used; the caller wipes the values.
+ApiResult request_secret(const Client& client, std::string_view method, std::string_view path,
+                         const nlohmann::json* body = nullptr);
 ApiResult send_with_failover(const Client& client, std::string_view method, std::string_view path,
-                             const nlohmann::json* body, std::optional<std::string> token);
+                             const nlohmann::json* body, std::optional<std::string> token, bool secret = false);
 SendOutcome send_once(const RequestContext& context, const std::string& base);
 
 Status refresh_tokens(const Client& client, const std::string& refresh_token);

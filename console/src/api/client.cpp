@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/utf.h"
+#include "base/wipe.h"
 #include "log/log.h"
 
 namespace vv::api {
@@ -49,8 +50,10 @@ SendOutcome SendOutcome::from(HttpOutcome out) {
 
 Result<std::string> read_body_text(HttpResponse& response) {
   auto text = response.read_all(kMaxTextBody);
-  if (!text) return text;
-  return to_valid_utf8(text.value());
+  if (!text || is_valid_utf8(*text)) return text;
+  std::string repaired = to_valid_utf8(*text);
+  wipe(*text);  // the reply may hold a secret; only one copy stays
+  return repaired;
 }
 
 Result<Client> connect(std::string_view address) {
@@ -81,13 +84,15 @@ SendOutcome send_once(const RequestContext& ctx, const std::string& base) {
   } else if (ctx.method != "GET" && ctx.method != "DELETE") {
     req.body = std::string();
   }
-  return SendOutcome::from(ctx.client->http_client.send(req));
+  SendOutcome out = SendOutcome::from(ctx.client->http_client.send(req));
+  if (ctx.secret && req.body) wipe(*req.body);
+  return out;
 }
 
 ApiResult send_with_failover(const Client& client, std::string_view method, std::string_view path,
-                             const nlohmann::json* body, std::optional<std::string> token) {
+                             const nlohmann::json* body, std::optional<std::string> token, bool secret) {
   const auto start = std::chrono::steady_clock::now();
-  RequestContext ctx{client, std::string(method), std::string(path), std::move(token), body};
+  RequestContext ctx{client, std::string(method), std::string(path), std::move(token), body, secret};
   SendOutcome out = run_failover(client, [&](const std::string& base) { return send_once(ctx, base); });
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
   const std::string head = ctx.method + " " + ctx.path + " -> ";
@@ -105,7 +110,9 @@ ApiResult send_with_failover(const Client& client, std::string_view method, std:
     if (!text) return plain_error(text.error().message);
     log::write(ctx.method == "GET" ? log::Level::Debug : log::Level::Info, "api",
                head + status + " · " + std::to_string(ms) + " ms · " + std::to_string(text->size()) + " B" + id);
-    return reply_json(text.value());
+    ApiResult reply = reply_json(text.value());
+    if (secret) wipe(*text);
+    return reply;
   }
   auto text = read_body_text(resp);
   ApiError err = http_error(resp.status(), text ? std::string_view(text.value()) : std::string_view());
@@ -113,14 +120,28 @@ ApiResult send_with_failover(const Client& client, std::string_view method, std:
   return err;
 }
 
-ApiResult request(const Client& client, std::string_view method, std::string_view path, const nlohmann::json* body) {
+namespace {
+
+ApiResult request_with(const Client& client, std::string_view method, std::string_view path,
+                       const nlohmann::json* body, bool secret) {
   const std::string used = access_token(client);
   // A client that is not signed in yet (the forgotten-password request) sends
   // no Authorization header rather than an empty bearer.
-  ApiResult first =
-      send_with_failover(client, method, path, body, used.empty() ? std::nullopt : std::optional<std::string>(used));
+  ApiResult first = send_with_failover(client, method, path, body,
+                                       used.empty() ? std::nullopt : std::optional<std::string>(used), secret);
   if (first.ok() || first.error().status != 401 || !refresh_if_stale(client, used)) return first;
-  return send_with_failover(client, method, path, body, access_token(client));
+  return send_with_failover(client, method, path, body, access_token(client), secret);
+}
+
+}  // namespace
+
+ApiResult request(const Client& client, std::string_view method, std::string_view path, const nlohmann::json* body) {
+  return request_with(client, method, path, body, false);
+}
+
+ApiResult request_secret(const Client& client, std::string_view method, std::string_view path,
+                         const nlohmann::json* body) {
+  return request_with(client, method, path, body, true);
 }
 
 bool refresh_if_stale(const Client& client, const std::string& used_token) {

@@ -8,6 +8,7 @@
 #include <cctype>
 
 #include "base/utf.h"
+#include "base/wipe.h"
 
 namespace vv::api {
 
@@ -168,6 +169,8 @@ Result<std::string> HttpResponse::read_all(std::size_t limit) {
     done_ = true;
     return make_error("Odgovor strežnika je prevelik (več kot " + std::to_string(limit) + " B).");
   }
+  // One buffer of the announced size: growing would leave copies of the body behind.
+  if (framing_.kind == net::BodyFraming::Length) out.reserve(static_cast<std::size_t>(framing_.length));
   char buf[16384];
   for (;;) {
     auto got = read_some(buf, sizeof buf);
@@ -194,6 +197,13 @@ HttpOutcome HttpClient::send(const HttpRequest& request) {
   if (!parsed) return {std::nullopt, failure(FailureKind::Other, "neveljaven naslov (" + parsed.error().message + ")")};
   net::Url url = std::move(parsed.value());
   HttpRequest current = request;
+  // The copy goes the way the caller's body goes: a body may carry a password.
+  struct WipeBody {
+    HttpRequest& r;
+    ~WipeBody() {
+      if (r.body) wipe(*r.body);
+    }
+  } wipe_copy{current};
   for (int redirects = 0;; ++redirects) {
     HttpOutcome out = send_one(url, current, deadline);
     if (!out.response || !is_redirect(out.response->status())) return out;

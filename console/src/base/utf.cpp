@@ -100,8 +100,24 @@ bool is_valid_utf8(std::string_view s) {
 }
 
 std::string to_valid_utf8(std::string_view s) {
+  // A replaced byte takes three: measure first, so a large message is never
+  // held in a growing copy beside the one it becomes.
+  std::size_t size = 0;
+  bool valid = true;
+  for (std::size_t i = 0; i < s.size();) {
+    char32_t cp;
+    std::size_t len;
+    if (decode_one(s, i, cp, len)) {
+      size += len;
+    } else {
+      size += 3;
+      valid = false;
+    }
+    i += len;
+  }
+  if (valid) return std::string(s);
   std::string out;
-  out.reserve(s.size());
+  out.reserve(size);
   for (std::size_t i = 0; i < s.size();) {
     char32_t cp;
     std::size_t len;
@@ -110,6 +126,21 @@ std::string to_valid_utf8(std::string_view s) {
     i += len;
   }
   return out;
+}
+
+std::string_view utf8_head(std::string_view s, std::size_t max_bytes) {
+  if (s.size() <= max_bytes) return s;
+  // A character has at most three continuation bytes; a longer run is invalid anyway.
+  std::size_t cut = max_bytes;
+  for (int k = 0; k < 3 && cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80; ++k) --cut;
+  return s.substr(0, cut);
+}
+
+std::string_view utf8_tail(std::string_view s, std::size_t max_bytes) {
+  if (s.size() <= max_bytes) return s;
+  std::size_t cut = s.size() - max_bytes;
+  for (int k = 0; k < 3 && cut < s.size() && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80; ++k) ++cut;
+  return s.substr(cut);
 }
 
 std::size_t utf8_char_len(std::string_view s, std::size_t i) {

@@ -10,7 +10,12 @@ std::wstring widen(std::string_view utf8);
 std::string narrow(std::wstring_view utf16);
 
 bool is_valid_utf8(std::string_view text);
-std::string to_valid_utf8(std::string_view text);  // invalid bytes become U+FFFD
+// Invalid bytes become U+FFFD, in one allocation of exactly the result's size.
+std::string to_valid_utf8(std::string_view text);
+// At most max_bytes of the text's beginning or end, cut where no character
+// (valid UTF-8 or not) is split: for texts kept short before they are repaired.
+std::string_view utf8_head(std::string_view text, std::size_t max_bytes);
+std::string_view utf8_tail(std::string_view text, std::size_t max_bytes);
 
 // Length in bytes of the UTF-8 sequence starting at text[i] (1 for a stray byte).
 std::size_t utf8_char_len(std::string_view text, std::size_t i);

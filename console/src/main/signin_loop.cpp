@@ -7,6 +7,7 @@
 #include "main/main.h"
 #include "main/saved_signin.h"
 #include "main/signin_window.h"
+#include "remote/keyboard_hook.h"
 #include "remote/session_registry.h"
 #include "shell/shell.h"
 #include "update/update.h"
@@ -63,13 +64,16 @@ void signin_passes(settings::Settings& settings) {
     // Never joined: it holds its own reference to the client and ends by itself. Without
     // a thread for it the main window's periodic check tries again.
     (void)start_detached("", [client] { update::check_thread(client); });
-    const Result<bool> shell_outcome = shell::run_shell(std::move(client), settings);
+    // The loop keeps a reference for the sign-out: the sessions end on the
+    // server and report their quality before the logout revokes the sign-in.
+    const Result<bool> shell_outcome = shell::run_shell(client, settings);
     if (!shell_outcome) fatal_start_error("glavnega okna", shell_outcome.error());
     const bool again = shell_outcome && *shell_outcome;
     log::write(log::Level::Info, "zagon",
                std::string("glavno okno zaprto (ponovna prijava: ") + (again ? "true" : "false") + ")");
     remote::close_sessions();
     if (!again) return;
+    api::sign_out(client);
   }
 }
 
@@ -77,6 +81,8 @@ void signin_passes(settings::Settings& settings) {
 
 void run_signin_loop(settings::Settings& settings) {
   signin_passes(settings);
+  // Before the statics go: the hook thread reads the session registry.
+  remote::stop_keyboard_hook();
   // A quick end must not cut off the system line of the log's start-up thread.
   wait_for_log_sys();
 }

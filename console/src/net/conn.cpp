@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "base/utf.h"
+#include "base/wipe.h"
 
 namespace vv::net {
 
@@ -358,6 +359,7 @@ Status Conn::flush(Deadline deadline) {
   if (tls_ && tls_->broken) return make_error("TLS encrypt failed");
   std::size_t sent = 0;
   Status st = raw_send(out_, deadline, &sent);
+  wipe(out_.data(), sent);  // a request body may carry a password; the sent bytes are not kept
   out_.erase(0, sent);
   return st;
 }

@@ -40,6 +40,11 @@ Result<std::string> validate_server_url(std::string_view text);
 // The default server on port 443 when the base is the default server on another port.
 std::optional<std::string> alternative_base_url(std::string_view base);
 
+// A path (with query) from the server that may follow the host in a request
+// line: one leading "/" (not "//", which would name another host), and no
+// control character, space or backslash that could split or bend the request.
+bool is_request_path(std::string_view path);
+
 // RFC 3986 unreserved characters stay, everything else becomes %XX (upper case).
 std::string percent_encode(std::string_view text);
 // application/x-www-form-urlencoded: name=value pairs joined with '&', blanks as '+'.

@@ -78,6 +78,7 @@ Result<WebSocket> open_at(const SockAddr& addr, const WsTarget& target, const st
 }  // namespace
 
 Result<WsTarget> websocket_target(const std::string& base, const std::string& path) {
+  if (!is_request_path(path)) return make_error("Pot povezave strežnika ni veljavna.");
   auto url = parse_url(base);
   if (!url) return std::move(url).error();
   if (url->host.empty()) return make_error("manjka naslov strežnika");
@@ -210,10 +211,13 @@ Status WebSocket::write(const WsMessage& message) {
 
 Status WebSocket::flush() { return conn_->flush(std::nullopt); }
 
-Status WebSocket::close(std::uint16_t code, std::string_view reason) {
+Status WebSocket::close(std::optional<std::uint16_t> code, std::string_view reason) {
   if (close_sent_) return {};
-  std::string payload{static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
-  payload.append(reason.substr(0, 123));
+  std::string payload;
+  if (code) {
+    payload = {static_cast<char>(*code >> 8), static_cast<char>(*code & 0xFF)};
+    payload.append(reason.substr(0, 123));
+  }
   if (auto st = send_frame(Opcode::Close, payload); !st) return st;
   close_sent_ = true;
   return conn_->flush(std::nullopt);

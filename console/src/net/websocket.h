@@ -25,7 +25,8 @@ class WebSocket {
   // Adds a message to the outgoing buffer (sent now when it has grown large).
   Status write(const WsMessage& message);
   Status flush();
-  Status close(std::uint16_t code = 1000, std::string_view reason = {});
+  // Without a code the Close frame is empty (a reason needs a code).
+  Status close(std::optional<std::uint16_t> code = std::nullopt, std::string_view reason = {});
 
   // The duplicated handle: set it non-blocking with ioctlsocket(FIONBIO) and
   // wait on it with WSAPoll. Closed with the connection.

@@ -4,19 +4,29 @@
 
 
 namespace vv::p2p {
+namespace {
 
-void send_start(const PeerHandle& peer) { peer.commands->send(PeerCommand{PeerCommand::Start}); }
+// Shutdown always goes: it is sent once, and it is what ends the thread.
+void post(const PeerHandle& peer, PeerCommand c) {
+  if (!peer.running->load()) return;
+  if (c.kind != PeerCommand::Shutdown && peer.commands->size() >= max_peer_commands) return;
+  peer.commands->send(std::move(c));
+}
+
+}  // namespace
+
+void send_start(const PeerHandle& peer) { post(peer, PeerCommand{PeerCommand::Start}); }
 
 void send_stop(const PeerHandle& peer) {
   peer.direct->store(false);
-  peer.commands->send(PeerCommand{PeerCommand::Stop});
+  post(peer, PeerCommand{PeerCommand::Stop});
 }
 
 bool send_relay_mode(const PeerHandle& peer, bool direct) {
   const bool before = peer.direct->exchange(direct);
   PeerCommand c{PeerCommand::RelayMode};
   c.direct = direct;
-  peer.commands->send(std::move(c));
+  post(peer, std::move(c));
   return before != direct;
 }
 
@@ -24,10 +34,10 @@ void forward_signal(const PeerHandle& peer, std::uint8_t signal_kind, std::strin
   PeerCommand c{PeerCommand::Signal};
   c.signal_kind = signal_kind;
   c.text = std::move(text);
-  peer.commands->send(std::move(c));
+  post(peer, std::move(c));
 }
 
-void send_shutdown(const PeerHandle& peer) { peer.commands->send(PeerCommand{PeerCommand::Shutdown}); }
+void send_shutdown(const PeerHandle& peer) { post(peer, PeerCommand{PeerCommand::Shutdown}); }
 
 std::vector<std::string> take_direct_messages(const PeerHandle& peer) {
   std::vector<std::string> out;

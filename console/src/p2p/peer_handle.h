@@ -27,6 +27,9 @@ struct PeerCommand {
 };
 
 constexpr std::size_t max_direct_inbox = 256;
+// Commands waiting for a peer thread that is slow to take them; the agent
+// decides how many arrive.
+constexpr std::size_t max_peer_commands = 256;
 
 struct DirectInbox {
   SrwLock lock;
@@ -69,6 +72,9 @@ class RelaySender {
 
 struct PeerHandle {
   SharedChannel<PeerCommand> commands = make_channel<PeerCommand>();
+  // Set by the peer thread while it runs: without one nothing would ever
+  // take the commands, so none are queued.
+  std::shared_ptr<std::atomic<bool>> running = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<DirectInbox> inbox = std::make_shared<DirectInbox>();
   std::shared_ptr<std::atomic<bool>> direct = std::make_shared<std::atomic<bool>>(false);
 };

@@ -404,8 +404,14 @@ bool start_peer_thread(const PeerHandle& handle, RelaySender relay, std::shared_
   const PeerSettings settings = read_peer_settings();
   auto system = make_system_peer_env(settings);
   PeerThreadState s = make_peer_state(handle, std::move(relay), std::move(stats), settings, *system);
-  return start_detached("", [s = std::move(s), system = std::move(system)]() mutable { peer_thread(std::move(s)); })
-      .ok();
+  // Set before the thread exists, so no command sent right after is dropped.
+  handle.running->store(true);
+  const bool started = start_detached("", [s = std::move(s), system = std::move(system), running = handle.running]() mutable {
+                         peer_thread(std::move(s));
+                         running->store(false);
+                       }).ok();
+  if (!started) handle.running->store(false);
+  return started;
 }
 
 }  // namespace vv::p2p

@@ -192,7 +192,7 @@ PumpEnd pump(Thread& t, net::WebSocket& ws) {
     }
 
     if (t.closed()) {
-      (void)ws.close(1000);
+      (void)ws.close();
       (void)ws.flush();
       return PumpEnd::WindowClosed;
     }
@@ -252,6 +252,9 @@ void run(Thread& t) {
       if (t.closed()) return;
     }
     set_text(s.status_text, std::string(disconnected_status));
+    // The window shows it, and a window waiting for the computer to go away
+    // (a log-off or restart) closes on it.
+    signal_render(s.render_event);
     retry_pause(t);
   }
 }
@@ -266,13 +269,13 @@ void connection_thread(ConnectionInputs inputs) {
   t.peer = p2p::PeerHandle{};
   // Idle until the agent offers a direct path; ends with the Shutdown below.
   (void)p2p::start_peer_thread(t.peer, make_relay_sender(session), session->ice);
-  if (auto made = t.in.make_handler ? t.in.make_handler(session, t.in.window, t.peer)
+  if (auto made = t.in.make_handler ? t.in.make_handler(session, t.peer)
                                     : Result<std::unique_ptr<IncomingHandler>>(make_error("Ni obdelovalca sporočil."))) {
     t.handler = std::move(made).value();
     run(t);
   }
   timeEndPeriod(1);
-  wake_window(t.in.window);
+  wake_session_window(*session);
   p2p::send_shutdown(t.peer);
   t.handler.reset();
   wipe(t.in.ticket);

@@ -36,14 +36,13 @@ class IncomingHandler {
 // Made once when the thread starts, with the thread's peer handle; a failure
 // ends the thread at once, with nothing connected.
 using HandlerFactory =
-    std::function<Result<std::unique_ptr<IncomingHandler>>(const Session& session, HWND window, const p2p::PeerHandle& peer)>;
+    std::function<Result<std::unique_ptr<IncomingHandler>>(const Session& session, const p2p::PeerHandle& peer)>;
 
 struct ConnectionInputs {
   api::Client client;       // the signed-in client: its server and its fail-over policy
   std::string viewer_path;  // from the session description
   std::string ticket;       // the relay's first message; never logged, wiped at the end
-  Session session;
-  HWND window = nullptr;
+  Session session;  // its window slot names the window the thread wakes
   std::uint8_t quality = 0;
   std::uint8_t fps = 0;
   HandlerFactory make_handler;

@@ -23,15 +23,14 @@ class DecodingHandler final : public IncomingHandler {
 
 }  // namespace
 
-Result<std::unique_ptr<IncomingHandler>> make_incoming_handler(const Session& session, HWND window,
-                                                              const p2p::PeerHandle& peer) {
+Result<std::unique_ptr<IncomingHandler>> make_incoming_handler(const Session& session, const p2p::PeerHandle& peer) {
   Microsoft::WRL::ComPtr<IWICImagingFactory> imaging;
   const HRESULT hr =
       CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&imaging));
   if (FAILED(hr) || !imaging)
     return make_sys_error(static_cast<std::uint32_t>(hr), "Dekodirnika slik (WIC) ni mogoče ustvariti.");
   std::unique_ptr<IncomingHandler> handler =
-      std::make_unique<DecodingHandler>(make_decode_context(session, imaging.Get(), window));
+      std::make_unique<DecodingHandler>(make_decode_context(session, imaging.Get()));
   return handler;
 }
 

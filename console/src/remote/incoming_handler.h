@@ -8,7 +8,6 @@
 namespace vv::remote {
 
 // A HandlerFactory: the thread has initialised COM.
-Result<std::unique_ptr<IncomingHandler>> make_incoming_handler(const Session& session, HWND window,
-                                                              const p2p::PeerHandle& peer);
+Result<std::unique_ptr<IncomingHandler>> make_incoming_handler(const Session& session, const p2p::PeerHandle& peer);
 
 }  // namespace vv::remote

@@ -16,11 +16,7 @@
 namespace vv::remote {
 namespace {
 
-// A context without a window (a test, a player before its window) wakes nobody:
-// a null window would post to the calling thread's own queue.
-void wake(const DecodeContext& c) {
-  if (c.window) wake(c);
-}
+void wake(const DecodeContext& c) { wake_session_window(*c.session); }
 
 template <class T>
 void put(Locked<T>& slot, T value) {
@@ -66,12 +62,9 @@ std::string local_hour_minute() {
 }
 
 void handle_chat(DecodeContext& c, std::string_view m) {
-  auto text = decode_text(m);
+  auto text = decode_text(m, chat_line_limit, false);
   if (!text) return;
-  {
-    std::lock_guard lock(c.session->chat.lock);
-    c.session->chat.value.push_back(ChatLine{std::move(*text), false, local_hour_minute()});
-  }
+  append_chat_line(*c.session, ChatLine{std::move(*text), false, local_hour_minute()});
   bool hidden = false;
   files::env(L"KX_HIDDEN", &hidden);
   if (!hidden) MessageBeep(MB_ICONINFORMATION);
@@ -121,11 +114,10 @@ void handle_forward_close(DecodeContext& c, std::string_view m) {
 
 }  // namespace
 
-DecodeContext make_decode_context(Session session, IWICImagingFactory* imaging, HWND window, Clock now) {
+DecodeContext make_decode_context(Session session, IWICImagingFactory* imaging, Clock now) {
   DecodeContext c;
   c.session = std::move(session);
   c.imaging = imaging;
-  c.window = window;
   c.now = now;
   c.last_key_frame_request = now();
   return c;
@@ -202,13 +194,15 @@ std::optional<std::string> handle_session_message(DecodeContext& c, std::string_
       }
       break;
     case SessionMessageKind::TerminalOutput:
-      if (auto text = decode_text(m)) {
+      // Output longer than the limit leaves only its own end after the cut
+      // below, so only that end is repaired.
+      if (auto text = decode_text(m, terminal_text_limit, true)) {
         append_terminal(c, *text);
         wake(c);
       }
       break;
     case SessionMessageKind::TerminalClosed:
-      if (auto text = decode_text(m)) {
+      if (auto text = decode_text(m, terminal_text_limit, true)) {
         append_terminal(c, text->empty() ? std::string_view("Ukazni poziv je zaprt.\n") : std::string_view(*text));
         s.terminal_open.store(false);
         wake(c);

@@ -35,14 +35,14 @@ struct DecodeContext {
   std::optional<h264dec::Decoder> decoder;       // made by a key frame
   Session session;
   Microsoft::WRL::ComPtr<IWICImagingFactory> imaging;
-  HWND window = nullptr;
   std::uint64_t direct_messages = 0;
   bool tiles_fallback = false;  // once set, H.264 messages are only acknowledged
   Clock now = &std::chrono::steady_clock::now;
 };
 
-// The last key-frame request is the moment the context is made.
-DecodeContext make_decode_context(Session session, IWICImagingFactory* imaging, HWND window,
+// The last key-frame request is the moment the context is made. Texts, chat
+// and the other slots wake the window the session names (set_session_window).
+DecodeContext make_decode_context(Session session, IWICImagingFactory* imaging,
                                   Clock now = &std::chrono::steady_clock::now);
 
 // Returns the close reason of a status message with code 2; none otherwise.

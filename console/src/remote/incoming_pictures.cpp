@@ -5,6 +5,7 @@
 #include "gfx/image.h"
 #include "log/log.h"
 #include "remote/incoming_messages.h"
+#include "remote/pending_tiles.h"
 
 namespace vv::remote {
 namespace {
@@ -21,8 +22,22 @@ void handle_tiles(DecodeContext& c, std::string_view m) {
   auto message = decode_tiles(m);
   if (!message) return;
   bool damaged = message->damaged;
+  ScreenSize screen;
+  {
+    std::lock_guard lock(s.picture_lock);
+    screen = {s.picture.screen_width, s.picture.screen_height};
+  }
+  const std::uint64_t budget = tile_budget(screen);
+  std::uint64_t decoded_bytes = 0;
   std::vector<DecodedTile> decoded;
   for (const TileRef& tile : message->tiles) {
+    // A tile the window could never draw is not decoded at all.
+    if (!tile_on_screen(screen, tile.x, tile.y, tile.width, tile.height)) continue;
+    const std::uint64_t bytes = tile_bytes(tile.width, tile.height);
+    if (decoded_bytes + bytes > budget || decoded.size() == max_tiles) {  // more than one screen in one message
+      damaged = true;
+      break;
+    }
     // Sizes are checked before decoding, so a lying header costs nothing.
     auto image = c.imaging ? gfx::decode_image_limited(c.imaging.Get(), tile.image, tile.width, tile.height)
                            : Result<gfx::Image>(make_error("WIC"));
@@ -30,18 +45,13 @@ void handle_tiles(DecodeContext& c, std::string_view m) {
       damaged = true;
       continue;
     }
+    decoded_bytes += bytes;
     decoded.push_back(DecodedTile{std::move(image->pixels), tile.x, tile.y, tile.width, tile.height});
   }
   if (!decoded.empty()) {
     s.picture_kind.store(static_cast<std::uint8_t>(PictureKind::Tiles));
     std::lock_guard lock(s.picture_lock);
-    auto& pending = s.picture.pending_tiles;
-    for (DecodedTile& tile : decoded) {
-      std::erase_if(pending, [&](const DecodedTile& p) {
-        return p.x == tile.x && p.y == tile.y && p.width == tile.width && p.height == tile.height;
-      });
-      pending.push_back(std::move(tile));
-    }
+    if (!add_pending_tiles(s.picture.pending_tiles, std::move(decoded), 2 * budget)) damaged = true;
   }
   s.pictures_handled.fetch_add(1);
   acknowledge(c, message->frame);

@@ -1,7 +1,11 @@
 #include "remote/keyboard_hook.h"
 
+#include <atomic>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
+#include "base/threads.h"
 #include "base/worker.h"
 #include "log/log.h"
 #include "remote/session_registry.h"
@@ -107,6 +111,23 @@ LRESULT CALLBACK keyboard_hook_proc(int code, WPARAM wparam, LPARAM lparam) {
   return CallNextHookEx(nullptr, code, wparam, lparam);
 }
 
+namespace {
+
+struct HookThread {
+  std::mutex lock;
+  std::thread thread;
+  std::atomic<DWORD> id{0};
+  std::atomic<bool> finished{false};
+};
+// Never destroyed: a thread object that is still joinable would end the
+// process from a static destructor.
+HookThread& hook_thread() {
+  static HookThread* const holder = new HookThread;
+  return *holder;
+}
+
+}  // namespace
+
 void keyboard_hook_thread() {
   HMODULE module = GetModuleHandleW(nullptr);
   HHOOK hook = SetWindowsHookExW(WH_KEYBOARD_LL, keyboard_hook_proc, module, 0);
@@ -114,23 +135,60 @@ void keyboard_hook_thread() {
     log::event("keyboard hook failed");
     return;
   }
-  // The hook lives as long as the process; the loop only runs it.
+  // The hook lives until stop_keyboard_hook posts WM_QUIT; the loop only runs it.
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+  UnhookWindowsHookEx(hook);
 }
 
 void start_keyboard_hook() {
-  // Once per process; a start the system refused is tried again by the next session window.
-  static std::mutex lock;
-  static bool started = false;
-  std::lock_guard guard(lock);
-  if (started) return;
-  const Status s = start_detached("remote-keyboard-hook", [] { keyboard_hook_thread(); });
-  if (!s) {
-    log::write(log::Level::Warn, "seja", "tipke sistema ne gredo v sejo: " + s.error().message);
+  HookThread& h = hook_thread();
+  std::lock_guard guard(h.lock);
+  if (h.thread.joinable()) {
+    if (!h.finished.load()) return;
+    h.thread.join();  // it ended by itself: the hook could not be set
+  }
+  h.finished.store(false);
+  h.id.store(0);
+  std::thread t;
+  if (!threads::starts_fail_for_tests()) {
+    try {
+      t = std::thread([&h] {
+        threads::set_current_name("remote-keyboard-hook");
+        MSG msg;
+        PeekMessageW(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);  // the queue WM_QUIT goes to
+        h.id.store(GetCurrentThreadId());
+        keyboard_hook_thread();
+        h.finished.store(true);
+      });
+    } catch (const std::system_error&) {
+    }
+  }
+  // A start the system refused is tried again by the next session window.
+  if (!t.joinable()) {
+    log::write(log::Level::Warn, "seja", "tipke sistema ne gredo v sejo: " + thread_start_error().message);
     return;
   }
-  started = true;
+  h.thread = std::move(t);
+}
+
+void stop_keyboard_hook() {
+  HookThread& h = hook_thread();
+  std::lock_guard guard(h.lock);
+  if (!h.thread.joinable()) return;
+  // Until the thread has its queue the post fails; it may also have ended by itself.
+  while (!h.finished.load()) {
+    const DWORD id = h.id.load();
+    if (id != 0 && PostThreadMessageW(id, WM_QUIT, 0, 0)) break;
+    Sleep(5);
+  }
+  h.thread.join();
+}
+
+bool keyboard_hook_running() {
+  HookThread& h = hook_thread();
+  std::lock_guard guard(h.lock);
+  return h.thread.joinable() && !h.finished.load();
 }
 
 }  // namespace vv::remote

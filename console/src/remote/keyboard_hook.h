@@ -12,6 +12,11 @@ namespace vv::remote {
 
 // Starts the "remote-keyboard-hook" thread once per process.
 void start_keyboard_hook();
+// Ends that thread and waits for it; called before the process ends, so the
+// hook never reads a registry that is already gone. A later session window
+// starts it again.
+void stop_keyboard_hook();
+bool keyboard_hook_running();
 void keyboard_hook_thread();
 LRESULT CALLBACK keyboard_hook_proc(int code, WPARAM wparam, LPARAM lparam);
 

@@ -4,23 +4,47 @@
 
 namespace vv::remote {
 
-void apply_picture_changes(SessionShared& s, VideoPipeline& p, ID3D11Device* device, ID3D11DeviceContext* context) {
+PictureChanges take_picture_changes(SessionShared& s) {
+  PictureChanges out;
   std::lock_guard lock(s.picture_lock);
   PictureSlots& slot = s.picture;
   if (slot.size_changed) {
     slot.size_changed = 0;
-    const std::uint32_t w = slot.screen_width, h = slot.screen_height;
+    out.new_size = ScreenSize{slot.screen_width, slot.screen_height};
+  }
+  out.frame = std::move(slot.frame);
+  slot.frame.reset();
+  out.tiles = std::move(slot.pending_tiles);
+  slot.pending_tiles.clear();
+  return out;
+}
+
+void upload_picture_changes(PictureChanges& changes, VideoPipeline& p, ID3D11Device* device,
+                            ID3D11DeviceContext* context) {
+  if (changes.new_size) {
+    const auto [w, h] = *changes.new_size;
     if (w >= 1 && w <= max_picture_side && h >= 1 && h <= max_picture_side)
       (void)resize_textures(p, device, context, w, h);  // a failure keeps the old texture for this frame
   }
-  if (slot.frame) {
-    (void)upload_frame(p, device, context, *slot.frame);
-    slot.spare = std::move(slot.frame);
-    slot.frame.reset();
-  }
-  for (const DecodedTile& tile : slot.pending_tiles)
+  if (changes.frame) (void)upload_frame(p, device, context, *changes.frame);
+  for (const DecodedTile& tile : changes.tiles)
     (void)copy_tile(p, context, tile.x, tile.y, tile.width, tile.height, tile.pixels.data(), tile.pixels.size());
-  slot.pending_tiles.clear();
+  changes.tiles.clear();
+}
+
+void give_back_frame(SessionShared& s, std::optional<h264dec::Nv12Frame> frame) {
+  if (!frame) return;
+  std::lock_guard lock(s.picture_lock);
+  // A decoder that put a buffer back meanwhile keeps its own.
+  if (!s.picture.spare) s.picture.spare = std::move(frame);
+}
+
+bool apply_picture_changes(SessionShared& s, VideoPipeline& p, ID3D11Device* device, ID3D11DeviceContext* context) {
+  PictureChanges changes = take_picture_changes(s);
+  if (!changes.any()) return false;
+  upload_picture_changes(changes, p, device, context);
+  give_back_frame(s, std::move(changes.frame));
+  return true;
 }
 
 bool follow_renderer(SessionShared& s, VideoPipeline& p, const gfx::Renderer& r) {

@@ -43,8 +43,9 @@ PlayerState make_player_state(std::string title, files::File file, IWICImagingFa
   p.bytes_after_magic = size && *size >= recording_magic.size() ? *size - recording_magic.size() : 0;
   p.reader = file_reader(p.file.get(), p.bytes_after_magic);
   p.pending = read_recording_record(p.reader);
-  p.session = new_session_state(nullptr, false);
-  p.context = make_decode_context(p.session, imaging, window, now);
+  p.session = new_session_state(OwnedHandle{}, false);
+  set_session_window(*p.session, window);  // its own thread's window, gone only with the player
+  p.context = make_decode_context(p.session, imaging, now);
   p.previous = now();
   return p;
 }

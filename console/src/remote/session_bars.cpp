@@ -26,27 +26,37 @@ constexpr float button_gap = 2, toggle_gap = 12, toggle_size = 32;
 
 kit::MenuItem item(const char* label, std::uint32_t command, bool checked) { return {label, command, checked}; }
 
-kit::Menu view_menu(const BarsState& b, float button_x, float window_w) {
+// A menu opens at its button's left edge, kept 5 DIPs inside the window.
+kit::Menu menu_at(const BarsState& b, std::vector<kit::MenuItem> items, float button_x, float window_w) {
   kit::Menu m;
-  m.items = {item("Prilagodi oknu", fit_command, b.mode == ScaleMode::Fit),
-             item("Zapolni okno (obreži robove)", fill_command, b.mode == ScaleMode::Fill),
-             item("Zapolni okno (raztegni)", stretch_command, b.mode == ScaleMode::Stretch),
-             item("Prava velikost (1:1)", actual_command, b.mode == ScaleMode::Actual),
-             item("", 0, false),
-             item("Celozaslonsko (F11)", full_screen_command, b.full_screen.has_value() && !b.spanning)};
+  m.items = std::move(items);
   m.x = std::min(button_x, std::max(window_w - 295, 0.0f));
   m.y = b.full_screen ? 60 : 82;
   m.width = menu_width;
   return m;
 }
 
-kit::Menu more_menu(const SessionShared& s, float button_x, float window_w, bool full_screen) {
-  kit::Menu m;
-  m.items = {item("Pogovor s stranko (mikrofon)", voice_command, s.voice_on.load())};
-  m.x = std::min(button_x, std::max(window_w - 295, 0.0f));
-  m.y = full_screen ? 60 : 82;
-  m.width = menu_width;
-  return m;
+kit::Menu view_menu(const BarsState& b, float button_x, float window_w) {
+  return menu_at(b, {item("Prilagodi oknu", fit_command, b.mode == ScaleMode::Fit),
+             item("Zapolni okno (obreži robove)", fill_command, b.mode == ScaleMode::Fill),
+             item("Zapolni okno (raztegni)", stretch_command, b.mode == ScaleMode::Stretch),
+             item("Prava velikost (1:1)", actual_command, b.mode == ScaleMode::Actual),
+             item("", 0, false),
+             item("Celozaslonsko (F11)", full_screen_command, b.full_screen.has_value() && !b.spanning)},
+                 button_x, window_w);
+}
+
+kit::Menu computer_menu(const BarsState& b, SessionShared& s, float button_x, float window_w) {
+  std::vector<std::string> accounts;
+  {
+    std::lock_guard lock(s.accounts.lock);
+    accounts = s.accounts.value;
+  }
+  return menu_at(b, computer_menu_items(accounts), button_x, window_w);
+}
+
+kit::Menu more_menu(const BarsState& b, const SessionShared& s, float button_x, float window_w) {
+  return menu_at(b, {item("Pogovor s stranko (mikrofon)", voice_command, s.voice_on.load())}, button_x, window_w);
 }
 
 // A toolbar toggle: highlighted while on.
@@ -70,12 +80,13 @@ std::string status_text(SessionShared& s, const std::string& statistics) {
 }
 
 bool draw_caption(kit::Ui& ui, SessionShared& s, const BarsInput& in, float width) {
+  const std::string& device_name = in.start.device_name;
   gfx::Renderer& r = ui.renderer;
   const kit::Palette& pal = ui.palette;
   gfx::fill_rect(r, {0, 0, width, caption_h}, pal.bg);
   const gfx::TextStyle name_style{14, 600, 0};
-  const float name_w = std::clamp(gfx::measure_text_width(r, in.device_name, name_style), 70.0f, 202.0f);
-  gfx::draw_text(r, in.device_name, {45, 0, name_w, caption_h}, name_style, pal.text, gfx::align_left);
+  const float name_w = std::clamp(gfx::measure_text_width(r, device_name, name_style), 70.0f, 202.0f);
+  gfx::draw_text(r, device_name, {45, 0, name_w, caption_h}, name_style, pal.text, gfx::align_left);
   const bool connected = get_text(s.status_text).empty();
   const float pill_x = name_w + 55, pill_w = connected ? 89.0f : 125.0f;
   gfx::fill_rounded_rect(r, {pill_x, 10, pill_w, 20}, 10, connected ? (pal.success & 0x00FFFFFF) | 0x2E000000 : pal.surface_raised);
@@ -154,7 +165,8 @@ bool run_bars_command(BarsState& b, kit::Ui& ui, std::uint32_t command, const Ba
   }
 }
 
-bool draw_bars(BarsState& b, kit::Ui& ui, SessionShared& s, const BarsInput& in) {
+bool draw_bars(BarsState& b, kit::Ui& ui, const BarsInput& in) {
+  SessionShared& s = *in.session;
   gfx::Renderer& r = ui.renderer;
   const kit::Palette& pal = ui.palette;
   const float width = kit::window_width_dips(ui);
@@ -176,9 +188,13 @@ bool draw_bars(BarsState& b, kit::Ui& ui, SessionShared& s, const BarsInput& in)
     const gfx::TextStyle label{13, 600, 0};
     if (kit::styled_button(ui, "r.pic", {12, y, 77, 32}, "Pogled ▾", kit::ButtonStyle::Subtle, label, true))
       b.menu = view_menu(b, 12, width);
-    const float more_x = 12 + 77 + button_gap;
+    // The row keeps its order (View, Computer, More); the other menus come with their features.
+    const float pc_x = 12 + 77 + button_gap;
+    if (kit::styled_button(ui, "r.pc", {pc_x, y, 100, 32}, "Računalnik ▾", kit::ButtonStyle::Subtle, label, true))
+      b.menu = computer_menu(b, s, pc_x, width);
+    const float more_x = pc_x + 100 + button_gap;
     if (kit::styled_button(ui, "r.more", {more_x, y, 60, 32}, "Več ▾", kit::ButtonStyle::Subtle, label, true))
-      b.menu = more_menu(s, more_x, width, b.full_screen.has_value());
+      b.menu = more_menu(b, s, more_x, width);
     const bool sound = s.sound_on.load();
     if (toggle_button(ui, "r.sound", {more_x + 60 + toggle_gap, y, toggle_size, toggle_size}, sound,
                       sound ? "\xEE\x9D\xA7" : "\xEE\x9D\x8F", sound ? "Izklopi zvok" : "Vklopi zvok"))
@@ -187,7 +203,15 @@ bool draw_bars(BarsState& b, kit::Ui& ui, SessionShared& s, const BarsInput& in)
     close |= kit::styled_button(ui, "r.end", {width - 12 - end_w, y, end_w, 32}, "Prekini", kit::ButtonStyle::Danger,
                                 label, true);
   }
-  if (const std::uint32_t chosen = kit::popup_menu(ui, b.menu)) run_bars_command(b, ui, chosen, in);
+  if (const std::uint32_t chosen = kit::popup_menu(ui, b.menu)) {
+    if (!run_bars_command(b, ui, chosen, in))
+      (void)run_computer_command(chosen, ui, ComputerCommandInput{in.start, in.session}, b.dialog);
+  }
+  if (b.dialog) {
+    const kit::DialogOutcome outcome = kit::run_modal_dialog(ui, b.dialog->dialog);
+    if (outcome == kit::dialog_confirmed) confirm_computer_command(s, b.dialog->purpose);
+    if (outcome != kit::dialog_open) b.dialog.reset();
+  }
   return close;
 }
 

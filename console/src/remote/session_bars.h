@@ -1,9 +1,9 @@
 #pragma once
 // The bars over the session picture: the caption band of the windowed mode
 // (device name, connection pill, status line, window buttons) and the toolbar
-// row with the View menu (scale modes, full screen), the More menu (voice),
-// the sound toggle and "Prekini"; and the card shown until the first picture
-// arrives.
+// row with the View menu (scale modes, full screen), the Computer menu, the
+// More menu (voice), the sound toggle and "Prekini"; and the card shown until
+// the first picture arrives.
 #include <windows.h>
 
 #include <optional>
@@ -11,6 +11,7 @@
 
 #include "kit/table_layout.h"
 #include "kit/ui.h"
+#include "remote/computer_menu.h"
 #include "remote/picture_layout.h"
 #include "remote/session_state.h"
 #include "remote/session_window.h"
@@ -25,22 +26,23 @@ struct BarsState {
   bool folded = false;
   bool toggle_full_screen_next = false;
   std::optional<kit::Menu> menu;
+  std::optional<PendingDialog> dialog;
 };
 
 struct BarsInput {
-  const std::string& device_name;
+  const SessionStart& start;
+  const Session& session;
   const std::string& statistics;  // the status line of the last second
   HWND window = nullptr;
-  const Session& session;
   std::optional<voice::Capture>& microphone;  // while voice is on
 };
 
 // Whether the toolbar is over the picture this frame (pinned, or folded with
 // the pointer near the top or a menu open).
 bool toolbar_shown(const BarsState& b, const kit::Ui& ui);
-// Draws the bars and carries out their buttons and menu commands; true when
-// the technician asked to close the session.
-bool draw_bars(BarsState& b, kit::Ui& ui, SessionShared& s, const BarsInput& in);
+// Draws the bars and carries out their buttons and menu commands, then runs
+// the pending confirmation; true when the technician asked to close the session.
+bool draw_bars(BarsState& b, kit::Ui& ui, const BarsInput& in);
 // A menu command of the bars (scale modes, full screen, voice); false for others.
 bool run_bars_command(BarsState& b, kit::Ui& ui, std::uint32_t command, const BarsInput& in);
 // inset: the picture area's top in DIPs; seconds since the loop started.

@@ -229,7 +229,7 @@ Result<TilesMessage> decode_tiles(std::string_view m) {
 
 Result<StatusMessage> decode_status(std::string_view m) {
   if (auto e = check(m, SessionMessageKind::Status)) return *e;
-  return StatusMessage{byte_at(m, 1), to_valid_utf8(m.substr(2))};
+  return StatusMessage{byte_at(m, 1), to_valid_utf8(utf8_head(m.substr(2), status_text_limit))};
 }
 
 Result<CursorShape> decode_cursor_shape(std::string_view m) {
@@ -247,11 +247,14 @@ Result<H264Picture> decode_h264(std::string_view m) {
   return H264Picture{*read_u32(m, 1), (byte_at(m, 5) & 1) != 0, byte_at(m, 6), m.substr(7)};
 }
 
-Result<std::string> decode_text(std::string_view m) {
+Result<std::string> decode_text(std::string_view m) { return decode_text(m, m.size(), false); }
+
+Result<std::string> decode_text(std::string_view m, std::size_t limit, bool keep_end) {
   if (m.empty()) return too_short(m);
   const auto minimum = incoming_minimum_length(byte_at(m, 0));
   if (minimum && m.size() < *minimum) return too_short(m);
-  return to_valid_utf8(m.substr(1));
+  const std::string_view text = m.substr(1);
+  return to_valid_utf8(keep_end ? utf8_tail(text, limit) : utf8_head(text, limit));
 }
 
 Result<std::string_view> decode_payload(std::string_view m) {

@@ -151,9 +151,12 @@ Result<TilesMessage> decode_tiles(std::string_view m);
 
 struct StatusMessage {
   std::uint8_t code = 0;  // 2: the customer ended the session
-  std::string text;       // lossy UTF-8
+  std::string text;       // lossy UTF-8, at most status_text_limit bytes
 };
 constexpr std::uint8_t status_customer_ended = 2;
+// A status is one line of the caption band; the rest of a longer one is never
+// repaired or kept.
+constexpr std::size_t status_text_limit = 1000;
 Result<StatusMessage> decode_status(std::string_view m);
 
 struct CursorShape {
@@ -179,8 +182,11 @@ struct H264Picture {
 Result<H264Picture> decode_h264(std::string_view m);
 
 // The text from offset 1 (clipboard text, chat, terminal output and closing,
-// copied files), lossy UTF-8; checked against the kind's minimum.
+// copied files), lossy UTF-8; checked against the kind's minimum. With a
+// limit, only that many bytes of its beginning (or, keep_end, of its end) are
+// repaired and kept.
 Result<std::string> decode_text(std::string_view m);
+Result<std::string> decode_text(std::string_view m, std::size_t limit, bool keep_end);
 // The bytes from offset 1 (clipboard image, customer voice).
 Result<std::string_view> decode_payload(std::string_view m);
 

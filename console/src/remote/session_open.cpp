@@ -55,7 +55,7 @@ std::string windows_password_path(std::string_view device_id, const std::optiona
 
 bool windows_sign_in(const api::Client& client, std::string_view device_id, const std::optional<std::string>& account) {
   if (device_id.empty()) return false;
-  api::ApiResult reply = api::request(client, "GET", windows_password_path(device_id, account));
+  api::ApiResult reply = api::request_secret(client, "GET", windows_password_path(device_id, account));
   if (!reply || !reply->is_object()) return false;
   nlohmann::json& v = reply.value();
   // Copies, not moves: a short string moved out leaves its characters behind
@@ -71,8 +71,8 @@ bool windows_sign_in(const api::Client& client, std::string_view device_id, cons
 
   nlohmann::json body = {{"args", {{"password", password}, {"userName", user_name}}}, {"timeoutSeconds", 10}};
   wipe(password);
-  api::ApiResult sent =
-      api::request(client, "POST", "/api/devices/" + api::path_segment(device_id) + "/commands/signin.password", body);
+  api::ApiResult sent = api::request_secret(
+      client, "POST", "/api/devices/" + api::path_segment(device_id) + "/commands/signin.password", &body);
   wipe(body["args"]["password"].get_ref<std::string&>());
   if (!sent) {
     log::event("signin.password: " + sent.error().message);
@@ -136,7 +136,13 @@ void open_session_window(api::Client client, nlohmann::json description, std::st
              "seja " + session_id + " odprta: naprava " + device_name + " (" + device_id + "), kakovost " +
                  std::to_string(quality) + " %, " + std::to_string(fps) + " sl./s");
   SessionEndGuard guard(session_id, client);
-  if (!is_same_generation(generation)) return;  // the guard ends it on the server here
+  if (!is_same_generation(generation)) {
+    // Ended at once, but not on the caller's thread: that is a window's.
+    // Without a thread the guard goes with the refused start-up data, here.
+    auto held = std::make_shared<SessionEndGuard>(std::move(guard));
+    (void)start_session_thread("remote-end", [held = std::move(held)]() mutable { held.reset(); });
+    return;
+  }
 
   auto start = std::make_shared<SessionStart>(SessionStart{std::move(client), std::move(description),
                                                            std::move(device_name), std::move(device_id), quality, fps,

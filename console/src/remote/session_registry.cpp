@@ -100,9 +100,23 @@ bool start_session_thread(std::string name, std::function<void()> body) {
     body();
   });
   if (!t.joinable()) return false;
-  auto& r = session_threads();
-  std::lock_guard lock(r.lock);
-  r.threads.push_back({std::move(t), std::move(finished)});
+  std::vector<SessionThread> ended;  // joined after the lock
+  {
+    auto& r = session_threads();
+    std::lock_guard lock(r.lock);
+    // Threads that already ended leave the list here, so a long sign-in does
+    // not collect one handle per session.
+    for (auto it = r.threads.begin(); it != r.threads.end();) {
+      if (it->finished->load(std::memory_order_acquire)) {
+        ended.push_back(std::move(*it));
+        it = r.threads.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    r.threads.push_back({std::move(t), std::move(finished)});
+  }
+  for (auto& e : ended) e.thread.join();
   return true;
 }
 

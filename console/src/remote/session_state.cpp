@@ -3,18 +3,21 @@
 #include <mutex>
 
 #include "base/files.h"
+#include "base/utf.h"
+#include "base/worker.h"
 #include "h264dec/h264dec.h"
 #include "log/log.h"
 
 namespace vv::remote {
 
-SessionShared::SessionShared(HANDLE event, bool dry_run) : render_event(event), dry_run_input(dry_run) {
+SessionShared::SessionShared(OwnedHandle event, bool dry_run)
+    : render_event(std::move(event)), dry_run_input(dry_run) {
   status_text.value = "Povezujem se …";
   progress_text.value = "Povezujem se na strežnik …";
 }
 
-Session new_session_state(HANDLE render_event, bool dry_run_input) {
-  auto s = std::make_shared<SessionShared>(render_event, dry_run_input);
+Session new_session_state(OwnedHandle render_event, bool dry_run_input) {
+  auto s = std::make_shared<SessionShared>(std::move(render_event), dry_run_input);
   bool sound = false;
   files::env(L"KX_TEST_SOUND", &sound);
   s->sound_on.store(sound);
@@ -78,6 +81,25 @@ void show_notice_for(SessionShared& s, std::string_view text, std::uint16_t dura
 
 void signal_render(HANDLE event) {
   if (event) SetEvent(event);
+}
+
+void wake_session_window(SessionShared& s) {
+  // Posting under the lock: the window empties the slot under it before it goes.
+  std::lock_guard lock(s.window.lock);
+  if (s.window.value) wake_window(s.window.value);
+}
+
+void set_session_window(SessionShared& s, HWND window) {
+  std::lock_guard lock(s.window.lock);
+  s.window.value = window;
+}
+
+void append_chat_line(SessionShared& s, ChatLine line) {
+  if (line.text.size() > chat_line_limit) line.text = std::string(utf8_head(line.text, chat_line_limit));
+  std::lock_guard lock(s.chat.lock);
+  auto& lines = s.chat.value;
+  if (lines.size() >= max_chat_lines) lines.erase(lines.begin(), lines.begin() + (lines.size() - max_chat_lines + 1));
+  lines.push_back(std::move(line));
 }
 
 void set_text(Locked<std::string>& slot, std::string text) {

@@ -21,10 +21,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/handle.h"
 #include "base/srw_lock.h"
 #include "h264dec/nv12_frame.h"
 #include "p2p/peer_handle.h"
 #include "remote/outgoing_queue.h"
+#include "remote/pending_tiles.h"
 #include "remote/session_messages.h"
 
 namespace vv::remote {
@@ -41,11 +43,6 @@ struct Locked {
 struct ForwardTable {
   SrwLock lock;
   std::map<std::uint32_t, SOCKET> sockets;  // connection id -> local socket
-};
-
-struct DecodedTile {
-  std::vector<std::uint8_t> pixels;  // BGRA premultiplied, width * 4 bytes a row
-  std::uint32_t x = 0, y = 0, width = 0, height = 0;
 };
 
 struct PictureSlots {
@@ -88,6 +85,9 @@ struct ChatLine {
   bool mine = false;
   std::string time;  // "HH:MM", local
 };
+// The chat keeps the newest lines, each cut to a bubble's sensible length.
+inline constexpr std::size_t max_chat_lines = 500;
+inline constexpr std::size_t chat_line_limit = 10000;
 
 struct ClipboardDedup {
   std::string last_text;
@@ -122,7 +122,7 @@ struct CursorPos {
 enum class PictureKind : std::uint8_t { None = 0, H264 = 1, Tiles = 2 };
 
 struct SessionShared {
-  SessionShared(HANDLE render_event, bool dry_run_input);
+  SessionShared(OwnedHandle render_event, bool dry_run_input);
   SessionShared(const SessionShared&) = delete;
   SessionShared& operator=(const SessionShared&) = delete;
 
@@ -135,7 +135,11 @@ struct SessionShared {
   SrwLock picture_lock;
   PictureSlots picture;
 
-  HANDLE render_event = nullptr;  // the window's; it closes it
+  // Owned here, so it stays open while any thread that may signal it holds the session.
+  const OwnedHandle render_event;
+  // The window that WM_APP wakes; emptied before that window is destroyed, so
+  // no thread posts to a gone (or reused) handle.
+  Locked<HWND> window;
   std::atomic<std::uint64_t> monitor_count{1};
   HeldKeys held_keys;
   Locked<std::string> status_text;
@@ -193,7 +197,7 @@ struct SessionShared {
 using Session = std::shared_ptr<SessionShared>;
 
 // The initial record; the sound switch starts on when KX_TEST_SOUND is set.
-Session new_session_state(HANDLE render_event, bool dry_run_input);
+Session new_session_state(OwnedHandle render_event, bool dry_run_input);
 
 // Queues a message for the agent, or drops it: held back in a dry run (logged
 // as an "input frame" line), or not connected.
@@ -220,6 +224,15 @@ void show_notice(SessionShared& s, std::string text, std::uint16_t duration_ms);
 void show_notice_for(SessionShared& s, std::string_view text, std::uint16_t duration_ms);
 
 void signal_render(HANDLE event);
+inline void signal_render(const OwnedHandle& event) { signal_render(event.get()); }
+// WM_APP to the session's window while it is still there (remote::wake_window
+// under the window slot's lock).
+void wake_session_window(SessionShared& s);
+void set_session_window(SessionShared& s, HWND window);
+
+// Appends under the chat lock, cut to chat_line_limit, dropping the oldest
+// line beyond max_chat_lines.
+void append_chat_line(SessionShared& s, ChatLine line);
 
 // Texts under their locks.
 void set_text(Locked<std::string>& slot, std::string text);

@@ -35,9 +35,9 @@ std::optional<std::uint64_t> parse_unsigned(std::string_view text);
 std::optional<std::int64_t> parse_signed(std::string_view text);
 
 inline constexpr std::array<const char*, 24> test_script_ids = {
-    "r.pic",  "shot",   "menu.2",  "r.pic",      "menu.3", "r.pic",  "menu.1",  "r.input",
-    "r.input", "menu.15", "r.input", "menu.16",  "r.input", "menu.13", "r.pc",   "menu.24",
-    "shot2",  "dlg.cancel", "r.pc", "menu.25",   "dlg.ok", "r.chat", "r.chat",  "r.term"};
+    "r.pic",  "shot",   "menu.2",  "r.pic",      "menu.3", "r.pic",   "menu.1",  "r.input",
+    "menu.15", "r.input", "menu.16", "r.input",  "menu.13", "r.pc",   "menu.24", "shot2",
+    "dlg.cancel", "r.pc", "menu.25", "dlg.ok",   "r.chat", "r.chat",  "r.term",  "r.term"};
 
 // The steps to run: none without the dry-run switch; the script's steps
 // (split at semicolons) when one is given, else the default script.

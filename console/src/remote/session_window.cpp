@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "api/request_path.h"
+#include "base/wipe.h"
 #include "base/worker.h"
 #include "gfx/text.h"
 #include "kit/clipboard.h"
@@ -21,6 +22,7 @@
 #include "kit/ui_window.h"
 #include "kit/window.h"
 #include "log/log.h"
+#include "net/url.h"
 #include "remote/connection_thread.h"
 #include "remote/incoming_handler.h"
 #include "remote/keyboard_hook.h"
@@ -77,6 +79,8 @@ struct SessionWindow {
   CursorImage cursor_meta;
   bool close_requested = false;
   bool render_failed = false;
+
+  ~SessionWindow() { wipe(ticket); }
 };
 
 std::string description_text(const nlohmann::json& d, const char* outer, const char* key) {
@@ -116,22 +120,26 @@ void place_for_test(HWND hwnd) {
 }
 
 // The relay thread carries the session, so its failed start is the caller's;
-// the list of the device's users is only missing without its thread.
-Status start_threads(SessionWindow& w) {
-  const Status users = start_detached("remote-users", [id = w.start.device_id, c = w.start.client, s = w.session] {
-    device_users_thread(id, c, s);
-  });
-  if (!users) log::write(log::Level::Warn, "seja", "seja " + w.session_id + ": " + users.error().message);
+// the list of the device's users is only missing without its thread. Both
+// are session threads: the end of a sign-in waits for them too.
+bool start_threads(SessionWindow& w) {
+  if (!start_session_thread("remote-users", [id = w.start.device_id, c = w.start.client, s = w.session] {
+        device_users_thread(id, c, s);
+      }))
+    log::write(log::Level::Warn, "seja", "seja " + w.session_id + ": " + thread_start_error().message);
   ConnectionInputs in;
   in.client = w.start.client;
   in.viewer_path = w.viewer_path;
   in.ticket = w.ticket;
   in.session = w.session;
-  in.window = w.hwnd;
   in.quality = low_byte(w.start.quality);
   in.fps = w.fps;
   in.make_handler = &make_incoming_handler;
-  return start_detached("remote-relay", [in = std::move(in)]() mutable { connection_thread(std::move(in)); });
+  const bool started =
+      start_session_thread("remote-relay", [in = std::move(in)]() mutable { connection_thread(std::move(in)); });
+  // The relay thread has its own copy; none stays here.
+  wipe(w.ticket);
+  return started;
 }
 
 // ---- the frame ----
@@ -240,15 +248,7 @@ bool frame(SessionWindow& w, kit::WindowState& ws, SteadyInstant now) {
   }
 
   // The picture: size, the waiting decoded picture and the tiles.
-  const std::uint64_t handled_before = w.session->pictures_handled.load();
-  bool new_picture = false;
-  {
-    std::lock_guard lock(w.session->picture_lock);
-    new_picture = w.session->picture.frame.has_value() || !w.session->picture.pending_tiles.empty() ||
-                  w.session->picture.size_changed != 0;
-  }
-  (void)handled_before;
-  apply_picture_changes(*w.session, w.pipeline, r.device.Get(), r.immediate.Get());
+  const bool new_picture = apply_picture_changes(*w.session, w.pipeline, r.device.Get(), r.immediate.Get());
   const PictureSize size{w.pipeline.picture_width, w.pipeline.picture_height};
   write_locked(w.geometry->size, size);
 
@@ -284,15 +284,15 @@ bool frame(SessionWindow& w, kit::WindowState& ws, SteadyInstant now) {
   take_cursor(w, r);
   if (w.pipeline.picture_width != 0) draw_cursor(w, r, layout, size, now);
 
-  const bool overlay = w.bars.menu.has_value();
+  const bool overlay = w.bars.menu.has_value() || w.bars.dialog.has_value();
   write_locked(*w.overlay, overlay);
   w.session->local_ui_keyboard.store(overlay);
 
   if (w.pipeline.picture_width == 0 && !w.session->customer_ended.load())
     draw_waiting_card(ui, *w.session, layout.area_top / s, std::chrono::duration<double>(now - w.loop_start).count(),
                       w.animations);
-  BarsInput bars_in{w.start.device_name, w.status_line, w.hwnd, w.session, w.microphone};
-  if (draw_bars(w.bars, ui, *w.session, bars_in)) w.close_requested = true;
+  BarsInput bars_in{w.start, w.session, w.status_line, w.hwnd, w.microphone};
+  if (draw_bars(w.bars, ui, bars_in)) w.close_requested = true;
   if (w.session->copy_screenshot_request.exchange(false)) copy_picture(w, ui);
   run_test_step(w.test, ui, w.hooks, w.loop_start, w.pipeline.picture_width, now);
 
@@ -362,6 +362,14 @@ bool should_end(SessionWindow& w, SteadyInstant now) {
 
 // ---- the loop ----
 
+// A lost device waits for the next shown frame to be made anew; the slot's
+// own limits hold meanwhile.
+void drain_pictures(SessionWindow& w) {
+  gfx::Renderer& r = w.window.ui().renderer;
+  if (r.lost || w.pipeline.device_generation != r.device_generation) return;
+  (void)apply_picture_changes(*w.session, w.pipeline, r.device.Get(), r.immediate.Get());
+}
+
 // Without a working render event the loop could only spin or miss pictures:
 // the session ends instead.
 void log_no_render_event(const SessionWindow& w) {
@@ -380,6 +388,9 @@ void run_loop(SessionWindow& w) {
     SteadyInstant now = SteadyClock::now();
     if (!ws || should_end(w, now)) return;
     if (IsIconic(w.hwnd)) {
+      // Nothing is drawn, but the pictures still go to the texture: the slot
+      // must not fill up behind a window nobody looks at.
+      drain_pictures(w);
       if (MsgWaitForMultipleObjectsEx(1, &w.render_event, 250, QS_ALLINPUT, MWMO_INPUTAVAILABLE) == WAIT_FAILED)
         return log_no_render_event(w);
       continue;
@@ -427,6 +438,7 @@ void close_window(SessionWindow& w) {
   Sleep(50);
   unregister_session_window(w.hwnd);
   remove_open_session(w.hwnd);
+  set_session_window(s, nullptr);  // from here on no thread posts to it
   s.window_closed.store(true);
   {
     std::lock_guard lock(s.forwards->lock);
@@ -436,13 +448,15 @@ void close_window(SessionWindow& w) {
     }
     s.forwards->sockets.clear();
   }
-  end_session(w.guard, s.customer_ended.load() ? "ClosedOnDevice" : "ClosedByTechnician");
   w.microphone.reset();  // waits for the capture thread
   // Destroying the window deactivates it: the keys were released above already.
   if (kit::WindowState* state = kit::window_state(w.hwnd)) state->hook = nullptr;
   w.cursor.Reset();
   w.pipeline = {};
   w.window.close();
+  // The server's requests come after the window is gone, so no window waits
+  // on them without pumping.
+  end_session(w.guard, s.customer_ended.load() ? "ClosedOnDevice" : "ClosedByTechnician");
   if (const std::uint8_t kind = s.reconnect_kind.load(); kind != 0 && same_signin(w.start.generation)) {
     const Status started = start_detached("remote-reconnect", [st = w.start, kind] {
       reconnect_after_restart_thread(st.device_id, st.device_name, st.client, st.quality, st.fps, st.generation, kind);
@@ -471,6 +485,12 @@ void run_session_window(SessionStart& start, SessionEndGuard& guard) {
   w.session_id = description_text(start.description, nullptr, "sessionId");
   w.viewer_path = description_text(start.description, "viewer", "path");
   w.ticket = description_text(start.description, "viewer", "ticket");
+  // The ticket lives on only in the relay thread's copy.
+  wipe(start.description["viewer"]["ticket"].get_ref<std::string&>());
+  if (!net::is_request_path(w.viewer_path)) {
+    log::write(log::Level::Warn, "seja", "seja " + w.session_id + ": strežnik je poslal neveljavno pot povezave");
+    return;
+  }
 
   kit::WindowOptions options;
   options.title = start.device_name + " — Velostran Vuvi";
@@ -490,13 +510,15 @@ void run_session_window(SessionStart& start, SessionEndGuard& guard) {
     return;
   }
   w.pipeline = std::move(pipeline).value();
-  w.render_event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  if (!w.render_event) {
+  OwnedHandle render_event(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+  if (!render_event) {
     log_no_render_event(w);  // the guard ends the session
     w.window.close();
     return;
   }
-  w.session = new_session_state(w.render_event, w.hooks.input);
+  w.render_event = render_event.get();  // the session owns it; the window holds the session
+  w.session = new_session_state(std::move(render_event), w.hooks.input);
+  set_session_window(*w.session, w.hwnd);
 
   register_session_window(w.hwnd, w.session);
   add_open_session({start.device_name, w.hwnd, SteadyClock::now()});
@@ -508,10 +530,10 @@ void run_session_window(SessionStart& start, SessionEndGuard& guard) {
   }
   kit::show_window(w.hwnd);
   w.fps = low_byte(w.hooks.fps.value_or(start.fps));
-  const Status threads_started = start_threads(w);
+  const bool threads_started = start_threads(w);
   if (!threads_started)
     log::write(log::Level::Error, "seja", "seja " + w.session_id + ": povezave ni mogoče začeti: " +
-                                              threads_started.error().message);
+                                              thread_start_error().message);
 
   BOOL animations = TRUE;
   if (!SystemParametersInfoW(SPI_GETCLIENTAREAANIMATION, 0, &animations, 0)) animations = TRUE;
@@ -522,11 +544,6 @@ void run_session_window(SessionStart& start, SessionEndGuard& guard) {
 
   if (threads_started && same_signin(start.generation)) run_loop(w);
   close_window(w);
-  // A connection thread still winding down may signal the event once more: it
-  // is closed only when nothing else holds the session.
-  const bool last = w.session.use_count() == 1;
-  w.session.reset();
-  if (w.render_event && last) CloseHandle(w.render_event);
 }
 
 }  // namespace vv::remote

@@ -19,6 +19,7 @@
 #include "shell/palette.h"
 #include "shell/periphery_flows.h"
 #include "shell/realtime_step.h"
+#include "shell/reconnect_notice.h"
 #include "shell/saved_views_panel.h"
 #include "shell/tessol_page.h"
 #include "shell/request_workers.h"
@@ -251,6 +252,7 @@ bool main_frame(ShellState& s, kit::Ui& ui) {
   take_device_record(s, ui);                                  // 13
   if (on_dashboard(s) && !device_page) dashboard_step(s, ui, now);  // 14
   draw_page_body(s, ui, body_top, now);
+  draw_reconnect_notice(ui, page_area(s, ui));
   start_bulk_flow(ui, s.device_list, s.dialog, s.user);       // 15
   settings_step(s, ui);                                       // 16
   give_input_back(ui);                                        // 17

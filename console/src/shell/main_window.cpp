@@ -94,7 +94,6 @@ Result<bool> run_shell(api::Client client, settings::Settings& settings) {
   window.close();
   const bool signed_out = s.signed_out;
   s = ShellState{};  // workers still running hold their own references; replies are dropped
-  if (signed_out) api::sign_out(client);
   return signed_out;
 }
 

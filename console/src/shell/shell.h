@@ -10,8 +10,9 @@
 namespace vv::shell {
 
 // Runs the main window on the calling thread until it closes. True: the
-// technician signed out; false: closed; an error: the window could not be
-// opened (the caller reports it). Drops its client reference before returning.
+// technician signed out (the caller closes the sessions, then signs the client
+// out); false: closed; an error: the window could not be opened (the caller
+// reports it). Drops its client reference before returning.
 Result<bool> run_shell(api::Client client, settings::Settings& settings);
 
 // The signed-in user's "username" when the user record holds it as a string.

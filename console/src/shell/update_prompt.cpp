@@ -6,6 +6,7 @@
 #include "base/worker.h"
 #include "kit/toasts.h"
 #include "log/log.h"
+#include "remote/keyboard_hook.h"
 #include "remote/session_registry.h"
 #include "shell/dialog_flow.h"
 #include "update/update.h"
@@ -80,15 +81,29 @@ void request_update_install(UpdatePrompt& p) { p.install = UpdatePrompt::Pending
 
 void install_pending_update(kit::Ui& ui, UpdatePrompt& p, const settings::Settings* settings, bool slot_idle) {
   if (!p.install || !slot_idle) return;
+  if (!p.sessions_closed && remote::open_session_count() > 0) {
+    p.sessions_closed = std::make_shared<std::atomic<bool>>(false);
+    // The main window's 1 s frame timer finds the end. Only when no thread
+    // starts does this frame wait for them itself.
+    if (!start_detached("", [done = p.sessions_closed] {
+          remote::close_sessions();
+          done->store(true);
+        })) {
+      remote::close_sessions();
+      p.sessions_closed->store(true);
+    }
+  }
+  if (p.sessions_closed && !p.sessions_closed->load()) return;
   // The process ends without the window's normal end: keep what it would have written.
   if (settings) settings::save_ignoring_error(*settings);
-  if (remote::open_session_count() > 0) remote::close_sessions();
   // Never waits for the folder lock: a background check may hold it for a long download.
   const std::optional<bool> installed = update::try_install_staged();
   if (!installed) return;
   const bool silent = p.install->silent;
   p.install.reset();
+  p.sessions_closed.reset();
   if (*installed) {  // the new program has started
+    remote::stop_keyboard_hook();  // it reads the session registry, which goes with the statics
     log::test_exit(0);
     std::exit(0);
   }

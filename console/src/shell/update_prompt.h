@@ -3,7 +3,9 @@
 // every 900 s, the decision on a staged version (update_decision.h) carried
 // out in the frame, and the installation, which saves the settings and closes
 // the sessions first and runs only while the dialog slot is idle.
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <optional>
 
 #include "api/api.h"
@@ -26,6 +28,9 @@ struct UpdatePrompt {
     bool silent = false;
   };
   std::optional<Pending> install;
+  // Set when the sessions closing before an installation have all ended (or
+  // the wait for them gave up); none while none were asked to close.
+  std::shared_ptr<std::atomic<bool>> sessions_closed;
 };
 
 // The first periodic check comes 900 s after the window opened (sign-in started one).
@@ -43,8 +48,9 @@ void update_prompt_step(kit::Ui& ui, UpdatePrompt& p, DialogQueue& dialog, std::
 void request_update_install(UpdatePrompt& p);
 
 // While an installation is pending and the slot is idle: settings saved,
-// sessions closed, then installed unless other update work holds the update
-// folder (then a later frame tries again). Success ends the process.
+// sessions closed (on a thread of their own: a session may take 15 s to end,
+// and later frames wait for it), then installed unless other update work holds
+// the update folder (then a later frame tries again). Success ends the process.
 void install_pending_update(kit::Ui& ui, UpdatePrompt& p, const settings::Settings* settings, bool slot_idle);
 
 // The prompt's job: nothing to send, it succeeds at once.

@@ -38,6 +38,24 @@ TEST(Utf, InvalidInputBecomesReplacementCharacter) {
   EXPECT_EQ(narrow(lone), "a\xEF\xBF\xBD" "b");
 }
 
+TEST(Utf, HeadsAndTailsNeverSplitACharacter) {
+  const std::string text = "a\xC4\x8D" "b\xF0\x9F\x98\x80" "c";  // a č b 😀 c
+  EXPECT_EQ(utf8_head(text, 2), "a");
+  EXPECT_EQ(utf8_head(text, 3), "a\xC4\x8D");
+  EXPECT_EQ(utf8_head(text, 6), "a\xC4\x8D" "b");
+  EXPECT_EQ(utf8_head(text, 100), text);
+  EXPECT_EQ(utf8_tail(text, 2), "c");
+  EXPECT_EQ(utf8_tail(text, 5), "\xF0\x9F\x98\x80" "c");
+  EXPECT_EQ(utf8_tail(text, 7), "b\xF0\x9F\x98\x80" "c");  // starts inside "č": from the next character
+  EXPECT_EQ(utf8_tail(text, 8), "\xC4\x8D" "b\xF0\x9F\x98\x80" "c");
+  // A run of stray continuation bytes is cut within three of them.
+  EXPECT_EQ(utf8_head(std::string(10, '\x80'), 8).size(), 5u);
+  // The repair's result has exactly its own size: one allocation, no slack.
+  const std::string repaired = to_valid_utf8(std::string(1000, '\xFF'));
+  EXPECT_EQ(repaired.size(), 3000u);
+  EXPECT_EQ(repaired.capacity(), 3000u);
+}
+
 TEST(Utf, AsciiCaseIsIgnoredAndNothingElse) {
   struct Case { std::string a, b; bool equal; };
   const Case cases[] = {

@@ -69,6 +69,18 @@ TEST(ServerUrl, AlternativeBaseOnlyForTheDefaultServerOffPort443) {
   EXPECT_EQ(alternative_base_url("https://drug.example.com:8443"), std::nullopt);
 }
 
+TEST(RequestPath, OneLeadingSlashAndNothingThatSplitsTheLine) {
+  const struct {
+    std::string path;
+    bool ok;
+  } cases[] = {
+      {"/", true},           {"/relay/viewer/s-1?t=a%2Fb", true}, {"/hub?id=1&x=č", true}, {"", false},
+      {"relay", false},      {"//host/x", false},                 {"/a b", false},         {"/a\tb", false},
+      {"/a\r\nb", false},  {"/a\\b", false},                  {"/a\x7F", false},      {std::string("/a\0", 3), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_request_path(c.path), c.ok) << c.path;
+}
+
 TEST(FormEncoding, EncodesReservedAndNonAsciiBytes) {
   EXPECT_EQ(percent_encode("a b/č?&=~"), "a%20b%2F%C4%8D%3F%26%3D~");
   EXPECT_EQ(form_encode({{"iskanje", "Žan & Ana"}, {"stran", "2"}}), "iskanje=%C5%BDan+%26+Ana&stran=2");

@@ -86,6 +86,20 @@ TEST(WsAddress, BuiltFromEveryBaseForm) {
   EXPECT_EQ(websocket_target("mailto:a@b", "/x").error().message, "manjka naslov strežnika");
 }
 
+// A path from the server that could split the request line, carry the ticket
+// to another host or reach outside the base is refused before any connection.
+TEST(WsTarget, OnlyAPlainAbsolutePathFollowsTheOrigin) {
+  for (const std::string& path : std::vector<std::string>{"/relay/viewer/s 1", "/relay/viewer/s\r\nHost: b.example", "/relay\\viewer",
+                                 "//b.example/relay", "relay/viewer", "", "/x\x7F", std::string("/x\0y", 4)}) {
+    auto t = websocket_target("https://h.example:8443/base", path);
+    ASSERT_FALSE(t.ok()) << path;
+    EXPECT_EQ(t.error().message, "Pot povezave strežnika ni veljavna.");
+  }
+  WsTarget t = testing_support::checked(websocket_target("https://h.example:8443/base/", "/relay/viewer/s-1?a=%20&b=č"));
+  EXPECT_EQ(t.address, "wss://h.example:8443/base/relay/viewer/s-1?a=%20&b=č");
+  EXPECT_EQ(t.host_port, "h.example:8443");
+}
+
 TEST(WsHandshake, RequestHeadersInOrder) {
   WsTarget t = testing_support::checked(websocket_target("https://h.example/reriziv/", "/x?a=1"));
   EXPECT_EQ(websocket_handshake_request(t, "KEY", std::nullopt),

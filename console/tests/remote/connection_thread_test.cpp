@@ -202,17 +202,21 @@ TEST(ConnectionThread, AClosingWindowEndsTheThread) {
   EXPECT_FALSE(c.session->connected.load());
   EXPECT_FALSE(c.session->customer_ended.load());
   ASSERT_TRUE(wait_until([&] { return relay_state()["open"] == 0; }));
+  // The Close frame carries no status code (the relay reads that as 0).
+  const nlohmann::json closes = relay_state()["closes"];
+  ASSERT_EQ(closes.size(), 1u) << closes.dump();
+  EXPECT_EQ(closes[0]["session"], c.session_id);
+  EXPECT_EQ(closes[0]["code"], 0) << closes.dump();
 }
 
 TEST(ConnectionThread, AnUnreachableRelayCountsItsAttempts) {
-  HANDLE ev = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  Session s = new_session_state(ev, false);
+  Session s = new_session_state(OwnedHandle(CreateEventW(nullptr, FALSE, FALSE, nullptr)), false);
   ConnectionInputs in;
   in.client = testing_support::checked(api::connect("http://127.0.0.1:" + std::to_string(test_server().closed_port())));
   in.viewer_path = "/relay/viewer/nothing";
   in.ticket = "t";
   in.session = s;
-  in.make_handler = [](const Session& s, HWND, const p2p::PeerHandle&) -> Result<std::unique_ptr<IncomingHandler>> {
+  in.make_handler = [](const Session& s, const p2p::PeerHandle&) -> Result<std::unique_ptr<IncomingHandler>> {
     return std::unique_ptr<IncomingHandler>(std::make_unique<HeadlessHandler>(s));
   };
   std::thread t([in = std::move(in)]() mutable { connection_thread(std::move(in)); });
@@ -221,24 +225,21 @@ TEST(ConnectionThread, AnUnreachableRelayCountsItsAttempts) {
   EXPECT_EQ(s->reconnect_count.load(), 0u);
   s->window_closed = true;
   t.join();
-  CloseHandle(ev);
 }
 
 TEST(ConnectionThread, AFailedHandlerEndsTheThreadBeforeConnecting) {
-  HANDLE ev = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  Session s = new_session_state(ev, false);
+  Session s = new_session_state(OwnedHandle(CreateEventW(nullptr, FALSE, FALSE, nullptr)), false);
   test_server().control("POST", "/__test/relay/reset");
   ConnectionInputs in;
   in.client = testing_support::checked(api::connect(test_server().http()));
   in.viewer_path = "/relay/viewer/x";
   in.session = s;
-  in.make_handler = [](const Session&, HWND, const p2p::PeerHandle&) -> Result<std::unique_ptr<IncomingHandler>> {
+  in.make_handler = [](const Session&, const p2p::PeerHandle&) -> Result<std::unique_ptr<IncomingHandler>> {
     return make_error("WIC ni na voljo.");
   };
   connection_thread(std::move(in));
   EXPECT_EQ(get_text(s->progress_text), "Povezujem se na strežnik …");
   EXPECT_EQ(relay_state()["first_messages"].size(), 0u);
-  CloseHandle(ev);
 }
 
 }  // namespace

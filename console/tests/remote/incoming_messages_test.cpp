@@ -47,9 +47,10 @@ class Incoming : public ::testing::Test {
     h264dec::reset_process_flags_for_tests();
     test::set_env(L"ZEZODADIZIDIV_AZ_OV_IDOZOD", L"");
     g_now = SteadyInstant{} + 100s;
-    session = new_session_state(nullptr, false);
+    session = new_session_state(OwnedHandle{}, false);
     session->connected.store(true);
-    c = make_decode_context(session, imaging.Get(), nullptr, &test_now);
+    set_screen(64, 64);  // as the agent's screen message says before any tile
+    c = make_decode_context(session, imaging.Get(), &test_now);
   }
   void TearDown() override {
     h264dec::set_transform_factory_for_tests(nullptr);
@@ -59,6 +60,17 @@ class Incoming : public ::testing::Test {
   std::vector<std::string> sent() {
     std::vector<std::string> out;
     while (auto m = take_outgoing(*session)) out.push_back(*m);
+    return out;
+  }
+  void set_screen(std::uint32_t w, std::uint32_t h) {
+    std::lock_guard lock(session->picture_lock);
+    session->picture.screen_width = w;
+    session->picture.screen_height = h;
+  }
+  std::vector<DecodedTile> pending() {
+    std::lock_guard lock(session->picture_lock);
+    std::vector<DecodedTile> out;
+    for (const DecodedTile& t : session->picture.pending_tiles) out.push_back(t);
     return out;
   }
   static std::string ack(std::uint32_t frame) { return std::string(encode_frame_ack(frame)); }
@@ -251,6 +263,114 @@ TEST_F(Incoming, ForwardCloseClosesAKnownConnectionAndDataForUnknownIsIgnored) {
   EXPECT_TRUE(session->forwards->sockets.empty());
   int type = 0, len = sizeof type;
   EXPECT_EQ(getsockopt(s, SOL_SOCKET, SO_TYPE, reinterpret_cast<char*>(&type), &len), SOCKET_ERROR);  // closed
+}
+
+// Tiles the window could never draw are not decoded; what one message decodes
+// and what waits undrawn are bounded by the screen, so a compressible message
+// cannot ask for more memory than the screen has pixels.
+TEST_F(Incoming, TilesOffTheScreenAreDroppedAndAMessageDecodesAtMostOneScreen) {
+  g_now += 2s;
+  set_screen(32, 32);
+  handle_session_message(c, tiles_message(1, 3, {TileSpec{24, 0, 16, 16, png(16, 16, 0xFFFF0000)},  // past the edge
+                                                 TileSpec{0, 40, 8, 8, png(8, 8, 0xFFFF0000)},      // below it
+                                                 TileSpec{0, 0, 16, 16, png(16, 16, 0xFF00FF00)}}));
+  ASSERT_EQ(pending().size(), 1u);
+  EXPECT_EQ(pending()[0].width, 16u);
+  EXPECT_EQ(sent(), std::vector<std::string>{ack(1)});  // nothing was damaged
+  // Five 16 x 16 tiles of a 32 x 32 screen: the fifth is past one screen's worth.
+  std::vector<TileSpec> five;
+  for (std::uint16_t i = 0; i < 5; ++i)
+    five.push_back(TileSpec{static_cast<std::uint16_t>(16 * (i % 2)), static_cast<std::uint16_t>(16 * ((i / 2) % 2)), 16,
+                            16, png(16, 16, 0xFF0000FF)});
+  handle_session_message(c, tiles_message(2, 5, five));
+  EXPECT_EQ(pending().size(), 4u);
+  EXPECT_EQ(sent(), (std::vector<std::string>{ack(2), key_frame_request()}));
+  // Without a screen (or beyond the largest texture) no tile is kept.
+  set_screen(0, 0);
+  handle_session_message(c, tiles_message(3, 1, {TileSpec{0, 0, 8, 8, png(8, 8, 0xFF0000FF)}}));
+  set_screen(9000, 100);
+  handle_session_message(c, tiles_message(4, 1, {TileSpec{0, 0, 8, 8, png(8, 8, 0xFF0000FF)}}));
+  EXPECT_EQ(pending().size(), 4u);
+}
+
+TEST_F(Incoming, ATileReplacesTheUndrawnTilesItCovers) {
+  handle_session_message(c, tiles_message(1, 2, {TileSpec{0, 0, 8, 8, png(8, 8, 0xFFFF0000)},
+                                                 TileSpec{8, 8, 8, 8, png(8, 8, 0xFFFF0000)}}));
+  handle_session_message(c, tiles_message(2, 1, {TileSpec{40, 40, 8, 8, png(8, 8, 0xFFFF0000)}}));
+  handle_session_message(c, tiles_message(3, 1, {TileSpec{0, 0, 16, 16, png(16, 16, 0xFF0000FF)}}));
+  const auto tiles = pending();
+  ASSERT_EQ(tiles.size(), 2u);
+  EXPECT_EQ(tiles[0].x, 40u);  // not covered: kept, in its order
+  EXPECT_EQ(tiles[1].width, 16u);
+}
+
+// A window that is there gets WM_APP for every slot it shows; once the
+// window has let go of the session (it is closing), nothing is posted.
+TEST_F(Incoming, TextSlotsWakeTheSessionWindow) {
+  HWND window = CreateWindowExW(0, L"STATIC", L"sesija", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  SetEnvironmentVariableW(L"KX_HIDDEN", L"1");  // no beep for the chat line
+  set_session_window(*session, window);
+  const auto woken = [&] {
+    MSG msg;
+    int n = 0;
+    while (PeekMessageW(&msg, window, WM_APP, WM_APP, PM_REMOVE)) ++n;
+    return n;
+  };
+  const std::string messages[] = {"\x04kopirano",
+                                  std::string("\x05\x01") + "Zaklenjeno",
+                                  "\x0Azdravo",
+                                  std::string("\x0B") + "PNG",
+                                  "\x10izpis",
+                                  "\x11",
+                                  std::string("\x13\x01\x00\x00\x00", 5) + "JPG",
+                                  "\x15" "C:\\a.txt"};
+  for (const std::string& m : messages) {
+    handle_session_message(c, m);
+    EXPECT_EQ(woken(), 1) << static_cast<int>(m[0]);
+  }
+  set_session_window(*session, nullptr);
+  for (const std::string& m : messages) handle_session_message(c, m);
+  EXPECT_EQ(woken(), 0);
+  DestroyWindow(window);
+  SetEnvironmentVariableW(L"KX_HIDDEN", nullptr);
+}
+
+// Texts from the agent are kept short before they are repaired: a status is
+// one line, a chat keeps its newest lines, the terminal only its end.
+TEST_F(Incoming, LongTextsAreCutBeforeTheyAreKept) {
+  std::string status = std::string("\x05\x01") + std::string(8 << 20, '\xFF');
+  handle_session_message(c, status);
+  EXPECT_EQ(get_text(session->status_text), [] {
+    std::string s;
+    for (std::size_t i = 0; i < status_text_limit; ++i) s += "\xEF\xBF\xBD";
+    return s;
+  }());
+  EXPECT_EQ(handle_session_message(c, std::string("\x05\x02") + std::string(5000, 'x')), std::string(status_text_limit, 'x'));
+
+  SetEnvironmentVariableW(L"KX_HIDDEN", L"1");
+  handle_session_message(c, "\x0A" + std::string(50000, 'a'));
+  for (int i = 0; i < 600; ++i) handle_session_message(c, "\x0A" "vrstica " + std::to_string(i));
+  SetEnvironmentVariableW(L"KX_HIDDEN", nullptr);
+  {
+    std::lock_guard lock(session->chat.lock);
+    ASSERT_EQ(session->chat.value.size(), max_chat_lines);
+    EXPECT_EQ(session->chat.value.front().text, "vrstica 100");
+    EXPECT_EQ(session->chat.value.back().text, "vrstica 599");
+  }
+  // One line alone is cut too.
+  handle_session_message(c, "\x0A" + std::string(50000, 'b'));
+  {
+    std::lock_guard lock(session->chat.lock);
+    EXPECT_EQ(session->chat.value.back().text, std::string(chat_line_limit, 'b'));
+  }
+
+  // Only the terminal's kept end of an 8 MiB output is repaired: the result
+  // is its last bytes, each invalid byte one replacement character.
+  handle_session_message(c, "\x10" + std::string(8 << 20, '\xFF') + "konec");
+  std::lock_guard lock(session->terminal_text.lock);
+  EXPECT_LE(session->terminal_text.value.size(), terminal_text_limit);
+  EXPECT_TRUE(session->terminal_text.value.ends_with("\xEF\xBF\xBD" "konec"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <memory>
 #include <thread>
 
+#include "remote/keyboard_hook.h"
 #include "remote/session_registry.h"
 
 namespace vv::remote {
@@ -24,7 +25,7 @@ TEST(CloseSessions, BumpsTheGenerationClosesWindowsAndJoinsThreads) {
   // A window that receives the close request.
   HWND window = CreateWindowExW(0, L"STATIC", L"s", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(window, nullptr);
-  Session session = new_session_state(nullptr, false);
+  Session session = new_session_state(OwnedHandle{}, false);
   register_session_window(window, session);
   EXPECT_EQ(session_of_window(window), session);
   EXPECT_EQ(session_of_window(nullptr), nullptr);
@@ -67,6 +68,20 @@ TEST(OpenSessions, CountFollowsAddAndRemove) {
   EXPECT_EQ(open_sessions().back().device_name, "Bor");
   remove_open_session(b);
   EXPECT_EQ(open_session_count(), before);
+}
+
+// The process-wide keyboard hook ends when asked, before the registries it
+// reads go with the process's statics, and a later session starts it again.
+TEST(KeyboardHook, StopsWhenAskedAndStartsAgain) {
+  start_keyboard_hook();
+  EXPECT_TRUE(keyboard_hook_running());
+  stop_keyboard_hook();
+  EXPECT_FALSE(keyboard_hook_running());
+  stop_keyboard_hook();  // a second stop has nothing to do
+  start_keyboard_hook();
+  EXPECT_TRUE(keyboard_hook_running());
+  stop_keyboard_hook();
+  EXPECT_FALSE(keyboard_hook_running());
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ inline std::vector<std::string> received(const std::string& session_id) {
 }
 
 struct RunningConnection {
-  HANDLE render_event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  HANDLE render_event = nullptr;  // the session's
   Session session;
   std::string session_id;
   std::string ticket;
@@ -60,7 +60,8 @@ struct RunningConnection {
     const nlohmann::json d = test_server().control("POST", "/__test/relay/session");
     session_id = d["sessionId"].get<std::string>();
     ticket = d["viewer"]["ticket"].get<std::string>();
-    session = new_session_state(render_event, dry_run);
+    session = new_session_state(OwnedHandle(CreateEventW(nullptr, FALSE, FALSE, nullptr)), dry_run);
+    render_event = session->render_event.get();
     ConnectionInputs in;
     in.client = testing_support::checked(api::connect(test_server().http()));
     in.viewer_path = d["viewer"]["path"].get<std::string>();
@@ -68,7 +69,7 @@ struct RunningConnection {
     in.session = session;
     in.quality = quality;
     in.fps = fps;
-    in.make_handler = [](const Session& s, HWND, const p2p::PeerHandle&) -> Result<std::unique_ptr<IncomingHandler>> {
+    in.make_handler = [](const Session& s, const p2p::PeerHandle&) -> Result<std::unique_ptr<IncomingHandler>> {
       return std::unique_ptr<IncomingHandler>(std::make_unique<HeadlessHandler>(s));
     };
     thread = std::thread([this, in = std::move(in)]() mutable {
@@ -79,7 +80,6 @@ struct RunningConnection {
   ~RunningConnection() {
     session->window_closed = true;
     if (thread.joinable()) thread.join();
-    CloseHandle(render_event);
   }
 };
 

@@ -19,9 +19,9 @@ class SessionAudio : public ::testing::Test {
   void SetUp() override {
     test::init_com();
     test::open_test_log();
-    session = new_session_state(nullptr, false);
+    session = new_session_state(OwnedHandle{}, false);
     session->connected.store(true);
-    c = make_decode_context(session, nullptr, nullptr);
+    c = make_decode_context(session, nullptr);
     c.audio.make_decoder = sound::test_fake::fake_factory(decoder);
     c.audio.open_device = sound::test_fake::fake_opener(speakers);
     c.voice.open_device = sound::test_fake::fake_opener(voice_out);

@@ -6,6 +6,8 @@
 
 #include <windowsx.h>
 
+#include <cmath>
+
 #include "remote/keyboard_hook.h"
 #include "remote/picture_layout.h"
 #include "remote/quality_report.h"
@@ -23,7 +25,7 @@ std::vector<std::string> sent(SessionShared& s) {
 }
 
 Session connected_session() {
-  Session s = new_session_state(nullptr, false);
+  Session s = new_session_state(OwnedHandle{}, false);
   s->connected.store(true);
   return s;
 }
@@ -57,6 +59,55 @@ TEST(PictureLayout, ScaleModesOnAFullHdPictureInA1280x800Window) {
     EXPECT_EQ(l.input_top, 84);
     EXPECT_EQ(l.input_right, 1280);
   }
+}
+
+// "Prilagodi oknu" keeps the picture's shape at every DPI: the scale is one
+// number for both axes, one side fills the area and the other is centred.
+TEST(PictureLayout, FitKeepsTheAspectAtEveryDpiAndWindowSize) {
+  // The window a 144 DPI run gets on a 1920 x 1080 screen.
+  LayoutInput at144;
+  at144.client_width = 1843;
+  at144.client_height = 1036;
+  at144.dpi = 144;
+  at144.mode = ScaleMode::Fit;
+  at144.picture_width = 1280;
+  at144.picture_height = 720;
+  const PictureLayout l144 = lay_out_picture(at144);
+  // About 1617 x 910: the picture's 16:9, not the whole area's 1843 x 910.
+  EXPECT_EQ(l144.width, 1617);
+  EXPECT_NEAR(l144.height, 910, 1);
+  EXPECT_EQ(l144.left, 113);
+  EXPECT_EQ(l144.top, 126);
+
+  const float dpis[] = {96, 120, 144, 168, 192, 288};
+  const std::pair<float, float> windows[] = {{1280, 800}, {1843, 1036}, {1024, 768}, {3840, 2160}, {800, 2000}, {761, 401}};
+  const std::pair<std::uint32_t, std::uint32_t> pictures[] = {{1280, 720}, {1920, 1080}, {1024, 768}, {720, 1280}, {5120, 1440}};
+  for (const float dpi : dpis)
+    for (const auto& [ww, wh] : windows)
+      for (const bool pane : {false, true})
+        for (const auto& [pw, ph] : pictures) {
+          LayoutInput in;
+          in.dpi = dpi;
+          in.client_width = ww * dpi / 96;
+          in.client_height = wh * dpi / 96;
+          in.pane_open = pane;
+          in.mode = ScaleMode::Fit;
+          in.picture_width = pw;
+          in.picture_height = ph;
+          const PictureLayout l = lay_out_picture(in);
+          const std::string where = std::to_string(dpi) + " DPI, " + std::to_string(ww) + " x " + std::to_string(wh) +
+                                    (pane ? " with the pane, " : ", ") + std::to_string(pw) + " x " + std::to_string(ph);
+          // Rounded down once on each axis: at most a pixel off the picture's own shape.
+          EXPECT_LE(std::fabs(l.width * static_cast<float>(ph) - l.height * static_cast<float>(pw)),
+                    static_cast<float>(pw + ph))
+              << where;
+          EXPECT_LE(l.width, l.area_width) << where;
+          EXPECT_LE(l.height, l.area_height) << where;
+          EXPECT_TRUE(l.area_width - l.width < 1.5f || l.area_height - l.height < 1.5f) << where;
+          EXPECT_EQ(l.left, std::floor((l.area_width - l.width) / 2)) << where;
+          EXPECT_EQ(l.top, l.area_top + std::floor((l.area_height - l.height) / 2)) << where;
+          EXPECT_EQ(l.area_top, 84 * dpi / 96) << where;
+        }
 }
 
 TEST(PictureLayout, ActualSizePansWithThePointerAndCentresASmallPicture) {
@@ -361,7 +412,12 @@ TEST(SessionTestHooks, ScriptStepsAndNumbers) {
   hooks.input = true;
   EXPECT_EQ(test_steps(hooks), (std::deque<std::string>{"r.pic", "menu.3"}));
   hooks.script.reset();
-  EXPECT_EQ(test_steps(hooks).size(), 24u);
+  // The default script, step by step.
+  EXPECT_EQ(test_steps(hooks),
+            (std::deque<std::string>{"r.pic",   "shot",   "menu.2",  "r.pic",      "menu.3", "r.pic",
+                                     "menu.1",  "r.input", "menu.15", "r.input",   "menu.16", "r.input",
+                                     "menu.13", "r.pc",   "menu.24", "shot2",      "dlg.cancel", "r.pc",
+                                     "menu.25", "dlg.ok", "r.chat",  "r.chat",     "r.term", "r.term"}));
   EXPECT_EQ(parse_signed("120"), 120);
   EXPECT_EQ(parse_signed("-5"), -5);
   EXPECT_FALSE(parse_signed("12x"));

@@ -167,8 +167,7 @@ TEST(SessionOpen, WindowsSignInOutcomes) {
 
 TEST(SessionOpen, PasswordWorkerQueuesTheSignInActionOrShowsItsNotice) {
   reset();
-  HANDLE ev = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  auto s = new_session_state(ev, false);
+  auto s = new_session_state(OwnedHandle(CreateEventW(nullptr, FALSE, FALSE, nullptr)), false);
   s->connected = true;
   windows_password_thread(client(), "p1", std::nullopt, s);
   EXPECT_EQ(take_outgoing(*s), encode_action(17, 0));
@@ -193,7 +192,6 @@ TEST(SessionOpen, PasswordWorkerQueuesTheSignInActionOrShowsItsNotice) {
     std::lock_guard lock(s->collaborators.lock);
     ASSERT_TRUE(std::holds_alternative<CollaboratorsFailure>(s->collaborators.value));
   }
-  CloseHandle(ev);
 }
 
 std::vector<std::string> end_requests() {
@@ -243,15 +241,21 @@ TEST(SessionEnd, TheGuardEndsTheSessionOnceWithItsReason) {
   EXPECT_EQ(end_requests().size(), 1u);
 }
 
+// The caller is a window's thread: the end request goes from a session thread
+// of its own, so a slow server never holds the caller.
 TEST(SessionEnd, ADescriptionFromAnEarlierSignInIsEndedAtOnceAndOpensNothing) {
   reset();
-  const auto threads_before = session_thread_count();
   const nlohmann::json d = test_server().control("POST", "/__test/relay/session");
+  const std::string sid = d["sessionId"].get<std::string>();
+  test_server().control("POST", "/__test/script",
+                        {{"method", "POST"}, {"path", "/api/sessions/" + sid + "/end"}, {"delay", 3}, {"body", {{"ok", true}}}});
+  const auto started = std::chrono::steady_clock::now();
   open_session_window(client(), d, "Računalnik Ane", "d9", 80, 30, signin_generation() + 1);
-  EXPECT_EQ(session_thread_count(), threads_before);
-  EXPECT_EQ(end_requests(),
-            (std::vector<std::string>{"/api/sessions/" + d["sessionId"].get<std::string>() +
-                                      "/end {\"reason\":\"ClosedByTechnician\"}"}));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1500));
+  ASSERT_TRUE(wait_until([&] { return !end_requests().empty(); }));
+  close_sessions();  // joins the thread that sent it
+  EXPECT_EQ(session_thread_count(), 0u);
+  EXPECT_EQ(end_requests(), (std::vector<std::string>{"/api/sessions/" + sid + "/end {\"reason\":\"ClosedByTechnician\"}"}));
   EXPECT_EQ(relay_state()["first_messages"].size(), 0u);
   EXPECT_NE(log_text().find("seja " + d["sessionId"].get<std::string>() + " odprta: naprava Računalnik Ane (d9), kakovost 80 %, 30 sl./s"),
             std::string::npos);
@@ -267,6 +271,59 @@ TEST(SessionEnd, AnOpenSessionRunsUntilTheSignInEndsAndIsThenEndedOnTheServer) {
   EXPECT_EQ(session_thread_count(), 0u);
   EXPECT_EQ(end_requests(), (std::vector<std::string>{"/api/sessions/" + d["sessionId"].get<std::string>() +
                                                       "/end {\"reason\":\"ClosedByTechnician\"}"}));
+}
+
+HWND find_session_window(const std::wstring& name) {
+  return FindWindowW(L"VelostranVuviQzConsole", (name + L" \u2014 Velostran Vuvi").c_str());
+}
+
+// Every thread of a session is one the end of a sign-in waits for: when
+// close_sessions returns, the relay socket is already closed.
+TEST(SessionEnd, TheRelayAndUsersThreadsAreSessionThreads) {
+  reset();
+  const nlohmann::json d = test_server().control("POST", "/__test/relay/session");
+  open_session_window(client(), d, "Ana", "d15", 70, 30, signin_generation());
+  ASSERT_TRUE(wait_until([&] { return relay_state()["acks"].size() >= 1; }));
+  EXPECT_GE(session_thread_count(), 3u);  // the window's, the relay's and the users'
+  close_sessions();
+  EXPECT_EQ(session_thread_count(), 0u);
+  EXPECT_EQ(relay_state()["open"], 0);
+}
+
+// The end request and the quality report wait for a slow server only after
+// the window is gone: no window stops answering while they run.
+TEST(SessionEnd, TheServerRequestsOfAClosingWindowComeAfterTheWindowIsGone) {
+  reset();
+  const nlohmann::json d = test_server().control("POST", "/__test/relay/session");
+  const std::string sid = d["sessionId"].get<std::string>();
+  test_server().control("POST", "/__test/script",
+                        {{"method", "POST"}, {"path", "/api/sessions/" + sid + "/end"}, {"delay", 6}, {"body", {{"ok", true}}}});
+  open_session_window(client(), d, "Počasna", "d16", 70, 30, signin_generation());
+  ASSERT_TRUE(wait_until([&] { return relay_state()["acks"].size() >= 1; }));
+  HWND window = nullptr;
+  ASSERT_TRUE(wait_until([&] { return (window = find_session_window(L"Počasna")) != nullptr; }));
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(wait_until([&] { return find_session_window(L"Počasna") == nullptr; }, std::chrono::seconds(20)));
+  // Gone while the server still keeps the end request waiting: its answer is not in the log yet.
+  EXPECT_EQ(log_text().find("POST /api/sessions/" + sid + "/end -> "), std::string::npos);
+  ASSERT_TRUE(wait_until([&] { return log_text().find("POST /api/sessions/" + sid + "/end -> 200") != std::string::npos; }));
+  close_sessions();
+  EXPECT_EQ(end_requests(), (std::vector<std::string>{"/api/sessions/" + sid + "/end {\"reason\":\"ClosedByTechnician\"}"}));
+}
+
+// A viewer path that could split or bend the relay's request line opens no
+// window and connects nowhere; the session is ended on the server.
+TEST(SessionEnd, AViewerPathThatIsNoPlainPathOpensNothing) {
+  for (const std::string path : {"/relay/viewer/x y", "/relay/viewer/x\r\nX-A: 1", "//elsewhere.example/v", "relay/v",
+                                 "/relay\\viewer"}) {
+    reset();
+    nlohmann::json d = test_server().control("POST", "/__test/relay/session");
+    d["viewer"]["path"] = path;
+    open_session_window(client(), d, "Ana", "d17", 70, 30, signin_generation());
+    close_sessions();
+    EXPECT_EQ(relay_state()["first_messages"].size(), 0u) << path;
+    EXPECT_EQ(end_requests().size(), 1u) << path;
+  }
 }
 
 TEST(SessionEnd, ACustomerEndKeepsTheWindowAndItsCloseEndsWithClosedOnDevice) {
@@ -464,6 +521,43 @@ TEST(Reconnect, AnEndedSignInStopsTheWorkerWithoutANotice) {
   EXPECT_EQ(device_polls("r6"), 0);
   EXPECT_FALSE(reconnect_notice().has_value());
   EXPECT_TRUE(t.opened.empty());
+}
+
+// A log-off confirmed in the window's Computer menu: the window closes when
+// the computer goes away, the reconnection notice says what happens, and a new
+// window opens when the computer is back.
+TEST(Reconnect, ALogOffConfirmedInTheWindowOpensTheSessionAgain) {
+  reset();
+  device("r9", {{"autoSignInHandled", true}});
+  set_reconnect_notice(std::nullopt);
+  const auto connects = [] {
+    int n = 0;
+    for (const auto& line : request_lines()) n += line == "POST /api/devices/r9/connect?autoSignIn=true";
+    return n;
+  };
+  SetEnvironmentVariableW(L"KX_TEST_INPUT", L"1");
+  SetEnvironmentVariableW(L"KX_TEST_REMOTE_SCRIPT", L"r.pc;menu.22;dlg.ok");
+  SetEnvironmentVariableW(L"KX_HIDDEN", L"1");  // the confirmation is drawn in the session window
+  auto reply = request_connect(client(), "r9");
+  ASSERT_TRUE(reply.ok());
+  open_session_window(client(), *reply, "Ana", "r9", 70, 30, signin_generation());
+  const bool confirmed =
+      wait_until([] { return log_text().find("| frame [135, 10, 0]") != std::string::npos; }, std::chrono::seconds(60));
+  SetEnvironmentVariableW(L"KX_TEST_INPUT", nullptr);
+  SetEnvironmentVariableW(L"KX_TEST_REMOTE_SCRIPT", nullptr);
+  SetEnvironmentVariableW(L"KX_HIDDEN", nullptr);
+  ASSERT_TRUE(confirmed) << "the log-off action (held back by the dry run) never came";
+  EXPECT_NE(log_text().find("script click dlg.ok"), std::string::npos);
+  EXPECT_EQ(connects(), 1);
+
+  test_server().control("POST", "/__test/relay/drop");  // the customer's computer goes away
+  ASSERT_TRUE(wait_until([] { return find_session_window(L"Ana") == nullptr; }));
+  EXPECT_TRUE(wait_until([] { return reconnect_notice() == "Računalnik Ana odjavlja uporabnika. Povezujem se znova …"; }))
+      << reconnect_notice().value_or("(none)");
+  ASSERT_TRUE(wait_until([&] { return connects() == 2 && find_session_window(L"Ana") != nullptr; },
+                         std::chrono::seconds(40)));
+  EXPECT_EQ(reconnect_notice(), "");
+  close_sessions();
 }
 
 }  // namespace

@@ -9,16 +9,22 @@
 namespace vv::remote {
 namespace {
 
+// The test's own handle of the event it gives each session.
 struct Event {
   HANDLE h = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   ~Event() { CloseHandle(h); }
   bool signalled() const { return WaitForSingleObject(h, 0) == WAIT_OBJECT_0; }
+  OwnedHandle given() const {
+    HANDLE copy = nullptr;
+    DuplicateHandle(GetCurrentProcess(), h, GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS);
+    return OwnedHandle(copy);
+  }
 };
 
 TEST(SessionState, StartsWithThePartsInitialValues) {
   Event ev;
   SetEnvironmentVariableW(L"KX_TEST_SOUND", nullptr);
-  auto s = new_session_state(ev.h, false);
+  auto s = new_session_state(ev.given(), false);
   EXPECT_EQ(get_text(s->status_text), "Povezujem se …");
   EXPECT_EQ(get_text(s->progress_text), "Povezujem se na strežnik …");
   EXPECT_EQ(s->monitor_count.load(), 1u);
@@ -27,7 +33,7 @@ TEST(SessionState, StartsWithThePartsInitialValues) {
   EXPECT_EQ(s->cursor_position.value.x, cursor_hidden_x);
   EXPECT_EQ(s->ice->state, 255);
   SetEnvironmentVariableW(L"KX_TEST_SOUND", L"");
-  auto with_sound = new_session_state(ev.h, true);
+  auto with_sound = new_session_state(ev.given(), true);
   EXPECT_TRUE(with_sound->sound_on.load());  // presence alone, an empty value too
   EXPECT_TRUE(with_sound->dry_run_input);
   SetEnvironmentVariableW(L"KX_TEST_SOUND", nullptr);
@@ -35,7 +41,7 @@ TEST(SessionState, StartsWithThePartsInitialValues) {
 
 TEST(SessionState, NothingIsQueuedWhileDisconnected) {
   Event ev;
-  auto s = new_session_state(ev.h, false);
+  auto s = new_session_state(ev.given(), false);
   queue_message(*s, encode_action(3, 0));
   send_action(*s, ActionCode::Quality, 80);
   EXPECT_FALSE(take_outgoing(*s));
@@ -52,7 +58,7 @@ TEST(SessionState, NothingIsQueuedWhileDisconnected) {
 
 TEST(SessionState, DryRunDropsInputEvenWhenConnected) {
   Event ev;
-  auto s = new_session_state(ev.h, true);
+  auto s = new_session_state(ev.given(), true);
   s->connected = true;
   send_action(*s, ActionCode::CtrlAltDel, 0);
   queue_message(*s, encode_key(0x1E, 0));
@@ -66,7 +72,7 @@ TEST(SessionState, DryRunDropsInputEvenWhenConnected) {
 
 TEST(SessionState, ViewFlagsFollowTheSwitches) {
   Event ev;
-  auto s = new_session_state(ev.h, false);
+  auto s = new_session_state(ev.given(), false);
   EXPECT_EQ(view_flags(*s), 0u);
   s->voice_on = true;
   s->camera_on = true;
@@ -78,7 +84,7 @@ TEST(SessionState, ViewFlagsFollowTheSwitches) {
 
 TEST(SessionState, ANoticeShownTwiceKeepsTheSecondAndWakesTheWindow) {
   Event ev;
-  auto s = new_session_state(ev.h, false);
+  auto s = new_session_state(ev.given(), false);
   show_notice(*s, "prvo", 100);
   const auto before = std::chrono::steady_clock::now();
   show_notice_for(*s, "drugo", 6500);
@@ -90,7 +96,7 @@ TEST(SessionState, ANoticeShownTwiceKeepsTheSecondAndWakesTheWindow) {
 
 TEST(SessionState, RelaySenderQueuesOnItsSessionAndItsFinalFormLetsGo) {
   Event ev;
-  auto s = new_session_state(ev.h, false);
+  auto s = new_session_state(ev.given(), false);
   s->connected = true;
   auto sender = make_relay_sender(s);
   EXPECT_EQ(s.use_count(), 2);
@@ -103,7 +109,7 @@ TEST(SessionState, RelaySenderQueuesOnItsSessionAndItsFinalFormLetsGo) {
 
 TEST(SessionState, ManyThreadsQueueWithoutLosingMessages) {
   Event ev;
-  auto s = new_session_state(ev.h, false);
+  auto s = new_session_state(ev.given(), false);
   s->connected = true;
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t)
@@ -114,6 +120,34 @@ TEST(SessionState, ManyThreadsQueueWithoutLosingMessages) {
   for (auto& th : threads) th.join();
   while (take_outgoing(*s)) ++taken;
   EXPECT_EQ(taken, 4000);
+}
+
+// The render event belongs to the session: it stays open while any thread
+// that may signal it holds the session, and closes with the last of them.
+TEST(SessionState, TheRenderEventLivesAsLongAsTheSession) {
+  Event ev;
+  auto s = new_session_state(ev.given(), false);
+  const HANDLE given = s->render_event.get();
+  auto connection_thread_ref = s;
+  s.reset();  // the window is gone
+  DWORD flags = 0;
+  EXPECT_TRUE(GetHandleInformation(given, &flags));
+  signal_render(connection_thread_ref->render_event);
+  EXPECT_TRUE(ev.signalled());
+  connection_thread_ref.reset();
+  EXPECT_FALSE(GetHandleInformation(given, &flags));
+}
+
+TEST(SessionState, ChatLinesAreCappedAtTheNewest) {
+  Event ev;
+  auto s = new_session_state(ev.given(), false);
+  for (std::size_t i = 0; i < max_chat_lines + 3; ++i) append_chat_line(*s, ChatLine{std::to_string(i), true, "10:00"});
+  append_chat_line(*s, ChatLine{"\xC4\x8D" + std::string(chat_line_limit, 'x'), false, "10:01"});
+  std::lock_guard lock(s->chat.lock);
+  ASSERT_EQ(s->chat.value.size(), max_chat_lines);
+  EXPECT_EQ(s->chat.value.front().text, "4");
+  EXPECT_EQ(s->chat.value.back().text.size(), chat_line_limit);  // "č" and the x's that fit
+  EXPECT_TRUE(s->chat.value.back().text.starts_with("\xC4\x8D"));
 }
 
 }  // namespace

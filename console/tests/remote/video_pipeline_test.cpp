@@ -112,19 +112,23 @@ TEST_F(Pipeline, LimitedRangeNv12BecomesFullRangeRgb) {
   }
 }
 
+// A 64 x 32 screen message and a decoded picture of it waiting in the slot.
+Session session_with_red_picture() {
+  Session s = new_session_state(OwnedHandle{}, false);
+  std::lock_guard lock(s->picture_lock);
+  s->picture.screen_width = 64;
+  s->picture.screen_height = 32;
+  s->picture.size_changed = 1;
+  s->picture.frame = solid_frame(64, 32, 63, 102, 240);  // BT.709 red
+  return s;
+}
+
 // The seam takes the graphics card away: Present reports the device removed,
 // the renderer is made anew (on the processor, the card still "gone"), and the
 // session's last picture follows it onto the new device.
 TEST_F(Pipeline, TheLastPictureFollowsARendererMadeAnew) {
   ASSERT_FALSE(renderer.software) << "the graphics-card path made the first renderer";
-  Session s = new_session_state(nullptr, true);
-  {
-    std::lock_guard lock(s->picture_lock);
-    s->picture.screen_width = 64;
-    s->picture.screen_height = 32;
-    s->picture.size_changed = 1;
-    s->picture.frame = solid_frame(64, 32, 63, 102, 240);  // BT.709 red
-  }
+  Session s = session_with_red_picture();
   apply_picture_changes(*s, pipeline, device(), context());
   EXPECT_TRUE(close_to(rgb(picture(), 10, 10), 0xFF0000, 3));
   ID3D11Texture2D* texture = pipeline.picture.Get();
@@ -149,6 +153,35 @@ TEST_F(Pipeline, TheLastPictureFollowsARendererMadeAnew) {
   ASSERT_TRUE(pipeline.picture);
   EXPECT_EQ(pipeline.picture_width, 64u);
   EXPECT_TRUE(close_to(rgb(picture(), 10, 10), 0xFF0000, 3));
+}
+
+// The slot's news are moved out under the picture lock and uploaded with it
+// free: the connection thread may take the lock (to store the next picture)
+// all through the upload.
+TEST_F(Pipeline, UploadingHoldsNoPictureLock) {
+  Session s = session_with_red_picture();
+  {
+    std::lock_guard lock(s->picture_lock);
+    s->picture.pending_tiles.push_back(DecodedTile{std::vector<std::uint8_t>(8 * 8 * 4, 0xFF), 0, 0, 8, 8});
+  }
+  PictureChanges changes = take_picture_changes(*s);
+  ASSERT_TRUE(changes.any());
+  {
+    // Held by "the connection thread" for the whole upload: an upload that
+    // wanted it would never finish.
+    std::lock_guard busy(s->picture_lock);
+    EXPECT_FALSE(s->picture.frame);
+    EXPECT_TRUE(s->picture.pending_tiles.empty());
+    EXPECT_EQ(s->picture.size_changed, 0u);
+    upload_picture_changes(changes, pipeline, device(), context());
+  }
+  EXPECT_EQ(pipeline.picture_width, 64u);
+  EXPECT_EQ(rgb(picture(), 2, 2), 0xFFFFFFu);            // the tile, over the picture
+  EXPECT_TRUE(close_to(rgb(picture(), 20, 20), 0xFF0000, 3));  // the picture
+  give_back_frame(*s, std::move(changes.frame));
+  std::lock_guard lock(s->picture_lock);
+  ASSERT_TRUE(s->picture.spare);  // the decoder writes into these buffers next
+  EXPECT_EQ(s->picture.spare->width, 64u);
 }
 
 TEST_F(Pipeline, TextureSizeChangesOnlyForARealNewSize) {

@@ -190,5 +190,35 @@ TEST_F(MainWindowUpdate, PendingInstallWaitsForTheUpdateLockWithoutBlocking) {
   EXPECT_EQ(events(), "toast Posodobitve ni bilo mogoče namestiti. Poskusite znova ali zaprite konzolo in jo odprite.\n");
 }
 
+// Sessions that must close before an installation may take their time: the
+// frame never waits for them, and the installation follows once they ended.
+TEST_F(MainWindowUpdate, PendingInstallClosesSessionsWithoutHoldingTheFrame) {
+  WidgetWindow& w = w_;
+  UpdatePrompt p = new_update_prompt(std::chrono::steady_clock::now());
+  request_update_install(p);
+  // A session that takes 2 s to end once it is told to.
+  remote::add_open_session({"Ana", nullptr, std::chrono::steady_clock::now()});
+  const std::uint64_t generation = remote::signin_generation();
+  ASSERT_TRUE(remote::start_session_thread("remote-session", [generation] {
+    while (remote::same_signin(generation)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    remote::remove_open_session(nullptr);
+  }));
+  const auto started = std::chrono::steady_clock::now();
+  w.frame([&](kit::Ui& ui) { install_pending_update(ui, p, nullptr, true); });
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1000));
+  EXPECT_TRUE(p.install);
+  EXPECT_EQ(events(), "");
+  // Later frames, as the window's timer brings them, install once the session has ended.
+  for (int i = 0; i < 100 && p.install; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    w.frame([&](kit::Ui& ui) { install_pending_update(ui, p, nullptr, true); });
+  }
+  EXPECT_FALSE(p.install);
+  EXPECT_EQ(remote::open_session_count(), 0u);
+  EXPECT_EQ(remote::session_thread_count(), 0u);
+  EXPECT_EQ(events(), "toast Posodobitve ni bilo mogoče namestiti. Poskusite znova ali zaprite konzolo in jo odprite.\n");
+}
+
 }  // namespace
 }  // namespace vv::shell

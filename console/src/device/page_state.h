@@ -81,7 +81,8 @@ struct DevicePageState {
   std::size_t selected_tab = 0;   // tabbed layout: index into page->tabs
 
   // ---- page engine and list loading: one element per tab ----
-  std::vector<std::optional<std::vector<nlohmann::json>>> tab_lists;  // none: not loaded
+  std::vector<std::optional<std::vector<nlohmann::json>>> tab_lists;  // none: not loaded; the records as received
+  std::vector<std::vector<nlohmann::json>> tab_shown;  // per row what the columns show instead (may be empty)
   std::vector<ApiReplySlot> tab_fetches;
   std::vector<std::string> tab_errors;
   std::vector<kit::TableState> tab_tables;  // row height 38

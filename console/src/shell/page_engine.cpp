@@ -19,6 +19,7 @@
 #include "shell/list_loading.h"
 #include "shell/nav_rules.h"
 #include "shell/page_layout.h"
+#include "shell/row_display_values.h"
 #include "shell/tickets_pane.h"
 #include "shell/wall.h"
 #include "shell/value_text.h"
@@ -71,9 +72,9 @@ struct BodyClip {
 
 // ---- cells ----
 
-void draw_value(kit::Ui& ui, const json& row, std::string_view key, const gfx::Rect& rect) {
+void draw_value(kit::Ui& ui, ListRows rows, std::size_t row, std::string_view key, const gfx::Rect& rect) {
   static const json null_value;
-  const json* v = value_at_dotted_key(row, key);
+  const json* v = shown_value(rows.records[row], row < rows.shown.size() ? &rows.shown[row] : nullptr, key);
   gfx::draw_text(ui.renderer, display_text(v ? *v : null_value), rect, body_text, ui.palette.text, gfx::align_left);
 }
 
@@ -200,7 +201,7 @@ void draw_loading(kit::Ui& ui, const gfx::Rect& r) {
 }
 
 void draw_table(Frame& f, std::size_t tab, const gfx::Rect& r, bool formatted) {
-  const std::vector<json>& rows = *f.s.tab_lists[tab];
+  const ListRows rows{*f.s.tab_lists[tab], f.s.tab_shown[tab]};
   const TabDescriptor& t = f.s.page->tabs[tab];
   const std::vector<kit::ColumnSpec> columns = tab_column_layout(*f.s.page, tab);
   const std::span<const ColumnDescriptor> keys = t.columns;
@@ -208,7 +209,7 @@ void draw_table(Frame& f, std::size_t tab, const gfx::Rect& r, bool formatted) {
     if (formatted) draw_list_cell_formatted(ui, rows, keys, row, col, cell, false);
     else draw_list_cell(ui, rows, keys, row, col, cell);
   };
-  kit::table(f.ui, t.title, f.s.tab_tables[tab], r, columns, rows.size(), painter);
+  kit::table(f.ui, t.title, f.s.tab_tables[tab], r, columns, rows.records.size(), painter);
 }
 
 // The audit page's filters: typing only stores them, "Uporabi" asks again
@@ -516,20 +517,20 @@ float draw_device_header(Frame& f, const json* device, std::optional<ConnectRequ
 
 }  // namespace
 
-void draw_list_cell(kit::Ui& ui, const std::vector<json>& rows, std::span<const ColumnDescriptor> columns,
-                    std::size_t row, std::size_t column, const gfx::Rect& rect) {
-  if (row >= rows.size() || column >= columns.size()) return;
-  draw_value(ui, rows[row], columns[column].key, rect);
+void draw_list_cell(kit::Ui& ui, ListRows rows, std::span<const ColumnDescriptor> columns, std::size_t row,
+                    std::size_t column, const gfx::Rect& rect) {
+  if (row >= rows.records.size() || column >= columns.size()) return;
+  draw_value(ui, rows, row, columns[column].key, rect);
 }
 
-void draw_list_cell_formatted(kit::Ui& ui, const std::vector<json>& rows, std::span<const ColumnDescriptor> columns,
-                              std::size_t row, std::size_t column, const gfx::Rect& rect, bool narrow) {
-  if (row >= rows.size() || column >= columns.size()) return;
+void draw_list_cell_formatted(kit::Ui& ui, ListRows rows, std::span<const ColumnDescriptor> columns, std::size_t row,
+                              std::size_t column, const gfx::Rect& rect, bool narrow) {
+  if (row >= rows.records.size() || column >= columns.size()) return;
   if (!(narrow && column == 0)) {
-    draw_value(ui, rows[row], columns[column].key, rect);
+    draw_value(ui, rows, row, columns[column].key, rect);
     return;
   }
-  const json& r = rows[row];
+  const json& r = rows.records[row];
   const auto text = [&](const char* key) {
     const json* v = value_at_dotted_key(r, key);
     return v && v->is_string() ? v->get<std::string>() : std::string();

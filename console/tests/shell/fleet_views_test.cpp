@@ -1,12 +1,15 @@
 // The wall and the ticket pane drawn in a hidden window against the test
 // server: the thumbnail command with its exact body and the JPEG shown on the
 // tile; a ticket loaded with its conversation, taken over and answered, and a
-// failed answer that keeps the typed text.
+// failed answer that keeps the typed text; the device list's replies as the
+// list page and as the frame take them, and its customer menu.
 #include <gtest/gtest.h>
 
 #include <thread>
 
 #include "kit/widget_window.h"
+#include "shell/device_list.h"
+#include "shell/fleet_pages.h"
 #include "shell/tickets_pane.h"
 #include "shell/wall.h"
 #include "support/update_offers.h"
@@ -151,6 +154,73 @@ TEST_F(FleetViews, TicketIsTakenOverAndAFailedReplyKeepsItsText) {
   const nlohmann::json comments = test_server().control("GET", "/__test/periphery")["comments"];
   ASSERT_EQ(comments.size(), 1u);
   EXPECT_EQ(comments[0]["body"].dump(), R"({"internal":true,"text":"Pozdravljeni"})");
+}
+
+// ---- the device list ----
+
+void arrive(DeviceListState& list, DeviceRows rows) {
+  list.list_reply.channel = make_channel<DeviceListReply>();
+  list.list_reply.channel->send(std::move(rows));
+}
+
+TEST_F(FleetViews, TheFrameTakesAListAsItIsAndOnlyTheListPageTidiesUp) {
+  DeviceListState list;
+  list.error_text = "Baza ni dosegljiva.";
+  list.selected_ids = {"dev-gone", "dev-a1"};
+  arrive(list, {nlohmann::json{{"id", "dev-a1"}, {"health", "Good"}}});
+  w_.frame([&](kit::Ui& ui) { keep_device_list_loaded(ui, list, client_); });
+  ASSERT_EQ(list.rows.size(), 1u);
+  EXPECT_TRUE(list.loaded);
+  EXPECT_EQ(list.error_text, "Baza ni dosegljiva.");
+  EXPECT_EQ(list.selected_ids, (std::set<std::string>{"dev-gone", "dev-a1"}));
+  EXPECT_EQ(events().find("devices loaded"), std::string::npos) << events();
+
+  arrive(list, {nlohmann::json{{"id", "dev-a1"}, {"health", "Good"}, {"presence", {{"userName", "Ana"}}}},
+                nlohmann::json{{"id", "dev-b2"}}});
+  std::optional<ConnectRequest> connect;
+  std::optional<OpenDeviceRequest> open;
+  w_.frame([&](kit::Ui& ui) { draw_device_list(ui, list, client_, {0, 0, 1280, 800}, connect, open); });
+  EXPECT_EQ(list.rows.size(), 2u);
+  EXPECT_EQ(list.error_text, "");
+  EXPECT_EQ(list.selected_ids, (std::set<std::string>{"dev-a1"}));
+  EXPECT_NE(events().find("devices loaded: 2 health \"Good\" presence {\"userName\":\"Ana\"}\n"), std::string::npos)
+      << events();
+  EXPECT_EQ(devices_loaded_line({}), "devices loaded: 0 health  presence ");
+}
+
+TEST_F(FleetViews, TheCustomerMenuChoosesFromTheNamesItShows) {
+  DeviceListState list;
+  list.loaded = true;
+  list.rows = {nlohmann::json{{"id", "a"}, {"customerName", "Beta"}}, nlohmann::json{{"id", "b"}, {"customerName", "Alfa"}}};
+  w_.ui().renderer.record_on = true;
+  std::optional<ConnectRequest> connect;
+  std::optional<OpenDeviceRequest> open;
+  const auto frame = [&] {
+    w_.frame([&](kit::Ui& ui) { draw_device_list(ui, list, client_, {0, 0, 1280, 800}, connect, open); });
+  };
+  frame();
+  ASSERT_TRUE(w_.click_text("Vse stranke"));
+  frame();
+  ASSERT_TRUE(list.customer_menu);
+  // A reload while the menu is open brings a customer that sorts first.
+  arrive(list, {nlohmann::json{{"id", "c"}, {"customerName", "Aaa"}}, nlohmann::json{{"id", "b"}, {"customerName", "Alfa"}},
+                nlohmann::json{{"id", "a"}, {"customerName", "Beta"}}});
+  list.loaded = false;
+  frame();
+  ASSERT_EQ(list.rows.size(), 3u);
+  ASSERT_TRUE(list.customer_menu);
+  // The menu item, drawn after the table's cell of the same name.
+  const gfx::RecordedText* item = nullptr;
+  for (const gfx::RecordedText& t : w_.ui().renderer.texts)
+    if (t.text == "Alfa") item = &t;
+  ASSERT_TRUE(item);
+  const float x = item->rect.x + item->rect.w / 2, y = item->rect.y + item->rect.h / 2;
+  w_.move(x, y);
+  w_.press(x, y);
+  w_.release(x, y);
+  frame();
+  EXPECT_FALSE(list.customer_menu);
+  EXPECT_EQ(list.customer_filter, "Alfa");
 }
 
 }  // namespace

@@ -157,7 +157,7 @@ TEST_F(ShellWorkers, DeviceListErrorKeepsTheRows) {
   script("GET", "/api/devices", 500, {{"title", "Baza ni dosegljiva."}});
   ASSERT_TRUE(start_device_list_fetch(list, window_, client_));
   for (int i = 0; i < 600 && list.list_reply.busy(); ++i) {
-    if (std::optional<std::string> error = take_device_list_reply(list)) {
+    if (std::optional<std::string> error = take_device_list_reply(list, ListTaker::Page)) {
       EXPECT_EQ(*error, "Baza ni dosegljiva.");
       break;
     }

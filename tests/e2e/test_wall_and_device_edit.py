@@ -157,7 +157,7 @@ class WallAndDeviceEditTest(harness.ServerTestCase):
         c = harness.Console()
         header, listed = c.dir / "glava.txt", c.dir / "seznam.txt"
         w = harness.windows_path
-        script = (["w"] * 12 + ["device:Šolski računalnik"] + ["w"] * 8 + ["click:dev.edit.0"] + ["w"] * 8 +
+        script = (["w"] * 12 + ["device:Blagajna"] + ["w"] * 8 + ["click:dev.edit.0"] + ["w"] * 8 +
                   ["type:X", "w", "key:13", "w", "w", "click:dlg.ok"] + ["w"] * 12 +
                   ["dump:" + w(header), "w", "w", "page:Naprave"] + ["w"] * 12 +
                   ["dump:" + w(listed), "w", "w", "expect:konec"])
@@ -165,10 +165,10 @@ class WallAndDeviceEditTest(harness.ServerTestCase):
         self.assertTrue(c.wait_window(harness.MAIN_TITLE), c.log_text())
         self.assertTrue(self.wait_event(c, "FAIL expect konec"), self.events(c))
         edits = self.server.get("/__test/periphery")["device_edits"]
-        self.assertEqual([e["body"]["displayName"] for e in edits], ["Šolski računalnikX"])
+        self.assertEqual([(e["id"], e["body"]["displayName"]) for e in edits], [("dev-c3", "BlagajnaX")])
         self.assertTrue(any(e[1] == "toast" and e[3] == "Narejeno." for e in c.log_entries()), c.log_text())
-        self.assertIn("Šolski računalnikX", header.read_text("utf-8").split("\n"))
-        self.assertIn("Šolski računalnikX", listed.read_text("utf-8").split("\n"))
+        self.assertIn("BlagajnaX", header.read_text("utf-8").split("\n"))
+        self.assertIn("BlagajnaX", listed.read_text("utf-8").split("\n"))
         self.finish(c)
 
 

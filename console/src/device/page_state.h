@@ -54,6 +54,9 @@ struct PagePicture {
   Microsoft::WRL::ComPtr<ID2D1Bitmap> bitmap;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
+  // The renderer's device generation the bitmap was made on: a picture of a
+  // lost device is dropped, never drawn (gfx::Renderer::device_generation).
+  std::uint32_t generation = 0;
 };
 
 // Which safe-change script was sent last; written as its number in log lines.

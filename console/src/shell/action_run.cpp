@@ -97,7 +97,9 @@ PickListsReply load_form_pick_lists(const api::Client& client, bool need_custome
     if (!r) return std::move(r).error();
     if (r->is_array())
       for (json g : r.value()) {
-        if (g.is_object()) g["_group"] = true;
+        // A group that is no object still counts as a group (with empty texts), never as a device.
+        if (!g.is_object()) g = json::object();
+        g["_group"] = true;
         lists.entries.push_back(std::move(g));
       }
   }

@@ -1,6 +1,7 @@
 #pragma once
-// One-shot jobs that the main window runs on its job worker thread; the reply
-// goes back to the window, routed by the job's tag.
+// One-shot jobs of the dialog slot: a confirmed question makes its job, which
+// runs on a worker thread of its own; the slot acts on the reply by the
+// flow's kind text (dialog_flow.cpp).
 #include <functional>
 #include <memory>
 #include <utility>
@@ -27,7 +28,5 @@ struct CallJob final : Job {
   }
   std::function<api::ApiResult()> call;
 };
-// Makes the job when it is to start; the argument is what the job will hold.
-using JobFactory = JobBox (*)(api::Client client);
 
 }  // namespace vv::shell

@@ -2,7 +2,9 @@
 // The page engine: one call per frame draws a page of the page table (list,
 // tabbed or card layout), loads its lists and hands a pressed action to the
 // shell. Nothing is kept between frames but the page state and the toolkit's
-// own state. Pages never send requests while drawing.
+// own state. While drawing, a page only starts the fetches of its own lists
+// and side panes, each on a worker of its own; actions, which change things,
+// are never sent from here: the shell runs them after the page is drawn.
 #include <optional>
 #include <string>
 

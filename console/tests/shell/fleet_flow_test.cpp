@@ -11,6 +11,7 @@
 #include "kit/widget_window.h"
 #include "shell/connect_flow.h"
 #include "shell/device_decision.h"
+#include "shell/frame_end.h"
 #include "shell/dialog_flow.h"
 #include "shell/join_request.h"
 #include "shell/realtime_step.h"
@@ -343,6 +344,16 @@ TEST_F(FleetFlow, TheBellStaysShutWhileAJoinRequestAwaitsTheAnswer) {
   s_.dialog.current = dialog::Idle{};
   click_bell();
   EXPECT_TRUE(s_.notifications_open);
+}
+
+TEST_F(FleetFlow, AnEnlargedPreviewOfALostGraphicsDeviceIsDropped) {
+  s_.device_page = device::new_device_page_state(*find_page("device"));
+  s_.device_page->device_id = "dev-1";
+  s_.device_page->preview_picture = device::PagePicture{nullptr, 320, 180, w_.ui().renderer.device_generation + 1};
+  s_.device_page->preview_enlarged = true;
+  w_.frame([&](kit::Ui& ui) { end_of_frame(s_, ui, Clock::now()); });
+  EXPECT_FALSE(s_.device_page->preview_picture);
+  EXPECT_FALSE(s_.device_page->preview_enlarged);
 }
 
 TEST_F(FleetFlow, NotificationsGoFirstAndCountAsUnread) {

@@ -7,6 +7,7 @@
 
 #include <thread>
 
+#include "base/worker.h"
 #include "kit/widget_window.h"
 #include "shell/device_list.h"
 #include "shell/fleet_pages.h"
@@ -58,6 +59,11 @@ TEST_F(FleetViews, ThumbnailIsTakenOnlyWhenAskedAndShownOnTheTile) {
   ASSERT_GE(previews.size(), 1u);
   EXPECT_EQ(previews.back()["id"], "dev-a1");
   EXPECT_EQ(previews.back()["body"].dump(), R"({"args":null,"timeoutSeconds":30})");
+
+  // A new graphics device: the picture of the old one is dropped, not drawn.
+  ++w_.ui().renderer.device_generation;
+  w_.frame([&](kit::Ui& ui) { (void)draw_wall(ui, wall, rows, client_, user, w_.hwnd(), area); });
+  EXPECT_EQ(wall.wall_thumbnails.count("dev-a1"), 0u);
 }
 
 TEST_F(FleetViews, ThumbnailFailuresSayWhyAndKeepTheOldPicture) {
@@ -104,6 +110,18 @@ TEST_F(FleetViews, ThumbnailFailuresSayWhyAndKeepTheOldPicture) {
     ASSERT_EQ(wall.wall_thumbnails.count("dev-a1"), 1u);
     EXPECT_EQ(wall.wall_thumbnails["dev-a1"].width, 320u);
   }
+
+  // A worker that cannot start says so.
+  threads::fail_starts_for_tests(true);
+  w_.ui().toasts.clear();
+  frame(user);
+  click("Sličica");
+  frame(user);
+  threads::fail_starts_for_tests(false);
+  EXPECT_FALSE(wall.wall_preview);
+  ASSERT_FALSE(w_.ui().toasts.empty());
+  EXPECT_EQ(w_.ui().toasts.back().text, thread_start_error().message);
+  EXPECT_EQ(wall.status_text, thread_start_error().message);
 
   // Without "devices.connect" the button is drawn disabled and starts nothing.
   const nlohmann::json viewer = {{"permissions", {"devices.view"}}};

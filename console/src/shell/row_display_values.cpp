@@ -157,10 +157,14 @@ std::string_view service_status_caption(std::string_view status) { return captio
 
 std::string_view audit_target_caption(std::string_view type) { return caption_or_same(audit_target_captions, type); }
 
+namespace {
+
 bool has_display_values(std::string_view page_id, std::string_view tab_title) {
   return page_id == "service" || page_id == "sessions" || page_id == "backups" || page_id == "audit" ||
          (page_id == "access" && (tab_title == "Uporabniki" || tab_title == "Vloge"));
 }
+
+}  // namespace
 
 std::vector<json> row_display_values(std::string_view page_id, std::string_view tab_title, const std::vector<json>& rows,
                                      std::int64_t now, const LocalZone& zone) {

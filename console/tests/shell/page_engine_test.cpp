@@ -172,6 +172,47 @@ TEST_F(PageEngine, AlertsAndMonitoringReachEveryTabAndTheServersHealth) {
   EXPECT_EQ(server_health_line(nullptr), "povezanih računalnikov 0 · konzol 0");
 }
 
+TEST_F(PageEngine, TheOverviewOffersTheCommandsThatFitTheDevice) {
+  open("device");
+  state_.device_id = "dev-1";
+  state_.device_title = "Pisarna";
+  json record = {{"summary", {{"displayName", "Pisarna"}, {"isDisabled", true}, {"tags", {"Technician-Workstation"}}}}};
+  const auto frame = [&] {
+    std::vector<std::string> texts;
+    w_.frame([&](kit::Ui& ui) {
+      ui.renderer.record_on = true;
+      ui.renderer.texts.clear();
+      draw_page(ui, state_, client_, {0, 0, 1100, 700}, requested_, connect_, &record);
+      for (const auto& t : ui.renderer.texts) texts.push_back(t.text);
+    });
+    return texts;
+  };
+  std::vector<std::string> texts = frame();
+  EXPECT_TRUE(has(texts, "Napajanje in seja"));
+  EXPECT_TRUE(has(texts, "Namesti konzolo …"));
+  ASSERT_TRUE(w_.click_text("Onemogoči / omogoči"));
+  frame();
+  ASSERT_TRUE(requested_);
+  EXPECT_EQ(requested_->action->path, "/api/devices/{dev}/enable");
+  EXPECT_FALSE(requested_->row);
+
+  // An enabled device without the workstation tag: disable, and no console installation.
+  requested_.reset();
+  record = {{"summary", {{"displayName", "Pisarna"}, {"state", "Online"}}}};
+  texts = frame();
+  EXPECT_FALSE(has(texts, "Namesti konzolo …"));
+  ASSERT_TRUE(w_.click_text("Onemogoči / omogoči"));
+  frame();
+  ASSERT_TRUE(requested_);
+  EXPECT_EQ(requested_->action->path, "/api/devices/{dev}/disable");
+  // "Prebudi" is for a device that is not on line.
+  requested_.reset();
+  frame();
+  ASSERT_TRUE(w_.click_text("Prebudi"));
+  frame();
+  EXPECT_FALSE(requested_);
+}
+
 TEST_F(PageEngine, DeviceHeaderOpensTheEditFormsWithTheRecordsAnswers) {
   open("device");
   state_.device_id = "dev-1";

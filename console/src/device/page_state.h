@@ -140,6 +140,7 @@ struct DevicePageState {
   std::optional<std::string> device_id;
   std::string device_title;
   std::size_t device_tab = 0;  // index of device_tab_captions, 0 to 13
+  bool record_refreshing = false;  // fetched again after a change: the edit forms wait for the new record
 
   // command tab
   std::string script_text;

@@ -48,12 +48,15 @@ void open_device_page(ShellState& s, const OpenDeviceRequest& request) {
 }
 
 void refresh_device_record(ShellState& s) {
-  if (s.device_page && s.device_page->device_id) fetch_device_record(s, *s.device_page->device_id);
+  if (!s.device_page || !s.device_page->device_id) return;
+  fetch_device_record(s, *s.device_page->device_id);
+  s.device_page->record_refreshing = true;
 }
 
 void take_device_record(ShellState& s, kit::Ui& ui) {
   std::optional<api::ApiResult> reply = s.device_details_reply.poll();
   if (!reply) return;
+  if (s.device_page) s.device_page->record_refreshing = false;
   if (!*reply) {
     kit::toast(ui, kit::ToastKind::Error, "Podrobnosti naprave: " + reply->error().message);
     return;

@@ -21,7 +21,8 @@ const nlohmann::json* find_device_row(const DeviceRows& rows, std::string_view n
 void open_device_page(ShellState& s, const OpenDeviceRequest& request);
 
 // The open device's record fetched again after a change; the old record
-// stays shown until the new one is in. Nothing without an open device.
+// stays shown until the new one is in, and the edit forms wait for it
+// (`record_refreshing`). Nothing without an open device.
 void refresh_device_record(ShellState& s);
 
 // The device record once its reply is in: kept for the device page, whose

@@ -162,6 +162,7 @@ device::DevicePageState reloaded_page_state(const device::DevicePageState& old) 
   s.device_id = old.device_id;
   s.device_title = old.device_title;
   s.device_tab = old.device_tab;
+  s.record_refreshing = old.record_refreshing;
   s.selected_tab = old.selected_tab;
   s.initial_tab = old.initial_tab;
   for (std::size_t tab = 0; tab < s.tab_selection_keys.size() && tab < old.tab_lists.size(); ++tab) {

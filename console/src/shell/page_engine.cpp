@@ -543,7 +543,8 @@ float draw_device_header(Frame& f, const json* device, std::optional<ConnectRequ
                          state_colour(ui.palette, text("state")));
   const float title_left = f.left + 140;
   // Right to left from "Več ▾"; "Uredi" and "Napredno" open the edit forms with the record's answers of this moment.
-  const bool may_edit = user_holds(f.user, "devices.edit");
+  // An edit started before the changed record is in would send the old values back.
+  const bool may_edit = user_holds(f.user, "devices.edit") && !f.s.record_refreshing;
   const std::string state = text("state");
   const bool may_wake = user_holds(f.user, "devices.wake") && state != "Online" && state != "Busy";
   // The buttons share the title row while the title keeps 200 DIPs; else they take a row of their own.

@@ -221,6 +221,33 @@ TEST_F(PageReload, TheDeviceHeaderMenuAndOverviewButtonsAreReachable) {
   EXPECT_EQ(s_.device_page->device_tab, device::files_tab);
 }
 
+TEST_F(PageReload, AChangedDeviceIsFetchedAgainAndItsEditWaitsForTheNewRecord) {
+  open_device_page(s_, OpenDeviceRequest{"dev-b2", "Šolski računalnik", false});
+  ASSERT_TRUE(record_frames_until([&] { return s_.device_record.has_value(); }));
+  test_server().control("POST", "/__test/script",
+                        {{"method", "GET"},
+                         {"path", "/api/devices/dev-b2"},
+                         {"status", 200},
+                         {"body", {{"id", "dev-b2"}, {"summary", {{"id", "dev-b2"}, {"displayName", "Učilnica 3"}}}}},
+                         {"delay", 0.8}});
+  refresh_device_record(s_);
+  EXPECT_TRUE(s_.device_page->record_refreshing);
+  ASSERT_TRUE(s_.device_record);  // the old record stays shown meanwhile
+  w_.ui().renderer.record_on = true;
+  page_frame();
+  ASSERT_TRUE(click_last(w_, "Uredi"));
+  page_frame();
+  EXPECT_FALSE(s_.page_requests.action);  // the edit would start from the old record
+  ASSERT_TRUE(record_frames_until([&] { return !s_.device_page->record_refreshing; }));
+  EXPECT_EQ(s_.device_page->device_title, "Učilnica 3");
+  EXPECT_EQ(sent("/api/devices/dev-b2"), 2u);
+  page_frame();
+  ASSERT_TRUE(click_last(w_, "Uredi"));
+  page_frame();
+  ASSERT_TRUE(s_.page_requests.action && s_.page_requests.action->row);
+  EXPECT_EQ((*s_.page_requests.action->row)["displayName"], "Učilnica 3");
+}
+
 TEST_F(PageReload, NoPageShownNoReload) {
   w_.frame([&](kit::Ui& ui) { reload_shown_page(s_, ui); });
   EXPECT_FALSE(s_.device_page);

@@ -229,14 +229,7 @@ TEST_F(FleetViews, TheCustomerMenuChoosesFromTheNamesItShows) {
   ASSERT_EQ(list.rows.size(), 3u);
   ASSERT_TRUE(list.customer_menu);
   // The menu item, drawn after the table's cell of the same name.
-  const gfx::RecordedText* item = nullptr;
-  for (const gfx::RecordedText& t : w_.ui().renderer.texts)
-    if (t.text == "Alfa") item = &t;
-  ASSERT_TRUE(item);
-  const float x = item->rect.x + item->rect.w / 2, y = item->rect.y + item->rect.h / 2;
-  w_.move(x, y);
-  w_.press(x, y);
-  w_.release(x, y);
+  ASSERT_TRUE(w_.click_last_text("Alfa"));
   frame();
   EXPECT_FALSE(list.customer_menu);
   EXPECT_EQ(list.customer_filter, "Alfa");

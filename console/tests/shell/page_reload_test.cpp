@@ -163,19 +163,6 @@ TEST_F(PageReload, AnEndedActionFetchesTheShownPageOnceMore) {
   EXPECT_EQ(s_.device_page->nav_label, "Stranke");
 }
 
-// Clicks the middle of the last text `label` drawn in the last frame.
-bool click_last(WidgetWindow& w, const std::string& label) {
-  const gfx::RecordedText* at = nullptr;
-  for (const gfx::RecordedText& t : w.ui().renderer.texts)
-    if (t.text == label) at = &t;
-  if (!at) return false;
-  const float x = at->rect.x + at->rect.w / 2, y = at->rect.y + at->rect.h / 2;
-  w.move(x, y);
-  w.press(x, y);
-  w.release(x, y);
-  return true;
-}
-
 TEST_F(PageReload, TheDeviceHeaderMenuAndOverviewButtonsAreReachable) {
   open_device_page(s_, OpenDeviceRequest{"dev-b2", "Šolski računalnik", false});
   ASSERT_TRUE(record_frames_until([&] { return s_.device_record.has_value(); }));
@@ -183,7 +170,7 @@ TEST_F(PageReload, TheDeviceHeaderMenuAndOverviewButtonsAreReachable) {
   w_.ui().renderer.record_on = true;
   page_frame();
   // "Več ▾": the menu of the device's actions, shown from the next frame.
-  ASSERT_TRUE(click_last(w_, "Več \u25BE"));
+  ASSERT_TRUE(w_.click_last_text("Več \u25BE"));
   page_frame();
   ASSERT_TRUE(s_.device_page->device_menu);
   std::vector<std::string> items;
@@ -191,7 +178,7 @@ TEST_F(PageReload, TheDeviceHeaderMenuAndOverviewButtonsAreReachable) {
   EXPECT_EQ(items, (std::vector<std::string>{"Shrani Windows geslo za samodejno prijavo …", "Pokaži shranjeno Windows geslo",
                                              "", "Preveri pripravljenost za prebujanje (Wake-on-LAN)"}));
   page_frame();
-  ASSERT_TRUE(click_last(w_, "Preveri pripravljenost za prebujanje (Wake-on-LAN)"));
+  ASSERT_TRUE(w_.click_last_text("Preveri pripravljenost za prebujanje (Wake-on-LAN)"));
   page_frame();
   EXPECT_FALSE(s_.device_page->device_menu);
   ASSERT_TRUE(s_.page_requests.action);
@@ -201,7 +188,7 @@ TEST_F(PageReload, TheDeviceHeaderMenuAndOverviewButtonsAreReachable) {
   const auto press = [&](const std::string& label) {
     s_.page_requests = PageRequests{};
     page_frame();
-    EXPECT_TRUE(click_last(w_, label)) << label;
+    EXPECT_TRUE(w_.click_last_text(label)) << label;
     page_frame();
   };
   press("Zakleni");
@@ -235,14 +222,14 @@ TEST_F(PageReload, AChangedDeviceIsFetchedAgainAndItsEditWaitsForTheNewRecord) {
   ASSERT_TRUE(s_.device_record);  // the old record stays shown meanwhile
   w_.ui().renderer.record_on = true;
   page_frame();
-  ASSERT_TRUE(click_last(w_, "Uredi"));
+  ASSERT_TRUE(w_.click_last_text("Uredi"));
   page_frame();
   EXPECT_FALSE(s_.page_requests.action);  // the edit would start from the old record
   ASSERT_TRUE(record_frames_until([&] { return !s_.device_page->record_refreshing; }));
   EXPECT_EQ(s_.device_page->device_title, "Učilnica 3");
   EXPECT_EQ(sent("/api/devices/dev-b2"), 2u);
   page_frame();
-  ASSERT_TRUE(click_last(w_, "Uredi"));
+  ASSERT_TRUE(w_.click_last_text("Uredi"));
   page_frame();
   ASSERT_TRUE(s_.page_requests.action && s_.page_requests.action->row);
   EXPECT_EQ((*s_.page_requests.action->row)["displayName"], "Učilnica 3");

@@ -6,7 +6,8 @@
 the reply holds the picture's many colours, the one before it does not.
 KX_TEST_WALKPIC takes the online tiles' pictures one after another without a
 click, never for an offline tile. "Uredi" on the device list opens the form
-"Uredi …" with the listed device's answers: unchanged it sends nothing."""
+"Uredi …" with the listed device's answers: unchanged it sends nothing. A
+rename saved on the device page shows in its header and in the list."""
 import colorsys
 import json
 import os
@@ -150,6 +151,24 @@ class WallAndDeviceEditTest(harness.ServerTestCase):
         self.assertEqual(body["customerId"], "c2")
         self.assertNotIn("clearCustomer", body)
         self.assertNotIn("clearGroup", body)
+        self.finish(c)
+
+    def test_device_page_rename_shows_in_the_header_and_the_list(self):
+        c = harness.Console()
+        header, listed = c.dir / "glava.txt", c.dir / "seznam.txt"
+        w = harness.windows_path
+        script = (["w"] * 12 + ["device:Blagajna"] + ["w"] * 8 + ["click:dev.edit.0"] + ["w"] * 8 +
+                  ["type:X", "w", "key:13", "w", "w", "click:dlg.ok"] + ["w"] * 12 +
+                  ["dump:" + w(header), "w", "w", "page:Naprave"] + ["w"] * 12 +
+                  ["dump:" + w(listed), "w", "w", "expect:konec"])
+        c.start(env=dict(harness.TEST_USER, KX_TEST_SERVER=self.server.url, KX_TEST_SCRIPT=";".join(script)))
+        self.assertTrue(c.wait_window(harness.MAIN_TITLE), c.log_text())
+        self.assertTrue(self.wait_event(c, "FAIL expect konec"), self.events(c))
+        edits = self.server.get("/__test/periphery")["device_edits"]
+        self.assertEqual([(e["id"], e["body"]["displayName"]) for e in edits], [("dev-c3", "BlagajnaX")])
+        self.assertTrue(any(e[1] == "toast" and e[3] == "Narejeno." for e in c.log_entries()), c.log_text())
+        self.assertIn("BlagajnaX", header.read_text("utf-8").split("\n"))
+        self.assertIn("BlagajnaX", listed.read_text("utf-8").split("\n"))
         self.finish(c)
 
 

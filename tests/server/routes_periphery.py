@@ -220,6 +220,12 @@ def setup(app, state):
     async def device_put(request):
         body = await request.json()
         fleet["device_edits"].append({"id": request.match_info["id"], "body": body})
+        # The listed device takes the edit, so the list and the device record show it afterwards.
+        for d in state.extra.get("shell", {}).get("devices", []):
+            if d.get("id") == request.match_info["id"] and isinstance(body, dict):
+                for key in ("displayName", "customerId", "groupId", "tags", "updateChannel"):
+                    if key in body:
+                        d[key] = body[key]
         return web.json_response({"ok": True})
 
     async def control(request):

@@ -9,6 +9,7 @@ DevicePageState new_device_page_state(const PageDescriptor& page) {
   s.page = &page;
   const std::size_t tabs = page.tabs.size();
   s.tab_lists.resize(tabs);
+  s.tab_shown.resize(tabs);
   s.tab_fetches.resize(tabs);
   s.tab_errors.resize(tabs);
   s.tab_selection_keys.resize(tabs);

@@ -54,6 +54,9 @@ struct PagePicture {
   Microsoft::WRL::ComPtr<ID2D1Bitmap> bitmap;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
+  // The renderer's device generation the bitmap was made on: a picture of a
+  // lost device is dropped, never drawn (gfx::Renderer::device_generation).
+  std::uint32_t generation = 0;
 };
 
 // Which safe-change script was sent last; written as its number in log lines.
@@ -81,7 +84,8 @@ struct DevicePageState {
   std::size_t selected_tab = 0;   // tabbed layout: index into page->tabs
 
   // ---- page engine and list loading: one element per tab ----
-  std::vector<std::optional<std::vector<nlohmann::json>>> tab_lists;  // none: not loaded
+  std::vector<std::optional<std::vector<nlohmann::json>>> tab_lists;  // none: not loaded; the records as received
+  std::vector<std::vector<nlohmann::json>> tab_shown;  // per row what the columns show instead (may be empty)
   std::vector<ApiReplySlot> tab_fetches;
   std::vector<std::string> tab_errors;
   std::vector<kit::TableState> tab_tables;  // row height 38
@@ -136,6 +140,7 @@ struct DevicePageState {
   std::optional<std::string> device_id;
   std::string device_title;
   std::size_t device_tab = 0;  // index of device_tab_captions, 0 to 13
+  bool record_refreshing = false;  // fetched again after a change: the edit forms wait for the new record
 
   // command tab
   std::string script_text;

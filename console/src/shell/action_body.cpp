@@ -252,7 +252,9 @@ std::optional<std::string> form_input_error(const ActionDescriptor& action, cons
 }
 
 bool lists_changes(const ActionDescriptor& action) {
-  return action.method == "PUT" && (action.path == "/api/devices/{dev}" || action.path.starts_with("/api/customers/"));
+  // Users and roles too: an edit of a technician's rights is shown before it is saved.
+  return action.method == "PUT" && (action.path == "/api/devices/{dev}" || action.path.starts_with("/api/customers/") ||
+                                    action.path.starts_with("/api/users/") || action.path.starts_with("/api/roles/"));
 }
 
 std::string field_text_of(const json& value, kit::FieldKind kind) {

@@ -45,7 +45,7 @@ std::optional<std::string> form_input_error(const ActionDescriptor& action, cons
 // Words separated by white space in the Unicode sense; empty pieces dropped.
 std::vector<std::string> split_words(std::string_view text);
 
-// Whether an edit lists its changes before saving: PUT on a device or a customer.
+// Whether an edit lists its changes before saving: PUT on a device, a customer, a user or a role.
 bool lists_changes(const ActionDescriptor& action);
 
 // "• {label}: {old} → {new}" for each field whose shown value changed.

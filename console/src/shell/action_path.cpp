@@ -32,9 +32,9 @@ Result<std::string> fill_action_path(const ActionDescriptor& action, const std::
     if (bar != std::string_view::npos) {
       auto request = fill_placeholders(path.substr(0, bar), device_id, row, true);
       if (!request.ok()) return request;
+      // A name whose value is missing becomes the default local name ("prenos.bin", "list.html").
       auto name = fill_placeholders(path.substr(bar + 1), device_id, row, false);
-      if (!name.ok()) return name;
-      return request.value() + "|" + name.value();
+      return request.value() + "|" + (name.ok() ? name.value() : std::string());
     }
   }
   return fill_placeholders(path, device_id, row, true);

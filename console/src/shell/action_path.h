@@ -3,8 +3,9 @@
 // open device, "{key}" from the selected row. Each value is one percent-encoded
 // path segment; the file name after "|" of "save:" and "sheet:" paths and the
 // device id of an action that only opens a device page take values as they
-// stand. A placeholder left without a value, or an empty value, is an error:
-// such a request is never sent.
+// stand. A placeholder of the request left without a value, or with an empty
+// value, is an error: such a request is never sent. A file name left without
+// one is empty, so the local file takes its default name.
 #include <optional>
 #include <string>
 #include <string_view>

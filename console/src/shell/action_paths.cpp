@@ -21,6 +21,7 @@ using namespace action_path;
 constexpr FileFilter backup_filter{L"Velostran Vuvi varnostna kopija", L"*.cadbak"};
 constexpr FileFilter script_filter{L"Skripte (*.cmd;*.bat;*.ps1)", L"*.cmd;*.bat;*.ps1"};
 constexpr FileFilter import_filter{L"CSV ali JSON", L"*.csv;*.json"};
+constexpr FileFilter package_filter{L"Paket (*.zip;*.exe)", L"*.zip;*.exe"};
 
 std::wstring known_downloads() {
   PWSTR p = nullptr;
@@ -98,6 +99,19 @@ api::ApiResult upload_local_script(api::Client client, std::string name, std::st
   const Result<std::string> path = id_path("/api/scripts/{id}/approve", id);
   if (!path) return path.error();
   return api::request(client, "POST", path.value());
+}
+
+ActionPathStart start_package_upload(std::string_view endpoint, nlohmann::json body, const api::Client& client,
+                                     HWND window) {
+  auto chosen = read_chosen(window, L"Izberite paket", package_filter, "Naloži paket");
+  if (auto* d = std::get_if<kit::Dialog>(&chosen)) return Message{std::move(*d)};
+  auto* file = std::get_if<ReadFile>(&chosen);
+  if (!file) return Done{};
+  return run(window, [client, server = std::string(endpoint), name = local_file_name(narrow(file->path)),
+                      bytes = std::move(file->bytes), body = std::move(body)]() mutable {
+    return upload_update_package(std::move(client), std::move(server), std::move(name), std::move(bytes),
+                                 std::move(body));
+  });
 }
 
 ActionPathStart start_special_action_path(std::string_view path, const api::Client& client, HWND window) {

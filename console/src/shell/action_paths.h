@@ -38,6 +38,12 @@ using ActionPathStart = std::variant<action_path::NotSpecial, action_path::Done,
 // `path` has its placeholders filled; `client` gives the server's address for "web:".
 ActionPathStart start_special_action_path(std::string_view path, const api::Client& client, HWND window);
 
+// "updpkg:" and the endpoint: a signed package chosen by the technician is
+// uploaded with the form's answers; Done when no file was chosen, Message
+// when it cannot be read.
+ActionPathStart start_package_upload(std::string_view endpoint, nlohmann::json body, const api::Client& client,
+                                     HWND window);
+
 // The local file of a "save:" download: the safe name in the Downloads folder
 // (USERPROFILE's, else the known folder), " (n)" added while a file of that
 // name exists. An error when no Downloads folder can be found or made.

@@ -39,7 +39,8 @@ DialogState running(kit::Ui& ui, ActionCall action, Result<SharedChannel<api::Ap
 std::optional<DialogState> special_path(kit::Ui& ui, const DialogContext& ctx, const ActionCall& action) {
   ActionPathStart start = start_special_action_path(action.path, ctx.client, ctx.window);
   if (std::holds_alternative<action_path::NotSpecial>(start)) return std::nullopt;
-  if (auto* r = std::get_if<action_path::Running>(&start)) return dialog::ActionRunning{action, std::move(r->reply)};
+  if (auto* r = std::get_if<action_path::Running>(&start))
+      return dialog::ActionRunning{std::move(action), std::move(r->reply)};
   if (auto* m = std::get_if<action_path::Message>(&start)) return dialog::Message{std::move(m->dialog)};
   if (auto* c = std::get_if<action_path::Confirm>(&start))
     return dialog::JobConfirm{std::move(c->dialog), std::move(c->maker), std::move(c->kind)};
@@ -96,7 +97,9 @@ PickListsReply load_form_pick_lists(const api::Client& client, bool need_custome
     if (!r) return std::move(r).error();
     if (r->is_array())
       for (json g : r.value()) {
-        if (g.is_object()) g["_group"] = true;
+        // A group that is no object still counts as a group (with empty texts), never as a device.
+        if (!g.is_object()) g = json::object();
+        g["_group"] = true;
         lists.entries.push_back(std::move(g));
       }
   }
@@ -118,8 +121,14 @@ DialogState start_action_request(kit::Ui& ui, const DialogContext& ctx, ActionCa
                      return download_export(std::move(c), std::move(path), local);
                    }));
   }
-  if (action.path.starts_with("updpkg:"))
-    return dialog::Message{kit::dialog_message("Naloži paket", "Izbira datotek v tej konzoli ni na voljo.")};
+  if (action.path.starts_with("updpkg:")) {
+    ActionPathStart start = start_package_upload(std::string_view(action.path).substr(7),
+                                                 body.value_or(nlohmann::json::object()), ctx.client, ctx.window);
+    if (auto* r = std::get_if<action_path::Running>(&start))
+      return dialog::ActionRunning{std::move(action), std::move(r->reply)};
+    if (auto* m = std::get_if<action_path::Message>(&start)) return dialog::Message{std::move(m->dialog)};
+    return dialog::Idle{};
+  }
   std::string method = action.method, path = action.path;
   return running(ui, std::move(action), start_worker(ctx.window, [c = ctx.client, method, path, body]() mutable {
                    return request_thread(std::move(c), std::move(method), std::move(path), std::move(body));

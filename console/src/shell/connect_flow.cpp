@@ -50,6 +50,11 @@ std::string connect_failure_text(const std::string& label, const Error& error) {
   return "Povezava na " + label + " ni mogoča: " + error.message;
 }
 
+std::string connect_without_id_text(const std::string& label) {
+  return (label.empty() ? std::string("Povezava ni mogoča") : "Povezava na " + label + " ni mogoča") +
+         ": strežnik za to napravo ni poslal oznake.";
+}
+
 bool is_device_busy(const Error& error) { return error.code && *error.code == "device_busy"; }
 
 void start_connect(ShellState& s, kit::Ui& ui, const ConnectRequest& request, const ConnectSeams& seams) {
@@ -57,6 +62,7 @@ void start_connect(ShellState& s, kit::Ui& ui, const ConnectRequest& request, co
   // A record without an id names no device: nothing is asked of the server.
   if (request.id.empty()) {
     log::event("connect: naprava nima oznake id, povezava ni poslana");
+    kit::toast(ui, kit::ToastKind::Error, connect_without_id_text(request.label));
     return;
   }
   s.connect_device_name = request.label;

@@ -36,6 +36,8 @@ void connect_step(ShellState& s, kit::Ui& ui, std::optional<ConnectRequest> requ
 
 // The failure text of a connect.
 std::string connect_failure_text(const std::string& label, const Error& error);
+// The toast of a connect asked for a device whose record has no "id".
+std::string connect_without_id_text(const std::string& label);
 bool is_device_busy(const Error& error);
 
 }  // namespace vv::shell

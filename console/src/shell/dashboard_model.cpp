@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "base/json_fields.h"
@@ -105,6 +106,25 @@ std::string component_caption(const json& component) {
   if (n == "Webhooks") return "Obvestila (webhooki)";
   if (n == "Wake-on-LAN") return "Prebujanje (Wake-on-LAN)";
   return n;
+}
+
+std::string server_health_line(const json& health) {
+  std::string memory;
+  if (const json* b = json_field(health, "workingSetBytes"); b && b->is_number()) {
+    const double bytes = b->get<double>();
+    if (bytes > 0) {
+      const double mb = bytes / 1048576.0;
+      char size[48];
+      if (mb >= 1024) std::snprintf(size, sizeof size, "%.1f GB", mb / 1024);
+      else std::snprintf(size, sizeof size, "%.1f MB", mb);
+      std::string text = size;
+      for (char& c : text)
+        if (c == '.') c = ',';
+      memory = "Pomnilnik " + text + " · ";
+    }
+  }
+  return memory + "povezanih računalnikov " + std::to_string(summary_count(health, "connectedAgents")) + " · konzol " +
+         std::to_string(summary_count(health, "connectedAdmins"));
 }
 
 DashboardIssues dashboard_issues(const DashboardSummary& s) {

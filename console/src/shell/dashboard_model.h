@@ -22,6 +22,10 @@ std::int64_t summary_count(const DashboardSummary& summary, std::string_view key
 
 std::string component_caption(const nlohmann::json& component);
 
+// The server health's detail line of the monitoring page: "Pomnilnik 1,5 GB · "
+// (when "workingSetBytes" is above 0), then "povezanih računalnikov {} · konzol {}".
+std::string server_health_line(const nlohmann::json& health);
+
 struct DashboardIssues {
   std::vector<std::string> red, amber;
 };

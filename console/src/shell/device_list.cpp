@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "kit/toasts.h"
+#include "log/log.h"
 #include "shell/device_records.h"
 #include "shell/request_workers.h"
 
@@ -49,13 +50,25 @@ void mark_device_list_stale(DeviceListState& list) {
   list.loaded = false;
 }
 
-std::optional<std::string> take_device_list_reply(DeviceListState& list) {
+std::string devices_loaded_line(const DeviceRows& rows) {
+  const auto shown = [&](const char* key) {
+    if (rows.empty() || !rows.front().is_object()) return std::string();
+    const auto it = rows.front().find(key);
+    return it == rows.front().end() ? std::string() : it->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  };
+  return "devices loaded: " + std::to_string(rows.size()) + " health " + shown("health") + " presence " +
+         shown("presence");
+}
+
+std::optional<std::string> take_device_list_reply(DeviceListState& list, ListTaker taker) {
   std::optional<DeviceListReply> reply = list.list_reply.poll();
   if (!reply) return std::nullopt;
   list.loaded = !std::exchange(list.reload_after_reply, false);
   if (!*reply) return reply->error().message;
   list.rows = std::move(*reply).value();
   ++list.rows_version;
+  if (taker == ListTaker::Frame) return std::nullopt;
+  log::event(devices_loaded_line(list.rows));
   list.error_text.clear();
   // A device that is no longer listed is no longer selected.
   std::set<std::string> still;
@@ -86,7 +99,7 @@ std::optional<FavouriteToast> take_favourite_reply(DeviceListState& list) {
 void keep_device_list_loaded(kit::Ui& ui, DeviceListState& list, const api::Client& client) {
   if (const Status started = start_device_list_fetch(list, ui.renderer.window, client); !started)
     kit::toast(ui, kit::ToastKind::Error, started.error().message);
-  if (std::optional<std::string> error = take_device_list_reply(list)) kit::toast(ui, kit::ToastKind::Error, *error);
+  if (std::optional<std::string> error = take_device_list_reply(list, ListTaker::Frame)) kit::toast(ui, kit::ToastKind::Error, *error);
   if (std::optional<FavouriteToast> t = take_favourite_reply(list))
     kit::toast(ui, t->error ? kit::ToastKind::Error : kit::ToastKind::Success, t->text);
 }

@@ -36,6 +36,7 @@ struct DeviceListState {
   std::string search_text;
   std::optional<std::string> customer_filter;
   std::optional<kit::Menu> customer_menu;
+  std::vector<std::string> customer_menu_names;  // the open menu's names: a reload meanwhile does not shift them
   std::optional<std::string> current_row_id;
   std::set<std::string> selected_ids;
   int quick_filter = 0;
@@ -71,9 +72,16 @@ api::ApiResult set_device_favorite(api::Client client, std::string id, bool favo
 void mark_device_list_stale(DeviceListState& list);
 // Starts the fetch when the list is not loaded and none is under way.
 Status start_device_list_fetch(DeviceListState& list, HWND window, const api::Client& client);
-// The frame's poll (every page but the device list): a list replaces the
-// rows; an error comes back for an error toast, the old rows stay.
-std::optional<std::string> take_device_list_reply(DeviceListState& list);
+// Who takes a list reply: the device list page, or the frame while another page is shown.
+enum class ListTaker : std::uint8_t { Page, Frame };
+// The reply once it is in: a list replaces the rows; an error comes back (for
+// the page's banner or the frame's toast) and the old rows stay. Only the
+// page prunes the selection, clears its error text and writes the event line;
+// the frame leaves both as the page last saw them.
+std::optional<std::string> take_device_list_reply(DeviceListState& list, ListTaker taker);
+// "devices loaded: {} health {} presence {}" with the count and the first
+// record's values in JSON notation (nothing for an empty list or a missing key).
+std::string devices_loaded_line(const DeviceRows& rows);
 // A favourite reply applied to the rows: the toast kind (error or not) and text.
 struct FavouriteToast {
   bool error = false;

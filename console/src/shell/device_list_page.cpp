@@ -103,7 +103,7 @@ kit::Menu customer_menu(const DeviceListState& list, float x, float y) {
   kit::Menu menu;
   menu.items.push_back({"Vse stranke", 1, !list.customer_filter});
   std::uint32_t action = 2;
-  for (const std::string& name : customer_names(list.rows))
+  for (const std::string& name : list.customer_menu_names)
     menu.items.push_back({name, action++, list.customer_filter && *list.customer_filter == name});
   menu.x = x;
   menu.y = y;
@@ -155,7 +155,10 @@ void customer_picker(kit::Ui& ui, DeviceListState& list, const gfx::Rect& box) {
                  gfx::align_left);
   gfx::draw_text(ui.renderer, "\xEE\x9C\x8D", {box.x + box.w - 28 - 9, box.y, 18, box.h}, gfx::TextStyle{10, 400, 2},
                  p.text_muted, gfx::align_center);
-  if (clicked) list.customer_menu = customer_menu(list, box.x, box.y + box.h + 4);
+  if (clicked) {
+    list.customer_menu_names = customer_names(list.rows);
+    list.customer_menu = customer_menu(list, box.x, box.y + box.h + 4);
+  }
 }
 
 void chip(kit::Ui& ui, int code, const gfx::Rect& box, std::string_view label, const std::string& count,
@@ -194,7 +197,7 @@ void draw_device_list(kit::Ui& ui, DeviceListState& list, const api::Client& cli
   // 2. the list fetch; a failure stands in the banner
   if (const Status started = start_device_list_fetch(list, ui.renderer.window, client); !started)
     list.error_text = started.error().message;
-  if (std::optional<std::string> error = take_device_list_reply(list)) list.error_text = *error;
+  if (std::optional<std::string> error = take_device_list_reply(list, ListTaker::Page)) list.error_text = *error;
 
   const float left = page.x + 24, cw = page.w - 48, right = left + cw;
   const bool narrow = cw < narrow_below;
@@ -289,10 +292,11 @@ void draw_device_list(kit::Ui& ui, DeviceListState& list, const api::Client& cli
     if (chosen == 1) {
       list.customer_filter.reset();
     } else if (chosen >= 2) {
-      const std::vector<std::string> names = customer_names(list.rows);
+      const std::vector<std::string>& names = list.customer_menu_names;
       if (chosen - 2 < names.size()) list.customer_filter = names[chosen - 2];
       else list.customer_filter.reset();
     }
+    if (!list.customer_menu) list.customer_menu_names.clear();
   }
   // 16. KX_TEST_CONNECT
   if (list.test_connect && !list.test_connect_spent && list.loaded && !list.rows.empty()) {

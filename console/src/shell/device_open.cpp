@@ -22,6 +22,19 @@ std::size_t remembered_device_tab(const std::optional<std::string>& stored) {
   return device::device_tab_index(*stored).value_or(0);
 }
 
+namespace {
+
+// A new slot drops the receiver of an earlier fetch, so only the latest record lands.
+void fetch_device_record(ShellState& s, const std::string& id) {
+  s.device_details_reply = ApiSlot{};
+  const Status started = start_into(s.device_details_reply, s.window, [client = s.client, id]() mutable {
+    return fetch_device_thread(std::move(client), std::move(id));
+  });
+  if (!started) s.pending_error = started.error().message;
+}
+
+}  // namespace
+
 void open_device_page(ShellState& s, const OpenDeviceRequest& request) {
   const PageDescriptor* page = find_page("device");
   if (!page) return;
@@ -31,19 +44,29 @@ void open_device_page(ShellState& s, const OpenDeviceRequest& request) {
   state.device_tab = request.files ? device::files_tab : remembered_device_tab(settings::load_device_tab());
   s.device_page = std::move(state);
   s.device_record.reset();
-  // A new slot drops the receiver of an earlier device's fetch, so only this device's record lands.
-  s.device_details_reply = ApiSlot{};
-  const Status started = start_into(s.device_details_reply, s.window, [client = s.client, id = request.id]() mutable {
-    return fetch_device_thread(std::move(client), std::move(id));
-  });
-  if (!started) s.pending_error = started.error().message;
+  fetch_device_record(s, request.id);
+}
+
+void refresh_device_record(ShellState& s) {
+  if (!s.device_page || !s.device_page->device_id) return;
+  fetch_device_record(s, *s.device_page->device_id);
+  s.device_page->record_refreshing = true;
 }
 
 void take_device_record(ShellState& s, kit::Ui& ui) {
   std::optional<api::ApiResult> reply = s.device_details_reply.poll();
   if (!reply) return;
-  if (*reply) s.device_record = std::move(*reply).value();
-  else kit::toast(ui, kit::ToastKind::Error, "Podrobnosti naprave: " + reply->error().message);
+  if (s.device_page) s.device_page->record_refreshing = false;
+  if (!*reply) {
+    kit::toast(ui, kit::ToastKind::Error, "Podrobnosti naprave: " + reply->error().message);
+    return;
+  }
+  s.device_record = std::move(*reply).value();
+  // A renamed device shows its new name.
+  const nlohmann::json& summary = s.device_record->is_object() ? s.device_record->value("summary", nlohmann::json())
+                                                                 : nlohmann::json();
+  const std::string name = device_text(summary, "displayName");
+  if (s.device_page && s.device_page->device_id && !name.empty()) s.device_page->device_title = name;
 }
 
 }  // namespace vv::shell

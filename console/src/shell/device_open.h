@@ -20,8 +20,14 @@ const nlohmann::json* find_device_row(const DeviceRows& rows, std::string_view n
 // no device page.
 void open_device_page(ShellState& s, const OpenDeviceRequest& request);
 
-// The device record once its reply is in: kept for the device page, or the
-// error toast "Podrobnosti naprave: …".
+// The open device's record fetched again after a change; the old record
+// stays shown until the new one is in, and the edit forms wait for it
+// (`record_refreshing`). Nothing without an open device.
+void refresh_device_record(ShellState& s);
+
+// The device record once its reply is in: kept for the device page, whose
+// title follows the record's display name, or the error toast
+// "Podrobnosti naprave: …".
 void take_device_record(ShellState& s, kit::Ui& ui);
 
 // The tab a device page opens on: the caption stored in "device_tab.txt"

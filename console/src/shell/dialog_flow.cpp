@@ -180,6 +180,8 @@ DialogState step(kit::Ui& ui, const DialogContext& ctx, DialogEffects& fx, Dialo
             return std::move(d);
           }
           fx.rebuild_page_state = true;
+          // A failed request may have changed the device all the same.
+          fx.device_changed = d.action.method != "GET" && d.action.path.starts_with("/api/devices");
           return action_outcome(ui, ctx, d.action, std::move(*reply));
         } else if constexpr (std::is_same_v<T, Message>) {
           return run(ui, ctx, d.dialog) == kit::dialog_open ? DialogState(std::move(d)) : DialogState(Idle{});
@@ -199,9 +201,10 @@ DialogState step(kit::Ui& ui, const DialogContext& ctx, DialogEffects& fx, Dialo
             fx.keep_waiting = true;
             return std::move(d);
           }
-          // Without the customer list the form still opens, with "(brez)" only.
+          // A failed fetch says why; a reply that is no list opens the form with "(brez)" only.
+          if (!*reply) return failed(ui, reply->error());
           std::vector<nlohmann::json> customers;
-          if (*reply && reply->value().is_array()) customers.assign(reply->value().begin(), reply->value().end());
+          if (reply->value().is_array()) customers.assign(reply->value().begin(), reply->value().end());
           JobMaker maker = [client = ctx.client](const kit::Dialog& form) { return make_install_link_job(client, form.fields); };
           return JobConfirm{add_computer_dialog(customers), std::move(maker), install_job_kind};
         } else if constexpr (std::is_same_v<T, LoadingDevices>) {

@@ -37,6 +37,7 @@ struct DialogEffects {
   bool reload_device_list = false;   // approve/reject: at once, on the next frame
   bool clear_device_selection = false;  // a bulk request ended
   bool rebuild_page_state = false;   // an action ended: the shown page loads its lists again
+  bool device_changed = false;       // an action that may change a device ended: its record and the list load again
   bool reload_network_sites = false; // a network job ended
   bool install_update = false;       // the update job staged a version
   bool keep_waiting = false;         // a request is under way; its worker wakes the window

@@ -43,11 +43,17 @@ void fade(ShellState& s, kit::Ui& ui, Clock::time_point now) {
 void viewer(ShellState& s, kit::Ui& ui) {
   if (!viewer_shown(s)) return;
   device::DevicePageState& page = *s.device_page;
-  const device::PagePicture& picture = *page.preview_picture;
   if (ui.input_stash) {
     ui.input = std::move(*ui.input_stash);
     ui.input_stash.reset();
   }
+  if (page.preview_picture->generation != ui.renderer.device_generation) {
+    // Made on a graphics device that is gone: nothing to show until a new picture is taken.
+    page.preview_picture.reset();
+    page.preview_enlarged = false;
+    return;
+  }
+  const device::PagePicture& picture = *page.preview_picture;
   const float w = kit::window_width_dips(ui), h = kit::window_height_dips(ui);
   gfx::Renderer& r = ui.renderer;
   gfx::fill_rect(r, {0, 0, w, h}, viewer_scrim);

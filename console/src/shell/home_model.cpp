@@ -80,7 +80,9 @@ int home_default_tab(const DeviceRows& rows) {
 
 std::size_t home_grid_columns(float content_width) {
   const float c = std::floor((content_width + 12) / 250);
-  return c < 1 ? 1 : static_cast<std::size_t>(c);
+  // NaN and widths no screen has stay within what a size can hold.
+  if (!(c >= 1)) return 1;
+  return c >= static_cast<float>(max_home_columns) ? max_home_columns : static_cast<std::size_t>(c);
 }
 
 float clamp_home_scroll(float scroll, std::size_t shown, std::size_t columns, float list_height) {

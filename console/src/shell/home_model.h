@@ -46,6 +46,7 @@ void remember_recent(std::vector<std::string>& recent, const std::string& id);
 // The tab chosen at the first draw: favourites when any row is one, else "Povezane".
 int home_default_tab(const DeviceRows& rows);
 
+inline constexpr std::size_t max_home_columns = 256;
 std::size_t home_grid_columns(float content_width);
 float clamp_home_scroll(float scroll, std::size_t shown, std::size_t columns, float list_height);
 

@@ -1,6 +1,7 @@
 #pragma once
-// One-shot jobs that a confirmed dialog starts, each on a worker of its own
-// (reply_slot.h); the reply goes back over that dialog's slot.
+// One-shot jobs of the dialog slot: a confirmed question makes its job, which
+// runs on a worker thread of its own; the slot acts on the reply by the
+// flow's kind text (dialog_flow.cpp).
 #include <functional>
 #include <memory>
 #include <utility>

@@ -58,6 +58,7 @@ void fetch_tab_list(HWND window, device::DevicePageState& s, const api::Client& 
   s.tab_fetches[tab].reset();  // a running fetch is abandoned: its reply is never read
   if (!url) {
     s.tab_lists[tab] = std::vector<nlohmann::json>{};
+    s.tab_shown[tab].clear();
     s.tab_errors[tab].clear();
     return;
   }
@@ -74,6 +75,7 @@ void fetch_tab_list(HWND window, device::DevicePageState& s, const api::Client& 
                   },
                   error)) {
     s.tab_lists[tab] = std::vector<nlohmann::json>{};
+    s.tab_shown[tab].clear();
     s.tab_errors[tab] = std::move(error);
   }
 }
@@ -125,7 +127,7 @@ bool collect_tab_replies(device::DevicePageState& s, std::int64_t now_unix) {
     const std::string prefix = "  " + std::string(page_id) + " " + std::string(title) + ": ";
     if (*reply) {
       std::vector<nlohmann::json> rows = list_reply_rows(reply->value(), page_id);
-      add_row_display_values(page_id, title, rows, now_unix);
+      s.tab_shown[tab] = row_display_values(page_id, title, rows, now_unix);
       log::event(prefix + std::to_string(rows.size()) + " rows");
       s.tab_lists[tab] = std::move(rows);
       s.tab_errors[tab].clear();
@@ -134,6 +136,7 @@ bool collect_tab_replies(device::DevicePageState& s, std::int64_t now_unix) {
       const api::ApiError& e = reply->error();
       log::event(prefix + e.message);
       s.tab_lists[tab] = std::vector<nlohmann::json>{};
+      s.tab_shown[tab].clear();
       // A list the user may not read says so; one the server does not have is empty.
       s.tab_forbidden[tab] = e.status == 403;
       if (e.status == 403 || e.status == 404) s.tab_errors[tab].clear();
@@ -159,6 +162,7 @@ device::DevicePageState reloaded_page_state(const device::DevicePageState& old) 
   s.device_id = old.device_id;
   s.device_title = old.device_title;
   s.device_tab = old.device_tab;
+  s.record_refreshing = old.record_refreshing;
   s.selected_tab = old.selected_tab;
   s.initial_tab = old.initial_tab;
   for (std::size_t tab = 0; tab < s.tab_selection_keys.size() && tab < old.tab_lists.size(); ++tab) {

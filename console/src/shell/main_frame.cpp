@@ -127,6 +127,11 @@ void apply_dialog_effects(ShellState& s, kit::Ui& ui, DialogEffects fx, Clock::t
   if (fx.connect_again) connect_again(s, ui, std::move(fx.connect_again->first), std::move(fx.connect_again->second));
   if (fx.clear_device_selection) s.device_list.selected_ids.clear();
   if (fx.rebuild_page_state) reload_shown_page(s, ui);
+  if (fx.device_changed) {
+    // The next edit reads the device as it is now, and the list shows it so.
+    refresh_device_record(s);
+    reload_at_once(s.device_list_refresh_due, s.device_list_refreshed_at, now);
+  }
   if (fx.install_update) request_update_install(s.update);
   if (fx.keep_waiting) ui.repaint = false;
   if (fx.reload_notifications) s.notifications_requested = false;

@@ -34,7 +34,7 @@ void draw_notifications_panel(ShellState& s, kit::Ui& ui, std::optional<gfx::Rec
     s.notifications_open = false;
     return;
   }
-  gfx::draw_shadow(r, panel, 14, 30, 8, 0.35f);
+  gfx::draw_shadow(r, panel, 18, 30, 8, 0.35f);  // a softer corner than the card's 14
   kit::panel(ui, panel, 14);
   gfx::stroke_rounded_rect(r, panel, 14, pal.border);
   gfx::draw_text(r, "Obvestila", gfx::Rect{x + 18, 114, 100, 26}, gfx::TextStyle{15, 600, 0}, pal.text, gfx::align_left);

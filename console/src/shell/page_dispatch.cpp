@@ -10,6 +10,7 @@
 #include "base/panic.h"
 #include "gfx/text.h"
 #include "kit/colour_math.h"
+#include "kit/table.h"
 #include "kit/widgets.h"
 #include "shell/action_run.h"
 #include "shell/device_edit.h"
@@ -174,7 +175,19 @@ void draw_page_body(ShellState& s, kit::Ui& ui, float body_top, Clock::time_poin
   PageRequests& out = s.page_requests;
   // The device page first, whatever sidebar entry is selected.
   if (s.device_page && s.device_page->device_id) {
+    // The open "Več ▾" menu takes this frame's input; the page under it gets none.
+    std::optional<kit::FrameInput> held;
+    if (s.device_page->device_menu) held = std::exchange(ui.input, kit::FrameInput{});
     draw_page(ui, *s.device_page, s.client, body, out.action, out.connect, open_record(s));
+    if (held) {
+      ui.input = std::move(*held);
+      // Item n is the n-th record of the menu's actions; it runs like any chosen action, without a row.
+      const std::uint32_t chosen = kit::popup_menu(ui, s.device_page->device_menu);
+      if (chosen >= 1 && chosen <= device_menu_actions.size() && device_menu_actions[chosen - 1].label != "SEP")
+        out.action = RequestedAction{&device_menu_actions[chosen - 1], std::nullopt};
+    } else if (s.device_page->device_menu) {
+      ui.repaint = true;  // opened by this frame's click: shown from the next frame, which takes the input
+    }
     if (std::exchange(s.device_page->leave_device, false)) {
       s.device_page.reset();
       s.device_record.reset();

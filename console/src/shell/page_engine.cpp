@@ -8,6 +8,8 @@
 #include <chrono>
 
 #include "base/unicode_case.h"
+#include "base/utf.h"
+#include "device/overview_actions.h"
 #include "gfx/text.h"
 #include "kit/table.h"
 #include "kit/widget_draw.h"
@@ -15,10 +17,12 @@
 #include "shell/account_card.h"
 #include "shell/action_body.h"
 #include "shell/device_edit.h"
+#include "shell/dashboard_model.h"
 #include "shell/device_state.h"
 #include "shell/list_loading.h"
 #include "shell/nav_rules.h"
 #include "shell/page_layout.h"
+#include "shell/row_display_values.h"
 #include "shell/tickets_pane.h"
 #include "shell/wall.h"
 #include "shell/value_text.h"
@@ -71,9 +75,9 @@ struct BodyClip {
 
 // ---- cells ----
 
-void draw_value(kit::Ui& ui, const json& row, std::string_view key, const gfx::Rect& rect) {
+void draw_value(kit::Ui& ui, ListRows rows, std::size_t row, std::string_view key, const gfx::Rect& rect) {
   static const json null_value;
-  const json* v = value_at_dotted_key(row, key);
+  const json* v = shown_value(rows.records[row], row < rows.shown.size() ? &rows.shown[row] : nullptr, key);
   gfx::draw_text(ui.renderer, display_text(v ? *v : null_value), rect, body_text, ui.palette.text, gfx::align_left);
 }
 
@@ -200,7 +204,7 @@ void draw_loading(kit::Ui& ui, const gfx::Rect& r) {
 }
 
 void draw_table(Frame& f, std::size_t tab, const gfx::Rect& r, bool formatted) {
-  const std::vector<json>& rows = *f.s.tab_lists[tab];
+  const ListRows rows{*f.s.tab_lists[tab], f.s.tab_shown[tab]};
   const TabDescriptor& t = f.s.page->tabs[tab];
   const std::vector<kit::ColumnSpec> columns = tab_column_layout(*f.s.page, tab);
   const std::span<const ColumnDescriptor> keys = t.columns;
@@ -208,7 +212,7 @@ void draw_table(Frame& f, std::size_t tab, const gfx::Rect& r, bool formatted) {
     if (formatted) draw_list_cell_formatted(ui, rows, keys, row, col, cell, false);
     else draw_list_cell(ui, rows, keys, row, col, cell);
   };
-  kit::table(f.ui, t.title, f.s.tab_tables[tab], r, columns, rows.size(), painter);
+  kit::table(f.ui, t.title, f.s.tab_tables[tab], r, columns, rows.records.size(), painter);
 }
 
 // The audit page's filters: typing only stores them, "Uporabi" asks again
@@ -341,6 +345,54 @@ float draw_tickets_body(Frame& f, float top) {
   return bottom;
 }
 
+// ---- pages of several tabs in the list layout ----
+
+// "Opozorila" and "Nadzor" show every tab as a card with its row actions,
+// under the list layout's header, and the page scrolls.
+bool stacked_tabs(const PageDescriptor& page) {
+  return page_layout(page) == PageLayout::List && page.tabs.size() > 1;
+}
+
+// The server's health above the monitoring page's lists: its version, the
+// detail line and one row per component. Returns the card's bottom.
+float draw_health_card(Frame& f, float top, const gfx::Rect& visible) {
+  if (std::optional<api::ApiResult> reply = poll_channel(f.s.health_fetch))
+    if (*reply) f.s.health_reply = std::move(*reply).value();
+  static const json none;
+  const json& health = f.s.health_reply ? *f.s.health_reply : none;
+  const auto it = health.is_object() ? health.find("components") : health.end();
+  const json* components = health.is_object() && it != health.end() && it->is_array() ? &*it : nullptr;
+  const float n = components ? static_cast<float>(components->size()) : 0;
+  const float w = f.right - f.left;
+  const gfx::Rect card{f.left, top + 5, w, 25 * n + 97};
+  if (card.y > visible.y + visible.h || card.y + card.h < visible.y) return card.y + card.h;
+  kit::Ui& ui = f.ui;
+  kit::panel(ui, card, 16);
+  gfx::stroke_rounded_rect(ui.renderer, {card.x + 0.5f, card.y + 0.5f, card.w - 1, card.h - 1}, 15.5f, ui.palette.border);
+  const auto text = [](const json& o, const char* key) {
+    const auto v = o.is_object() ? o.find(key) : o.end();
+    return o.is_object() && v != o.end() && v->is_string() ? v->get<std::string>() : std::string();
+  };
+  gfx::draw_text(ui.renderer, "Strežnik " + text(health, "serverVersion"), {card.x + 21, card.y + 16, w - 40, 24},
+                 {15, 600, 0}, ui.palette.text, gfx::align_left);
+  gfx::draw_text(ui.renderer, server_health_line(health), {card.x + 21, card.y + 46, w - 40, 18}, {12, 400, 0},
+                 ui.palette.text_muted, gfx::align_left);
+  if (!components) return card.y + card.h;
+  float row = card.y + 80;
+  for (const json& c : *components) {
+    if (row > visible.y + visible.h) break;
+    if (row + 25 >= visible.y) {
+      kit::fill_ellipse(ui.renderer, card.x + 25, row + 11, 4, 4, state_colour(ui.palette, text(c, "status")));
+      gfx::draw_text(ui.renderer, component_caption(c), {card.x + 38, row, 220, 22}, {13, 600, 0}, ui.palette.text,
+                     gfx::align_left);
+      gfx::draw_text(ui.renderer, text(c, "detail"), {card.x + 258, row, std::max(w - 280, 0.0f), 22}, body_text,
+                     ui.palette.text, gfx::align_left);
+    }
+    row += 25;
+  }
+  return card.y + card.h;
+}
+
 // ---- cards ----
 
 // One card per tab; returns its bottom. `visible`: the body's rectangle.
@@ -456,7 +508,23 @@ const NavEntry* nav_entry_for(std::string_view title) {
 
 // ---- device mode ----
 
-float draw_device_header(Frame& f, const json* device, std::optional<ConnectRequest>&) {
+// "Poveži" 90, "Datoteke" 100 and "Prebudi" 90 with the six gaps of 8 between the header's buttons.
+constexpr float fixed_device_buttons_width = 90 + 100 + 90 + 6 * 8;
+constexpr float buttons_row_drop = 48;
+
+// The device's menu "Več ▾": the menu actions the user may run, "SEP" as a separator.
+kit::Menu device_menu_of(const json& user, float right, float top) {
+  kit::Menu menu;
+  std::size_t at = 0;
+  while (const std::optional<PermittedItem> item = next_permitted_action(device_menu_actions, user, at))
+    menu.items.push_back({std::string(item->label), item->id, false});
+  menu.x = right - 400;
+  menu.y = top + 40;
+  menu.width = 400;
+  return menu;
+}
+
+float draw_device_header(Frame& f, const json* device, std::optional<ConnectRequest>& connect) {
   kit::Ui& ui = f.ui;
   const gfx::Rect back{f.left, f.area.y + 27, 100, 34};
   const std::uint64_t id = kit::widget_id("dev.back");
@@ -474,19 +542,48 @@ float draw_device_header(Frame& f, const json* device, std::optional<ConnectRequ
   gfx::fill_rounded_rect(ui.renderer, {f.left + 118, f.area.y + 38, 12, 12}, 6,
                          state_colour(ui.palette, text("state")));
   const float title_left = f.left + 140;
-  // "Uredi" and "Napredno" at the right: the device edit forms with the record's answers of this moment.
-  const bool may_edit = user_holds(f.user, "devices.edit");
+  // Right to left from "Več ▾"; "Uredi" and "Napredno" open the edit forms with the record's answers of this moment.
+  // An edit started before the changed record is in would send the old values back.
+  const bool may_edit = user_holds(f.user, "devices.edit") && !f.s.record_refreshing;
+  const std::string state = text("state");
+  const bool may_wake = user_holds(f.user, "devices.wake") && state != "Online" && state != "Busy";
+  // The buttons share the title row while the title keeps 200 DIPs; else they take a row of their own.
+  const std::string more = "Več \u25BE";
+  const float more_w = caption_width(ui, more, button_caption) + 33;
+  std::vector<std::string> edit_captions(device_edit_actions.size());
+  float buttons_w = more_w + fixed_device_buttons_width;
+  for (std::size_t i = 0; i < device_edit_actions.size(); ++i) {
+    edit_captions[i] = short_action_caption(device_edit_actions[i].label);
+    buttons_w += caption_width(ui, edit_captions[i], button_caption) + 33;
+  }
+  const bool own_row = f.right - buttons_w - title_left - 12 < 200;
+  const float top = f.area.y + 27 + (own_row ? buttons_row_drop : 0);
   float buttons_left = f.right;
-  for (std::size_t i = device_edit_actions.size(); i-- > 0;) {
-    const std::string caption = short_action_caption(device_edit_actions[i].label);
-    const float w = caption_width(ui, caption, button_caption) + 33;
+  const auto place = [&](float w) {
     buttons_left -= w;
-    if (kit::styled_button(ui, "dev.edit." + std::to_string(i), {buttons_left, f.area.y + 27, w, 34}, caption,
+    const gfx::Rect r{buttons_left, top, w, 36};
+    buttons_left -= 8;
+    return r;
+  };
+  const gfx::Rect more_rect = place(more_w);
+  if (kit::styled_button(ui, "dev.more", more_rect, more, kit::ButtonStyle::Normal, button_caption, true))
+    f.s.device_menu = device_menu_of(f.user, more_rect.x + more_rect.w, more_rect.y);
+  for (std::size_t i = device_edit_actions.size(); i-- > 0;) {
+    if (kit::styled_button(ui, "dev.edit." + std::to_string(i),
+                           place(caption_width(ui, edit_captions[i], button_caption) + 33), edit_captions[i],
                            kit::ButtonStyle::Normal, button_caption, may_edit))
       f.requested = RequestedAction{&device_edit_actions[i], open_device_edit_form(device ? *device : json())};
-    buttons_left -= 8;
   }
-  float room = std::max(buttons_left - title_left - 12, 0.0f);
+  if (kit::styled_button(ui, "dev.wake", place(90), "Prebudi", kit::ButtonStyle::Normal, button_caption, may_wake))
+    f.requested = RequestedAction{&wake_action, std::nullopt};
+  if (kit::styled_button(ui, "dev.files", place(100), "Datoteke", kit::ButtonStyle::Normal, button_caption, true)) {
+    f.s.device_tab = device::files_tab;
+    f.s.page_scroll = 0;
+  }
+  if (kit::styled_button(ui, "dev.connect", place(90), "Poveži", kit::ButtonStyle::Primary, button_caption, true) &&
+      f.s.device_id)
+    connect = ConnectRequest{*f.s.device_id, f.s.device_title};
+  float room = own_row ? std::max(f.right - title_left, 0.0f) : std::max(f.right - buttons_w - title_left - 12, 0.0f);
   std::string title = f.s.device_title;
   if (caption_width(ui, title, title_text) > room) {
     // The longest prefix of whole characters that still fits with "…".
@@ -511,25 +608,94 @@ float draw_device_header(Frame& f, const json* device, std::optional<ConnectRequ
   const float line_w = std::min(420.0f, std::max(room - title_w - 12, 0.0f));
   gfx::draw_text(ui.renderer, line, {title_left + title_w + 12, f.area.y + 34, line_w, 24}, body_text,
                  ui.palette.text_muted, gfx::align_left);
-  return f.area.y + 68 + 32;
+  return f.area.y + 68 + 32 + (own_row ? buttons_row_drop : 0);
+}
+
+// The overview tab's command buttons, until the tab has its full body: one
+// card per group, the buttons in a flow. "Varen ponovni zagon …" switches to
+// the checks tab, every other button is run as an action of the open device.
+float draw_overview_commands(Frame& f, float top, const gfx::Rect& visible, const json* device) {
+  static const json none = json::object();
+  const json& summary = device && device->is_object() && device->contains("summary") && (*device)["summary"].is_object()
+                            ? (*device)["summary"]
+                            : none;
+  const auto flag = [&](const char* key) {
+    const auto it = summary.find(key);
+    return it != summary.end() && it->is_boolean() && it->get<bool>();
+  };
+  bool workstation = false;
+  if (const auto tags = summary.find("tags"); tags != summary.end() && tags->is_array())
+    for (const json& t : *tags) workstation |= t.is_string() && equal_ascii_case(t.get_ref<const std::string&>(), "technician-workstation");
+  struct Button {
+    const ActionDescriptor* action;
+    std::string id;
+  };
+  struct Card {
+    const char* title;
+    std::vector<Button> buttons;
+  };
+  const auto& groups = device::overview_actions;  // console, session, power, agent, removal
+  Card cards[3] = {{"Napajanje in seja", {}}, {"Oddaljeni zaslon in tiskalnik", {}}, {"Agent", {}}};
+  for (const ActionDescriptor& a : groups[2]) cards[0].buttons.push_back({&a, "dev.pw." + std::string(a.label)});
+  for (std::size_t i = 0; i < groups[1].size(); ++i)
+    cards[1].buttons.push_back({&groups[1][i], i == 0 ? std::string("dev.printer") : "dev.rm." + std::to_string(i)});
+  for (const ActionDescriptor& a : groups[3]) {
+    // The two records of "Onemogoči / omogoči": the one that turns the device's state round.
+    if (a.path.ends_with("/enable") != flag("isDisabled") && a.label == "Onemogoči / omogoči") continue;
+    cards[2].buttons.push_back({&a, "dev.ag." + std::string(a.label)});
+  }
+  for (const ActionDescriptor& a : groups[4]) cards[2].buttons.push_back({&a, "dev.ag." + std::string(a.label)});
+  if (workstation)
+    for (const ActionDescriptor& a : groups[0]) cards[2].buttons.push_back({&a, "dev.ag." + std::string(a.label)});
+  kit::Ui& ui = f.ui;
+  const float width = f.right - f.left;
+  float y = top;
+  for (const Card& card : cards) {
+    std::vector<float> widths;
+    for (const Button& b : card.buttons) widths.push_back(caption_width(ui, b.action->label, bar_caption) + 32);
+    std::vector<BarSlot> slots;
+    const std::size_t lines = wrap_button_bar(widths, width - 36, 8, slots);
+    const float h = 52 + 40.0f * static_cast<float>(lines);
+    if (y + h >= visible.y && y <= visible.y + visible.h) {
+      kit::panel(ui, {f.left, y, width, h}, 14);
+      gfx::draw_text(ui.renderer, card.title, {f.left + 18, y + 12, width - 36, 24}, {15, 600, 0}, ui.palette.text,
+                     gfx::align_left);
+      for (std::size_t i = 0; i < card.buttons.size(); ++i) {
+        const ActionDescriptor& a = *card.buttons[i].action;
+        const gfx::Rect r{f.left + 18 + slots[i].x, y + 44 + 40.0f * static_cast<float>(slots[i].line), widths[i], 32};
+        if (!kit::styled_button(ui, card.buttons[i].id, r, a.label,
+                                a.flags.destructive ? kit::ButtonStyle::Danger : kit::ButtonStyle::Normal, bar_caption,
+                                action_permitted(a, f.user)))
+          continue;
+        if (a.path == "tool:reboot") {
+          f.s.device_tab = device::checks_tab;
+          f.s.page_scroll = 0;
+        } else {
+          f.requested = RequestedAction{&a, std::nullopt};
+        }
+      }
+    }
+    y += h + card_gap;
+  }
+  return y - card_gap;
 }
 
 }  // namespace
 
-void draw_list_cell(kit::Ui& ui, const std::vector<json>& rows, std::span<const ColumnDescriptor> columns,
-                    std::size_t row, std::size_t column, const gfx::Rect& rect) {
-  if (row >= rows.size() || column >= columns.size()) return;
-  draw_value(ui, rows[row], columns[column].key, rect);
+void draw_list_cell(kit::Ui& ui, ListRows rows, std::span<const ColumnDescriptor> columns, std::size_t row,
+                    std::size_t column, const gfx::Rect& rect) {
+  if (row >= rows.records.size() || column >= columns.size()) return;
+  draw_value(ui, rows, row, columns[column].key, rect);
 }
 
-void draw_list_cell_formatted(kit::Ui& ui, const std::vector<json>& rows, std::span<const ColumnDescriptor> columns,
-                              std::size_t row, std::size_t column, const gfx::Rect& rect, bool narrow) {
-  if (row >= rows.size() || column >= columns.size()) return;
+void draw_list_cell_formatted(kit::Ui& ui, ListRows rows, std::span<const ColumnDescriptor> columns, std::size_t row,
+                              std::size_t column, const gfx::Rect& rect, bool narrow) {
+  if (row >= rows.records.size() || column >= columns.size()) return;
   if (!(narrow && column == 0)) {
-    draw_value(ui, rows[row], columns[column].key, rect);
+    draw_value(ui, rows, row, columns[column].key, rect);
     return;
   }
-  const json& r = rows[row];
+  const json& r = rows.records[row];
   const auto text = [&](const char* key) {
     const json* v = value_at_dotted_key(r, key);
     return v && v->is_string() ? v->get<std::string>() : std::string();
@@ -556,7 +722,8 @@ void draw_page(kit::Ui& ui, device::DevicePageState& s, const api::Client& clien
   const std::string_view page_id = s.page->id;
 
   // The list layout's one list scrolls by itself; the other layouts scroll the page.
-  if (device_mode || layout != PageLayout::List) {
+  const bool stacked = !device_mode && stacked_tabs(*s.page);
+  if (device_mode || layout != PageLayout::List || stacked) {
     const bool own_tab = device_mode && device::is_custom_device_tab(device::device_tab_captions[std::min<std::size_t>(
                                             s.device_tab, device::device_tab_captions.size() - 1)]);
     if (!own_tab && ui.input.wheel_y != 0 && gfx::contains(area, ui.input.pointer_x, ui.input.pointer_y)) {
@@ -626,11 +793,17 @@ void draw_page(kit::Ui& ui, device::DevicePageState& s, const api::Client& clien
     if (device_mode) {
       const std::string_view caption =
           device::device_tab_captions[std::min<std::size_t>(s.device_tab, device::device_tab_captions.size() - 1)];
+      if (caption == "Pregled") bottom = draw_overview_commands(f, body_top, body, device);
       for (std::size_t tab = 0; tab < s.page->tabs.size(); ++tab) {
         if (s.page->tabs[tab].title != caption) continue;
         bottom = draw_card(f, tab, body_top - s.page_scroll, body) + s.page_scroll;
         break;
       }
+    } else if (stacked) {
+      float y = body_top - s.page_scroll;
+      if (page_id == "monitoring") y = draw_health_card(f, y, body) + card_gap;
+      for (std::size_t tab = 0; tab < s.page->tabs.size(); ++tab) y = draw_card(f, tab, y, body) + card_gap;
+      bottom = y - card_gap + s.page_scroll;
     } else if (layout == PageLayout::List) {
       if (page_id == "wall") bottom = draw_wall_body(f, body_top);
       else if (page_id == "tickets") bottom = draw_tickets_body(f, body_top);

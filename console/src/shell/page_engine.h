@@ -2,8 +2,9 @@
 // The page engine: one call per frame draws a page of the page table (list,
 // tabbed or card layout), loads its lists and hands a pressed action to the
 // shell. Nothing is kept between frames but the page state and the toolkit's
-// own state. A page never waits on the network while drawing: the requests it
-// starts run on workers, and a later frame takes their replies.
+// own state. While drawing, a page only starts the fetches of its own lists
+// and side panes, each on a worker of its own; actions, which change things,
+// are never sent from here: the shell runs them after the page is drawn.
 #include <optional>
 #include <string>
 
@@ -29,13 +30,19 @@ void draw_page(kit::Ui& ui, device::DevicePageState& state, const api::Client& c
                std::optional<RequestedAction>& requested, std::optional<ConnectRequest>& connect,
                const nlohmann::json* device);
 
+// A list's rows and what its columns show instead of a record's values
+// (row_display_values; empty when the page has no such rules).
+struct ListRows {
+  const std::vector<nlohmann::json>& records;
+  const std::vector<nlohmann::json>& shown;
+};
+
 // The painters of a list's cells: the column key walks nested objects at each
-// "."; the value shows as its display text.
-void draw_list_cell(kit::Ui& ui, const std::vector<nlohmann::json>& rows, std::span<const ColumnDescriptor> columns,
-                    std::size_t row, std::size_t column, const gfx::Rect& rect);
+// "."; the value (a display value first) shows as its display text.
+void draw_list_cell(kit::Ui& ui, ListRows rows, std::span<const ColumnDescriptor> columns, std::size_t row,
+                    std::size_t column, const gfx::Rect& rect);
 // The same; with `narrow` column 0 shows two lines (title, then code and customer).
-void draw_list_cell_formatted(kit::Ui& ui, const std::vector<nlohmann::json>& rows,
-                              std::span<const ColumnDescriptor> columns, std::size_t row, std::size_t column,
-                              const gfx::Rect& rect, bool narrow);
+void draw_list_cell_formatted(kit::Ui& ui, ListRows rows, std::span<const ColumnDescriptor> columns, std::size_t row,
+                              std::size_t column, const gfx::Rect& rect, bool narrow);
 
 }  // namespace vv::shell

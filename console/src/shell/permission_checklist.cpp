@@ -11,12 +11,15 @@ struct Section {
   std::string_view caption;
 };
 
-// The administration pages' section names; the page table will extend this.
-constexpr std::array<Section, 4> sections{{
-    {"devices", "Naprave"},
-    {"sessions", "Seje"},
-    {"security", "Varnost"},
-    {"customers", "Stranke"},
+// The caption of each permission area on its shortcut; an area not listed shows its own text.
+constexpr std::array<Section, 21> sections{{
+    {"devices", "Naprave"},      {"files", "Datoteke"},        {"sessions", "Seje"},
+    {"customers", "Stranke"},    {"users", "Uporabniki"},      {"roles", "Uporabniki"},
+    {"apikeys", "Uporabniki"},   {"settings", "Nastavitve"},   {"webhooks", "Nastavitve"},
+    {"backups", "Kopije"},       {"pcbackups", "Kopije"},      {"updates", "Posodobitve"},
+    {"patches", "Posodobitve"},  {"monitoring", "Nadzor"},     {"scripts", "Avtomatika"},
+    {"schedules", "Avtomatika"}, {"automation", "Avtomatika"}, {"service", "Servis"},
+    {"tickets", "Servis"},       {"network", "Omrežje"},       {"security", "Varnost"},
 }};
 
 bool has_caption(const std::vector<ChecklistEntry>& list, std::string_view caption) {

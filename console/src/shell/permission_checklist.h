@@ -1,7 +1,9 @@
 #pragma once
 // Shortcuts above a long list of permission check boxes: select all, clear,
-// the recommended read rights, and one entry per section of the permission
-// names ("devices.view" belongs to the section "devices"). Free of the system.
+// the recommended read rights, and one entry per area of the permission
+// names ("devices.view" belongs to the area "devices"); areas that share a
+// caption ("users", "roles", "apikeys": "Uporabniki") get one entry, which acts
+// on the first of them alone. Free of the system.
 // A page puts them on its multi-choice field: field.shortcuts = permission_shortcuts(field.options).
 #include <string>
 #include <string_view>

@@ -97,6 +97,26 @@ api::ApiResult upload_file_multipart_thread(api::Client client, std::string serv
   return api::post_body(client, server_path, multipart_content_type(boundary), std::move(body));
 }
 
+api::ApiResult upload_update_package(api::Client client, std::string endpoint, std::string file_name,
+                                     std::string bytes, nlohmann::json body) {
+  static constexpr std::string_view keys[] = {"product", "version", "channel", "signature", "releaseNotes"};
+  std::string values[std::size(keys)];
+  FormText texts[std::size(keys)];
+  std::string_view contents[std::size(keys) + 1];
+  for (std::size_t i = 0; i < std::size(keys); ++i) {
+    if (body.is_object())
+      if (const auto it = body.find(keys[i]); it != body.end() && it->is_string()) values[i] = it->get<std::string>();
+    texts[i] = FormText{keys[i], values[i]};
+    contents[i] = values[i];
+  }
+  contents[std::size(keys)] = bytes;
+  const std::string boundary = multipart_boundary(contents, package_multipart_boundary, random_word);
+  std::string form = multipart_body(boundary, texts, file_name, bytes);
+  bytes.clear();
+  bytes.shrink_to_fit();
+  return api::post_body(client, endpoint, multipart_content_type(boundary), std::move(form));
+}
+
 api::ApiResult post_body_thread(api::Client client, std::string server_path, std::string content_type,
                                 std::string bytes) {
   return api::post_body(client, server_path, content_type, std::move(bytes));

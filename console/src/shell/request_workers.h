@@ -42,6 +42,11 @@ void download_and_open_thread(api::Client client, std::string server_path, std::
 // The file as the one part "file" of a multipart form, with a fresh boundary.
 api::ApiResult upload_file_multipart_thread(api::Client client, std::string server_path, std::string file_name,
                                             std::string bytes);
+// A signed package: the form's five texts ("product", "version", "channel",
+// "signature", "releaseNotes"; empty when the body has no text under one)
+// before the file, under the package's boundary.
+api::ApiResult upload_update_package(api::Client client, std::string endpoint, std::string file_name,
+                                     std::string bytes, nlohmann::json body);
 api::ApiResult post_body_thread(api::Client client, std::string server_path, std::string content_type,
                                 std::string bytes);
 

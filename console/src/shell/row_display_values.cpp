@@ -3,6 +3,7 @@
 #include <limits>
 #include <optional>
 
+#include "shell/action_body.h"
 #include "shell/page_table.h"
 #include "shell/time_text.h"
 
@@ -68,50 +69,49 @@ std::int64_t count_of(const json* value) {
   return value && value->is_array() ? static_cast<std::int64_t>(value->size()) : 0;
 }
 
-void service_row(json& row) {
+// Each rule reads the record and writes what its columns show into `shown`.
+void service_row(const json& row, json& shown) {
   std::string status(service_status_caption(text_of(member(row, "status"))));
   if (text_of(member(row, "quoteDecision")) == "Rejected") status += " (ponudba zavrnjena)";
-  row["_status"] = std::move(status);
-  row["_device"] = std::string(text_of(member(row, "deviceKind"))) + " \u2013 " +
-                   std::string(text_of(member(row, "deviceLabel")));
-  row["_total"] = money_text(member(row, "totalCents"));
+  shown["_status"] = std::move(status);
+  shown["_device"] = std::string(text_of(member(row, "deviceKind"))) + " \u2013 " +
+                     std::string(text_of(member(row, "deviceLabel")));
+  shown["_total"] = money_text(member(row, "totalCents"));
 }
 
-void session_row(json& row) {
-  if (const auto s = whole_number(member(row, "durationSeconds"))) row["durationSeconds"] = duration_text(*s);
+void session_row(const json& row, json& shown) {
+  if (const auto s = whole_number(member(row, "durationSeconds"))) shown["durationSeconds"] = duration_text(*s);
   const json* ended = member(row, "endedAt");
-  row["endReason"] = end_reason_caption(member(row, "endReason"), ended && !ended->is_null());
+  shown["endReason"] = end_reason_caption(member(row, "endReason"), ended && !ended->is_null());
 }
 
-void user_row(json& row, std::int64_t now) {
+void user_row(const json& row, json& shown, std::int64_t now) {
   const json* roles = member(row, "roles");
   std::string role;
   if (roles && roles->is_array() && !roles->empty() && roles->front().is_string())
     role = std::string(role_caption(roles->front().get_ref<const std::string&>()));
-  row["roles"] = std::move(role);
+  shown["roles"] = std::move(role);
   for (const char* key : {"mfaEnabled", "isDisabled", "isServiceAccount", "restrictToCustomers"})
-    row[key] = std::string(tick_mark(member(row, key)));
+    shown[key] = std::string(tick_mark(member(row, key)));
   const json* login = member(row, "lastLoginAt");
-  row["lastLoginAt"] = login && !login->is_null() ? relative_time_text(*login, now) : std::string();
+  shown["lastLoginAt"] = login && !login->is_null() ? relative_time_text(*login, now) : std::string();
 }
 
-void role_row(json& row) {
-  row["name"] = std::string(role_caption(text_of(member(row, "name"))));
-  row["_perms"] = count_of(member(row, "permissions"));
-  row["isSystem"] = std::string(tick_mark(member(row, "isSystem")));
+void role_row(const json& row, json& shown) {
+  shown["name"] = std::string(role_caption(text_of(member(row, "name"))));
+  shown["_perms"] = count_of(member(row, "permissions"));
+  shown["isSystem"] = std::string(tick_mark(member(row, "isSystem")));
 }
 
-// The rewritten member replaces the received one, so the search and the row
-// actions see what the column shows.
-void audit_row(json& row, const LocalZone& zone) {
-  if (text_of(member(row, "action")) == "device.uninstall_failed") row["action"] = "Odstranitev ni dokončana";
+void audit_row(const json& row, json& shown, const LocalZone& zone) {
+  if (text_of(member(row, "action")) == "device.uninstall_failed") shown["action"] = "Odstranitev ni dokončana";
   if (const json* t = member(row, "timestamp"); t && t->is_string() && t->get_ref<const std::string&>().size() > 18)
-    row["timestamp"] = audit_time_text(t->get_ref<const std::string&>(), zone);
-  row["success"] = std::string(tick_mark(member(row, "success")));
+    shown["timestamp"] = audit_time_text(t->get_ref<const std::string&>(), zone);
+  shown["success"] = std::string(tick_mark(member(row, "success")));
   const json* target = member(row, "targetType");
-  row["targetType"] = target && target->is_string()
-                          ? std::string(audit_target_caption(target->get_ref<const std::string&>()))
-                          : std::string();
+  shown["targetType"] = target && target->is_string()
+                            ? std::string(audit_target_caption(target->get_ref<const std::string&>()))
+                            : std::string();
 }
 
 }  // namespace
@@ -157,17 +157,41 @@ std::string_view service_status_caption(std::string_view status) { return captio
 
 std::string_view audit_target_caption(std::string_view type) { return caption_or_same(audit_target_captions, type); }
 
-void add_row_display_values(std::string_view page_id, std::string_view tab_title, std::vector<json>& rows,
-                            std::int64_t now, const LocalZone& zone) {
-  for (json& row : rows) {
+namespace {
+
+bool has_display_values(std::string_view page_id, std::string_view tab_title) {
+  return page_id == "service" || page_id == "sessions" || page_id == "backups" || page_id == "audit" ||
+         (page_id == "access" && (tab_title == "Uporabniki" || tab_title == "Vloge"));
+}
+
+}  // namespace
+
+std::vector<json> row_display_values(std::string_view page_id, std::string_view tab_title, const std::vector<json>& rows,
+                                     std::int64_t now, const LocalZone& zone) {
+  std::vector<json> out;
+  if (!has_display_values(page_id, tab_title)) return out;
+  out.resize(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const json& row = rows[i];
     if (!row.is_object()) continue;
-    if (page_id == "service") service_row(row);
-    else if (page_id == "sessions") session_row(row);
-    else if (page_id == "backups") row["_copies"] = count_of(member(row, "destinations"));
-    else if (page_id == "access" && tab_title == "Uporabniki") user_row(row, now);
-    else if (page_id == "access" && tab_title == "Vloge") role_row(row);
-    else if (page_id == "audit") audit_row(row, zone);
+    json shown = json::object();
+    if (page_id == "service") service_row(row, shown);
+    else if (page_id == "sessions") session_row(row, shown);
+    else if (page_id == "backups") shown["_copies"] = count_of(member(row, "destinations"));
+    else if (page_id == "access" && tab_title == "Uporabniki") user_row(row, shown, now);
+    else if (page_id == "access" && tab_title == "Vloge") role_row(row, shown);
+    else if (page_id == "audit") audit_row(row, shown, zone);
+    out[i] = std::move(shown);
   }
+  return out;
+}
+
+const json* shown_value(const json& record, const json* display, std::string_view key) {
+  if (display && display->is_object()) {
+    const auto it = display->find(key);
+    if (it != display->end()) return &*it;
+  }
+  return value_at_dotted_key(record, key);
 }
 
 }  // namespace vv::shell

@@ -1,9 +1,10 @@
 #pragma once
-// Display values computed into a list's rows when its reply arrives, so the
-// columns, the search and the row actions all see the same row objects:
+// Display values computed beside a list's rows when its reply arrives:
 // service order states and totals, session lengths and end reasons, backup
 // copies, the users' and roles' captions and tick marks, and the audit
-// entries' actions, times, outcomes and targets. Pure.
+// entries' actions, times, outcomes and targets. They are kept apart from the
+// records: the columns show them, while forms, bodies and change lists read
+// the record as the server sent it. Pure.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -30,10 +31,15 @@ std::string_view service_status_caption(std::string_view status);
 // An audit entry's "targetType" as shown: "device" → "Naprava", other texts unchanged.
 std::string_view audit_target_caption(std::string_view type);
 
-// Applies the page's rules to every object row; pages and tabs without rules
-// are left alone. `now` (Unix seconds) is the clock of the relative times,
-// `zone` the one of the audit entries' local times.
-void add_row_display_values(std::string_view page_id, std::string_view tab_title, std::vector<nlohmann::json>& rows,
-                            std::int64_t now, const LocalZone& zone = system_local_zone());
+// The page's display values of each row: an object of the members its
+// columns show in place of the record's, null for a row that is no object;
+// empty for pages and tabs without rules. `now` (Unix seconds) is the clock of
+// the relative times, `zone` the one of the audit entries' local times.
+std::vector<nlohmann::json> row_display_values(std::string_view page_id, std::string_view tab_title,
+                                               const std::vector<nlohmann::json>& rows, std::int64_t now,
+                                               const LocalZone& zone = system_local_zone());
+// What a column shows of a row: its display value under the key, else the
+// record's value (a dotted key walks nested objects); null when neither has one.
+const nlohmann::json* shown_value(const nlohmann::json& record, const nlohmann::json* display, std::string_view key);
 
 }  // namespace vv::shell

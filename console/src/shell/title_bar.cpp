@@ -98,8 +98,11 @@ void pill(kit::Ui& ui, float x, float text_w, std::uint32_t fill, std::uint32_t 
 void bell(ShellState& s, kit::Ui& ui, float w) {
   const gfx::Rect rect = bell_rect(ui);
   const std::uint64_t id = kit::widget_id("bell");
-  kit::register_focus(ui, id);
-  if (kit::interact(ui, id, rect)) s.notifications_open = !s.notifications_open;
+  // A join request waiting for this technician's answer keeps the panel shut.
+  if (!std::holds_alternative<dialog::JoinAnswer>(s.dialog.current)) {
+    kit::register_focus(ui, id);
+    if (kit::interact(ui, id, rect)) s.notifications_open = !s.notifications_open;
+  }
   const kit::Palette& p = ui.palette;
   const float v = std::min(kit::animate(ui, id, ui.hover_prev == id || s.notifications_open, 110), 1.0f);
   gfx::fill_rounded_rect(ui.renderer, rect, 10, kit::blend(p.control_rest, p.control, v));

@@ -61,7 +61,8 @@ void take_preview(kit::Ui& ui, device::DevicePageState& w) {
   gfx::ComPtr<ID2D1Bitmap> bitmap =
       gfx::bitmap_from_bgrx(ui.renderer, img.width, img.height, img.pixels.data(), img.pixels.size());
   if (!bitmap) return;
-  w.wall_thumbnails[device_id] = device::PagePicture{std::move(bitmap), img.width, img.height};
+  w.wall_thumbnails[device_id] =
+      device::PagePicture{std::move(bitmap), img.width, img.height, ui.renderer.device_generation};
   w.status_text = "Sličica zaslona je posneta in zabeležena v dnevniku.";
 }
 
@@ -191,7 +192,12 @@ std::optional<nlohmann::json> draw_wall(kit::Ui& ui, device::DevicePageState& w,
         kit::panel(ui, gfx::Rect{tx, ty, TW, g.tile_height}, 14);
         const gfx::Rect pic{tx + 14, ty + 14, IW, T};
         gfx::fill_rounded_rect(r, pic, 10, pal.surface_raised);
-        const auto thumb = w.wall_thumbnails.find(id);
+        auto thumb = w.wall_thumbnails.find(id);
+        if (thumb != w.wall_thumbnails.end() && thumb->second.generation != r.device_generation) {
+          // Made on a graphics device that is gone: the tile asks for a new picture instead.
+          w.wall_thumbnails.erase(thumb);
+          thumb = w.wall_thumbnails.end();
+        }
         if (thumb != w.wall_thumbnails.end() && thumb->second.width && thumb->second.height) {
           const device::PagePicture& t = thumb->second;
           const float scale = std::max(IW / static_cast<float>(t.width), T / static_cast<float>(t.height));
@@ -248,11 +254,16 @@ std::optional<nlohmann::json> draw_wall(kit::Ui& ui, device::DevicePageState& w,
                                             kit::ButtonStyle::Normal, tile_caption, pic_enabled);
         if (pic_enabled && (want_pic || (walk_pictures() && !w.wall_thumbnails.count(id)))) {
           device::WallPreview preview{id, {}};
-          if (start_into(preview.reply, window, [client, id]() mutable {
+          if (const Status begun = start_into(preview.reply, window, [client, id]() mutable {
                 return fetch_screen_preview(std::move(client), id);
-              })) {
+              });
+              begun) {
             w.wall_preview = std::move(preview);
             started = true;
+          } else {
+            // The status line keeps it; only a click adds a toast, so the walk does not repeat one every frame.
+            w.status_text = begun.error().message;
+            if (want_pic) kit::toast(ui, kit::ToastKind::Error, begun.error().message);
           }
         }
         if (styled_button(ui, "wall.open." + id, gfx::Rect{tx + TW - 14 - 70, by, 70, 30}, "Odpri",

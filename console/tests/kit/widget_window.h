@@ -54,15 +54,16 @@ class WidgetWindow {
   }
   // Clicks the middle of the first text `label` drawn in the last frame; false when none was.
   bool click_text(const std::string& label) {
-    for (const gfx::RecordedText& t : ui().renderer.texts) {
-      if (t.text != label) continue;
-      const float x = t.rect.x + t.rect.w / 2, y = t.rect.y + t.rect.h / 2;
-      move(x, y);
-      press(x, y);
-      release(x, y);
-      return true;
-    }
+    for (const gfx::RecordedText& t : ui().renderer.texts)
+      if (t.text == label) return click_at(t);
     return false;
+  }
+  // The same for the last such text (an item of a menu drawn over the page).
+  bool click_last_text(const std::string& label) {
+    const gfx::RecordedText* last = nullptr;
+    for (const gfx::RecordedText& t : ui().renderer.texts)
+      if (t.text == label) last = &t;
+    return last && click_at(*last);
   }
   void key(UINT vk) { post(WM_KEYDOWN, vk, 1); }
   void chars(const std::wstring& text) {
@@ -79,6 +80,14 @@ class WidgetWindow {
  std::string error;
 
  private:
+  bool click_at(const gfx::RecordedText& t) {
+    const float x = t.rect.x + t.rect.w / 2, y = t.rect.y + t.rect.h / 2;
+    move(x, y);
+    press(x, y);
+    release(x, y);
+    return true;
+  }
+
   UiWindow window_;
   const std::function<void(Ui&)>* draw_ = nullptr;
 };

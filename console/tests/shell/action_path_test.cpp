@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/action_path.h"
+#include "shell/action_rules.h"
 
 namespace vv::shell {
 namespace {
@@ -34,7 +35,10 @@ TEST(ActionPath, RowValuesAndTheDeviceFillTheirPlaceholders) {
       {action("save:/api/x/{n}/download|{list}.txt"), "save:/api/x/42/download|x, y z.txt"},
       {action("/api/x/{empty}"), nullptr},
       {action("/api/x/{missing}"), nullptr},
-      {action("save:/api/backups/{id}/download|{missing}"), nullptr},
+      // A file name without its value is left empty: the local file takes its default name.
+      {action("save:/api/backups/{id}/download|{missing}"), "save:/api/backups/a%20b%2Fc/download|"},
+      {action("sheet:/api/service-orders/{id}/label.html|{empty}-label"), "sheet:/api/service-orders/a%20b%2Fc/label.html|"},
+      {action("save:/api/backups/{missing}/download|{fileName}"), nullptr},
       {action("{missing}", true), nullptr},
   };
   for (const auto& c : cases) {
@@ -47,6 +51,8 @@ TEST(ActionPath, RowValuesAndTheDeviceFillTheirPlaceholders) {
     ASSERT_TRUE(r.ok()) << r.error().message;
     EXPECT_EQ(r.value(), c.filled);
   }
+  EXPECT_EQ(safe_base_name(split_save_rest("/api/x|").name, default_download_name), "prenos.bin");
+  EXPECT_EQ(sheet_file_name(split_sheet_rest("/api/x|").name), "list.html");
 }
 
 TEST(ActionPath, DevIsTheOpenDeviceOrElseARowKey) {

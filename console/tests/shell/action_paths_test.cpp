@@ -2,7 +2,8 @@
 // USERPROFILE's Downloads under a safe name that never overwrites and leaves
 // nothing behind after a 500; uploads through the chooser seam arrive intact;
 // a local script is added and approved after its confirmation; imports keep their type; "web:" and
-// "sheet:" reach the launcher with a quoted command line, and only http(s).
+// "sheet:" reach the launcher with a quoted command line, and only http(s); a
+// signed package goes up after its form with the form's texts before the file.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -14,6 +15,7 @@
 #include "base/utf.h"
 #include "kit/widget_window.h"
 #include "shell/action_paths.h"
+#include "shell/action_run.h"
 #include "shell/file_chooser.h"
 #include "base/process_launch.h"
 #include "shell/process_launcher.h"
@@ -219,6 +221,77 @@ TEST_F(ActionPaths, WebAndSheetReachTheLauncherQuoted) {
   (void)files::remove(sheet);
   EXPECT_TRUE(std::holds_alternative<action_path::NotSpecial>(
       start_special_action_path("/api/devices/d/commands/console.install", client_, nullptr)));
+}
+
+TEST_F(ActionPaths, ASignedPackageGoesUpAfterItsFormWithTheTextsBeforeTheFile) {
+  {
+    std::lock_guard lock(client_->token_lock);
+    client_->user = nlohmann::json{{"permissions", permission_names}};
+  }
+  kit::testing::WidgetWindow w;
+  ASSERT_TRUE(w.ok()) << w.error;
+  const ActionDescriptor& upload = find_page("updates")->actions[0];
+  ASSERT_EQ(upload.label, "Naloži podpisan paket …");
+  std::vector<std::string> shown;
+  const DialogContext ctx{client_, w.hwnd(), [&](kit::Ui&, kit::Dialog& d) {
+                            shown.push_back(d.title + "|" + d.text);
+                            for (kit::DialogField& f : d.fields) {
+                              if (f.key == "version") f.value = "2.5.0";
+                              if (f.key == "signature") f.value = "c2lnbmF0dXJl";
+                            }
+                            return kit::dialog_confirmed;
+                          }};
+  std::vector<std::string> filters;
+  std::vector<std::wstring> answer;
+  set_file_chooser_for_tests([&](std::wstring_view title, const FileFilter& filter) {
+    filters.push_back(narrow(title) + "|" + narrow(filter.name) + "|" + narrow(filter.pattern));
+    return answer;
+  });
+  DialogQueue slot;
+  const auto press = [&] {
+    shown.clear();
+    w.frame([&](kit::Ui& ui) { run_requested_action(ui, slot, ctx, RequestedAction{&upload, std::nullopt}, {}); });
+    for (int i = 0; i < 600 && !(is_idle(slot.current) && slot.waiting.empty()); ++i) {
+      w.frame([&](kit::Ui& ui) { dialog_step(ui, slot, ctx); });
+      Sleep(10);
+    }
+  };
+  const auto sent = [] {
+    std::vector<nlohmann::json> out;
+    for (const nlohmann::json& r : test_server().control("GET", "/__test/requests"))
+      if (r["method"] == "POST" && r["path"] == "/api/updates") out.push_back(r);
+    return out;
+  };
+
+  answer = {write_file(L"agent 2.5.0.zip", std::string("PK\x03\x04\0paket", 10)), write_file(L"drugi.zip", "x")};
+  press();
+  ASSERT_EQ(filters.size(), 1u);
+  EXPECT_EQ(filters[0], "Izberite paket|Paket (*.zip;*.exe)|*.zip;*.exe");
+  std::vector<nlohmann::json> posts = sent();
+  ASSERT_EQ(posts.size(), 1u);
+  EXPECT_EQ(posts[0]["headers"]["Content-Type"], "multipart/form-data; boundary=----kxqz9c4b2");
+  const std::string part = "------kxqz9c4b2\r\nContent-Disposition: form-data; name=";
+  EXPECT_EQ(posts[0]["body"], part + "\"product\"\r\n\r\nAgent\r\n" + part + "\"version\"\r\n\r\n2.5.0\r\n" + part +
+                                  "\"channel\"\r\n\r\nStable\r\n" + part + "\"signature\"\r\n\r\nc2lnbmF0dXJl\r\n" +
+                                  part + "\"releaseNotes\"\r\n\r\n\r\n" + part +
+                                  "\"file\"; filename=\"agent 2.5.0.zip\"\r\nContent-Type: application/octet-stream\r\n\r\n" +
+                                  std::string("PK\x03\x04\0paket", 10) + "\r\n------kxqz9c4b2--\r\n");
+  bool done = false;
+  for (const kit::Toast& t : w.ui().toasts) done |= t.text == "Paket je naložen.";
+  EXPECT_TRUE(done);
+
+  // No file chosen: nothing is sent and nothing is shown after the form.
+  answer.clear();
+  press();
+  EXPECT_EQ(sent().size(), 1u);
+  EXPECT_EQ(shown.size(), 1u);
+  // A file that cannot be read says so.
+  answer = {files::join(root_, L"ni.zip")};
+  press();
+  EXPECT_EQ(sent().size(), 1u);
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[1].rfind("Naloži paket|Datoteke ni mogoče prebrati: ", 0), 0u) << shown[1];
+  set_file_chooser_for_tests(nullptr);
 }
 
 }  // namespace

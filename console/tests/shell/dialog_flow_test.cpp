@@ -271,6 +271,23 @@ TEST_F(DialogFlow, QuickScanPicksAComputerAndCreatesTheSite) {
   EXPECT_EQ(toasts().back(), "2 Naprav ni mogoče prebrati.");
 }
 
+TEST_F(DialogFlow, AddComputerSaysWhyWhenTheCustomersCannotBeRead) {
+  script("GET", "/api/customers", 500, {{"title", "Strežnik ne odgovarja."}});
+  w_.frame([&](kit::Ui& ui) { start_add_computer(ui, slot_, ctx_); });
+  ASSERT_TRUE(std::holds_alternative<dialog::AddComputerLoading>(slot_.current));
+  run_until_idle();
+  EXPECT_TRUE(shown_.empty());  // no form with only "(brez)"
+  EXPECT_EQ(toasts().back(), "2 Strežnik ne odgovarja.");
+  // A reply that is no list still opens the form.
+  script("GET", "/api/customers", 200, {{"items", 3}});
+  w_.frame([&](kit::Ui& ui) { start_add_computer(ui, slot_, ctx_); });
+  for (int i = 0; i < 600 && std::holds_alternative<dialog::AddComputerLoading>(slot_.current); ++i) {
+    step();
+    Sleep(20);
+  }
+  EXPECT_TRUE(std::holds_alternative<dialog::JobConfirm>(slot_.current));
+}
+
 TEST(QuickScanPicker, AllOfflineGivesAnEmptyChoiceAndAnEmptyDevice) {
   const std::vector<nlohmann::json> computers{{{"id", "a"}, {"state", "Offline"}}, nlohmann::json("x")};
   const kit::Dialog d = quick_scan_dialog(computers);

@@ -11,10 +11,12 @@
 #include "kit/widget_window.h"
 #include "shell/connect_flow.h"
 #include "shell/device_decision.h"
+#include "shell/frame_end.h"
 #include "shell/dialog_flow.h"
 #include "shell/join_request.h"
 #include "shell/realtime_step.h"
 #include "shell/shell_state.h"
+#include "shell/title_bar.h"
 #include "support/update_offers.h"
 
 namespace vv::shell {
@@ -178,7 +180,8 @@ TEST_F(FleetFlow, ConnectStartsOnceShowsItsProgressAndOpensTheSession) {
 TEST_F(FleetFlow, ARowWithoutAnIdIsNotConnected) {
   frame(ConnectRequest{"", "Brez"});
   EXPECT_FALSE(s_.connect_reply.busy());
-  EXPECT_TRUE(toasts().empty());
+  EXPECT_EQ(toasts(), (std::vector<std::string>{"2 Povezava na Brez ni mogoča: strežnik za to napravo ni poslal oznake."}));
+  EXPECT_EQ(connect_without_id_text(""), "Povezava ni mogoča: strežnik za to napravo ni poslal oznake.");
   Sleep(200);
   for (const auto& r : test_server().control("GET", "/__test/requests"))
     EXPECT_EQ(r["path"].get<std::string>().find("/connect"), std::string::npos) << r["path"];
@@ -326,6 +329,33 @@ TEST_F(FleetFlow, AJoinRequestForThisTechnicianDeclinedSendsAllowFalse) {
   EXPECT_NE(events().find("join answer false\n"), std::string::npos) << events();
 }
 
+TEST_F(FleetFlow, TheBellStaysShutWhileAJoinRequestAwaitsTheAnswer) {
+  const auto click_bell = [&] {
+    w_.frame([&](kit::Ui& ui) { tools_step(s_, ui, Clock::now()); });
+    const gfx::Rect r = bell_rect(w_.ui());
+    w_.move(r.x + r.w / 2, r.y + r.h / 2);
+    w_.press(r.x + r.w / 2, r.y + r.h / 2);
+    w_.release(r.x + r.w / 2, r.y + r.h / 2);
+    w_.frame([&](kit::Ui& ui) { tools_step(s_, ui, Clock::now()); });
+  };
+  s_.dialog.current = dialog::JoinAnswer{"jr-1", kit::dialog_confirm("Zahteva za dostop", "Dovolim?", "Dovoli", false)};
+  click_bell();
+  EXPECT_FALSE(s_.notifications_open);
+  s_.dialog.current = dialog::Idle{};
+  click_bell();
+  EXPECT_TRUE(s_.notifications_open);
+}
+
+TEST_F(FleetFlow, AnEnlargedPreviewOfALostGraphicsDeviceIsDropped) {
+  s_.device_page = device::new_device_page_state(*find_page("device"));
+  s_.device_page->device_id = "dev-1";
+  s_.device_page->preview_picture = device::PagePicture{nullptr, 320, 180, w_.ui().renderer.device_generation + 1};
+  s_.device_page->preview_enlarged = true;
+  w_.frame([&](kit::Ui& ui) { end_of_frame(s_, ui, Clock::now()); });
+  EXPECT_FALSE(s_.device_page->preview_picture);
+  EXPECT_FALSE(s_.device_page->preview_enlarged);
+}
+
 TEST_F(FleetFlow, NotificationsGoFirstAndCountAsUnread) {
   s_.notifications = {json{{"id", "old"}}};
   push(json{{"type", "Notification"}, {"payload", {{"id", "new"}, {"read", true}}}});
@@ -361,12 +391,12 @@ TEST(DeviceListReload, AReloadAskedForDuringAFetchFollowsItsReply) {
   list.list_reply.channel = make_channel<DeviceListReply>();
   mark_device_list_stale(list);
   list.list_reply.channel->send(DeviceRows{nlohmann::json{{"id", "a"}}});
-  EXPECT_FALSE(take_device_list_reply(list));
+  EXPECT_FALSE(take_device_list_reply(list, ListTaker::Page));
   EXPECT_FALSE(list.loaded);  // the reply may predate the news: fetched once more
   EXPECT_EQ(list.rows.size(), 1u);
   list.list_reply.channel = make_channel<DeviceListReply>();
   list.list_reply.channel->send(DeviceRows{});
-  EXPECT_FALSE(take_device_list_reply(list));
+  EXPECT_FALSE(take_device_list_reply(list, ListTaker::Page));
   EXPECT_TRUE(list.loaded);
 }
 

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <iterator>
+#include <limits>
 
 #include "shell/dashboard_model.h"
 #include "shell/fleet_filters.h"
@@ -356,6 +357,9 @@ TEST(HomeModel, DefaultTabColumnsAndScroll) {
   EXPECT_EQ(home_grid_columns(238), 1u);
   EXPECT_EQ(home_grid_columns(488), 2u);
   EXPECT_EQ(home_grid_columns(10), 1u);
+  EXPECT_EQ(home_grid_columns(2.95504e+23f), max_home_columns);
+  EXPECT_EQ(home_grid_columns(std::numeric_limits<float>::quiet_NaN()), 1u);
+  EXPECT_EQ(home_grid_columns(-std::numeric_limits<float>::infinity()), 1u);
   EXPECT_FLOAT_EQ(clamp_home_scroll(1000, 5, 2, 300), 420);
   EXPECT_FLOAT_EQ(clamp_home_scroll(-5, 5, 2, 300), 0);
   EXPECT_FLOAT_EQ(clamp_home_scroll(50, 1, 2, 300), 0);

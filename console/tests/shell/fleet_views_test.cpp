@@ -1,12 +1,17 @@
 // The wall and the ticket pane drawn in a hidden window against the test
 // server: the thumbnail command with its exact body and the JPEG shown on the
 // tile; a ticket loaded with its conversation, taken over and answered, and a
-// failed answer that keeps the typed text.
+// failed answer that keeps the typed text; the device list's replies as the
+// list page and as the frame take them, and its customer menu.
 #include <gtest/gtest.h>
 
 #include <thread>
 
+#include "base/threads.h"
 #include "kit/widget_window.h"
+#include "shell/device_list.h"
+#include "shell/fleet_pages.h"
+#include "shell/reply_slot.h"
 #include "shell/tickets_pane.h"
 #include "shell/wall.h"
 #include "support/update_offers.h"
@@ -55,6 +60,11 @@ TEST_F(FleetViews, ThumbnailIsTakenOnlyWhenAskedAndShownOnTheTile) {
   ASSERT_GE(previews.size(), 1u);
   EXPECT_EQ(previews.back()["id"], "dev-a1");
   EXPECT_EQ(previews.back()["body"].dump(), R"({"args":null,"timeoutSeconds":30})");
+
+  // A new graphics device: the picture of the old one is dropped, not drawn.
+  ++w_.ui().renderer.device_generation;
+  w_.frame([&](kit::Ui& ui) { (void)draw_wall(ui, wall, rows, client_, user, w_.hwnd(), area); });
+  EXPECT_EQ(wall.wall_thumbnails.count("dev-a1"), 0u);
 }
 
 TEST_F(FleetViews, ThumbnailFailuresSayWhyAndKeepTheOldPicture) {
@@ -101,6 +111,18 @@ TEST_F(FleetViews, ThumbnailFailuresSayWhyAndKeepTheOldPicture) {
     ASSERT_EQ(wall.wall_thumbnails.count("dev-a1"), 1u);
     EXPECT_EQ(wall.wall_thumbnails["dev-a1"].width, 320u);
   }
+
+  // A worker that cannot start says so.
+  threads::fail_starts_for_tests(true);
+  w_.ui().toasts.clear();
+  frame(user);
+  click("Sličica");
+  frame(user);
+  threads::fail_starts_for_tests(false);
+  EXPECT_FALSE(wall.wall_preview);
+  ASSERT_FALSE(w_.ui().toasts.empty());
+  EXPECT_EQ(w_.ui().toasts.back().text, worker_start_failed_text);
+  EXPECT_EQ(wall.status_text, worker_start_failed_text);
 
   // Without "devices.connect" the button is drawn disabled and starts nothing.
   const nlohmann::json viewer = {{"permissions", {"devices.view"}}};
@@ -151,6 +173,66 @@ TEST_F(FleetViews, TicketIsTakenOverAndAFailedReplyKeepsItsText) {
   const nlohmann::json comments = test_server().control("GET", "/__test/periphery")["comments"];
   ASSERT_EQ(comments.size(), 1u);
   EXPECT_EQ(comments[0]["body"].dump(), R"({"internal":true,"text":"Pozdravljeni"})");
+}
+
+// ---- the device list ----
+
+void arrive(DeviceListState& list, DeviceRows rows) {
+  list.list_reply.channel = make_channel<DeviceListReply>();
+  list.list_reply.channel->send(std::move(rows));
+}
+
+TEST_F(FleetViews, TheFrameTakesAListAsItIsAndOnlyTheListPageTidiesUp) {
+  DeviceListState list;
+  list.error_text = "Baza ni dosegljiva.";
+  list.selected_ids = {"dev-gone", "dev-a1"};
+  arrive(list, {nlohmann::json{{"id", "dev-a1"}, {"health", "Good"}}});
+  w_.frame([&](kit::Ui& ui) { keep_device_list_loaded(ui, list, client_); });
+  ASSERT_EQ(list.rows.size(), 1u);
+  EXPECT_TRUE(list.loaded);
+  EXPECT_EQ(list.error_text, "Baza ni dosegljiva.");
+  EXPECT_EQ(list.selected_ids, (std::set<std::string>{"dev-gone", "dev-a1"}));
+  EXPECT_EQ(events().find("devices loaded"), std::string::npos) << events();
+
+  arrive(list, {nlohmann::json{{"id", "dev-a1"}, {"health", "Good"}, {"presence", {{"userName", "Ana"}}}},
+                nlohmann::json{{"id", "dev-b2"}}});
+  std::optional<ConnectRequest> connect;
+  std::optional<OpenDeviceRequest> open;
+  w_.frame([&](kit::Ui& ui) { draw_device_list(ui, list, client_, {0, 0, 1280, 800}, connect, open); });
+  EXPECT_EQ(list.rows.size(), 2u);
+  EXPECT_EQ(list.error_text, "");
+  EXPECT_EQ(list.selected_ids, (std::set<std::string>{"dev-a1"}));
+  EXPECT_NE(events().find("devices loaded: 2 health \"Good\" presence {\"userName\":\"Ana\"}\n"), std::string::npos)
+      << events();
+  EXPECT_EQ(devices_loaded_line({}), "devices loaded: 0 health  presence ");
+}
+
+TEST_F(FleetViews, TheCustomerMenuChoosesFromTheNamesItShows) {
+  DeviceListState list;
+  list.loaded = true;
+  list.rows = {nlohmann::json{{"id", "a"}, {"customerName", "Beta"}}, nlohmann::json{{"id", "b"}, {"customerName", "Alfa"}}};
+  w_.ui().renderer.record_on = true;
+  std::optional<ConnectRequest> connect;
+  std::optional<OpenDeviceRequest> open;
+  const auto frame = [&] {
+    w_.frame([&](kit::Ui& ui) { draw_device_list(ui, list, client_, {0, 0, 1280, 800}, connect, open); });
+  };
+  frame();
+  ASSERT_TRUE(w_.click_text("Vse stranke"));
+  frame();
+  ASSERT_TRUE(list.customer_menu);
+  // A reload while the menu is open brings a customer that sorts first.
+  arrive(list, {nlohmann::json{{"id", "c"}, {"customerName", "Aaa"}}, nlohmann::json{{"id", "b"}, {"customerName", "Alfa"}},
+                nlohmann::json{{"id", "a"}, {"customerName", "Beta"}}});
+  list.loaded = false;
+  frame();
+  ASSERT_EQ(list.rows.size(), 3u);
+  ASSERT_TRUE(list.customer_menu);
+  // The menu item, drawn after the table's cell of the same name.
+  ASSERT_TRUE(w_.click_last_text("Alfa"));
+  frame();
+  EXPECT_FALSE(list.customer_menu);
+  EXPECT_EQ(list.customer_filter, "Alfa");
 }
 
 }  // namespace

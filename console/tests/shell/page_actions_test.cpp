@@ -1,6 +1,7 @@
 // Page actions end to end through the dialog slot against the test server:
 // a CSV export into a Downloads folder, a new API key whose secret goes only
-// to the clipboard, and the console installation on the open device.
+// to the clipboard, the console installation on the open device, and the
+// users' and roles' edits pressed on the drawn access page.
 #include <gtest/gtest.h>
 
 #include "base/files.h"
@@ -43,6 +44,38 @@ class PageActions : public testing_support::UpdateServerTest {
   std::vector<std::string> toasts() {
     std::vector<std::string> out;
     for (const kit::Toast& t : w_.ui().toasts) out.push_back(t.text);
+    return out;
+  }
+  // Draws the page until the shown tab's list is in, selects its first row,
+  // clicks the row action captioned `caption` and runs the dialog slot to its end.
+  void press_on_page(device::DevicePageState& page, const std::string& caption, const DialogContext& ctx) {
+    std::optional<RequestedAction> requested;
+    std::optional<ConnectRequest> connect;
+    w_.ui().renderer.record_on = true;
+    const auto draw = [&] {
+      w_.frame([&](kit::Ui& ui) { draw_page(ui, page, client_, {0, 0, 1280, 800}, requested, connect, nullptr); });
+    };
+    draw();
+    for (int i = 0; i < 500 && !page.tab_lists[page.selected_tab]; ++i) {
+      Sleep(10);
+      draw();
+    }
+    ASSERT_TRUE(page.tab_lists[page.selected_tab] && !page.tab_lists[page.selected_tab]->empty());
+    page.tab_tables[page.selected_tab].selected = 0;
+    draw();
+    ASSERT_TRUE(w_.click_text(caption)) << caption;
+    draw();
+    ASSERT_TRUE(requested) << caption;
+    w_.frame([&](kit::Ui& ui) { run_requested_action(ui, slot_, ctx, *requested, {}); });
+    for (int i = 0; i < 500 && !(is_idle(slot_.current) && slot_.waiting.empty()); ++i) {
+      w_.frame([&](kit::Ui& ui) { dialog_step(ui, slot_, ctx); });
+      Sleep(10);
+    }
+  }
+  static std::vector<json> bodies(const std::string& method, const std::string& path) {
+    std::vector<json> out;
+    for (const json& r : test_server().control("GET", "/__test/requests"))
+      if (r["method"] == method && r["path"] == path) out.push_back(json::parse(r["body"].get<std::string>()));
     return out;
   }
   kit::testing::WidgetWindow w_;
@@ -137,6 +170,80 @@ TEST_F(PageActions, ConsoleInstallNamesTheOpenDeviceAndPostsWithoutABody) {
     EXPECT_EQ(sent[0]["raw_path"], "/api/devices/dev%201/commands/console.install");
     EXPECT_EQ(sent[0]["body"], "");
     EXPECT_EQ(toasts().back(), "Reriziv je nameščena v meniju Start na izbranem računalniku.");
+  }
+}
+
+TEST_F(PageActions, EditingAUserOrARoleSendsTheRecordAndListsItsChanges) {
+  const json user = {{"id", "usr-1"},           {"username", "ana"},       {"displayName", "Ana"},
+                     {"email", "ana@example.com"}, {"roles", {"Technician", "Viewer"}}, {"restrictToCustomers", true},
+                     {"mfaEnabled", false}};
+  const auto list = [](const char* path, const json& row) {
+    test_server().control("POST", "/__test/script",
+                          {{"method", "GET"}, {"path", path}, {"body", json::array({row})}, {"times", 3}});
+  };
+  list("/api/users", user);
+  std::vector<std::string> shown;
+  std::string new_name;  // typed into "Ime" when not empty
+  const DialogContext ctx{client_, w_.hwnd(), [&](kit::Ui&, kit::Dialog& d) {
+                            std::string fields;
+                            for (kit::DialogField& f : d.fields) {
+                              fields += "|" + f.key + "=" + f.value;
+                              if (f.key == "displayName" && !new_name.empty()) f.value = new_name;
+                            }
+                            shown.push_back(d.title + "|" + d.text + fields);
+                            return kit::dialog_confirmed;
+                          }};
+  {
+    // Unchanged: nothing to save, and the form showed the record's values.
+    device::DevicePageState page = device::new_device_page_state(build_access_page());
+    press_on_page(page, "Uredi", ctx);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], "Uredi Ana|"
+                        "|displayName=Ana|email=ana@example.com|roles=Technician, Viewer|restrictToCustomers=1");
+    EXPECT_EQ(toasts().back(), "Nič ni spremenjeno.");
+    EXPECT_TRUE(bodies("PUT", "/api/users/usr-1").empty());
+  }
+  {
+    shown.clear();
+    new_name = "Ana Novak";
+    device::DevicePageState page = device::new_device_page_state(build_access_page());
+    press_on_page(page, "Uredi", ctx);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].substr(0, shown[1].find('|', shown[1].find('|') + 1)),
+              "Ste prepričani?|Tako bo po shranjevanju (Ana):\n\n• Ime: Ana → Ana Novak");
+    const std::vector<json> sent = bodies("PUT", "/api/users/usr-1");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], (json{{"displayName", "Ana Novak"},
+                            {"email", "ana@example.com"},
+                            {"roles", {"Technician", "Viewer"}},
+                            {"restrictToCustomers", true}}));
+  }
+  {
+    // A built-in role keeps its name: the caption "Tehnik" is only what the column shows.
+    list("/api/roles", json{{"id", "role-1"},
+                            {"name", "Technician"},
+                            {"isSystem", true},
+                            {"permissions", {"devices.view", "devices.edit"}},
+                            {"description", "Vgrajena"}});
+    shown.clear();
+    new_name.clear();
+    const std::optional<PageChoice> roles = page_for_nav_label("Varnost in vloge");
+    ASSERT_TRUE(roles);
+    device::DevicePageState page = device::new_device_page_state(*roles->page);
+    page.selected_tab = roles->tab;
+    const DialogContext edit{client_, w_.hwnd(), [&](kit::Ui&, kit::Dialog& d) {
+                               for (kit::DialogField& f : d.fields)
+                                 if (f.key == "description") f.value = "Tehniki podjetja";
+                               shown.push_back(d.title);
+                               return kit::dialog_confirmed;
+                             }};
+    press_on_page(page, "Uredi dovoljenja", edit);
+    EXPECT_EQ(shown, (std::vector<std::string>{"Uredi Technician", "Ste prepričani?"}));
+    const std::vector<json> sent = bodies("PUT", "/api/roles/role-1");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], (json{{"name", "Technician"},
+                            {"description", "Tehniki podjetja"},
+                            {"permissions", {"devices.view", "devices.edit"}}}));
   }
 }
 

@@ -9,6 +9,7 @@
 #include "kit/widget_window.h"
 #include "shell/action_form.h"
 #include "shell/action_run.h"
+#include "shell/dashboard_model.h"
 #include "shell/list_loading.h"
 #include "shell/page_engine.h"
 #include "support/update_offers.h"
@@ -130,6 +131,86 @@ TEST_F(PageEngine, WallAndTicketsDrawTheirOwnBodies) {
   EXPECT_TRUE(has(texts, "Odprtih"));
   EXPECT_TRUE(has(texts, "7"));
   EXPECT_TRUE(has(texts, "Rešenih v 30 dneh"));
+}
+
+TEST_F(PageEngine, AlertsAndMonitoringReachEveryTabAndTheServersHealth) {
+  script("GET", "/api/alert-rules", 200, json::array({{{"id", "ar-7"}, {"name", "Poln disk v pisarni"}, {"kind", "DiskFull"}}}));
+  open("alerts");
+  std::vector<std::string> texts = draw_until_loaded();
+  EXPECT_TRUE(has(texts, "Dejavna"));
+  EXPECT_TRUE(has(texts, "Pravila"));
+  EXPECT_TRUE(has(texts, "Poln disk v pisarni"));
+  state_.tab_tables[1].selected = 0;
+  draw();
+  ASSERT_TRUE(w_.click_text("Uredi"));
+  draw();
+  ASSERT_TRUE(requested_);
+  EXPECT_EQ(requested_->action->path, "/api/alert-rules/{id}");
+  ASSERT_TRUE(requested_->row);
+  EXPECT_EQ((*requested_->row)["id"], "ar-7");
+
+  script("GET", "/api/system/health", 200,
+         {{"serverVersion", "3.1.0"},
+          {"workingSetBytes", 1610612736},
+          {"connectedAgents", 12},
+          {"connectedAdmins", 2},
+          {"components", {{{"name", "Database"}, {"status", "Healthy"}, {"detail", "odziv 4 ms"}}}}});
+  open("monitoring");
+  texts = draw_until_loaded();
+  for (int i = 0; i < 200 && !has(texts, "Strežnik 3.1.0"); ++i) {
+    Sleep(20);
+    texts = draw();
+  }
+  EXPECT_TRUE(has(texts, "Strežnik 3.1.0"));
+  EXPECT_TRUE(has(texts, "Pomnilnik 1,5 GB · povezanih računalnikov 12 · konzol 2"));
+  EXPECT_TRUE(has(texts, "Podatkovna baza"));
+  EXPECT_TRUE(has(texts, "odziv 4 ms"));
+  EXPECT_TRUE(has(texts, "Kritično"));
+  EXPECT_TRUE(has(texts, "Opozorilo"));
+  EXPECT_EQ(server_health_line(json{{"workingSetBytes", 5 * 1048576}, {"connectedAgents", 1.5}}),
+            "Pomnilnik 5,0 MB · povezanih računalnikov 0 · konzol 0");
+  EXPECT_EQ(server_health_line(nullptr), "povezanih računalnikov 0 · konzol 0");
+}
+
+TEST_F(PageEngine, TheOverviewOffersTheCommandsThatFitTheDevice) {
+  open("device");
+  state_.device_id = "dev-1";
+  state_.device_title = "Pisarna";
+  json record = {{"summary", {{"displayName", "Pisarna"}, {"isDisabled", true}, {"tags", {"Technician-Workstation"}}}}};
+  const auto frame = [&] {
+    std::vector<std::string> texts;
+    w_.frame([&](kit::Ui& ui) {
+      ui.renderer.record_on = true;
+      ui.renderer.texts.clear();
+      draw_page(ui, state_, client_, {0, 0, 1100, 700}, requested_, connect_, &record);
+      for (const auto& t : ui.renderer.texts) texts.push_back(t.text);
+    });
+    return texts;
+  };
+  std::vector<std::string> texts = frame();
+  EXPECT_TRUE(has(texts, "Napajanje in seja"));
+  EXPECT_TRUE(has(texts, "Namesti konzolo …"));
+  ASSERT_TRUE(w_.click_text("Onemogoči / omogoči"));
+  frame();
+  ASSERT_TRUE(requested_);
+  EXPECT_EQ(requested_->action->path, "/api/devices/{dev}/enable");
+  EXPECT_FALSE(requested_->row);
+
+  // An enabled device without the workstation tag: disable, and no console installation.
+  requested_.reset();
+  record = {{"summary", {{"displayName", "Pisarna"}, {"state", "Online"}}}};
+  texts = frame();
+  EXPECT_FALSE(has(texts, "Namesti konzolo …"));
+  ASSERT_TRUE(w_.click_text("Onemogoči / omogoči"));
+  frame();
+  ASSERT_TRUE(requested_);
+  EXPECT_EQ(requested_->action->path, "/api/devices/{dev}/disable");
+  // "Prebudi" is for a device that is not on line.
+  requested_.reset();
+  frame();
+  ASSERT_TRUE(w_.click_text("Prebudi"));
+  frame();
+  EXPECT_FALSE(requested_);
 }
 
 TEST_F(PageEngine, DeviceHeaderOpensTheEditFormsWithTheRecordsAnswers) {

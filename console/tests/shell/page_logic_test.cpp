@@ -106,19 +106,20 @@ TEST(DisplayValues, ServiceOrders) {
       {{"totalCents", 123456}},
       "not an object",
   };
-  add_row_display_values("service", "Servis", rows, 0);
-  EXPECT_EQ(rows[0]["_status"], "Čaka odobritev (ponudba zavrnjena)");
-  EXPECT_EQ(rows[0]["_total"], "19,99 €");
-  EXPECT_EQ(rows[0]["_device"], " – ");
-  EXPECT_EQ(rows[1]["_status"], "Shipped");
-  EXPECT_EQ(rows[1]["_total"], "–");
-  EXPECT_EQ(rows[1]["_device"], "Prenosnik – ");
-  EXPECT_EQ(rows[2]["_total"], "1.000.000,00 €");
-  EXPECT_EQ(rows[3]["_total"], "–");
-  EXPECT_EQ(rows[4]["_total"], "0,05 €");
-  EXPECT_EQ(rows[5]["_total"], "-12,50 €");
-  EXPECT_EQ(rows[6]["_total"], "1.234,56 €");
+  const std::vector<json> shown = row_display_values("service", "Servis", rows, 0);
+  EXPECT_EQ(shown[0]["_status"], "Čaka odobritev (ponudba zavrnjena)");
+  EXPECT_EQ(shown[0]["_total"], "19,99 €");
+  EXPECT_EQ(shown[0]["_device"], " – ");
+  EXPECT_EQ(shown[1]["_status"], "Shipped");
+  EXPECT_EQ(shown[1]["_total"], "–");
+  EXPECT_EQ(shown[1]["_device"], "Prenosnik – ");
+  EXPECT_EQ(shown[2]["_total"], "1.000.000,00 €");
+  EXPECT_EQ(shown[3]["_total"], "–");
+  EXPECT_EQ(shown[4]["_total"], "0,05 €");
+  EXPECT_EQ(shown[5]["_total"], "-12,50 €");
+  EXPECT_EQ(shown[6]["_total"], "1.234,56 €");
   EXPECT_EQ(rows[7], "not an object");
+  EXPECT_TRUE(shown[7].is_null());
   const json lowest = std::numeric_limits<std::int64_t>::min();
   EXPECT_EQ(money_text(&lowest), "-92.233.720.368.547.758,08 €");
 }
@@ -128,44 +129,57 @@ TEST(DisplayValues, Sessions) {
                                                     {3600, "1 h 0 min"}, {7384, "2 h 3 min"}};
   for (const auto& [seconds, text] : durations) {
     std::vector<json> rows{{{"durationSeconds", seconds}}};
-    add_row_display_values("sessions", "Seje", rows, 0);
-    EXPECT_EQ(rows[0]["durationSeconds"], text);
+    EXPECT_EQ(row_display_values("sessions", "Seje", rows, 0)[0]["durationSeconds"], text);
   }
   std::vector<json> rows{{{"durationSeconds", 1.5}, {"endReason", nullptr}, {"endedAt", nullptr}},
                          {{"endReason", "None"}, {"endedAt", "2026-01-01T00:00:00Z"}},
                          {{"endReason", "Crashed"}},
                          {{"endReason", "ClosedOnDevice"}}};
-  add_row_display_values("sessions", "Seje", rows, 0);
-  EXPECT_EQ(rows[0]["durationSeconds"], 1.5);
-  EXPECT_EQ(rows[0]["endReason"], "poteka");
-  EXPECT_EQ(rows[1]["endReason"], "");
-  EXPECT_EQ(rows[2]["endReason"], "drugo");
-  EXPECT_EQ(rows[3]["endReason"], "prekinila stranka");
+  const std::vector<json> shown = row_display_values("sessions", "Seje", rows, 0);
+  EXPECT_FALSE(shown[0].contains("durationSeconds"));  // a fraction shows as it is
+  EXPECT_EQ(shown[0]["endReason"], "poteka");
+  EXPECT_EQ(shown[1]["endReason"], "");
+  EXPECT_EQ(shown[2]["endReason"], "drugo");
+  EXPECT_EQ(shown[3]["endReason"], "prekinila stranka");
 }
 
 TEST(DisplayValues, UsersRolesAndBackups) {
-  std::vector<json> users{{{"roles", {"Technician", "Viewer"}}, {"mfaEnabled", true}, {"lastLoginAt", nullptr}},
-                          {{"roles", json::array()}, {"isDisabled", "yes"}}};
-  add_row_display_values("access", "Uporabniki", users, 0);
-  EXPECT_EQ(users[0]["roles"], "Tehnik");
-  EXPECT_EQ(users[0]["mfaEnabled"], "☑");
-  EXPECT_EQ(users[0]["isServiceAccount"], "☐");
-  EXPECT_EQ(users[0]["lastLoginAt"], "");
-  EXPECT_EQ(users[1]["roles"], "");
-  EXPECT_EQ(users[1]["isDisabled"], "☐");
-  std::vector<json> roles{{{"name", "Auditor"}, {"permissions", json::array({1, 2, 3})}, {"isSystem", true}}};
-  add_row_display_values("access", "Vloge", roles, 0);
-  EXPECT_EQ(roles[0]["name"], "Revizor");
-  EXPECT_EQ(roles[0]["_perms"], 3);
-  EXPECT_EQ(roles[0]["isSystem"], "☑");
-  std::vector<json> backups{{{"destinations", {"a", "b"}}}, {{"destinations", "x"}}};
-  add_row_display_values("backups", "Varnostne kopije", backups, 0);
-  EXPECT_EQ(backups[0]["_copies"], 2);
-  EXPECT_EQ(backups[1]["_copies"], 0);
+  const std::vector<json> users{{{"roles", {"Technician", "Viewer"}}, {"mfaEnabled", true}, {"lastLoginAt", nullptr},
+                                 {"restrictToCustomers", true}},
+                                {{"roles", json::array()}, {"isDisabled", "yes"}}};
+  const std::vector<json> shown = row_display_values("access", "Uporabniki", users, 0);
+  EXPECT_EQ(shown[0]["roles"], "Tehnik");
+  EXPECT_EQ(shown[0]["mfaEnabled"], "☑");
+  EXPECT_EQ(shown[0]["isServiceAccount"], "☐");
+  EXPECT_EQ(shown[0]["lastLoginAt"], "");
+  EXPECT_EQ(shown[1]["roles"], "");
+  EXPECT_EQ(shown[1]["isDisabled"], "☐");
+  // The records stay as the server sent them: the forms and bodies read these.
+  EXPECT_EQ(users[0]["roles"], json({"Technician", "Viewer"}));
+  EXPECT_EQ(users[0]["restrictToCustomers"], true);
+  EXPECT_FALSE(users[0].contains("isServiceAccount"));
+  // A column sees the display value first, then the record's.
+  EXPECT_EQ(*shown_value(users[0], &shown[0], "roles"), "Tehnik");
+  EXPECT_EQ(*shown_value(users[0], &shown[0], "mfaEnabled"), "☑");
+  EXPECT_EQ(*shown_value(users[0], nullptr, "mfaEnabled"), true);
+  EXPECT_EQ(shown_value(users[1], &shown[1], "email"), nullptr);
+  const std::vector<json> roles{{{"name", "Auditor"}, {"permissions", json::array({1, 2, 3})}, {"isSystem", true}}};
+  const std::vector<json> role_shown = row_display_values("access", "Vloge", roles, 0);
+  EXPECT_EQ(role_shown[0]["name"], "Revizor");
+  EXPECT_EQ(role_shown[0]["_perms"], 3);
+  EXPECT_EQ(role_shown[0]["isSystem"], "☑");
+  EXPECT_EQ(roles[0]["name"], "Auditor");
+  const std::vector<json> backups{{{"destinations", {"a", "b"}}}, {{"destinations", "x"}}};
+  const std::vector<json> backup_shown = row_display_values("backups", "Varnostne kopije", backups, 0);
+  EXPECT_EQ(backup_shown[0]["_copies"], 2);
+  EXPECT_EQ(backup_shown[1]["_copies"], 0);
+  // The API keys tab and pages without rules have none.
+  EXPECT_TRUE(row_display_values("access", "API ključi", backups, 0).empty());
+  EXPECT_TRUE(row_display_values("customers", "Stranke", backups, 0).empty());
 }
 
 TEST(DisplayValues, AuditEntries) {
-  std::vector<json> rows{
+  const std::vector<json> rows{
       {{"action", "device.uninstall_failed"}, {"timestamp", "2026-03-05T09:07:33Z"}, {"success", true},
        {"targetType", "device"}},
       {{"action", "auth.login"}, {"timestamp", "2026-03-05T09:07"}, {"success", "true"}, {"targetType", "Device"}},
@@ -174,24 +188,24 @@ TEST(DisplayValues, AuditEntries) {
       {{"timestamp", 17}, {"targetType", nullptr}},
       "not an object",
   };
-  add_row_display_values("audit", "Dnevnik", rows, 0, fixed_offset_zone(60));
-  EXPECT_EQ(rows[0]["action"], "Odstranitev ni dokončana");
-  EXPECT_EQ(rows[0]["timestamp"], "2026-03-05 10:07:33");
-  EXPECT_EQ(rows[0]["success"], "☑");
-  EXPECT_EQ(rows[0]["targetType"], "Naprava");
-  EXPECT_EQ(rows[1]["action"], "auth.login");
-  EXPECT_EQ(rows[1]["timestamp"], "2026-03-05T09:07");  // 16 bytes: as received
-  EXPECT_EQ(rows[1]["success"], "☐");
-  EXPECT_EQ(rows[1]["targetType"], "Device");
-  EXPECT_EQ(rows[2]["timestamp"], "2026-03-05 nonsense");
-  EXPECT_EQ(rows[2]["success"], "☐");  // written even when missing
-  EXPECT_EQ(rows[2]["targetType"], "");
-  EXPECT_FALSE(rows[2].contains("action"));
-  EXPECT_EQ(rows[3]["timestamp"], "Četrtek   2026 ob d");  // 19 characters, not bytes
-  EXPECT_EQ(rows[3]["targetType"], "");
-  EXPECT_EQ(rows[4]["timestamp"], 17);
-  EXPECT_EQ(rows[4]["targetType"], "");
-  EXPECT_EQ(rows[5], "not an object");
+  const std::vector<json> shown = row_display_values("audit", "Dnevnik", rows, 0, fixed_offset_zone(60));
+  EXPECT_EQ(shown[0]["action"], "Odstranitev ni dokončana");
+  EXPECT_EQ(shown[0]["timestamp"], "2026-03-05 10:07:33");
+  EXPECT_EQ(shown[0]["success"], "☑");
+  EXPECT_EQ(shown[0]["targetType"], "Naprava");
+  EXPECT_FALSE(shown[1].contains("action"));
+  EXPECT_FALSE(shown[1].contains("timestamp"));  // 16 bytes: as received
+  EXPECT_EQ(shown[1]["success"], "☐");
+  EXPECT_EQ(shown[1]["targetType"], "Device");
+  EXPECT_EQ(shown[2]["timestamp"], "2026-03-05 nonsense");
+  EXPECT_EQ(shown[2]["success"], "☐");  // written even when missing
+  EXPECT_EQ(shown[2]["targetType"], "");
+  EXPECT_FALSE(shown[2].contains("action"));
+  EXPECT_EQ(shown[3]["timestamp"], "Četrtek   2026 ob d");  // 19 characters, not bytes
+  EXPECT_EQ(shown[3]["targetType"], "");
+  EXPECT_FALSE(shown[4].contains("timestamp"));
+  EXPECT_EQ(shown[4]["targetType"], "");
+  EXPECT_TRUE(shown[5].is_null());
 
   const std::pair<const char*, const char*> targets[] = {
       {"user", "Uporabnik"}, {"role", "Vloga"},           {"device", "Naprava"},

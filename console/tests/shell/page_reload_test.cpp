@@ -163,6 +163,78 @@ TEST_F(PageReload, AnEndedActionFetchesTheShownPageOnceMore) {
   EXPECT_EQ(s_.device_page->nav_label, "Stranke");
 }
 
+TEST_F(PageReload, TheDeviceHeaderMenuAndOverviewButtonsAreReachable) {
+  open_device_page(s_, OpenDeviceRequest{"dev-b2", "Šolski računalnik", false});
+  ASSERT_TRUE(record_frames_until([&] { return s_.device_record.has_value(); }));
+  ASSERT_EQ(s_.device_page->device_tab, 0u);  // "Pregled"
+  w_.ui().renderer.record_on = true;
+  page_frame();
+  // "Več ▾": the menu of the device's actions, shown from the next frame.
+  ASSERT_TRUE(w_.click_last_text("Več \u25BE"));
+  page_frame();
+  ASSERT_TRUE(s_.device_page->device_menu);
+  std::vector<std::string> items;
+  for (const kit::MenuItem& item : s_.device_page->device_menu->items) items.push_back(item.label);
+  EXPECT_EQ(items, (std::vector<std::string>{"Shrani Windows geslo za samodejno prijavo …", "Pokaži shranjeno Windows geslo",
+                                             "", "Preveri pripravljenost za prebujanje (Wake-on-LAN)"}));
+  page_frame();
+  ASSERT_TRUE(w_.click_last_text("Preveri pripravljenost za prebujanje (Wake-on-LAN)"));
+  page_frame();
+  EXPECT_FALSE(s_.device_page->device_menu);
+  ASSERT_TRUE(s_.page_requests.action);
+  EXPECT_EQ(s_.page_requests.action->action->path, "/api/devices/{dev}/wake");
+  EXPECT_FALSE(s_.page_requests.action->row);
+
+  const auto press = [&](const std::string& label) {
+    s_.page_requests = PageRequests{};
+    page_frame();
+    EXPECT_TRUE(w_.click_last_text(label)) << label;
+    page_frame();
+  };
+  press("Zakleni");
+  ASSERT_TRUE(s_.page_requests.action);
+  EXPECT_EQ(s_.page_requests.action->action->path, "/api/devices/{dev}/commands/session.lock");
+  press("Prebudi");  // the device is offline
+  ASSERT_TRUE(s_.page_requests.action);
+  EXPECT_EQ(s_.page_requests.action->action->path, wake_action.path);
+  press("Poveži");
+  ASSERT_TRUE(s_.page_requests.connect);
+  EXPECT_EQ(s_.page_requests.connect->id, "dev-b2");
+  EXPECT_EQ(s_.page_requests.connect->label, "Šolski računalnik");
+  press("Varen ponovni zagon …");
+  EXPECT_FALSE(s_.page_requests.action);
+  EXPECT_EQ(s_.device_page->device_tab, device::checks_tab);
+  press("Datoteke");
+  EXPECT_EQ(s_.device_page->device_tab, device::files_tab);
+}
+
+TEST_F(PageReload, AChangedDeviceIsFetchedAgainAndItsEditWaitsForTheNewRecord) {
+  open_device_page(s_, OpenDeviceRequest{"dev-b2", "Šolski računalnik", false});
+  ASSERT_TRUE(record_frames_until([&] { return s_.device_record.has_value(); }));
+  test_server().control("POST", "/__test/script",
+                        {{"method", "GET"},
+                         {"path", "/api/devices/dev-b2"},
+                         {"status", 200},
+                         {"body", {{"id", "dev-b2"}, {"summary", {{"id", "dev-b2"}, {"displayName", "Učilnica 3"}}}}},
+                         {"delay", 0.8}});
+  refresh_device_record(s_);
+  EXPECT_TRUE(s_.device_page->record_refreshing);
+  ASSERT_TRUE(s_.device_record);  // the old record stays shown meanwhile
+  w_.ui().renderer.record_on = true;
+  page_frame();
+  ASSERT_TRUE(w_.click_last_text("Uredi"));
+  page_frame();
+  EXPECT_FALSE(s_.page_requests.action);  // the edit would start from the old record
+  ASSERT_TRUE(record_frames_until([&] { return !s_.device_page->record_refreshing; }));
+  EXPECT_EQ(s_.device_page->device_title, "Učilnica 3");
+  EXPECT_EQ(sent("/api/devices/dev-b2"), 2u);
+  page_frame();
+  ASSERT_TRUE(w_.click_last_text("Uredi"));
+  page_frame();
+  ASSERT_TRUE(s_.page_requests.action && s_.page_requests.action->row);
+  EXPECT_EQ((*s_.page_requests.action->row)["displayName"], "Učilnica 3");
+}
+
 TEST_F(PageReload, NoPageShownNoReload) {
   w_.frame([&](kit::Ui& ui) { reload_shown_page(s_, ui); });
   EXPECT_FALSE(s_.device_page);

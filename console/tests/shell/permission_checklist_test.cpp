@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "shell/page_table.h"
 #include "shell/permission_checklist.h"
 
 namespace vv::shell {
@@ -25,7 +26,7 @@ TEST(PermissionChecklist, ShortcutsByOptions) {
   const std::vector<Case> cases = {
       {options_of({"devices.view", "devices.edit", "sessions.view", "a", "b"}), {}},
       {options_of({"devices.view", "devices.edit", "sessions.view", "security.keys", "customers.view", "tickets.x"}),
-       {"Izberi vse", "Počisti", "Priporočene", "Naprave", "Seje", "Varnost", "Stranke", "tickets"}},
+       {"Izberi vse", "Počisti", "Priporočene", "Naprave", "Seje", "Varnost", "Stranke", "Servis"}},
       // One prefix only (values without a prefix do not count): no group entries, no ".view".
       {options_of({"devices.a", "devices.b", "plain", ".hidden", "devices.c", "devices.d"}),
        {"Izberi vse", "Počisti"}},
@@ -74,6 +75,31 @@ TEST(PermissionChecklist, PlainShortcutsSelectWhatTheirEntriesName) {
   kit::apply_shortcut(sel, list[0]);
   EXPECT_EQ(sel, all);
   EXPECT_TRUE(permission_shortcuts(options_of({"a.b", "c.d"})).empty());
+}
+
+// The permission list of the forms: 21 shortcuts in six rows; an area whose
+// caption an earlier area took gets none, and the shared button acts on the first.
+TEST(PermissionChecklist, ThePermissionListGetsItsTwentyOneShortcuts) {
+  ChoiceOptions o;
+  for (std::string_view name : permission_names) o.emplace_back(std::string(name), std::string(name));
+  EXPECT_EQ(captions(group_permission_checklist(o)),
+            (std::vector<std::string>{"Izberi vse", "Počisti", "Priporočene", "Naprave", "Datoteke", "Seje", "Stranke",
+                                      "groups", "Uporabniki", "Nastavitve", "Kopije", "Posodobitve", "audit", "Nadzor",
+                                      "Avtomatika", "data", "Servis", "Omrežje", "vault", "software", "Varnost"}));
+  EXPECT_FLOAT_EQ(permission_checklist_height(o), 192.0f);
+  const std::vector<kit::ChoiceShortcut> list = permission_shortcuts(o);
+  const auto shortcut = [&](std::string_view caption) {
+    for (const kit::ChoiceShortcut& s : list)
+      if (s.caption == caption) return s;
+    ADD_FAILURE() << caption;
+    return kit::ChoiceShortcut{};
+  };
+  EXPECT_EQ(shortcut("Uporabniki").values, (std::vector<std::string>{"users.manage"}));
+  EXPECT_EQ(shortcut("Avtomatika").values, (std::vector<std::string>{"schedules.manage"}));
+  EXPECT_EQ(shortcut("Servis").values, (std::vector<std::string>{"service.view", "service.edit", "service.secrets"}));
+  std::vector<std::string> ticked{"users.manage", "roles.manage"};
+  kit::apply_shortcut(ticked, shortcut("Uporabniki"));
+  EXPECT_EQ(ticked, (std::vector<std::string>{"roles.manage"}));
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 // The workers of the main window against the test server: one reply each over
 // its slot with a wake-up, downloads that leave no partial file, the multipart
-// upload as the server receives it, the device list and the favourites.
+// upload as the server receives it, the device list and the favourites, and
+// the pick lists of the action forms.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include "base/files.h"
+#include "shell/action_form.h"
+#include "shell/action_run.h"
 #include "shell/device_list.h"
 #include "shell/reply_slot.h"
 #include "shell/request_workers.h"
@@ -157,7 +160,7 @@ TEST_F(ShellWorkers, DeviceListErrorKeepsTheRows) {
   script("GET", "/api/devices", 500, {{"title", "Baza ni dosegljiva."}});
   ASSERT_TRUE(start_device_list_fetch(list, window_, client_));
   for (int i = 0; i < 600 && list.list_reply.busy(); ++i) {
-    if (std::optional<std::string> error = take_device_list_reply(list)) {
+    if (std::optional<std::string> error = take_device_list_reply(list, ListTaker::Page)) {
       EXPECT_EQ(*error, "Baza ni dosegljiva.");
       break;
     }
@@ -204,6 +207,26 @@ TEST_F(ShellWorkers, AnIdCannotLeaveItsPathSegment) {
   // An empty id is never sent.
   EXPECT_FALSE(set_device_favorite(client_, "", false));
   EXPECT_EQ(test_server().control("GET", "/__test/requests").size(), all.size());
+}
+
+TEST_F(ShellWorkers, PickListsKeepGroupsApartFromDevicesWhateverTheirShape) {
+  script("GET", "/api/devices", 200, {{"items", {{{"id", "dev-1"}, {"displayName", "Pisarna"}}}}});
+  script("GET", "/api/groups", 200, {{{"id", "grp-1"}, {"name", "Blagajne"}}, "brez oblike", 7});
+  PickListsReply reply = load_form_pick_lists(client_, false, true, true);
+  ASSERT_TRUE(reply) << reply.error().message;
+  const std::vector<nlohmann::json>& entries = reply.value().entries;
+  ASSERT_EQ(entries.size(), 4u);
+  std::size_t pos = 0;
+  std::vector<nlohmann::json> devices, groups;
+  while (auto d = next_device_entry(entries, pos)) devices.push_back(*d);
+  pos = 0;
+  while (auto g = next_group_entry(entries, pos)) groups.push_back(*g);
+  EXPECT_EQ(devices, (std::vector<nlohmann::json>{{{"id", "dev-1"}, {"displayName", "Pisarna"}}}));
+  ASSERT_EQ(groups.size(), 3u);
+  EXPECT_EQ(groups[0], (nlohmann::json{{"id", "grp-1"}, {"name", "Blagajne"}, {"_group", true}}));
+  EXPECT_EQ(groups[1], (nlohmann::json{{"_group", true}}));
+  EXPECT_EQ(groups[2], (nlohmann::json{{"_group", true}}));
+  EXPECT_TRUE(requests("/api/customers").empty());
 }
 
 }  // namespace

@@ -431,13 +431,8 @@ TEST_F(ToastWindow, ToastsAreLoggedTimedHeldAndCopiedOnClick) {
 // from the right. The pointer on its left part tells where it is drawn.
 TEST_F(ToastWindow, ANewToastStandsInPlaceWithoutAnimationsAtEveryScale) {
   for (const wchar_t* dpi : {L"96", L"144"}) {
-    SetEnvironmentVariableW(L"KX_HIDDEN", L"1");
-    SetEnvironmentVariableW(L"KX_TEST_WORK", L"4000x3000");
-    SetEnvironmentVariableW(L"KX_TEST_DPI", dpi);
+    const testing::TestScale scale(dpi);
     WidgetWindow scaled(800, 600);
-    SetEnvironmentVariableW(L"KX_TEST_DPI", nullptr);
-    SetEnvironmentVariableW(L"KX_TEST_WORK", nullptr);
-    SetEnvironmentVariableW(L"KX_HIDDEN", nullptr);
     ASSERT_TRUE(scaled.ok()) << scaled.error;
     const float k = static_cast<float>(_wtof(dpi)) / 96.0f;
     for (const bool animations : {false, true}) {

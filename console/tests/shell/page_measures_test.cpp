@@ -16,21 +16,8 @@ namespace vv::shell {
 namespace {
 
 using json = nlohmann::json;
+using kit::testing::TestScale;
 using kit::testing::WidgetWindow;
-
-// The test scale applies to hidden windows; a large work area keeps the window unshrunk.
-struct TestScale {
-  explicit TestScale(const wchar_t* dpi) {
-    SetEnvironmentVariableW(L"KX_HIDDEN", L"1");
-    SetEnvironmentVariableW(L"KX_TEST_WORK", L"4000x3000");
-    SetEnvironmentVariableW(L"KX_TEST_DPI", dpi);
-  }
-  ~TestScale() {
-    SetEnvironmentVariableW(L"KX_TEST_DPI", nullptr);
-    SetEnvironmentVariableW(L"KX_TEST_WORK", nullptr);
-    SetEnvironmentVariableW(L"KX_HIDDEN", nullptr);
-  }
-};
 
 class PageMeasures : public testing_support::UpdateServerTest, public ::testing::WithParamInterface<const wchar_t*> {
  protected:

@@ -10,11 +10,27 @@ import sys
 from cryptography import x509
 from cryptography.hazmat.primitives import hashes, serialization
 from cryptography.hazmat.primitives.asymmetric import ec
+from cryptography.hazmat.primitives.asymmetric.utils import decode_dss_signature
 from cryptography.x509.oid import ExtendedKeyUsageOID, NameOID
 
 
 def name(cn):
     return x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, cn)])
+
+
+def full_length(cert):
+    """Whether both halves of the ECDSA signature take all 32 bytes: Wine's
+    check rejects a signature whose r or s is shorter (about one in 128)."""
+    r, s = decode_dss_signature(cert.signature)
+    return r >= 1 << 248 and s >= 1 << 248
+
+
+def signed(builder, key):
+    """The certificate signed again (ECDSA signatures are random) until its signature is full length."""
+    while True:
+        cert = builder.sign(key, hashes.SHA256())
+        if full_length(cert):
+            return cert
 
 
 def make_ca(cn, now):
@@ -28,9 +44,8 @@ def make_ca(cn, now):
                                          content_commitment=False, key_encipherment=False,
                                          data_encipherment=False, key_agreement=False,
                                          encipher_only=False, decipher_only=False), critical=True)
-            .add_extension(x509.SubjectKeyIdentifier.from_public_key(key.public_key()), critical=False)
-            .sign(key, hashes.SHA256()))
-    return key, cert
+            .add_extension(x509.SubjectKeyIdentifier.from_public_key(key.public_key()), critical=False))
+    return key, signed(cert, key)
 
 
 def make_leaf(ca_key, ca_cert, now):
@@ -47,9 +62,8 @@ def make_leaf(ca_key, ca_cert, now):
             .add_extension(x509.BasicConstraints(ca=False, path_length=None), critical=True)
             .add_extension(san, critical=False)
             .add_extension(x509.ExtendedKeyUsage([ExtendedKeyUsageOID.SERVER_AUTH]), critical=False)
-            .add_extension(x509.AuthorityKeyIdentifier.from_issuer_public_key(ca_key.public_key()), critical=False)
-            .sign(ca_key, hashes.SHA256()))
-    return key, cert
+            .add_extension(x509.AuthorityKeyIdentifier.from_issuer_public_key(ca_key.public_key()), critical=False))
+    return key, signed(cert, ca_key)
 
 
 def write(path, key=None, cert=None):

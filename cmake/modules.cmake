@@ -45,12 +45,22 @@ function(vv_test_server test)
   set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "VV_TEST_SERVER_INFO=${dir}/info.json")
 endfunction()
 
-# vv_h264_clips(TEST): the H.264 clips of tests/clips, made once in build/clips
-# before the test runs (Debian's ffmpeg with libx264).
-function(vv_h264_clips test)
-  if(NOT TEST h264_clips)
-    add_test(NAME h264_clips COMMAND bash ${CMAKE_SOURCE_DIR}/tests/clips/make_test_clips.sh ${CMAKE_BINARY_DIR}/clips)
-    set_tests_properties(h264_clips PROPERTIES FIXTURES_SETUP h264_clips TIMEOUT 600)
+# vv_made_clips(TEST FIXTURE SCRIPT): the clips SCRIPT makes once in build/clips,
+# a fixture named FIXTURE that runs before the test.
+function(vv_made_clips test fixture script)
+  if(NOT TEST ${fixture})
+    add_test(NAME ${fixture} COMMAND bash ${CMAKE_SOURCE_DIR}/tests/clips/${script} ${CMAKE_BINARY_DIR}/clips)
+    set_tests_properties(${fixture} PROPERTIES FIXTURES_SETUP ${fixture} TIMEOUT 600)
   endif()
-  set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED h264_clips)
+  set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED ${fixture})
+endfunction()
+
+# vv_h264_clips(TEST): the H.264 clips of tests/clips (Debian's ffmpeg with libx264).
+function(vv_h264_clips test)
+  vv_made_clips(${test} h264_clips make_test_clips.sh)
+endfunction()
+
+# vv_audio_clips(TEST): the AAC clips of tests/clips (Debian's ffmpeg).
+function(vv_audio_clips test)
+  vv_made_clips(${test} audio_clips make_audio_clips.sh)
 endfunction()

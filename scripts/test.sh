@@ -9,6 +9,7 @@ bash "$(dirname "$0")/check-layers.sh"
 bash "$root/scripts/fuzz-build.sh"
 ctest --test-dir "$build/fuzz" -j"${VV_JOBS:-$(nproc)}" --output-on-failure
 wine_env_up "$build"
-trap wine_env_down EXIT
+trap 'wine_env_down; pulse_down' EXIT
+pulse_up "$build"
 # A test that fails on a loaded machine gets one more run; a real fault fails twice.
 ctest --test-dir "$build" -j"${VV_JOBS:-$(nproc)}" --output-on-failure --repeat until-pass:2 "$@"

@@ -66,3 +66,46 @@ wine_env_down() {
   wineserver -k >/dev/null 2>&1 || true
   if [ -n "${VV_XVFB_PID:-}" ]; then kill "$VV_XVFB_PID" 2>/dev/null || true; fi
 }
+
+# A private PulseAudio server for the tests: a null sink whose monitor the
+# tests record what the console plays, and a pipe source whose FIFO they feed
+# as the microphone. Wine's pulse driver reaches it through PULSE_SERVER.
+# Call pulse_up BUILD_DIR; it exports PULSE_SERVER, PULSE_LATENCY_MSEC, VV_PULSE_MONITOR and VV_PULSE_FIFO.
+pulse_up() {
+  local dir="$1/pulse"
+  command -v pulseaudio >/dev/null || { echo "pulseaudio is missing" >&2; return 1; }
+  pulse_down
+  rm -rf "$dir"
+  mkdir -p "$dir/runtime" "$dir/home"
+  # Its own runtime and home folders: no other PulseAudio on the machine is touched.
+  XDG_RUNTIME_DIR="$dir/runtime" HOME="$dir/home" PULSE_SERVER= \
+    pulseaudio -n --daemonize=no --exit-idle-time=-1 --disable-shm=yes --use-pid-file=no --log-target=stderr \
+    -L "module-native-protocol-unix socket=$dir/native auth-anonymous=1" \
+    -L "module-null-sink sink_name=vv_speakers rate=48000 channels=2" \
+    -L "module-pipe-source source_name=vv_microphone file=$dir/microphone.fifo format=s16le rate=16000 channels=1" \
+    </dev/null >"$dir/server.log" 2>&1 &
+  VV_PULSE_PID=$!
+  export PULSE_SERVER="unix:$dir/native" VV_PULSE_MONITOR=vv_speakers.monitor VV_PULSE_FIFO="$dir/microphone.fifo"
+  # A sound card's latency: by default the streams buffer for seconds, and a
+  # wave-out block would count as queued long after a PC had played it.
+  export PULSE_LATENCY_MSEC=20
+  for _ in $(seq 1 100); do
+    if pactl info >/dev/null 2>&1; then
+      pactl set-default-sink vv_speakers >/dev/null && pactl set-default-source vv_microphone >/dev/null
+      return 0
+    fi
+    kill -0 "$VV_PULSE_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "PulseAudio did not start:" >&2
+  cat "$dir/server.log" >&2
+  return 1
+}
+
+pulse_down() {
+  if [ -n "${VV_PULSE_PID:-}" ]; then
+    kill "$VV_PULSE_PID" 2>/dev/null || true
+    wait "$VV_PULSE_PID" 2>/dev/null || true
+    VV_PULSE_PID=""
+  fi
+}

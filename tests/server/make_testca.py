@@ -18,19 +18,19 @@ def name(cn):
     return x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, cn)])
 
 
-def full_length(cert):
-    """Whether both halves of the ECDSA signature take all 32 bytes: Wine's
-    check rejects a signature whose r or s is shorter (about one in 128)."""
+def full_width(cert):
+    """Whether both halves of the ECDSA signature fill all 32 bytes: Wine's crypt32
+    cannot verify a signature whose r or s begins with a zero byte."""
     r, s = decode_dss_signature(cert.signature)
-    return r >= 1 << 248 and s >= 1 << 248
+    return r.bit_length() > 248 and s.bit_length() > 248
 
 
-def signed(builder, key):
-    """The certificate signed again (ECDSA signatures are random) until its signature is full length."""
+def signed(make):
+    """The first certificate made whose signature Wine can verify (a few in a hundred are not)."""
     while True:
-        cert = builder.sign(key, hashes.SHA256())
-        if full_length(cert):
-            return cert
+        key, cert = make()
+        if full_width(cert):
+            return key, cert
 
 
 def make_ca(cn, now):
@@ -44,8 +44,9 @@ def make_ca(cn, now):
                                          content_commitment=False, key_encipherment=False,
                                          data_encipherment=False, key_agreement=False,
                                          encipher_only=False, decipher_only=False), critical=True)
-            .add_extension(x509.SubjectKeyIdentifier.from_public_key(key.public_key()), critical=False))
-    return key, signed(cert, key)
+            .add_extension(x509.SubjectKeyIdentifier.from_public_key(key.public_key()), critical=False)
+            .sign(key, hashes.SHA256()))
+    return key, cert
 
 
 def make_leaf(ca_key, ca_cert, now):
@@ -62,8 +63,9 @@ def make_leaf(ca_key, ca_cert, now):
             .add_extension(x509.BasicConstraints(ca=False, path_length=None), critical=True)
             .add_extension(san, critical=False)
             .add_extension(x509.ExtendedKeyUsage([ExtendedKeyUsageOID.SERVER_AUTH]), critical=False)
-            .add_extension(x509.AuthorityKeyIdentifier.from_issuer_public_key(ca_key.public_key()), critical=False))
-    return key, signed(cert, ca_key)
+            .add_extension(x509.AuthorityKeyIdentifier.from_issuer_public_key(ca_key.public_key()), critical=False)
+            .sign(ca_key, hashes.SHA256()))
+    return key, cert
 
 
 def write(path, key=None, cert=None):
@@ -80,10 +82,10 @@ def main():
         return
     out.mkdir(parents=True, exist_ok=True)
     now = datetime.datetime.now(datetime.timezone.utc)
-    ca_key, ca = make_ca("Velostran test CA", now)
-    key, cert = make_leaf(ca_key, ca, now)
-    other_key, other = make_ca("Untrusted test CA", now)
-    okey, ocert = make_leaf(other_key, other, now)
+    ca_key, ca = signed(lambda: make_ca("Velostran test CA", now))
+    key, cert = signed(lambda: make_leaf(ca_key, ca, now))
+    other_key, other = signed(lambda: make_ca("Untrusted test CA", now))
+    okey, ocert = signed(lambda: make_leaf(other_key, other, now))
     write(out / "server", key, cert)
     write(out / "untrusted-server", okey, ocert)
     write(out / "untrusted-ca", None, other)

@@ -9,7 +9,9 @@ small PNG, or with "h264" configured the first access unit of that clip as an
 H.264 picture), records every message the console sends, counts acknowledgements
 (0x88), and on test commands sends any session message, drops the socket or
 closes it with a reason. In echo mode every message from the console comes
-back as a chat message (kind 10) carrying the original bytes.
+back as a chat message (kind 10) carrying the original bytes. On request it
+streams sound (an AAC configuration, then AAC frames in real time or all at
+once) and the customer's voice (mu-law blocks of 40 ms).
 """
 import asyncio
 import binascii
@@ -19,6 +21,8 @@ import time
 import zlib
 
 from aiohttp import web, WSMsgType
+
+import agent_audio
 
 
 def png_rgba(width, height, rgba):
@@ -82,6 +86,7 @@ def setup(app, state):
         "pings": 0,
         "frame": 0,
         "config": {"pictures": 1, "pong_delay": 0.0, "echo": False, "width": 1280, "height": 720},
+        "sound_sent": 0,       # sound streams finished
     })
 
     def record_send(ws_entry, data):
@@ -214,7 +219,7 @@ def setup(app, state):
     # ---- control ----
     async def control_state(request):
         return web.json_response({k: relay[k] for k in ("connections", "bad_tickets", "received", "first_messages",
-                                                         "acks", "pings", "config", "sessions")}
+                                                         "acks", "pings", "config", "sessions", "sound_sent")}
                                  | {"open": len(relay["sockets"])})
 
     async def control_config(request):
@@ -235,6 +240,49 @@ def setup(app, state):
                 await entry["ws"].send_bytes(binascii.unhexlify(h))
             n += 1
         return web.json_response({"sent": n})
+
+    async def stream_sound(wanted):
+        data = await asyncio.get_running_loop().run_in_executor(None, agent_audio.make_aac, float(wanted.get("seconds", 4)),
+                                                                int(wanted.get("rate", 48000)),
+                                                                int(wanted.get("channels", 2)),
+                                                                wanted.get("frequency", 1000))
+        config, frames = agent_audio.split_adts(data)
+        if "config_hex" in wanted:
+            config = binascii.unhexlify(wanted["config_hex"])
+        step = 1024 / int(wanted.get("rate", 48000))
+        await send_all(agent_audio.audio_config_message(config))
+        # Time for the console to make its decoder, as an agent's encoder takes to start.
+        await asyncio.sleep(float(wanted.get("lead_in", 0)))
+        start = time.monotonic()
+        for i, frame in enumerate(frames):
+            if not wanted.get("burst"):
+                await asyncio.sleep(max(0.0, start + i * step - time.monotonic()))
+            await send_all(agent_audio.audio_frame_message(frame))
+        relay["sound_sent"] += 1
+
+    async def stream_voice(wanted):
+        frequency, blocks = float(wanted.get("frequency", 600)), int(float(wanted.get("seconds", 3)) * 25)
+        start = time.monotonic()
+        for i in range(blocks):
+            await asyncio.sleep(max(0.0, start + i * 0.04 - time.monotonic()))
+            samples = agent_audio.sine_block(frequency, i * 640, 640)
+            await send_all(b"\x0f" + bytes(agent_audio.mulaw_encode(v) for v in samples))
+
+    async def send_all(message):
+        for entry in list(relay["sockets"]):
+            if not entry["ws"].closed:
+                await entry["ws"].send_bytes(message)
+
+    async def control_sound(request):
+        """POST {"seconds", "rate", "channels", "frequency", "burst", "lead_in", "config_hex"}: AAC of a sine, made by
+        ffmpeg, after its configuration and a pause of lead_in seconds."""
+        asyncio.ensure_future(stream_sound(await request.json()))
+        return web.json_response({"ok": True})
+
+    async def control_voice(request):
+        """POST {"seconds", "frequency"}: the customer's voice, one 640-sample mu-law block every 40 ms."""
+        asyncio.ensure_future(stream_voice(await request.json()))
+        return web.json_response({"ok": True})
 
     async def control_picture(request):
         for entry in list(relay["sockets"]):
@@ -267,7 +315,7 @@ def setup(app, state):
         relay["devices"].clear()
         for key in ("received", "first_messages", "acks"):
             relay[key].clear()
-        relay["connections"] = relay["bad_tickets"] = relay["pings"] = relay["frame"] = 0
+        relay["connections"] = relay["bad_tickets"] = relay["pings"] = relay["frame"] = relay["sound_sent"] = 0
         relay["config"] = {"pictures": 1, "pong_delay": 0.0, "echo": False, "width": 1280, "height": 720}
         return web.json_response({"ok": True})
 
@@ -283,6 +331,8 @@ def setup(app, state):
     app.router.add_post("/__test/relay/device", control_device)
     app.router.add_post("/__test/relay/send", control_send)
     app.router.add_post("/__test/relay/picture", control_picture)
+    app.router.add_post("/__test/relay/sound", control_sound)
+    app.router.add_post("/__test/relay/voice", control_voice)
     app.router.add_post("/__test/relay/drop", control_drop)
     app.router.add_post("/__test/relay/close", control_close)
     app.router.add_post("/__test/relay/session", control_session)

@@ -110,12 +110,17 @@ std::string system_message(std::uint32_t code) {
   return narrow(text);
 }
 
-Error last_error(std::string_view what) {
-  const DWORD code = GetLastError();
+Error code_error(std::uint32_t code, std::string_view what) {
   std::string msg(what);
   const std::string sys = system_message(code);
-  msg += " (" + hex_code(code) + (sys.empty() ? "" : ": " + sys) + ").";
+  msg += " (" + hex_code(code) + (sys.empty() ? "" : ": " + sys) + ")";
   return make_sys_error(code, std::move(msg));
+}
+
+Error last_error(std::string_view what) {
+  Error e = code_error(GetLastError(), what);
+  e.message += ".";
+  return e;
 }
 
 std::wstring temp_dir() {

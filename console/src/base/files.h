@@ -30,6 +30,9 @@ Status remove(const std::wstring& path);
 std::string hex_code(std::uint32_t code);
 // The system's message for a Win32 error, trimmed.
 std::string system_message(std::uint32_t code);
+// A failed system step: "what (0x…: the system's text)" with the code kept.
+Error code_error(std::uint32_t code, std::string_view what);
+// code_error of GetLastError(), with a full stop.
 Error last_error(std::string_view what);
 
 std::wstring temp_dir();

@@ -60,10 +60,6 @@ Status start_media_foundation() {
 
 const MfApi& mf_api() { return g_api; }
 
-Error step_failed(HRESULT hr, const char* what) {
-  const std::uint32_t code = static_cast<std::uint32_t>(hr);
-  const std::string sys = files::system_message(code);
-  return make_sys_error(code, std::string(what) + " (" + files::hex_code(code) + (sys.empty() ? "" : ": " + sys) + ")");
-}
+Error step_failed(HRESULT hr, const char* what) { return files::code_error(static_cast<std::uint32_t>(hr), what); }
 
 }  // namespace vv::h264dec

@@ -10,6 +10,7 @@
 #include "base/files.h"
 #include "gfx/image.h"
 #include "log/log.h"
+#include "remote/session_audio.h"
 #include "remote/session_registry.h"
 
 namespace vv::remote {
@@ -225,9 +226,14 @@ std::optional<std::string> handle_session_message(DecodeContext& c, std::string_
         wake(c);
       }
       break;
+    case SessionMessageKind::Audio:
+      if (auto audio = decode_audio(m)) handle_session_audio(c, *audio);
+      break;
+    case SessionMessageKind::CustomerVoice:
+      if (auto mulaw = decode_payload(m)) handle_session_voice(c, *mulaw);
+      break;
     default:
-      // Sound and customer voice go to their players once those exist; the
-      // direct-path notice is the connection thread's.
+      // The direct-path notice is the connection thread's.
       break;
   }
   return std::nullopt;

@@ -17,6 +17,8 @@
 
 #include "h264dec/h264dec.h"
 #include "remote/session_state.h"
+#include "sound/sound.h"
+#include "voice/voice.h"
 
 namespace vv::remote {
 
@@ -26,6 +28,8 @@ using Clock = SteadyInstant (*)();
 // whole session, or a recording player).
 struct DecodeContext {
   std::shared_ptr<p2p::PeerHandle> peer;  // the connection thread's; unused here
+  sound::AudioSlot audio;                 // the customer's sound
+  voice::SpeakerSlot voice;               // the customer's voice
   SteadyInstant last_key_frame_request{};
   std::optional<SteadyInstant> first_undecoded;  // an H.264 message that gave no picture yet
   std::optional<h264dec::Decoder> decoder;       // made by a key frame

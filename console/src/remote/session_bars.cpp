@@ -10,6 +10,7 @@
 #include "kit/table.h"
 #include "kit/toasts.h"
 #include "kit/widgets.h"
+#include "remote/session_audio.h"
 
 namespace vv::remote {
 namespace {
@@ -18,8 +19,10 @@ constexpr float caption_h = 40, toolbar_top = 40, toolbar_h = 44, row_y = 46;
 constexpr float menu_width = 290;
 
 enum Command : std::uint32_t {
-  fit_command = 1, fill_command = 2, actual_command = 3, stretch_command = 9, full_screen_command = 41
+  fit_command = 1, fill_command = 2, actual_command = 3, stretch_command = 9, full_screen_command = 41,
+  voice_command = 73
 };
+constexpr float button_gap = 2, toggle_gap = 12, toggle_size = 32;
 
 kit::MenuItem item(const char* label, std::uint32_t command, bool checked) { return {label, command, checked}; }
 
@@ -35,6 +38,25 @@ kit::Menu view_menu(const BarsState& b, float button_x, float window_w) {
   m.y = b.full_screen ? 60 : 82;
   m.width = menu_width;
   return m;
+}
+
+kit::Menu more_menu(const SessionShared& s, float button_x, float window_w, bool full_screen) {
+  kit::Menu m;
+  m.items = {item("Pogovor s stranko (mikrofon)", voice_command, s.voice_on.load())};
+  m.x = std::min(button_x, std::max(window_w - 295, 0.0f));
+  m.y = full_screen ? 60 : 82;
+  m.width = menu_width;
+  return m;
+}
+
+// A toolbar toggle: highlighted while on.
+bool toggle_button(kit::Ui& ui, std::string_view id, const gfx::Rect& rect, bool on, std::string_view glyph,
+                   std::string_view tooltip) {
+  if (on) {
+    gfx::fill_rounded_rect(ui.renderer, rect, 9, ui.palette.accent_soft);
+    gfx::stroke_rounded_rect(ui.renderer, rect, 9, ui.palette.accent_text);
+  }
+  return kit::icon_button_with_tooltip(ui, id, rect, glyph, tooltip);
 }
 
 // The notice while it lasts, else the status text, else the statistics.
@@ -102,7 +124,7 @@ bool toolbar_shown(const BarsState& b, const kit::Ui& ui) {
   return !b.folded || (ui.input.pointer_y >= 0 && ui.input.pointer_y < 84);
 }
 
-bool run_bars_command(BarsState& b, kit::Ui& ui, std::uint32_t command, HWND window) {
+bool run_bars_command(BarsState& b, kit::Ui& ui, std::uint32_t command, const BarsInput& in) {
   switch (command) {
     case fit_command:
       b.mode = ScaleMode::Fit;
@@ -124,8 +146,10 @@ bool run_bars_command(BarsState& b, kit::Ui& ui, std::uint32_t command, HWND win
       b.toggle_full_screen_next = true;
       b.spanning = false;
       return true;
+    case voice_command:
+      toggle_voice(ui, in.session, in.microphone);
+      return true;
     default:
-      (void)window;
       return false;
   }
 }
@@ -152,11 +176,18 @@ bool draw_bars(BarsState& b, kit::Ui& ui, SessionShared& s, const BarsInput& in)
     const gfx::TextStyle label{13, 600, 0};
     if (kit::styled_button(ui, "r.pic", {12, y, 77, 32}, "Pogled ▾", kit::ButtonStyle::Subtle, label, true))
       b.menu = view_menu(b, 12, width);
+    const float more_x = 12 + 77 + button_gap;
+    if (kit::styled_button(ui, "r.more", {more_x, y, 60, 32}, "Več ▾", kit::ButtonStyle::Subtle, label, true))
+      b.menu = more_menu(s, more_x, width, b.full_screen.has_value());
+    const bool sound = s.sound_on.load();
+    if (toggle_button(ui, "r.sound", {more_x + 60 + toggle_gap, y, toggle_size, toggle_size}, sound,
+                      sound ? "\xEE\x9D\xA7" : "\xEE\x9D\x8F", sound ? "Izklopi zvok" : "Vklopi zvok"))
+      toggle_sound(ui, s);
     const float end_w = gfx::measure_text_width(r, "Prekini", label) + 19;
     close |= kit::styled_button(ui, "r.end", {width - 12 - end_w, y, end_w, 32}, "Prekini", kit::ButtonStyle::Danger,
                                 label, true);
   }
-  if (const std::uint32_t chosen = kit::popup_menu(ui, b.menu)) run_bars_command(b, ui, chosen, in.window);
+  if (const std::uint32_t chosen = kit::popup_menu(ui, b.menu)) run_bars_command(b, ui, chosen, in);
   return close;
 }
 

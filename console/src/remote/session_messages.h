@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "sound/audio_config.h"
 
 namespace vv::remote {
 
@@ -183,11 +184,7 @@ Result<std::string> decode_text(std::string_view m);
 // The bytes from offset 1 (clipboard image, customer voice).
 Result<std::string_view> decode_payload(std::string_view m);
 
-struct AudioMessage {
-  std::uint8_t codec = 0;
-  std::uint8_t flags = 0;
-  std::string_view data;
-};
+using AudioMessage = sound::AudioMessage;
 Result<AudioMessage> decode_audio(std::string_view m);
 
 struct ForwardData {

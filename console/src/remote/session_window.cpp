@@ -63,6 +63,7 @@ struct SessionWindow {
   SessionTestHooks hooks;
   TestRun test;
   BarsState bars;
+  std::optional<voice::Capture> microphone;  // while voice is on
   std::uint8_t fps = 0;
   bool animations = true;
   SteadyInstant loop_start{}, stats_at{}, pointer_moved{}, frame_at{};
@@ -290,7 +291,7 @@ bool frame(SessionWindow& w, kit::WindowState& ws, SteadyInstant now) {
   if (w.pipeline.picture_width == 0 && !w.session->customer_ended.load())
     draw_waiting_card(ui, *w.session, layout.area_top / s, std::chrono::duration<double>(now - w.loop_start).count(),
                       w.animations);
-  BarsInput bars_in{w.start.device_name, w.status_line, w.hwnd};
+  BarsInput bars_in{w.start.device_name, w.status_line, w.hwnd, w.session, w.microphone};
   if (draw_bars(w.bars, ui, *w.session, bars_in)) w.close_requested = true;
   if (w.session->copy_screenshot_request.exchange(false)) copy_picture(w, ui);
   run_test_step(w.test, ui, w.hooks, w.loop_start, w.pipeline.picture_width, now);
@@ -436,6 +437,7 @@ void close_window(SessionWindow& w) {
     s.forwards->sockets.clear();
   }
   end_session(w.guard, s.customer_ended.load() ? "ClosedOnDevice" : "ClosedByTechnician");
+  w.microphone.reset();  // waits for the capture thread
   // Destroying the window deactivates it: the keys were released above already.
   if (kit::WindowState* state = kit::window_state(w.hwnd)) state->hook = nullptr;
   w.cursor.Reset();

@@ -14,6 +14,8 @@
 #include <optional>
 #include <vector>
 
+#include "support/stub_transform.h"
+
 namespace vv::h264dec::test_fake {
 
 using Microsoft::WRL::ComPtr;
@@ -46,7 +48,7 @@ struct Counts {
   std::int64_t last_input_time = -1;
 };
 
-class FakeTransform final : public IMFTransform {
+class FakeTransform final : public testing_support::StubTransform {
  public:
   FakeTransform(Script script, IMFAttributes* attributes) : script_(std::move(script)), attributes_(attributes) {
     if (script_.d3d_aware) attributes_->SetUINT32(MF_SA_D3D11_AWARE, 1);
@@ -54,31 +56,7 @@ class FakeTransform final : public IMFTransform {
   Counts counts;
   ComPtr<IMFDXGIDeviceManager> manager;
 
-  // IUnknown
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-    if (riid == __uuidof(IUnknown) || riid == __uuidof(IMFTransform)) {
-      *out = static_cast<IMFTransform*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
-  }
-
   // IMFTransform
-  HRESULT STDMETHODCALLTYPE GetStreamLimits(DWORD*, DWORD*, DWORD*, DWORD*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetStreamCount(DWORD* in, DWORD* out) override {
-    *in = *out = 1;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE GetStreamIDs(DWORD, DWORD*, DWORD, DWORD*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetInputStreamInfo(DWORD, MFT_INPUT_STREAM_INFO*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetOutputStreamInfo(DWORD, MFT_OUTPUT_STREAM_INFO* info) override {
     *info = {};
     info->dwFlags = script_.provides_samples ? MFT_OUTPUT_STREAM_PROVIDES_SAMPLES : 0;
@@ -90,23 +68,12 @@ class FakeTransform final : public IMFTransform {
     attributes_->AddRef();
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE GetInputStreamAttributes(DWORD, IMFAttributes**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetOutputStreamAttributes(DWORD, IMFAttributes**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE DeleteInputStream(DWORD) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE AddInputStreams(DWORD, DWORD*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetInputAvailableType(DWORD, DWORD, IMFMediaType**) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetOutputAvailableType(DWORD, DWORD index, IMFMediaType** out) override;
   HRESULT STDMETHODCALLTYPE SetInputType(DWORD, IMFMediaType*, DWORD) override { return script_.set_input_result; }
   HRESULT STDMETHODCALLTYPE SetOutputType(DWORD, IMFMediaType*, DWORD) override {
     ++counts.set_output_type;
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE GetInputCurrentType(DWORD, IMFMediaType**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetOutputCurrentType(DWORD, IMFMediaType**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetInputStatus(DWORD, DWORD*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetOutputStatus(DWORD*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE SetOutputBounds(LONGLONG, LONGLONG) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE ProcessEvent(DWORD, IMFMediaEvent*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE ProcessMessage(MFT_MESSAGE_TYPE message, ULONG_PTR param) override {
     if (message == MFT_MESSAGE_SET_D3D_MANAGER) {
       if (param) {
@@ -134,7 +101,6 @@ class FakeTransform final : public IMFTransform {
   }
   HRESULT write_picture(MFT_OUTPUT_DATA_BUFFER* out);
 
-  std::atomic<ULONG> refs_{1};
   Script script_;
   ComPtr<IMFAttributes> attributes_;
   std::size_t shape_index_ = 0;

@@ -15,7 +15,8 @@ using namespace vv;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);
-  const auto now = in.ConsumeIntegral<std::int64_t>();
+  // The clock as the console reads it: whole seconds from 1970 on.
+  const auto now = in.ConsumeIntegralInRange<std::int64_t>(0, shell::latest_clock_seconds);
   const int zone_minutes = in.ConsumeIntegralInRange<int>(-14 * 60, 14 * 60);
   const std::string text = in.ConsumeRemainingBytesAsString();
 

@@ -156,8 +156,10 @@ class Console:
             subprocess.run(["wine", str(WINCTL), "close", "%d:%s" % (pid, SIGNIN_TITLE)], stdin=subprocess.DEVNULL,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=self.env, timeout=60)
 
-    def start(self, args=(), env=None, data_env=True, exe=None):
-        """Starts the console without waiting; wait() collects it."""
+    def start(self, args=(), env=None, data_env=True, exe=None, command=None):
+        """Starts the console without waiting; wait() collects it.
+
+        command replaces the start through Wine (a script that starts the console itself)."""
         full = wine_env()
         for k in list(full):
             if k.startswith("KX_") or k == "RUVEDIRADORUZ_ADMIN_DATA":
@@ -176,8 +178,8 @@ class Console:
         self.starts_before = len(self.pids())
         self.exits_before = len(self.exit_notes())
         with open(self.dir / "stdout", "wb") as out, open(self.dir / "stderr", "wb") as err:
-            self.proc = subprocess.Popen(["wine", str(exe or CONSOLE), *args], stdin=subprocess.DEVNULL, stdout=out,
-                                         stderr=err, env=full)
+            self.proc = subprocess.Popen(command or ["wine", str(exe or CONSOLE), *args], stdin=subprocess.DEVNULL,
+                                         stdout=out, stderr=err, env=full, start_new_session=command is not None)
 
     def wait(self, timeout=90):
         try:

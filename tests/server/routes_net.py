@@ -25,13 +25,28 @@ def setup(app, state):
         value = request.headers.get("Authorization", "")
         return value.startswith("Bearer ") and value[7:] in auth["access"]
 
+    # Refresh token -> the account it was issued to (accounts of a fixture only).
+    owners = auth.setdefault("owners", {})
+
+    def accounts():
+        return state.extra.get("signin", {}).get("accounts")
+
     async def login(request):
         body = await request.json()
+        fixture = accounts()
+        if fixture is not None:
+            account = fixture.get(body.get("username"))
+            if account is None or body.get("password") != account["password"]:
+                return web.json_response({"title": "Napačno uporabniško ime ali geslo."}, status=401)
+            tokens = issue()
+            owners[tokens["refreshToken"]] = body["username"]
+            return web.json_response({"tokens": tokens, "user": account["user"]})
         if body.get("username") != "tehnik" or body.get("password") != "Geslo.123":
             return web.json_response({"title": "Napačno uporabniško ime ali geslo."}, status=401)
         # Tests may widen the permissions through /__test/signin/permissions.
         permissions = state.extra.get("signin", {}).get("permissions", ["devices.view"])
         return web.json_response({"tokens": issue(), "user": {"id": "u-tehnik", "username": "tehnik",
+                                                                "displayName": "Tehnik Test", "roles": ["Technician"],
                                                                 "permissions": list(permissions)}})
 
     async def refresh(request):
@@ -43,6 +58,12 @@ def setup(app, state):
         if token not in auth["refresh"]:
             return web.json_response({"title": "Seja je potekla."}, status=401)
         auth["refresh"].discard(token)  # rotation: a refresh token works once
+        owner = owners.pop(token, None)
+        fixture = accounts()
+        if fixture is not None and owner in fixture:
+            tokens = issue()
+            owners[tokens["refreshToken"]] = owner
+            return web.json_response(dict(tokens, user=fixture[owner]["user"]))
         return web.json_response(dict(issue(), user={"username": "tehnik", "permissions": []}))
 
     async def control_issue(request):

@@ -111,6 +111,9 @@ def make_app(state=None):
 
 async def serve(args):
     app = make_app()
+    if args.fixture:
+        # A named fixture (fixture_NAME.py beside this file) replaces the tests' data.
+        importlib.import_module("fixture_" + args.fixture).apply(app["state"])
     runner = web.AppRunner(app)
     await runner.setup()
     site = web.TCPSite(runner, "127.0.0.1", args.port)
@@ -155,6 +158,7 @@ def main():
     parser.add_argument("--bind2", help="a second loopback address (127.0.0.x) on the same port")
     parser.add_argument("--tls", action="append", default=[], help="NAME=CERT,KEY: an HTTPS listener")
     parser.add_argument("--info-file", help="JSON with every port, written once all listen")
+    parser.add_argument("--fixture", choices=["run"], help="the data of scripts/run.sh instead of the tests' own")
     parser.add_argument("--max-seconds", type=float, default=0,
                         help="stop by itself after this many seconds (tests always set it)")
     args = parser.parse_args()

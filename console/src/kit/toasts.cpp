@@ -61,7 +61,9 @@ void draw_toasts_at(Ui& ui, ToastClock::time_point now) {
     }
     shown = t.text;
     if (t.copied) shown += toast_copied_note;
-    const float x = x0 + toast_slide_dx(age);
+    // With animations off (the system's choice, or a screenshot) a toast
+    // stands in place at once instead of sliding in past the window's edge.
+    const float x = x0 + (ui.animations_on ? toast_slide_dx(age) : 0.0f);
     const float f = toast_fade(age, life);
     float h = 42;
     if (auto layout = gfx::text_layout(ui.renderer, shown, toast_text, text_w, 20000, gfx::align_left, true)) {

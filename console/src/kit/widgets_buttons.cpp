@@ -8,6 +8,9 @@
 namespace vv::kit {
 namespace {
 
+// The least room left of an icon button's content and right of it.
+constexpr float icon_text_padding = 10;
+
 struct ButtonColours {
   std::uint32_t rest, hover, pressed, label;
 };
@@ -79,11 +82,19 @@ bool icon_text_button(Ui& ui, std::string_view id_text, const gfx::Rect& rect, s
     clicked = interact(ui, id, rect);
   }
   const std::uint32_t colour = button_surface(ui, id, rect, style, enabled);
-  const float lw = gfx::measure_text_width(ui.renderer, label, text_style);
-  const float e = text_style.size - 0.5f;
+  gfx::TextStyle fitted = text_style;
+  float lw = gfx::measure_text_width(ui.renderer, label, fitted);
+  // A label wider than its button (a font wider than the one the button was
+  // sized for) is drawn smaller, down to three quarters, rather than to the edges.
+  const float room = rect.w - 2 * icon_text_padding;
+  if (const float need = fitted.size - 0.5f + 7 + lw; need > room && need > 0) {
+    fitted.size = std::max(fitted.size * room / need, text_style.size * 0.75f);
+    lw = gfx::measure_text_width(ui.renderer, label, fitted);
+  }
+  const float e = fitted.size - 0.5f;
   const float m = rect.x + (rect.w - (e + 7 + lw)) / 2;
   gfx::draw_text(ui.renderer, icon, {m, rect.y, e + 4, rect.h}, gfx::TextStyle{e, 400, 2}, colour, gfx::align_left);
-  gfx::draw_text(ui.renderer, label, {m + e + 7, rect.y, lw + 2, rect.h}, text_style, colour, gfx::align_left);
+  gfx::draw_text(ui.renderer, label, {m + e + 7, rect.y, lw + 2, rect.h}, fitted, colour, gfx::align_left);
   return clicked;
 }
 

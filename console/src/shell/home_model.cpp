@@ -78,6 +78,18 @@ int home_default_tab(const DeviceRows& rows) {
   return home_connected;
 }
 
+HomeTabBar home_tab_bar(float x, float y, std::span<const float, 3> widths) {
+  constexpr float inset = 5;
+  HomeTabBar out;
+  float tx = x + inset;
+  for (std::size_t i = 0; i < widths.size(); ++i) {
+    out.tabs[i] = gfx::Rect{tx, y + 6, widths[i], 29};
+    tx += widths[i];
+  }
+  out.bar = gfx::Rect{x, y, tx + inset - x, 41};
+  return out;
+}
+
 std::size_t home_grid_columns(float content_width) {
   const float c = std::floor((content_width + 12) / 250);
   // NaN and widths no screen has stay within what a size can hold.

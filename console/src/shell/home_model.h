@@ -3,12 +3,14 @@
 // search, which the chosen tab shows and in what order, the single hit that
 // Enter connects, the list of recently connected devices and the tile grid's
 // geometry. Pure.
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "gfx/geometry.h"
 #include "shell/fleet_filters.h"
 
 namespace vv::shell {
@@ -49,6 +51,15 @@ int home_default_tab(const DeviceRows& rows);
 inline constexpr std::size_t max_home_columns = 256;
 std::size_t home_grid_columns(float content_width);
 float clamp_home_scroll(float scroll, std::size_t shown, std::size_t columns, float list_height);
+
+// The tab bar at (x, y): tabs of the given widths laid from 5 DIPs inside
+// its left edge, and as much room after the last, so the chosen tab's fill
+// stays inside the bar's outline.
+struct HomeTabBar {
+  gfx::Rect bar;
+  std::array<gfx::Rect, 3> tabs;
+};
+HomeTabBar home_tab_bar(float x, float y, std::span<const float, 3> widths);
 
 struct HomeCounts {
   std::size_t online = 0, total = 0, favourites = 0;

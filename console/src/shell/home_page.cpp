@@ -1,6 +1,7 @@
 // The home page "Poveži": the greeting card with the quick search, the three
 // tabs and the grid of device tiles.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -97,19 +98,19 @@ void draw_tabs(kit::Ui& ui, DeviceListState& list, float CX, float Y, const Home
   gfx::Renderer& r = ui.renderer;
   const kit::Palette& p = ui.palette;
   const gfx::TextStyle label_style{13, 600, 0}, count_style{13, 400, 0};
-  float widths[3];
+  std::array<float, 3> widths{};
   std::string count_texts[3] = {std::to_string(counts.favourites), "", std::to_string(counts.online)};
-  float total = 0;
   for (int i = 0; i < 3; ++i) {
     const float extra = count_texts[i].empty() ? 0 : gfx::measure_text_width(r, "  " + count_texts[i], count_style);
     widths[i] = gfx::measure_text_width(r, tab_labels[i], label_style) + extra + 48;
-    total += widths[i];
   }
-  gfx::fill_rounded_rect(r, {CX, Y + 260, total, 41}, 12, p.surface);
-  gfx::stroke_rounded_rect(r, {CX + 0.5f, Y + 260.5f, total - 1, 40}, 11.5f, p.border);
-  float x = CX + 5;
+  const HomeTabBar layout = home_tab_bar(CX, Y + 260, widths);
+  const gfx::Rect& bar = layout.bar;
+  gfx::fill_rounded_rect(r, bar, 12, p.surface);
+  gfx::stroke_rounded_rect(r, {bar.x + 0.5f, bar.y + 0.5f, bar.w - 1, bar.h - 1}, 11.5f, p.border);
   for (int i = 0; i < 3; ++i) {
-    const gfx::Rect tab{x, Y + 266, widths[i], 29};
+    const gfx::Rect& tab = layout.tabs[i];
+    const float x = tab.x;
     if (kit::interact(ui, kit::widget_id("home.tab" + std::to_string(i)), tab)) list.home_tab = i;
     const bool chosen = list.home_tab == i;
     if (chosen) gfx::fill_rounded_rect(r, tab, 8, p.control);
@@ -119,7 +120,6 @@ void draw_tabs(kit::Ui& ui, DeviceListState& list, float CX, float Y, const Home
     gfx::draw_text(r, tab_labels[i], {x + 32, tab.y, lw + 2, 29}, label_style, colour, gfx::align_left);
     if (!count_texts[i].empty())
       gfx::draw_text(r, count_texts[i], {x + 32 + lw + 8, tab.y, 40, 29}, count_style, p.text_muted, gfx::align_left);
-    x += widths[i];
   }
 }
 

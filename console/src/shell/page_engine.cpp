@@ -222,8 +222,13 @@ float draw_audit_filters(Frame& f, float top) {
                   10, body_text);
   kit::text_input(f.ui, "aud.actor", {f.left + 208, top + 26, 180, 36}, f.s.actor_filter, "Izvajalec", false, 10,
                   body_text);
-  kit::toggle_switch(f.ui, "aud.failed", f.left + 397, top + 34, "Samo napake", f.s.only_switch);
-  if (kit::button(f.ui, "aud.apply", {f.left + 520, top + 27, 75, 34}, "Uporabi", button_caption)) {
+  const std::string_view failed_label = "Samo napake";
+  kit::toggle_switch(f.ui, "aud.failed", f.left + 397, top + 34, failed_label, f.s.only_switch);
+  // "Uporabi" stands at 520 unless the switch's label (a wider font than
+  // the one the row was measured for) reaches it: then 12 DIPs after it.
+  const float switch_end = f.left + 397 + 46 + caption_width(f.ui, failed_label, body_text);
+  const float apply_x = std::max(f.left + 520, switch_end + 12);
+  if (kit::button(f.ui, "aud.apply", {apply_x, top + 27, 75, 34}, "Uporabi", button_caption)) {
     f.s.audit_limit = 200;
     refetch_first_tab(f.ui.renderer.window, f.s, f.client);
   }
@@ -395,6 +400,16 @@ float draw_health_card(Frame& f, float top, const gfx::Rect& visible) {
 
 // ---- cards ----
 
+// Whether a card's columns are wider than its table, so a horizontal scroll bar goes under the rows.
+bool card_columns_overflow(Frame& f, std::size_t tab, float width, std::size_t rows) {
+  const std::vector<kit::ColumnSpec> columns = tab_column_layout(*f.s.page, tab);
+  const kit::TableState& st = f.s.tab_tables[tab];
+  std::vector<float> widths;
+  const kit::TableGeometry g = kit::table_geometry(0, 0, width, card_table_height(rows, true, false), rows,
+                                                   kit::table_row_height(st), columns, st.user_widths, widths);
+  return g.hbar;
+}
+
 // One card per tab; returns its bottom. `visible`: the body's rectangle.
 float draw_card(Frame& f, std::size_t tab, float top, const gfx::Rect& visible) {
   const TabDescriptor& t = f.s.page->tabs[tab];
@@ -414,7 +429,8 @@ float draw_card(Frame& f, std::size_t tab, float top, const gfx::Rect& visible) 
   const bool error = !f.s.tab_errors[tab].empty();
   const std::size_t count = list ? list->size() : 0;
   const bool shows_rows = list && !error && !f.s.tab_forbidden[tab] && count > 0;
-  const float table_h = card_table_height(count, shows_rows);
+  const float table_h =
+      card_table_height(count, shows_rows, shows_rows && card_columns_overflow(f, tab, width - 36, count));
   const float card_h = card_height(lines, table_h);
   if (top + card_h < visible.y || top > visible.y + visible.h) return top + card_h;
 

@@ -93,9 +93,9 @@ std::vector<TabSegment> tab_segments(const PageDescriptor& page) {
   return out;
 }
 
-float card_table_height(std::size_t rows, bool shows_rows) {
+float card_table_height(std::size_t rows, bool shows_rows, bool scroll_bar_below) {
   if (!shows_rows || rows == 0) return 113;
-  return std::min(38.0f * static_cast<float>(rows) + 46.0f, 460.0f);
+  return std::min(38.0f * static_cast<float>(rows) + 46.0f, 460.0f) + (scroll_bar_below ? kit::table_hbar_h : 0.0f);
 }
 
 float card_height(std::size_t button_lines, float table_height) {

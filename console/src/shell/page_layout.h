@@ -53,8 +53,10 @@ struct TabSegment {
 };
 std::vector<TabSegment> tab_segments(const PageDescriptor& page);
 
-// The table inside a card: min(38 × rows + 46, 460) with rows, else 113.
-float card_table_height(std::size_t rows, bool shows_rows);
+// The table inside a card: min(38 × rows + 46, 460) with rows, else 113; a
+// horizontal scroll bar under the rows adds its own height, so it never
+// covers the last row.
+float card_table_height(std::size_t rows, bool shows_rows, bool scroll_bar_below);
 // 54 + 38 per line of row-action buttons + the table + 18.
 float card_height(std::size_t button_lines, float table_height);
 

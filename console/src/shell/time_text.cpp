@@ -33,6 +33,26 @@ std::optional<std::int64_t> read_field(std::string_view text, std::size_t pos, s
   return negative ? -v : v;
 }
 
+// A fixed-width field of digits only, within [low, high].
+std::optional<std::int64_t> read_bounded(std::string_view text, std::size_t pos, std::size_t width, std::int64_t low,
+                                         std::int64_t high) {
+  if (pos + width > text.size()) return std::nullopt;
+  std::int64_t v = 0;
+  for (char c : text.substr(pos, width)) {
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10 + (c - '0');
+  }
+  if (v < low || v > high) return std::nullopt;
+  return v;
+}
+
+bool leap_year(std::int64_t y) { return y % 4 == 0 && (y % 100 != 0 || y % 400 == 0); }
+
+std::int64_t days_in_month(std::int64_t y, std::int64_t m) {
+  static constexpr std::int64_t days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return m == 2 && leap_year(y) ? 29 : days[m - 1];
+}
+
 std::string two_digits(std::int64_t v) {
   std::string s = std::to_string(v);
   return s.size() < 2 ? "0" + s : s;
@@ -62,16 +82,23 @@ CivilDate civil_from_days(std::int64_t days) {
 }
 
 std::optional<std::int64_t> parse_rfc3339(std::string_view text) {
+  // A server time is read only when it is one: its separators stand where
+  // they belong and every field lies in its range (a space may replace the T).
   if (text.size() < 19) return std::nullopt;
-  auto y = read_field(text, 0, 4), mo = read_field(text, 5, 2), d = read_field(text, 8, 2);
-  auto h = read_field(text, 11, 2), mi = read_field(text, 14, 2), s = read_field(text, 17, 2);
-  if (!y || !mo || !d || !h || !mi || !s) return std::nullopt;
+  if (text[4] != '-' || text[7] != '-' || text[13] != ':' || text[16] != ':') return std::nullopt;
+  if (text[10] != 'T' && text[10] != 't' && text[10] != ' ') return std::nullopt;
+  auto y = read_bounded(text, 0, 4, 0, 9999), mo = read_bounded(text, 5, 2, 1, 12);
+  if (!y || !mo) return std::nullopt;
+  auto d = read_bounded(text, 8, 2, 1, days_in_month(*y, *mo));
+  // Second 60 is a leap second; it counts as the first second of the next minute.
+  auto h = read_bounded(text, 11, 2, 0, 23), mi = read_bounded(text, 14, 2, 0, 59), s = read_bounded(text, 17, 2, 0, 60);
+  if (!d || !h || !mi || !s) return std::nullopt;
   std::int64_t seconds = days_from_civil(*y, *mo, *d) * 86400 + *h * 3600 + *mi * 60 + *s;
   std::string_view tail = text.substr(19);
   const std::size_t sign = tail.find_first_of("+-");
   if (sign == std::string_view::npos) return seconds;
-  if (tail.size() - sign - 1 < 5) return std::nullopt;
-  auto oh = read_field(tail, sign + 1, 2), om = read_field(tail, sign + 4, 2);
+  if (tail.size() - sign - 1 < 5 || tail[sign + 3] != ':') return std::nullopt;
+  auto oh = read_bounded(tail, sign + 1, 2, 0, 23), om = read_bounded(tail, sign + 4, 2, 0, 59);
   if (!oh || !om) return std::nullopt;
   const std::int64_t offset = *oh * 3600 + *om * 60;
   return tail[sign] == '+' ? seconds - offset : seconds + offset;

@@ -2,6 +2,7 @@
 // Server times (RFC 3339 texts) as Unix seconds, local dates and relative ages.
 // The arithmetic is pure; the conversion to local time is passed in, so tests
 // run in a fixed zone while the console uses the computer's own zone.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -47,6 +48,11 @@ std::string iso_text_plain(std::string_view text);
 // "pravkar", "pred {} min", "pred {} h", "pred {} d"; "—" unreadable, "nikoli" not a text.
 std::string relative_time_text(const nlohmann::json& value, std::int64_t now_unix_seconds);
 std::string relative_time_text(const nlohmann::json& value);  // the system clock
+
+// The latest reading of the system clock in whole seconds: the clock the
+// relative times read lies between 0 and this.
+inline constexpr std::int64_t latest_clock_seconds =
+    std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::duration::max()).count();
 
 // The computer's active time zone (SystemTimeToTzSpecificLocalTime).
 const LocalZone& system_local_zone();

@@ -41,18 +41,11 @@ void take_preview(kit::Ui& ui, device::DevicePageState& w) {
     kit::toast(ui, kit::ToastKind::Error, reply->error().message);
     return;
   }
-  const nlohmann::json& data = reply->value();
-  std::string text;
-  if (data.is_object() && data.contains("jpegBase64") && data["jpegBase64"].is_string())
-    text = data["jpegBase64"].get<std::string>();
-  // The reply comes from an agent: an oversized text is refused before it is
-  // decoded, and the picture gets the limits of the session's pictures.
+  // The picture gets the limits of the session's pictures.
   Result<gfx::Image> image = make_error("");
-  if (!text.empty() && text.size() <= max_thumbnail_base64) {
-    const std::vector<std::uint8_t> bytes = decode_base64(text);
-    image = gfx::decode_image(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+  if (const std::optional<std::vector<std::uint8_t>> bytes = thumbnail_bytes(reply->value()))
+    image = gfx::decode_image(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
                               gfx::announced_max_side, gfx::announced_max_pixels);
-  }
   if (!image) {
     kit::toast(ui, kit::ToastKind::Error, "Slike ni bilo mogoče prikazati.");
     return;

@@ -3,6 +3,8 @@
 // segments and search, grouping by company, the grid's geometry and the
 // status pill. No system calls.
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,5 +51,8 @@ std::string wall_user_line(const nlohmann::json& row);
 
 // Base64 text longer than this is not decoded (a thumbnail is far smaller).
 inline constexpr std::size_t max_thumbnail_base64 = 8u << 20;
+// The picture of a screen-preview reply: its "jpegBase64" text decoded, or
+// nothing when the text is missing, empty or over the limit.
+std::optional<std::vector<std::uint8_t>> thumbnail_bytes(const nlohmann::json& reply);
 
 }  // namespace vv::shell

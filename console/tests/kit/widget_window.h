@@ -11,6 +11,23 @@
 
 namespace vv::kit::testing {
 
+// While it lives, hidden windows opened on this thread take the test scale of
+// `dpi` ("96", "144"), with a work area large enough to keep them unshrunk.
+struct TestScale {
+  explicit TestScale(const wchar_t* dpi) {
+    SetEnvironmentVariableW(L"KX_HIDDEN", L"1");
+    SetEnvironmentVariableW(L"KX_TEST_WORK", L"4000x3000");
+    SetEnvironmentVariableW(L"KX_TEST_DPI", dpi);
+  }
+  ~TestScale() {
+    SetEnvironmentVariableW(L"KX_TEST_DPI", nullptr);
+    SetEnvironmentVariableW(L"KX_TEST_WORK", nullptr);
+    SetEnvironmentVariableW(L"KX_HIDDEN", nullptr);
+  }
+  TestScale(const TestScale&) = delete;
+  TestScale& operator=(const TestScale&) = delete;
+};
+
 class WidgetWindow {
  public:
   WidgetWindow(float w = 800, float h = 600) {

@@ -388,6 +388,9 @@ std::wstring* ToastWindow::dir_ = nullptr;
 
 TEST_F(ToastWindow, ToastsAreLoggedTimedHeldAndCopiedOnClick) {
   Ui& ui = w.ui();
+  // The frame loop draws the toasts once more on the real clock, where these
+  // ones, dated seconds ahead, still slide in far right of the pointer.
+  ui.animations_on = true;
   toast(ui, ToastKind::Error, "Povezava ni uspela");
   toast(ui, ToastKind::Error, "Povezava ni uspela");  // within 800 ms: one toast, two lines
   toast(ui, ToastKind::Success, "Shranjeno");
@@ -424,6 +427,34 @@ TEST_F(ToastWindow, ToastsAreLoggedTimedHeldAndCopiedOnClick) {
   frame_at(milliseconds(6900 + 7000 - 600 + 1));
   EXPECT_TRUE(ui.toasts.empty());
   EXPECT_FALSE(ui.repaint);
+}
+
+// A toast that has just come stands whole inside the window when animations
+// are off (a screenshot, or the system's choice); with them on it slides in
+// from the right. The pointer on its left part tells where it is drawn.
+TEST_F(ToastWindow, ANewToastStandsInPlaceWithoutAnimationsAtEveryScale) {
+  for (const wchar_t* dpi : {L"96", L"144"}) {
+    const testing::TestScale scale(dpi);
+    WidgetWindow scaled(800, 600);
+    ASSERT_TRUE(scaled.ok()) << scaled.error;
+    const float k = static_cast<float>(_wtof(dpi)) / 96.0f;
+    for (const bool animations : {false, true}) {
+      Ui& ui = scaled.ui();
+      ui.toasts.clear();
+      ui.animations_on = animations;
+      toast(ui, ToastKind::Info, "Vzpostavljam povezavo z napravo Sprejem \u2026");
+      const auto created = ui.toasts[0].created;
+      // 380 wide and 16 DIPs from the right edge at rest: its left part is 404 to 424.
+      scaled.move(414 * k, (600 - 16 - 20) * k);
+      // Read inside the frame: the frame loop draws the toasts again afterwards, on the real clock.
+      bool held = false;  // the pointer rests on it
+      scaled.frame([&](Ui& u) {
+        draw_toasts_at(u, created);
+        held = u.toasts[0].created != created;
+      });
+      EXPECT_EQ(held, !animations) << "DPI " << dpi << ", animations " << animations;
+    }
+  }
 }
 
 TEST_F(Widgets, MetricChartLabelsItsScale) {

@@ -365,6 +365,21 @@ TEST(HomeModel, DefaultTabColumnsAndScroll) {
   EXPECT_FLOAT_EQ(clamp_home_scroll(50, 1, 2, 300), 0);
 }
 
+TEST(HomeModel, TheTabBarHoldsEveryTabWithRoomAtBothEnds) {
+  const std::array<float, 3> widths{139.5f, 101, 131.25f};
+  const HomeTabBar t = home_tab_bar(24, 100, widths);
+  EXPECT_EQ(t.bar.x, 24);
+  EXPECT_EQ(t.bar.y, 100);
+  EXPECT_EQ(t.bar.h, 41);
+  float x = 29;
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(t.tabs[i], (gfx::Rect{x, 106, widths[i], 29})) << i;
+    x += widths[i];
+  }
+  // The last tab, filled when chosen, ends 5 DIPs inside the bar as the first begins.
+  EXPECT_FLOAT_EQ(t.bar.x + t.bar.w - (t.tabs[2].x + t.tabs[2].w), 5);
+}
+
 // ---- realtime events ----
 
 TEST(RealtimeEvents, ReadsEachKind) {

@@ -476,6 +476,16 @@ TEST(DeviceEdit, TheDeviceListsEditTarget) {
 
 // ---- wall ----
 
+TEST(Wall, ThumbnailBytesAreDecodedOnlyFromABoundedText) {
+  using Bytes = std::vector<std::uint8_t>;
+  EXPECT_EQ(thumbnail_bytes(json{{"jpegBase64", "/9j/4A=="}}), (Bytes{0xFF, 0xD8, 0xFF, 0xE0}));
+  for (const json& reply : {json{{"jpegBase64", ""}}, json{{"jpegBase64", 5}}, json::object(), json::array(),
+                            json{{"jpegBase64", std::string(max_thumbnail_base64 + 4, 'A')}}})
+    EXPECT_EQ(thumbnail_bytes(reply), std::nullopt) << reply.dump().substr(0, 40);
+  EXPECT_EQ(thumbnail_bytes(json{{"jpegBase64", std::string(max_thumbnail_base64, 'A')}})->size(),
+            max_thumbnail_base64 / 4 * 3);
+}
+
 TEST(Wall, DuplicatesFiltersGroupsAndGrid) {
   const std::vector<json> rows = {
       {{"deviceName", "PC"}, {"customerName", "K"}, {"online", false}, {"lastSeenAt", "2026-01-02"}},

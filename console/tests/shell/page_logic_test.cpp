@@ -235,10 +235,12 @@ TEST(PageLayout, LayoutsButtonsAndHeights) {
   const json viewer{{"permissions", {"sessions.view"}}};
   for (const HeaderButton& b : list_header_buttons(page("sessions"), viewer)) EXPECT_NE(b.action->label, "Izvozi CSV");
 
-  EXPECT_EQ(card_table_height(3, true), 160);
-  EXPECT_EQ(card_table_height(20, true), 460);
-  EXPECT_EQ(card_table_height(0, true), 113);
-  EXPECT_EQ(card_table_height(5, false), 113);
+  EXPECT_EQ(card_table_height(3, true, false), 160);
+  EXPECT_EQ(card_table_height(20, true, false), 460);
+  EXPECT_EQ(card_table_height(0, true, false), 113);
+  EXPECT_EQ(card_table_height(5, false, false), 113);
+  EXPECT_EQ(card_table_height(3, true, true), 160 + kit::table_hbar_h);
+  EXPECT_EQ(card_table_height(5, false, true), 113);
   EXPECT_EQ(card_height(0, 160), 54 + 160 + 18);
   EXPECT_EQ(card_height(2, 113), 54 + 76 + 113 + 18);
 

@@ -26,12 +26,9 @@ TEST_F(PageShots, ListTabbedAndCardPagesAtTwoScales) {
     if (c == L'/') c = L'\\';
   if (!dir.empty() && dir[0] == L'\\') dir = L"Z:" + dir;
   ASSERT_TRUE(files::create_dirs(dir));
-  // The test scale applies to hidden windows; a large work area keeps the window unshrunk.
-  SetEnvironmentVariableW(L"KX_HIDDEN", L"1");
-  SetEnvironmentVariableW(L"KX_TEST_WORK", L"4000x3000");
   std::uint32_t width_at_96 = 0;
   for (const wchar_t* dpi : {L"96", L"144"}) {
-    SetEnvironmentVariableW(L"KX_TEST_DPI", dpi);
+    const kit::testing::TestScale scale(dpi);
     kit::testing::WidgetWindow w(1380, 860);
     ASSERT_TRUE(w.ok()) << w.error;
     for (const char* id : {"sessions", "access", "scripts"}) {
@@ -71,9 +68,6 @@ TEST_F(PageShots, ListTabbedAndCardPagesAtTwoScales) {
       else EXPECT_GT(image->width, width_at_96 * 13 / 10) << id;
     }
   }
-  SetEnvironmentVariableW(L"KX_TEST_DPI", nullptr);
-  SetEnvironmentVariableW(L"KX_TEST_WORK", nullptr);
-  SetEnvironmentVariableW(L"KX_HIDDEN", nullptr);
 }
 
 }  // namespace

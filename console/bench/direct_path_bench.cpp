@@ -5,7 +5,8 @@
 // loopback UDP into the console's own peer thread (ICE, DTLS, SCTP,
 // reassembly, inbox). For each: pictures delivered per second, latency from
 // the moment a picture is sent to the moment the connection thread has it
-// whole, and the receiving side's CPU time per picture.
+// whole, and the receiving side's CPU time per picture; for the direct path
+// also the console's socket calls per picture, each a wineserver round trip.
 //   bench_direct_path.exe CLIP   (python3 tests/clips/make_h264_clip.py CLIP bench 1920 1080 10 60)
 #include <winsock2.h>
 #include <ws2tcpip.h>

@@ -13,6 +13,9 @@ using namespace vv::p2p;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view in = fuzz::as_text(data, size);
+  if (auto h = decode_chunk(in))
+    fuzz::require(h->piece.data() == in.data() + chunk_header_length && h->piece.size() + chunk_header_length == size,
+                  "the piece is the rest of the chunk");
   // The input as a run of chunks separated by "|||".
   ReassemblyState s;
   std::size_t pos = 0;

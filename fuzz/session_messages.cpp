@@ -35,7 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)decode_camera(m);
   (void)decode_direct_path(m);
   if (auto s = decode_signal(m)) fuzz::require(s->text.size() + 2 == size, "signal text is the rest");
-  (void)decode_chunk(m);
   (void)decode_relay_mode(m);
   (void)dry_run_holds_back(m);
   (void)input_frame_line(m.substr(0, 64));

@@ -5,7 +5,8 @@
 // loopback UDP into the console's own peer thread (ICE, DTLS, SCTP,
 // reassembly, inbox). For each: pictures delivered per second, latency from
 // the moment a picture is sent to the moment the connection thread has it
-// whole, and the receiving side's CPU time per picture.
+// whole, and the receiving side's CPU time per picture; for the direct path
+// also the console's socket calls per picture, each a wineserver round trip.
 //   bench_direct_path.exe CLIP   (python3 tests/clips/make_h264_clip.py CLIP bench 1920 1080 10 60)
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -165,16 +166,62 @@ Figures run_relay(const std::vector<std::string>& messages) {
 }
 
 // ---- direct: the console's peer thread against a second stack on loopback UDP ----
+// Socket calls of the console's side: how many, and the wall time they took.
+struct CallCounts {
+  std::atomic<std::uint64_t> receives{0}, empty_receives{0}, sends{0}, waits{0};
+  std::atomic<double> receive_ms{0}, send_ms{0};
+};
+
+void add(std::atomic<double>& to, double v) {
+  double old = to.load();
+  while (!to.compare_exchange_weak(old, old + v)) {
+  }
+}
+
+class CountingSocket final : public p2p::UdpSocket {
+ public:
+  CountingSocket(std::unique_ptr<p2p::UdpSocket> real, CallCounts& counts) : real_(std::move(real)), counts_(counts) {}
+  std::optional<rtc::SocketAddr> local_address() override { return real_->local_address(); }
+  bool send_to(const rtc::SocketAddr& to, std::string_view bytes) override {
+    const double t0 = bench::wall_ms();
+    const bool ok = real_->send_to(to, bytes);
+    add(counts_.send_ms, bench::wall_ms() - t0);
+    counts_.sends += 1;
+    return ok;
+  }
+  std::optional<std::pair<rtc::SocketAddr, std::size_t>> receive(char* buf, std::size_t size) override {
+    const double t0 = bench::wall_ms();
+    auto got = real_->receive(buf, size);
+    add(counts_.receive_ms, bench::wall_ms() - t0);
+    counts_.receives += 1;
+    if (!got) counts_.empty_receives += 1;
+    return got;
+  }
+
+ private:
+  std::unique_ptr<p2p::UdpSocket> real_;
+  CallCounts& counts_;
+};
+
 // The real system, but with loopback as the only host address.
 class LoopbackSystem final : public p2p::PeerSystem {
  public:
+  CallCounts* counts = nullptr;  // the console's side counts its socket calls
   std::unique_ptr<p2p::PeerSystem> real = p2p::make_system_peer_env(p2p::PeerSettings{});
   p2p::Instant now() override { return real->now(); }
   std::optional<p2p::PeerCommand> wait_command(Channel<p2p::PeerCommand>& c, p2p::Instant d) override {
     return real->wait_command(c, d);
   }
-  void sleep_for(std::chrono::microseconds s) override { real->sleep_for(s); }
-  std::unique_ptr<p2p::UdpSocket> bind_udp(std::uint32_t ip) override { return real->bind_udp(ip); }
+  void wait_datagrams(p2p::Instant deadline) override {
+    if (counts) counts->waits += 1;
+    real->wait_datagrams(deadline);
+  }
+  std::function<void()> waker() override { return real->waker(); }
+  std::unique_ptr<p2p::UdpSocket> bind_udp(std::uint32_t ip) override {
+    auto s = real->bind_udp(ip);
+    if (!s || !counts) return s;
+    return std::make_unique<CountingSocket>(std::move(s), *counts);
+  }
   std::optional<rtc::SocketAddr> resolve_stun() override { return std::nullopt; }
   p2p::StunTxid stun_transaction_id(std::size_t i) override { return real->stun_transaction_id(i); }
   std::vector<std::uint32_t> host_addresses() override { return {0x7F000001}; }
@@ -186,6 +233,8 @@ Figures run_direct(const std::vector<std::string>& messages) {
   f.sent.assign(messages.size(), 0);
   f.arrived.assign(messages.size(), 0);
   LoopbackSystem sys;
+  CallCounts counts;
+  sys.counts = &counts;
   p2p::PeerHandle handle;
   auto stats = std::make_shared<p2p::IceStats>();
   std::mutex relay_lock;
@@ -214,8 +263,10 @@ Figures run_direct(const std::vector<std::string>& messages) {
   };
   while (!take_relayed('\xF2', 1)) std::this_thread::sleep_for(1ms);
 
-  // The agent's side: its own stack and socket.
-  auto agent_sock = sys.bind_udp(0x7F000001);
+  // The agent's side: its own stack, socket and system, so its datagrams
+  // never wake the console's thread.
+  LoopbackSystem agent_sys;
+  auto agent_sock = agent_sys.bind_udp(0x7F000001);
   const rtc::SocketAddr agent_addr = *agent_sock->local_address();
   rtc::RtcSession agent(sys.now());
   agent.add_local_candidate(rtc::CandidateType::Host, agent_addr, agent_addr);
@@ -226,21 +277,27 @@ Figures run_direct(const std::vector<std::string>& messages) {
   handle.commands->send(std::move(sig));
   std::optional<std::uint16_t> channel;
   std::vector<char> buf(4096);
+  p2p::Instant agent_timer = sys.now();
+  // One pass of the agent's loop: datagrams in, its timers, datagrams out.
   auto drive_agent = [&] {
     while (auto got = agent_sock->receive(buf.data(), buf.size()))
-      agent.handle_datagram(sys.now(), got->first, agent_addr, std::string_view(buf.data(), got->second));
-    agent.handle_timeout(sys.now());
+      agent.handle_datagram(agent_sys.now(), got->first, agent_addr, std::string_view(buf.data(), got->second));
+    if (agent_sys.now() >= agent_timer) agent.handle_timeout(agent_sys.now());
     for (;;) {
       auto o = agent.poll_output();
-      if (o.kind == rtc::RtcOutput::Timeout) break;
+      if (o.kind == rtc::RtcOutput::Timeout) {
+        agent_timer = o.at;
+        break;
+      }
       if (o.kind == rtc::RtcOutput::Transmit) (void)agent_sock->send_to(o.datagram.destination, o.datagram.bytes);
       if (o.kind == rtc::RtcOutput::ChannelOpen) channel = o.channel;
     }
   };
+  auto wait_agent = [&](p2p::Instant until) { agent_sys.wait_datagrams(std::min(until, agent_timer)); };
   const double open_deadline = bench::wall_ms() + 10000;
   while ((!channel || !take_relayed('\xF4', 1)) && bench::wall_ms() < open_deadline) {
     drive_agent();
-    std::this_thread::sleep_for(1ms);
+    wait_agent(agent_sys.now() + 1ms);
   }
   if (!channel) {
     std::printf("direct: the channel did not open\n");
@@ -249,7 +306,11 @@ Figures run_direct(const std::vector<std::string>& messages) {
     return f;
   }
   handle.direct->store(true);  // the agent reports pictures direct
+  counts.receives = counts.empty_receives = counts.sends = counts.waits = 0;
+  counts.receive_ms = counts.send_ms = 0;
   std::atomic<std::size_t> got{0};
+  // Takes the inbox the way the connection thread does: between waits of at
+  // most 1 ms on the relay socket.
   std::thread consumer([&] {
     while (got < messages.size() && !stop) {
       for (auto& m : p2p::take_direct_messages(handle)) {
@@ -261,15 +322,19 @@ Figures run_direct(const std::vector<std::string>& messages) {
           ++got;
         }
       }
-      std::this_thread::sleep_for(200us);
+      std::this_thread::sleep_for(1ms);
     }
   });
-  const double start = bench::wall_ms();
+  const p2p::Instant start = agent_sys.now();
+  auto due = [&](std::size_t i) {
+    return start + std::chrono::duration_cast<p2p::Instant::duration>(std::chrono::duration<double, std::milli>(
+                       static_cast<double>(i) * interval_ms));
+  };
   std::uint32_t id = 0;
   for (std::size_t i = 0; i < messages.size(); ++i) {
-    while (bench::wall_ms() < start + static_cast<double>(i) * interval_ms) {
+    while (agent_sys.now() < due(i)) {
       drive_agent();
-      std::this_thread::sleep_for(200us);
+      wait_agent(due(i));
     }
     const std::string& m = messages[i];
     f.sent[i] = bench::wall_ms();
@@ -284,12 +349,20 @@ Figures run_direct(const std::vector<std::string>& messages) {
   const double tail = bench::wall_ms() + 5000;
   while (got < messages.size() && bench::wall_ms() < tail) {
     drive_agent();
-    std::this_thread::sleep_for(200us);
+    wait_agent(agent_sys.now() + 5ms);
   }
   stop = true;
   consumer.join();
   peer.join();
   f.cpu_ms = peer_cpu;
+  const auto n = static_cast<double>(messages.size());
+  std::printf("direct: per picture %.1f datagrams received (%.1f empty reads), %.1f sent, %.1f waits; "
+              "a read takes %.0f us, a send %.0f us\n",
+              static_cast<double>(counts.receives - counts.empty_receives) / n,
+              static_cast<double>(counts.empty_receives) / n, static_cast<double>(counts.sends) / n,
+              static_cast<double>(counts.waits) / n,
+              counts.receives ? counts.receive_ms * 1000.0 / static_cast<double>(counts.receives) : 0.0,
+              counts.sends ? counts.send_ms * 1000.0 / static_cast<double>(counts.sends) : 0.0);
   return f;
 }
 

@@ -18,15 +18,22 @@ void abandon(ReassemblyState& s) { s.in_progress = false; }
 
 }  // namespace
 
+std::optional<ChunkHeader> decode_chunk(std::string_view m) {
+  if (m.size() < chunk_header_length || static_cast<std::uint8_t>(m[0]) != 0xF3) return std::nullopt;
+  return ChunkHeader{u32le(m, 1), u16le(m, 5), u16le(m, 7), static_cast<std::int32_t>(u32le(m, 9)),
+                     m.substr(chunk_header_length)};
+}
+
 std::optional<std::string> reassemble_chunk(ReassemblyState& s, std::string_view m) {
-  if (m.size() <= chunk_header_length || static_cast<std::uint8_t>(m[0]) != 0xF3) {
+  const auto h = decode_chunk(m);
+  if (!h || h->piece.empty()) {
     abandon(s);
     return std::nullopt;
   }
-  const std::uint32_t id = u32le(m, 1);
-  const std::uint16_t index = u16le(m, 5);
-  const std::uint16_t count = u16le(m, 7);
-  const auto total = static_cast<std::int32_t>(u32le(m, 9));
+  const std::uint32_t id = h->message_id;
+  const std::uint16_t index = h->index;
+  const std::uint16_t count = h->count;
+  const std::int32_t total = h->total_length;
   if (total <= 0 || static_cast<std::uint64_t>(total) > max_chunked_message || count < 1 || count > max_chunk_count ||
       index >= count ||
       count != (static_cast<std::uint64_t>(total) + chunk_piece_length - 1) / chunk_piece_length) {
@@ -48,7 +55,7 @@ std::optional<std::string> reassemble_chunk(ReassemblyState& s, std::string_view
     return std::nullopt;
   }
   // A piece never grows the buffer past the announced total.
-  const std::string_view piece = m.substr(chunk_header_length);
+  const std::string_view piece = h->piece;
   if (s.buffer.size() + piece.size() > s.total) {
     abandon(s);
     return std::nullopt;

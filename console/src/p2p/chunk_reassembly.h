@@ -14,6 +14,19 @@ constexpr std::size_t chunk_piece_length = 16384;
 constexpr std::uint64_t max_chunked_message = 8u * 1024 * 1024;
 constexpr std::uint16_t max_chunk_count = 512;
 
+// The 13-byte header of one chunk: kind 0xF3, message id, index, count and
+// the whole message's length (all little-endian), then the piece.
+struct ChunkHeader {
+  std::uint32_t message_id = 0;
+  std::uint16_t index = 0;
+  std::uint16_t count = 0;
+  std::int32_t total_length = 0;
+  std::string_view piece;  // into the chunk read
+};
+
+// None when the message is not a chunk or ends inside the header.
+std::optional<ChunkHeader> decode_chunk(std::string_view m);
+
 struct ReassemblyState {
   std::string buffer;
   std::uint64_t total = 0;

@@ -2,7 +2,6 @@
 
 #include <mutex>
 
-
 namespace vv::p2p {
 namespace {
 
@@ -11,6 +10,8 @@ void post(const PeerHandle& peer, PeerCommand c) {
   if (!peer.running->load()) return;
   if (c.kind != PeerCommand::Shutdown && peer.commands->size() >= max_peer_commands) return;
   peer.commands->send(std::move(c));
+  std::lock_guard lock(peer.waker->lock);
+  if (peer.waker->wake) peer.waker->wake();
 }
 
 }  // namespace

@@ -70,8 +70,16 @@ class RelaySender {
   std::shared_ptr<std::function<void(std::string)>> send_;
 };
 
+// Ends the peer thread's wait for datagrams when a command is sent; the peer
+// thread's system fills it in before the thread runs.
+struct PeerWaker {
+  SrwLock lock;
+  std::function<void()> wake;
+};
+
 struct PeerHandle {
   SharedChannel<PeerCommand> commands = make_channel<PeerCommand>();
+  std::shared_ptr<PeerWaker> waker = std::make_shared<PeerWaker>();
   // Set by the peer thread while it runs: without one nothing would ever
   // take the commands, so none are queued.
   std::shared_ptr<std::atomic<bool>> running = std::make_shared<std::atomic<bool>>(false);

@@ -8,9 +8,10 @@
 
 #include <iphlpapi.h>
 
-#include <thread>
+#include <algorithm>
 
 #include "base/files.h"
+#include "base/handle.h"
 #include "base/utf.h"
 #include "log/log.h"
 #include "p2p/host_filter.h"
@@ -111,14 +112,28 @@ class SystemPeerEnv final : public PeerSystem {
     if (left <= Instant::duration::zero()) return commands.try_recv();
     return commands.recv_for(left);
   }
-  void sleep_for(std::chrono::microseconds span) override { std::this_thread::sleep_for(span); }
+  void wait_datagrams(Instant deadline) override {
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - now()).count();
+    if (left <= 0 || !ready_->valid()) return;
+    // Rounded up: a wait that ends just before the deadline only comes back for another.
+    const auto ms = static_cast<DWORD>(std::min<long long>((left + 999) / 1000, 3600 * 1000));
+    // Auto-reset, so taking it clears it before the sockets are read; a
+    // datagram after the last read sets it again.
+    (void)WaitForSingleObject(ready_->get(), ms);
+  }
+  std::function<void()> waker() override {
+    return [ready = ready_] {
+      if (ready->valid()) (void)SetEvent(ready->get());
+    };
+  }
   std::unique_ptr<UdpSocket> bind_udp(std::uint32_t ip) override {
     SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
     if (s == INVALID_SOCKET) return nullptr;
     auto sock = std::make_unique<WinsockUdp>(s);
     const sockaddr_in a = to_sockaddr(rtc::SocketAddr{ip, 0});
-    u_long nonblocking = 1;
-    if (bind(s, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0 || ioctlsocket(s, FIONBIO, &nonblocking) != 0)
+    // The event select also makes the socket non-blocking.
+    if (bind(s, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0 ||
+        WSAEventSelect(s, ready_->get(), FD_READ) != 0)
       return nullptr;
     (void)setsockopt(s, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&socket_buffer), sizeof socket_buffer);
     return sock;
@@ -148,6 +163,9 @@ class SystemPeerEnv final : public PeerSystem {
  private:
   PeerSettings settings_;
   bool started_ = false;
+  // Set by a datagram on any socket bound here and by the waker; shared with
+  // the wakers, which may outlive the system.
+  std::shared_ptr<OwnedHandle> ready_ = std::make_shared<OwnedHandle>(CreateEventW(nullptr, FALSE, FALSE, nullptr));
 };
 
 }  // namespace

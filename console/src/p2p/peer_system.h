@@ -5,6 +5,7 @@
 // clock; tests put a simulated network and an injected clock in its place.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,7 +38,12 @@ class PeerSystem {
   virtual Instant now() = 0;
   // Waits for a command until the deadline; none when it passed first.
   virtual std::optional<PeerCommand> wait_command(Channel<PeerCommand>& commands, Instant deadline) = 0;
-  virtual void sleep_for(std::chrono::microseconds span) = 0;
+  // Waits until a datagram may wait on one of the sockets bound here, the
+  // waker was called, or the deadline passed.
+  virtual void wait_datagrams(Instant deadline) = 0;
+  // Ends a wait_datagrams early; callable from any thread, also after the
+  // system is gone.
+  virtual std::function<void()> waker() = 0;
   // A non-blocking socket bound to the address with port 0, or none.
   virtual std::unique_ptr<UdpSocket> bind_udp(std::uint32_t ip) = 0;
   // The STUN server's first IPv4 address; none when it does not resolve.

@@ -74,6 +74,8 @@ PeerThreadState make_peer_state(const PeerHandle& handle, RelaySender relay, std
   s.system = &system;
   s.last_stats = system.now();
   s.buffer.resize(receive_buffer);
+  std::lock_guard lock(handle.waker->lock);
+  handle.waker->wake = system.waker();
   return s;
 }
 
@@ -302,6 +304,17 @@ void trickle_outside(PeerThreadState& s, const std::vector<std::pair<std::size_t
   }
 }
 
+// The earliest of the stack's timer, the offer's resend, the next STUN round
+// and the statistics; datagrams and commands end the wait before it.
+Instant next_deadline(const PeerThreadState& s) {
+  const Peer& p = *s.peer;
+  Instant at = s.last_stats + 1s;
+  if (s.poll_at) at = std::min(at, *s.poll_at);
+  if (p.pending_offer) at = std::min(at, p.offer_time + offer_interval);
+  if (p.stun_server && p.stun_rounds < stun_round_limit) at = std::min(at, p.next_stun);
+  return at;
+}
+
 // Steps 2 to 8 of a pass with a peer; false when the peer was closed.
 bool drive_peer(PeerThreadState& s) {
   std::vector<char>& buffer = s.buffer;
@@ -354,9 +367,7 @@ bool drive_peer(PeerThreadState& s) {
     s.peer->session->handle_timeout(now);
     s.poll_at.reset();
   } else {
-    const auto left = s.poll_at ? std::chrono::duration_cast<std::chrono::microseconds>(*s.poll_at - now)
-                                : std::chrono::microseconds(1000);
-    sys.sleep_for(std::min<std::chrono::microseconds>(left, 1ms));
+    sys.wait_datagrams(next_deadline(s));
   }
   return true;
 }

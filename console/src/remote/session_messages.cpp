@@ -299,11 +299,6 @@ Result<SignalMessage> decode_signal(std::string_view m) {
   return SignalMessage{signal, std::string(text)};
 }
 
-Result<ChunkHeader> decode_chunk(std::string_view m) {
-  if (auto e = check(m, SessionMessageKind::DataChannelChunk)) return *e;
-  return ChunkHeader{*read_u32(m, 1), *read_u16(m, 5), *read_u16(m, 7), *read_u32(m, 9), m.substr(13)};
-}
-
 Result<bool> decode_relay_mode(std::string_view m) {
   if (auto e = check(m, SessionMessageKind::RelayMode)) return *e;
   if (m.size() != 2) return make_error("Sporočilo o poti slik mora imeti 2 B, ima " + std::to_string(m.size()) + " B.");

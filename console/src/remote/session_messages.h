@@ -220,15 +220,6 @@ struct SignalMessage {
 // Only a signal kind of 2 or 3, 3 to 32,768 bytes and valid UTF-8 pass.
 Result<SignalMessage> decode_signal(std::string_view m);
 
-struct ChunkHeader {
-  std::uint32_t message_id = 0;
-  std::uint16_t index = 0;
-  std::uint16_t count = 0;
-  std::uint32_t total_length = 0;
-  std::string_view payload;
-};
-Result<ChunkHeader> decode_chunk(std::string_view m);
-
 // 0xF4 from the agent, exactly 2 bytes: true when pictures now come direct.
 Result<bool> decode_relay_mode(std::string_view m);
 

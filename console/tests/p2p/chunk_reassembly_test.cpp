@@ -32,6 +32,38 @@ std::vector<std::string> feed(ReassemblyState& s, const std::vector<std::string>
   return done;
 }
 
+TEST(ChunkReassembly, TheHeaderReadsLittleEndianFieldsAndLeavesThePiece) {
+  const std::string wire("\xF3\x01\x02\x03\x04\x02\x01\x03\x02\xFE\xFF\xFF\xFFzy", 15);
+  const auto h = decode_chunk(wire);
+  ASSERT_TRUE(h);
+  EXPECT_EQ(h->message_id, 0x04030201u);
+  EXPECT_EQ(h->index, 0x0102);
+  EXPECT_EQ(h->count, 0x0203);
+  EXPECT_EQ(h->total_length, -2);
+  EXPECT_EQ(h->piece, "zy");
+  EXPECT_EQ(h->piece.data(), wire.data() + chunk_header_length);
+  // Round trip through the agent's encoding.
+  const std::string encoded = encode_chunk(9, 2, 3, 40000, "abc");
+  const auto e = decode_chunk(encoded);
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->message_id, 9u);
+  EXPECT_EQ(e->index, 2);
+  EXPECT_EQ(e->count, 3);
+  EXPECT_EQ(e->total_length, 40000);
+  EXPECT_EQ(e->piece, "abc");
+  struct Case {
+    const char* name;
+    std::string m;
+    bool ok;
+  } cases[] = {
+      {"header only", wire.substr(0, 13), true},
+      {"one byte short", wire.substr(0, 12), false},
+      {"empty", "", false},
+      {"another kind", "\x09" + wire.substr(1), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(decode_chunk(c.m).has_value(), c.ok) << c.name;
+}
+
 TEST(ChunkReassembly, WholeMessagesOfEveryShape) {
   struct Case {
     const char* name;

@@ -1,6 +1,6 @@
 #pragma once
 // A simulated system for the peer thread: an injected clock that moves only
-// when the thread waits or sleeps, UDP sockets on a simulated network, a
+// when the thread waits, UDP sockets on a simulated network, a
 // STUN server and the relay as recorded messages.
 #include <deque>
 #include <functional>
@@ -72,6 +72,9 @@ class FakeSystem final : public PeerSystem {
   std::uint16_t next_port = 40000;
 
   Instant limit = Instant::max();  // a wait never moves the clock past it
+  std::vector<rtc::SocketAddr> bound;
+  std::shared_ptr<bool> woken = std::make_shared<bool>(false);
+  std::uint64_t waits = 0;
 
   Instant now() override { return net_.now; }
   std::optional<PeerCommand> wait_command(Channel<PeerCommand>& commands, Instant deadline) override {
@@ -80,9 +83,24 @@ class FakeSystem final : public PeerSystem {
     if (to > net_.now) net_.now = to;
     return std::nullopt;
   }
-  void sleep_for(std::chrono::microseconds span) override { net_.now += span; }
+  // Comes back at once for a datagram waiting on a bound socket or a wake, else moves the clock.
+  void wait_datagrams(Instant deadline) override {
+    waits += 1;
+    if (*woken) {
+      *woken = false;
+      return;
+    }
+    for (const auto& a : bound)
+      if (!net_.inbound[a].empty()) return;
+    const Instant to = std::min(deadline, limit);
+    if (to > net_.now) net_.now = to;
+  }
+  std::function<void()> waker() override {
+    return [w = woken] { *w = true; };
+  }
   std::unique_ptr<UdpSocket> bind_udp(std::uint32_t ip) override {
-    return std::make_unique<FakeSocket>(net_, rtc::SocketAddr{ip, next_port++});
+    bound.push_back(rtc::SocketAddr{ip, next_port++});
+    return std::make_unique<FakeSocket>(net_, bound.back());
   }
   std::optional<rtc::SocketAddr> resolve_stun() override { return stun; }
   StunTxid stun_transaction_id(std::size_t position) override {

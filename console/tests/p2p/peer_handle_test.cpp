@@ -46,5 +46,21 @@ TEST(PeerHandle, ASlowPeerThreadGetsABoundedQueueButAlwaysItsShutdown) {
   EXPECT_EQ(peer.commands->size(), max_peer_commands + 1);
 }
 
+TEST(PeerHandle, EveryCommandTakenWakesThePeerThreadAndNoOtherDoes) {
+  PeerHandle peer;
+  int wakes = 0;
+  peer.waker->wake = [&] { ++wakes; };
+  flood(peer, 2);
+  EXPECT_EQ(wakes, 0);  // no thread runs to take them
+  peer.running->store(true);
+  flood(peer, 2);
+  EXPECT_EQ(wakes, 8);
+  flood(peer, 100);
+  EXPECT_EQ(peer.commands->size(), max_peer_commands);
+  EXPECT_EQ(wakes, static_cast<int>(max_peer_commands));  // a dropped command wakes nobody
+  send_shutdown(peer);
+  EXPECT_EQ(wakes, static_cast<int>(max_peer_commands) + 1);
+}
+
 }  // namespace
 }  // namespace vv::p2p

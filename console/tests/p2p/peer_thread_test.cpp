@@ -58,7 +58,11 @@ struct Harness {
     sys.limit = end;
     while (net.now < end) ASSERT_TRUE(peer_pass(state));
   }
-  void pass() { ASSERT_TRUE(peer_pass(state)); }
+  // One pass that leaves the clock where it is.
+  void pass() {
+    sys.limit = net.now;
+    ASSERT_TRUE(peer_pass(state));
+  }
 
   std::vector<double> times_of(char kind, char sub) const {
     std::vector<double> t;
@@ -142,7 +146,8 @@ void run_with(Harness& h, Agent& a, double until) {
   const Instant end = h.net.start + std::chrono::duration_cast<Instant::duration>(std::chrono::duration<double>(until));
   while (h.net.now < end) {
     a.pump();
-    h.pass();
+    h.sys.limit = std::min(end, h.net.now + 1ms);  // the agent's timers run between passes
+    ASSERT_TRUE(peer_pass(h.state));
     if (!h.state.peer) h.net.now += 1ms;
   }
 }

@@ -240,14 +240,6 @@ TEST(SessionMessageDecoders, SignalsAndRelayModeAcceptOnlyTheirWellFormedShapes)
       EXPECT_EQ(d.value(), c.direct);
     }
   }
-  auto chunk = decode_chunk(bytes({0xF3, 1, 0, 0, 0, 2, 0, 3, 0, 0x10, 0, 0, 0, 'z'}));
-  ASSERT_TRUE(chunk.ok());
-  EXPECT_EQ(chunk->message_id, 1u);
-  EXPECT_EQ(chunk->index, 2);
-  EXPECT_EQ(chunk->count, 3);
-  EXPECT_EQ(chunk->total_length, 16u);
-  EXPECT_EQ(chunk->payload, "z");
-  EXPECT_FALSE(decode_chunk(bytes({0xF3, 1, 0, 0, 0, 2, 0, 3, 0, 0x10, 0, 0})).ok());
 }
 
 TEST(SessionMessageDecoders, ReadersRefuseFieldsPastTheEnd) {

@@ -57,3 +57,12 @@ def png(width, height, rgb=(0x20, 0x80, 0xC0), declared=None):
     raw = b"".join(b"\0" + bytes(rgb) * width for _ in range(height))
     return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0)) +
             chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
+def close_session(test, c, title):
+    """Closes the session window (the session ends on the server), then the console."""
+    test.assertTrue(c.close_window(title))
+    test.assertTrue(harness.wait_until(lambda: [r for r in test.server.requests() if r["path"].endswith("/end")], 60),
+                    c.log_text())
+    test.assertTrue(c.close_window(harness.MAIN_TITLE))
+    test.assertEqual(c.wait(90), 0)

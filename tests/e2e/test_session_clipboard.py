@@ -55,11 +55,7 @@ class SessionClipboardTest(harness.ServerTestCase):
         c.winctl("front", own)
         time.sleep(2)
         self.assertEqual(session_rig.sent(self.server, 0x8D), [])
-        self.assertTrue(c.close_window(title))
-        self.assertTrue(harness.wait_until(lambda: [r for r in self.server.requests() if r["path"].endswith("/end")],
-                                           60), c.log_text())
-        self.assertTrue(c.close_window(harness.MAIN_TITLE))
-        self.assertEqual(c.wait(90), 0)
+        session_rig.close_session(self, c, title)
 
 
 if __name__ == "__main__":

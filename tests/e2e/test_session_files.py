@@ -101,11 +101,7 @@ class SessionFilesTest(harness.ServerTestCase):
         self.assertFalse(list(folder.glob("*.part")))
         self.assertEqual(hashlib.sha256(got["porocilo.pdf"]).hexdigest(), hashlib.sha256(report).hexdigest())
 
-        self.assertTrue(c.close_window(title))
-        self.assertTrue(harness.wait_until(lambda: [r for r in self.server.requests() if r["path"].endswith("/end")],
-                                           60), c.log_text())
-        self.assertTrue(c.close_window(harness.MAIN_TITLE))
-        self.assertEqual(c.wait(90), 0)
+        session_rig.close_session(self, c, title)
 
 
 if __name__ == "__main__":

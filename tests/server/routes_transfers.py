@@ -29,6 +29,16 @@ def setup(app, state):
                      "fail_after": None})
         state.extra.pop("places", None)
 
+    def with_record(handler):
+        """A signed-in request about one known transfer record."""
+        @signed
+        async def wrapped(request):
+            record = data["records"].get(request.match_info["id"])
+            if record is None:
+                return web.json_response({"title": "Ni prenosa."}, status=404)
+            return await handler(request, record)
+        return wrapped
+
     @signed
     async def create(request):
         body = await request.json()
@@ -44,7 +54,7 @@ def setup(app, state):
         data["next"] += 1
         record = {"id": tid, "direction": body.get("direction"), "remotePath": body.get("remotePath"),
                   "fileName": body.get("fileName"), "status": "Pending", "bytesTransferred": 0,
-                  "printOnDevice": body.get("printOnDevice", False), "content": b""}
+                  "printOnDevice": body.get("printOnDevice", False), "content": bytearray()}
         if body.get("direction") == "ToDevice":
             record["sha256"] = body.get("sha256")
             record["sizeBytes"] = body.get("sizeBytes")
@@ -53,11 +63,8 @@ def setup(app, state):
         records[tid] = record
         return web.json_response(public(record))
 
-    @signed
-    async def put_content(request):
-        record = data["records"].get(request.match_info["id"])
-        if record is None:
-            return web.json_response({"title": "Ni prenosa."}, status=404)
+    @with_record
+    async def put_content(request, record):
         m = RANGE.match(request.headers.get("Content-Range", ""))
         body = await request.read()
         if data.get("fail_after") is not None:
@@ -73,24 +80,21 @@ def setup(app, state):
         if len(record["content"]) == int(m.group(3)):
             if hashlib.sha256(record["content"]).hexdigest() == record["sha256"]:
                 record["status"] = "Completed" if not record["printOnDevice"] else "Queued"
-                data["files"][record["remotePath"]] = record["content"]
+                data["files"][record["remotePath"]] = bytes(record["content"])
             else:
                 record["status"] = "Failed"
                 record["error"] = "Kontrolna vsota se ne ujema."
         return web.json_response(public(record))
 
-    @signed
-    async def status(request):
-        record = data["records"].get(request.match_info["id"])
-        if record is None:
-            return web.json_response({"title": "Ni prenosa."}, status=404)
+    @with_record
+    async def status(request, record):
         if record["direction"] == "FromDevice" and record["status"] == "Pending":
             wanted = data["files"].get(record["remotePath"])
             if wanted is None:
                 record["status"] = "Failed"
                 record["error"] = "Datoteka pri stranki ne obstaja."
             else:
-                record["content"] = wanted
+                record["content"] = bytearray(wanted)
                 record["status"] = "Completed"
                 record["sha256"] = data.get("wrong_sha", {}).get(record["remotePath"]) or \
                     hashlib.sha256(wanted).hexdigest()
@@ -98,12 +102,11 @@ def setup(app, state):
             record["status"] = "Completed"
         return web.json_response(public(record))
 
-    @signed
-    async def get_content(request):
-        record = data["records"].get(request.match_info["id"])
-        if record is None or record["status"] != "Completed":
+    @with_record
+    async def get_content(request, record):
+        if record["status"] != "Completed":
             return web.json_response({"title": "Ni vsebine."}, status=404)
-        return web.Response(body=record["content"], content_type="application/octet-stream")
+        return web.Response(body=bytes(record["content"]), content_type="application/octet-stream")
 
     def ticket_ok(request):
         return request.headers.get("X-Velostran-Viewer-Ticket", "") != ""

@@ -51,6 +51,10 @@ def setup(app, state):
                 return web.json_response({"title": "Telo ni pričakovano."}, status=400)
             state.count("agent-command")
             return web.json_response({"success": True, "data": None})
+        if name == "fs.places":
+            # Asked directly with an empty object; tests set the customer's folders.
+            state.count("agent-command")
+            return web.json_response({"success": True, "data": state.extra.get("places", LISTS["fs.places"])})
         try:
             body = await request.json()
         except ValueError:

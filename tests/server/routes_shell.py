@@ -6,6 +6,7 @@ state.extra["shell"] holds what a test may change: the device records, the
 receiver status mode and the logged-out refresh tokens. Any route's next reply
 can be scripted through /__test/script; /__test/requests is the request log.
 """
+import hashlib
 import json
 
 from aiohttp import web
@@ -103,6 +104,12 @@ def setup(app, state):
             return web.json_response({"title": "Ni dovoljeno."}, status=401)
         if mode == "receiver":
             return web.json_response({"server": "ravik.test", "receiver": {"sha256": "AB" * 32, "size": 1234}})
+        if mode in ("package", "package-longer"):
+            # The package a test serves at /api/ravik/receiver, as the server describes it.
+            data = state.extra.get("ravik_package", {}).get("bytes") or b""
+            size = len(data) + (1 if mode == "package-longer" else 0)
+            return web.json_response({"server": "ravik.test",
+                                      "receiver": {"sha256": hashlib.sha256(data).hexdigest().upper(), "size": size}})
         return web.json_response({})
 
     async def favourite(request):
@@ -134,7 +141,7 @@ def setup(app, state):
         return web.json_response({})
 
     async def control(request):
-        """POST {"receiver": "empty"|"receiver"|"unauthorized", "devices": [...]}; GET the logouts."""
+        """POST {"receiver": "empty"|"receiver"|"package"|"package-longer"|"unauthorized", "devices": [...]}; GET the logouts."""
         if request.method == "POST":
             wanted = await request.json()
             if "receiver" in wanted:

@@ -4,6 +4,7 @@
 #include <objbase.h>
 
 #include "base/files.h"
+#include "base/process_launch.h"
 #include "base/threads.h"
 #include "base/utf.h"
 #include "base/worker.h"
@@ -57,6 +58,18 @@ void set_dpi_awareness() {
   SetProcessDPIAware();
 }
 
+// KX_TEST_LAUNCHES: programs are not started; each start is written to the
+// log as "test: launch {command line}" for the end-to-end tests.
+void record_launches_for_tests() {
+  bool present = false;
+  (void)files::env(L"KX_TEST_LAUNCHES", &present);
+  if (!present) return;
+  (void)replace_process_launcher([](const std::wstring& program, const std::vector<std::wstring>& arguments) {
+    log::event("test: launch " + narrow(command_line(program, arguments)));
+    return true;
+  });
+}
+
 }  // namespace
 
 void main() {
@@ -85,6 +98,7 @@ void main() {
     ~LogSysWait() { wait_for_log_sys(); }
   } log_sys_wait;
 
+  record_launches_for_tests();
   set_dpi_awareness();
   (void)CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
 

@@ -17,6 +17,8 @@
 #include "base/worker.h"
 #include "gfx/text.h"
 #include "kit/clipboard.h"
+#include "remote/clipboard_sync.h"
+#include "remote/file_workers.h"
 #include "kit/palette.h"
 #include "kit/toasts.h"
 #include "kit/ui_window.h"
@@ -126,6 +128,9 @@ bool start_threads(SessionWindow& w) {
   if (!start_session_thread("remote-users", [id = w.start.device_id, c = w.start.client, s = w.session] {
         device_users_thread(id, c, s);
       }))
+    log::write(log::Level::Warn, "seja", "seja " + w.session_id + ": " + thread_start_error().message);
+  if (!start_session_thread("remote-print-jobs", [id = w.session_id, ticket = w.ticket, c = w.start.client,
+                                                  s = w.session]() mutable { print_jobs_thread(id, std::move(ticket), c, s); }))
     log::write(log::Level::Warn, "seja", "seja " + w.session_id + ": " + thread_start_error().message);
   ConnectionInputs in;
   in.client = w.start.client;
@@ -294,6 +299,7 @@ bool frame(SessionWindow& w, kit::WindowState& ws, SteadyInstant now) {
   BarsInput bars_in{w.start, w.session, w.status_line, w.hwnd, w.microphone};
   if (draw_bars(w.bars, ui, bars_in)) w.close_requested = true;
   if (w.session->copy_screenshot_request.exchange(false)) copy_picture(w, ui);
+  clipboard_frame_step(w.session, w.hwnd, w.start.device_id, w.start.client);
   run_test_step(w.test, ui, w.hooks, w.loop_start, w.pipeline.picture_width, now);
 
   kit::draw_toasts(ui);

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <vector>
 
+#include "remote/clipboard_sync.h"
+
 namespace vv::remote {
 namespace {
 
@@ -74,6 +76,10 @@ std::optional<LRESULT> session_window_proc(HookState& h, HWND window, UINT messa
   switch (message) {
     case WM_ACTIVATE:
       if (LOWORD(wparam) == 0) release_all_keys(s);
+      else send_clipboard(s, window, true);
+      return std::nullopt;
+    case WM_CLIPBOARDUPDATE:
+      if (GetForegroundWindow() == window) send_clipboard(s, window, true);
       return std::nullopt;
     case WM_KILLFOCUS:
       release_all_keys(s);

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/file_names.h"
+
 namespace vv::shell {
 
 inline constexpr const char* default_download_name = "prenos.bin";
@@ -26,13 +28,9 @@ PathAndName split_save_rest(std::string_view rest);
 // "sheet:" rest: the same with "list" as the name.
 PathAndName split_sheet_rest(std::string_view rest);
 
-// A server-given name reduced to one plain file name: only its last path
-// component, without drive, ":" or characters Windows refuses, control
-// characters and trailing dots and blanks; a reserved device name, an empty
-// name or "." and ".." give `fallback`.
-std::string safe_base_name(std::string_view name, std::string_view fallback);
-// "name (n).ext": the n-th alternative of a name that already exists.
-std::string numbered_name(std::string_view name, unsigned n);
+// The one rule for local names from the server or a customer.
+using files::safe_base_name;
+using files::numbered_name;
 // The sheet's local file name: the safe name and ".html".
 std::string sheet_file_name(std::string_view name);
 

@@ -47,12 +47,16 @@ void start(kit::Ui& ui, ApiSlot& slot, HWND window, F work) {
 // Step 1: the mirroring receiver's status, at the first frame and every 45 s.
 void receiver_step(ShellState& s, kit::Ui& ui, Clock::time_point now) {
   RavikPanel& p = s.ravik_panel;
+  ravik::take_start_outcome(p.receiver);
   if (std::optional<api::ApiResult> reply = p.status_reply.poll()) {
     p.last_status = now;
-    if (apply_receiver_status(p, *reply)) {
-      // The receiver program comes with the remote sessions; until then the offer is only noted.
-      log::write(log::Level::Info, "ravik", "sprejemnik je ponujen, zagon še ni vgrajen");
+    if (ravik::status_resets(reply->ok() ? &reply->value() : nullptr, reply->ok() ? 0 : reply->error().status)) {
+      p.receiver.start = {};
+      ravik::drop_receiver(p.receiver);
     }
+    // The receiver starts by itself once, at the first reply that offers a package.
+    if (apply_receiver_status(p, *reply) && p.expected_sha256)
+      ravik::start_receiver(p.receiver, s.window, s.client, {*p.expected_sha256, p.expected_size});
   }
   if (!p.status_reply.busy() && (!p.last_status || now - *p.last_status >= receiver_poll)) {
     start(ui, p.status_reply, s.window,

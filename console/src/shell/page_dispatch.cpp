@@ -214,8 +214,14 @@ void draw_page_body(ShellState& s, kit::Ui& ui, float body_top, Clock::time_poin
       if (overlay_open(s)) hide_tessol_window(s.tessol_page.host);
       draw_tessol_page(ui, s.tessol_page, s.client, s.window, body, !overlay_open(s));
       return;
+    case PageBody::Receiver: {
+      const RavikPanel& p = s.ravik_panel;
+      ravik::CardInput in{p.offered, std::nullopt};
+      if (p.expected_sha256) in.package = ravik::ExpectedPackage{*p.expected_sha256, p.expected_size};
+      ravik::draw_receiver_card(s.ravik_panel.receiver, ui, s.client, s.window, in, body);
+      return;
+    }
     case PageBody::Installations:
-    case PageBody::Receiver:
     case PageBody::Network:
       // Pages of their own modules, which are not in this build yet.
       draw_placeholder_page(ui, body, label);

@@ -18,6 +18,7 @@
 
 #include "api/api.h"
 #include "device/page_state.h"
+#include "ravik/receiver.h"
 #include "settings/settings.h"
 #include "shell/device_list.h"
 #include "shell/dashboard_model.h"
@@ -44,6 +45,7 @@ struct RavikPanel {
   std::uint64_t expected_size = 0;
   bool offered = false;
   bool started = false;
+  ravik::Receiver receiver;
 };
 
 // The sidebar's width drag: where the pointer and the width were when it began.

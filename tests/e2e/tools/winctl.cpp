@@ -9,10 +9,14 @@
 //   winctl unprotect IN OUT     write session.bin's plaintext (DPAPI of this user) to OUT
 //   winctl size TITLE OUT       write the window's outer size in pixels and its DPI to OUT ("w h dpi")
 //   winctl client TITLE OUT     write the client area's screen origin and size in pixels to OUT ("x y w h")
+//   winctl clipset TEXT         put the text on the clipboard
+//   winctl clipget OUT          write the clipboard's text as UTF-8 to OUT (exit 1 without text)
+//   winctl front TITLE          bring the window to the front
 #include <windows.h>
 #include <wincrypt.h>
 
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -76,6 +80,36 @@ int wmain(int argc, wchar_t** argv) {
     LocalFree(out.pbData);
     return 0;
   }
+  if (cmd == L"clipset") {
+    const std::wstring text = argv[2];
+    for (int attempt = 0; attempt < 50 && !OpenClipboard(nullptr); ++attempt) Sleep(50);
+    EmptyClipboard();
+    HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+    std::memcpy(GlobalLock(g), text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+    GlobalUnlock(g);
+    const bool put = SetClipboardData(CF_UNICODETEXT, g) != nullptr;
+    CloseClipboard();
+    return put ? 0 : 1;
+  }
+  if (cmd == L"clipget") {
+    for (int attempt = 0; attempt < 50 && !OpenClipboard(nullptr); ++attempt) Sleep(50);
+    HANDLE h = GetClipboardData(CF_UNICODETEXT);
+    const wchar_t* text = h ? static_cast<const wchar_t*>(GlobalLock(h)) : nullptr;
+    std::string utf8;
+    if (text) {
+      const int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+      utf8.resize(n > 0 ? n - 1 : 0);
+      if (n > 1) WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), n, nullptr, nullptr);
+      GlobalUnlock(h);
+    }
+    CloseClipboard();
+    if (!text) return 1;
+    FILE* out = _wfopen(argv[2], L"wb");
+    if (!out) return 3;
+    std::fwrite(utf8.data(), 1, utf8.size(), out);
+    std::fclose(out);
+    return 0;
+  }
   const wchar_t* title = argv[2];
   if (cmd == L"wait") {
     const double seconds = argc > 3 ? _wtof(argv[3]) : 30;
@@ -89,6 +123,7 @@ int wmain(int argc, wchar_t** argv) {
   HWND w = find(title);
   if (!w) return 1;
   if (cmd == L"close") return PostMessageW(w, WM_CLOSE, 0, 0) ? 0 : 1;
+  if (cmd == L"front") return SetForegroundWindow(w) ? 0 : 1;
   if (cmd == L"size" && argc > 3) {
     RECT r{};
     if (!GetWindowRect(w, &r)) return 1;

@@ -1,0 +1,171 @@
+#include "transfer/transfer.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <thread>
+
+#include "base/file.h"
+#include "base/files.h"
+#include "api/request_path.h"
+#include "base/utf.h"
+#include "sha256/sha256.h"
+#include "transfer/transfer_rules.h"
+
+namespace vv::transfer {
+namespace {
+
+std::atomic<long long> poll_ms{400};
+
+api::ApiError local_error(const Error& e) { return api::plain_error(e.message); }
+
+// One piece with the client's current token, and once more after a 401 that a refresh answers.
+api::ApiResult put_piece(const api::Client& client, const std::string& path, std::string& buffer, std::uint64_t offset,
+                         std::uint64_t total) {
+  api::RawRequest req;
+  req.client = client;
+  req.path = path;
+  req.offset = offset;
+  req.total = total;
+  req.body.swap(buffer);
+  req.token = api::access_token(client);
+  api::SendOutcome out = api::put_range_with_failover(client, req);
+  if (out.kind == api::SendOutcome::HttpError && out.response->status() == 401 &&
+      api::refresh_if_stale(client, req.token)) {
+    out.response.reset();
+    req.token = api::access_token(client);
+    out = api::put_range_with_failover(client, req);
+  }
+  buffer.swap(req.body);
+  if (out.kind == api::SendOutcome::TransportFailure) return api::plain_error(api::transport_error_text(out.failure));
+  auto text = api::read_body_text(*out.response);
+  if (out.kind == api::SendOutcome::HttpError)
+    return api::http_error(out.response->status(), text ? std::string_view(text.value()) : std::string_view());
+  if (!text) return api::plain_error(text.error().message);
+  auto parsed = nlohmann::json::parse(text.value(), nullptr, false);
+  return parsed.is_discarded() ? nlohmann::json(nullptr) : parsed;
+}
+
+}  // namespace
+
+void set_poll_interval_for_tests(std::chrono::milliseconds interval) { poll_ms.store(interval.count()); }
+
+bool is_regular_file(const std::wstring& path) {
+  const DWORD a = GetFileAttributesW(path.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+}
+
+std::string local_name(const std::wstring& path) {
+  const std::size_t sep = path.find_last_of(L"\\/");
+  return narrow(sep == std::wstring::npos ? std::wstring_view(path) : std::wstring_view(path).substr(sep + 1));
+}
+
+Result<std::string> sha256_file(const std::wstring& path) {
+  auto file = files::File::open_read(path);
+  if (!file) return std::move(file).error();
+  sha256::State state = sha256::init();
+  std::string buf(hash_buffer_bytes, '\0');
+  for (;;) {
+    auto got = file->read(buf.data(), buf.size());
+    if (!got) return std::move(got).error();
+    if (got.value() == 0) break;
+    sha256::update(state, buf.data(), got.value());
+  }
+  return sha256::to_hex(sha256::finish(state));
+}
+
+api::ApiResult upload_transfer(const api::Client& client, std::string_view device_id, const std::wstring& local_path,
+                               std::string_view remote_path, bool print, const Progress& progress) {
+  auto file = files::File::open_read(local_path);
+  if (!file) return local_error(file.error());
+  // The size and the checksum come from the same open file, which nobody may change meanwhile.
+  auto size = file->size();
+  if (!size) return local_error(size.error());
+  auto sum = sha256_file(local_path);
+  if (!sum) return local_error(sum.error());
+  const nlohmann::json body = upload_body(device_id, remote_path, local_name(local_path), size.value(), sum.value(), print);
+  api::ApiResult created = api::request(client, "POST", "/api/transfers", body);
+  if (!created) return created;
+  nlohmann::json current = std::move(created).value();
+  const std::string path = "/api/transfers/" + api::path_segment(record_text(current, "id")) + "/content";
+  std::uint64_t offset = resume_offset(current);
+  std::string buffer(piece_size(size.value()), '\0');
+  while (auto piece = next_piece(offset, size.value())) {
+    buffer.resize(piece->length);
+    std::size_t filled = 0;
+    while (filled < piece->length) {
+      auto got = file->read_at(piece->offset + filled, buffer.data() + filled, piece->length - filled);
+      if (!got) return local_error(got.error());
+      if (got.value() == 0) return api::plain_error("Datoteka se je med pošiljanjem skrajšala.");
+      filled += got.value();
+    }
+    api::ApiResult reply = put_piece(client, path, buffer, piece->offset, size.value());
+    if (!reply) return reply;
+    current = std::move(reply).value();
+    offset = piece->offset + piece->length;
+    if (progress) progress(offset);
+  }
+  return current;
+}
+
+Status download_transfer(const api::Client& client, std::string_view device_id, std::string_view remote_path,
+                         const std::wstring& local_path, const CancelRequested& cancel, const Progress& progress) {
+  api::ApiResult created = api::request(client, "POST", "/api/transfers", download_body(device_id, remote_path));
+  if (!created) return std::move(created).error();
+  nlohmann::json current = std::move(created).value();
+  const std::string id = record_text(current, "id");
+  const std::string id_path = "/api/transfers/" + api::path_segment(id);
+  for (;;) {
+    const TransferState state = transfer_state(current);
+    if (state == TransferState::Completed) break;
+    if (state == TransferState::Failed) return api::plain_error(failure_text(current));
+    if (cancel && cancel()) return api::plain_error(cancelled_text);
+    std::this_thread::sleep_for(std::chrono::milliseconds(poll_ms.load()));
+    api::ApiResult next = api::request(client, "GET", id_path);
+    if (!next) return std::move(next).error();
+    current = std::move(next).value();
+  }
+  const std::wstring folder = files::parent(local_path);
+  const std::wstring part = files::join(folder, widen(part_file_name(local_name(local_path), id)));
+  {
+    auto out = files::File::create(part);
+    if (!out) return local_error(out.error());
+    Status fetched = api::download(
+        client, id_path + "/content",
+        [&](std::string_view piece) { return out->write_all(piece.data(), piece.size()); }, progress);
+    if (!fetched) return fetched;
+  }
+  if (const std::string expected = record_text(current, "sha256"); !expected.empty()) {
+    auto sum = sha256_file(part);
+    if (!sum) return local_error(sum.error());
+    if (!same_checksum(sum.value(), expected)) {
+      (void)files::remove(part);
+      return api::plain_error(checksum_mismatch_text);
+    }
+  }
+  // One atomic replace: the old target stays until the new content is whole.
+  if (Status moved = files::rename_replace(part, local_path); !moved) return local_error(moved.error());
+  return {};
+}
+
+Result<std::string> send_file_to_place(const api::Client& client, std::string_view device_id,
+                                       const std::wstring& local_path, std::string_view place,
+                                       const Progress& progress) {
+  api::ApiResult reply = api::request(client, "POST", "/api/devices/" + api::path_segment(device_id) + "/commands/fs.places",
+                                      nlohmann::json::object());
+  if (!reply) return std::move(reply).error();
+  const nlohmann::json& r = reply.value();
+  const nlohmann::json places = r.is_object() && r.contains("data") && r["data"].is_array() ? r["data"] : nlohmann::json::array();
+  auto base = find_place_path(places, place);
+  if (!base) base = find_place_path(places, "Namizje");
+  if (!base) return api::plain_error(no_desktop_text);
+  const StemAndExtension name = split_extension(local_name(local_path));
+  for (unsigned attempt = 1;; ++attempt) {
+    const std::string remote = place_path(*base, name, attempt);
+    api::ApiResult sent = upload_transfer(client, device_id, local_path, remote, false, progress);
+    if (sent) return remote;
+    if (place == "Namizje" || attempt == 20) return std::move(sent).error();
+  }
+}
+
+}  // namespace vv::transfer

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Transfer benchmark: a file (1 GiB unless VV_BENCH_MIB says otherwise) up to
+# the loopback test server and back through the console's transfer functions
+# under Wine, and beside it in the same run curl moving the same bytes to the
+# same server the same way (one create request, the content as one PUT, the
+# content fetched back to disk). Prints the figures; never run by ctest.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${VV_BUILD:-$root/build}"
+. "$root/scripts/wine-env.sh"
+work="$(mktemp -d)"
+server_dir="$work/server"
+trap 'bash "$root/tests/server/start_test_server.sh" stop "$server_dir"; wine_env_down; rm -rf "$work"' EXIT
+wine_env_up "$build"
+VV_TEST_SERVER_SECONDS=1800 bash "$root/tests/server/start_test_server.sh" start "$server_dir" "$build/testca"
+port="$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["port"])' "$server_dir/info.json")"
+base="http://127.0.0.1:$port"
+
+mib="${VV_BENCH_MIB:-1024}"
+head -c "$((mib * 1048576))" /dev/urandom >"$work/velika.bin"
+
+wine "$build/console/bench/bench_transfer.exe" "$base" "$(winepath -w "$work/velika.bin")" \
+  "$(winepath -w "$work/nazaj.bin")" </dev/null 2>/dev/null
+cmp -s "$work/velika.bin" "$work/nazaj.bin" && echo "console: the file came back unchanged"
+
+token="$(curl -s -X POST "$base/__test/auth/issue" | python3 -c 'import json,sys; print(json.load(sys.stdin)["accessToken"])')"
+size="$(stat -c %s "$work/velika.bin")"
+sum="$(sha256sum "$work/velika.bin" | cut -d' ' -f1)"
+id="$(curl -s -X POST -H "Authorization: Bearer $token" -H 'Content-Type: application/json' \
+  -d "{\"deviceId\":\"bench\",\"direction\":\"ToDevice\",\"remotePath\":\"C:\\\\bench\\\\curl.bin\",\"fileName\":\"curl.bin\",\"sizeBytes\":$size,\"sha256\":\"$sum\",\"overwrite\":false,\"printOnDevice\":false}" \
+  "$base/api/transfers" | python3 -c 'import json,sys; print(json.load(sys.stdin)["id"])')"
+up="$(curl -s -o /dev/null -w '%{time_total}' -X PUT -H "Authorization: Bearer $token" \
+  -H "Content-Range: bytes 0-$((size - 1))/$size" -H 'Content-Type: application/octet-stream' \
+  -T "$work/velika.bin" "$base/api/transfers/$id/content")"
+down="$(curl -s -o "$work/curl.bin" -w '%{time_total}' -H "Authorization: Bearer $token" \
+  "$base/api/transfers/$id/content")"
+python3 -c 'import sys; m,u,d=float(sys.argv[1]),float(sys.argv[2]),float(sys.argv[3]); print(f"curl: upload {m/u:.0f} MiB/s ({u:.1f} s), download {m/d:.0f} MiB/s ({d:.1f} s)")' \
+  "$mib" "$up" "$down"

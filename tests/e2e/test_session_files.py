@@ -1,0 +1,108 @@
+"""Files of a session end to end: the files the customer copied are fetched
+into the local copy folder under safe names (a wrong checksum leaves
+nothing), and the customer's print jobs land as {id}.pdf and are opened once,
+while content that is no PDF is not opened."""
+import base64
+import hashlib
+import os
+import pathlib
+import re
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(__file__))
+import harness  # noqa: E402
+import session_rig  # noqa: E402
+
+JOB_PDF = "0123abcd-0000-4000-8000-00000000000f"
+JOB_HTML = "0123abcd-0000-4000-8000-0000000000aa"
+
+
+def b64(data):
+    return base64.b64encode(data).decode("ascii")
+
+
+def host_path(windows):
+    """A C: path of the console's Wine prefix as a path here."""
+    drive_c = pathlib.Path(harness.wine_env()["WINEPREFIX"]) / "drive_c"
+    return drive_c.joinpath(*windows[3:].split("\\"))
+
+
+def fnv1a64(data):
+    h = 0xcbf29ce484222325
+    for b in data:
+        h = ((h ^ b) * 0x100000001b3) & 0xFFFFFFFFFFFFFFFF
+    return h
+
+
+class SessionFilesTest(harness.ServerTestCase):
+    def setUp(self):
+        session_rig.prepare(self.server, ["devices.view", "devices.connect", "files.download"])
+
+    def test_copied_files_and_print_jobs(self):
+        report = os.urandom(300000)
+        files = {
+            "C:\\Users\\Ana\\porocilo.pdf": report,
+            "C:\\Users\\Ana\\..\\x": b"iz nadrejene",
+            "C:\\k\\a:b": b"tok",
+            "C:\\k\\CON": b"naprava",
+            "C:\\k\\tocke...": b"pike",
+            "C:\\k\\slaba.txt": b"pokvarjena",
+        }
+        self.server.post("/__test/transfers", {
+            "files": {p: b64(d) for p, d in files.items()},
+            "wrong_sha": {"C:\\k\\slaba.txt": "0" * 64},
+            "jobs": [{"id": JOB_PDF, "fileName": "Račun"}, {"id": JOB_HTML}, {"id": "../" + "a" * 33}],
+            "job_content": {JOB_PDF: b64(b"%PDF-1.4\n%test\n"), JOB_HTML: b64(b"<html>ni pdf</html>")},
+        })
+        c = harness.Console()
+        device, title = session_rig.open_session(self, c, {"KX_TEST_SECONDS": "90", "KX_TEST_LAUNCHES": "1"})
+
+        # The print job: stored under its id and opened once; the other is not a PDF.
+        def launches():
+            return [m for m in c.log_text().splitlines() if "launch explorer.exe " in m]
+        self.assertTrue(harness.wait_until(launches, 40), c.log_text())
+        opened = re.search(r"launch explorer\.exe (C:\\\S+)$", launches()[0]).group(1)
+        self.assertTrue(opened.endswith("\\VelostranVuvi-tisk\\" + JOB_PDF + ".pdf"), opened)
+        stored = host_path(opened)
+        tmp = stored.parent.parent
+        self.assertEqual(stored.read_bytes(), b"%PDF-1.4\n%test\n")
+        # Two more list cycles: the same job is not opened again.
+        harness.time.sleep(9)
+        self.assertEqual(len(launches()), 1, launches())
+        self.assertFalse((tmp / "VelostranVuvi-tisk" / (JOB_HTML + ".pdf")).exists())
+        tickets = [r for r in self.server.requests() if r["path"].endswith("/print-jobs")]
+        self.assertTrue(tickets)
+        self.assertTrue(all(r["headers"].get("X-Velostran-Viewer-Ticket") for r in tickets))
+        ticket = tickets[0]["headers"]["X-Velostran-Viewer-Ticket"]
+        self.assertNotIn(ticket, c.log_text())
+
+        # The customer copies files.
+        listing = "\n".join("%s\t%d" % (p, len(d)) for p, d in files.items())
+        session_rig.send(self.server, 21, listing.encode("utf-8"))
+        # The folder is named by the list and this console's process id.
+        pid = c.pids()[-1]
+        name = "%08x" % ((fnv1a64(listing.encode("utf-8")) & 0xFFFFFFFF) ^ pid)
+        folder = tmp / "VelostranVuvi" / "Odlozisce" / name
+
+        def fetched():
+            found = list(folder.iterdir()) if folder.exists() else []
+            return found if len(found) >= 5 else None
+        self.assertTrue(harness.wait_until(fetched, 60), c.log_text())
+        harness.time.sleep(2)
+        got = {p.name: p.read_bytes() for p in folder.iterdir()}
+        self.assertEqual(got.get("porocilo.pdf"), report)
+        self.assertEqual(got.get("x"), b"iz nadrejene")
+        self.assertEqual(got.get("b"), b"tok")
+        self.assertEqual(got.get("datoteka"), b"naprava")
+        self.assertEqual(got.get("tocke"), b"pike")
+        # The file whose checksum did not match left nothing behind.
+        self.assertEqual(sorted(got), ["b", "datoteka", "porocilo.pdf", "tocke", "x"])
+        self.assertFalse(list(folder.glob("*.part")))
+        self.assertEqual(hashlib.sha256(got["porocilo.pdf"]).hexdigest(), hashlib.sha256(report).hexdigest())
+
+        session_rig.close_session(self, c, title)
+
+
+if __name__ == "__main__":
+    unittest.main()

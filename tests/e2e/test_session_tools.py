@@ -53,7 +53,7 @@ class SessionToolsTest(harness.ServerTestCase):
 
     def open_session(self, c, env):
         c.start(env=dict(harness.TEST_USER, KX_TEST_SERVER=self.server.url, KX_TEST_CONNECT="*",
-                         KX_TEST_PAGE="Naprave", KX_HIDDEN=None, **env))
+                         KX_TEST_PAGE="Naprave", **env))
         connect = harness.wait_until(lambda: [r for r in self.server.requests() if r["path"].endswith("/connect")], 90)
         self.assertTrue(connect, c.log_text())
         device = connect[0]["path"].split("/")[3]
@@ -117,7 +117,8 @@ class SessionToolsTest(harness.ServerTestCase):
         # The dry run holds the power actions back: the confirmed shut-down only.
         self.assertTrue(any(m.startswith("frame [135, 13, 0]") for m in held), held)
         self.assertFalse(any(m.startswith("frame [135, 11,") for m in held), held)
-        self.assertIn("collaborators 2", [e[3] for e in c.log_entries()])
+        # The event line "collaborators 2": its first word is the module.
+        self.assertTrue(any(e[1].startswith("collab") and e[3] == "2" for e in c.log_entries()), c.log_text())
         handoff = [r for r in self.server.requests() if r["path"].endswith("/handoff")]
         self.assertEqual(len(handoff), 1, c.log_text())
         self.assertEqual(json.loads(handoff[0]["body"]), {"targetUserId": "u-ana"})

@@ -3,7 +3,8 @@ quality preset (both reach the agent through the dry run), asks for the
 power confirmations (only the confirmed one is sent), hands control to the
 preselected collaborator, and opens remote desktop through a port forward
 whose bytes the test agent carries to a loopback echo server. Without the dry
-run, a chat line typed into the side pane reaches the agent."""
+run, a chat line and a terminal command typed into the side pane reach the
+agent."""
 import json
 import os
 import socket
@@ -124,7 +125,7 @@ class SessionToolsTest(harness.ServerTestCase):
         self.assertEqual(json.loads(handoff[0]["body"]), {"targetUserId": "u-ana"})
         self.assertEqual(c.wait(60) if c.close_window(harness.MAIN_TITLE) else None, 0)
 
-    def test_a_chat_line_reaches_the_agent_and_the_customers_line_is_shown(self):
+    def test_chat_and_terminal_lines_reach_the_agent(self):
         c = harness.Console()
         title = self.open_session(c, dict(KX_TEST_SECONDS="40"))
         self.assertTrue(harness.wait_until(lambda: self.server.get("/__test/relay/state")["acks"], 60), c.log_text())
@@ -137,6 +138,17 @@ class SessionToolsTest(harness.ServerTestCase):
         self.assertTrue(chats, c.log_text())
         self.assertEqual(chats[0][1:].decode("utf-8"), "  Dober dan ")
         self.server.post("/__test/relay/send", {"hex": [(b"\x0a" + "Živjo".encode()).hex()]})
+        # "Več ▾", then its first item "Ukazni poziv": the terminal opens once and takes a command.
+        self.assertTrue(c.mouse(title, 461, 62))
+        harness.time.sleep(1)
+        self.assertTrue(c.mouse(title, 531, 104))
+        harness.time.sleep(1)
+        self.assertTrue(c.chars(title, "Get-Date"))
+        self.assertTrue(c.keys(title, 13))
+        lines = harness.wait_until(lambda: [m for m in self.received() if m[0] == 0x93], 30)
+        self.assertTrue(lines, c.log_text())
+        self.assertEqual(lines[0][1:], b"Get-Date")
+        self.assertEqual(len([m for m in self.received() if m[0] == 0x92]), 1)
         ended = harness.wait_until(lambda: [r for r in self.server.requests() if r["path"].endswith("/end")], 120)
         self.assertTrue(ended, c.log_text())
         self.assertEqual(c.wait(60) if c.close_window(harness.MAIN_TITLE) else None, 0)

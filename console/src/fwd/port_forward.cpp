@@ -36,18 +36,31 @@ void relay_thread(TablePtr table, std::shared_ptr<Connection> connection, SinkPt
     const int got = recv(connection->socket.get(), buffer.data(), static_cast<int>(buffer.size()), 0);
     if (got <= 0) break;
     sink->send(lan::encode_tunnel_data(id, std::string_view(buffer.data(), static_cast<std::size_t>(got))));
+    while (sink->congested() && find(*table, id)) Sleep(2);
     // Gone: the agent closed it, and hears nothing more of it.
     if (!find(*table, id)) return;
   }
   if (remove(*table, id, connection.get())) sink->send(lan::encode_tunnel_close(id));
 }
 
-// The listener belongs to the table, which closes it when the session ends.
-void accept_thread(TablePtr table, SOCKET listener, SinkPtr sink, std::string host, std::uint16_t remote_port) {
+// The thread owns its listener and closes it itself once the session has
+// ended: closing it from another thread could let a reused handle value reach
+// this thread's next accept.
+void accept_thread(TablePtr table, net::Socket listener, SinkPtr sink, std::string host, std::uint16_t remote_port) {
   for (;;) {
+    WSAPOLLFD ready{listener.get(), POLLRDNORM, 0};
+    const int polled = WSAPoll(&ready, 1, 200);
+    {
+      std::lock_guard lock(table->lock);
+      if (table->closed) return;
+    }
+    if (polled <= 0) {
+      if (polled < 0) Sleep(20);
+      continue;
+    }
     sockaddr_storage peer{};
     int peer_len = sizeof peer;
-    net::Socket accepted(accept(listener, reinterpret_cast<sockaddr*>(&peer), &peer_len));
+    net::Socket accepted(accept(listener.get(), reinterpret_cast<sockaddr*>(&peer), &peer_len));
     {
       std::lock_guard lock(table->lock);
       if (table->closed) return;
@@ -81,22 +94,21 @@ Result<LocalAddress> start_port_forward(const std::shared_ptr<ForwardTable>& tab
                                         const std::shared_ptr<MessageSink>& sink, std::uint16_t local_port,
                                         std::string target_host, std::uint16_t remote_port) {
   if (auto st = net::ensure_winsock(); !st) return std::move(st).error();
-  auto listener = std::make_shared<net::Socket>(
-      WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT));
-  if (!listener->valid()) return net::wsa_error("socket", WSAGetLastError());
+  net::Socket listener(WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT));
+  if (!listener.valid()) return net::wsa_error("socket", WSAGetLastError());
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(local_port);
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   // Another program must not take over a port we listen on.
   const BOOL exclusive = TRUE;
-  setsockopt(listener->get(), SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&exclusive), sizeof exclusive);
-  if (bind(listener->get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == SOCKET_ERROR ||
-      listen(listener->get(), 128) == SOCKET_ERROR)
+  setsockopt(listener.get(), SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&exclusive), sizeof exclusive);
+  if (bind(listener.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == SOCKET_ERROR ||
+      listen(listener.get(), 128) == SOCKET_ERROR)
     return net::wsa_error("bind 127.0.0.1:" + std::to_string(local_port), WSAGetLastError());
   sockaddr_in bound{};
   int bound_len = sizeof bound;
-  if (getsockname(listener->get(), reinterpret_cast<sockaddr*>(&bound), &bound_len) == SOCKET_ERROR)
+  if (getsockname(listener.get(), reinterpret_cast<sockaddr*>(&bound), &bound_len) == SOCKET_ERROR)
     return net::wsa_error("getsockname", WSAGetLastError());
   LocalAddress out;
   out.port = ntohs(bound.sin_port);
@@ -104,15 +116,12 @@ Result<LocalAddress> start_port_forward(const std::shared_ptr<ForwardTable>& tab
   {
     std::lock_guard lock(table->lock);
     if (table->closed) return make_error("Seja je končana.");
-    table->listeners.push_back(listener);
   }
-  const Status started = start_detached("", [table, raw = listener->get(), sink, host = std::move(target_host),
-                                             remote_port] { accept_thread(table, raw, sink, host, remote_port); });
-  if (!started) {
-    std::lock_guard lock(table->lock);
-    std::erase(table->listeners, listener);
-    return std::move(started).error();
-  }
+  const Status started =
+      start_detached("", [table, listener = std::move(listener), sink, host = std::move(target_host), remote_port]() mutable {
+        accept_thread(table, std::move(listener), sink, host, remote_port);
+      });
+  if (!started) return std::move(started).error();
   return out;
 }
 
@@ -137,9 +146,6 @@ void close_all(ForwardTable& table) {
   table.closed = true;
   for (auto& [id, c] : table.sockets) shutdown(c->socket.get(), SD_BOTH);
   table.sockets.clear();
-  // Closing a listener is what wakes its blocked accept.
-  for (auto& l : table.listeners) closesocket(l->release());
-  table.listeners.clear();
 }
 
 }  // namespace vv::fwd

@@ -23,6 +23,9 @@ namespace vv::fwd {
 struct MessageSink {
   virtual ~MessageSink() = default;
   virtual void send(std::string message) = 0;
+  // True while the queue holds more than it should take on: the relays wait,
+  // so a fast local program cannot grow it without bound.
+  virtual bool congested() const { return false; }
 };
 
 // A forwarded connection's socket, shared by its relay thread and the table;
@@ -35,8 +38,7 @@ struct Connection {
 struct ForwardTable {
   SrwLock lock;
   std::map<std::uint32_t, std::shared_ptr<Connection>> sockets;
-  std::vector<std::shared_ptr<net::Socket>> listeners;
-  bool closed = false;  // the session has ended: nothing new starts
+  bool closed = false;  // the session has ended: listeners close, nothing new starts
   std::atomic<std::uint32_t> next_connection{0};
 };
 
@@ -60,7 +62,8 @@ Result<LocalAddress> start_port_forward(const std::shared_ptr<ForwardTable>& tab
 void apply_remote_data(ForwardTable& table, MessageSink& sink, std::uint32_t connection, std::string_view payload);
 // The agent closed the connection: the local socket is shut down, nothing is sent back.
 void apply_remote_close(ForwardTable& table, std::uint32_t connection);
-// The session has ended: every listener and connection is shut and closed.
+// The session has ended: every connection is shut down at once and every
+// listener closes within its accept thread's next poll (200 ms).
 void close_all(ForwardTable& table);
 
 }  // namespace vv::fwd

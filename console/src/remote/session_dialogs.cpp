@@ -20,10 +20,11 @@ const kit::DialogField* field(const kit::Dialog& d, std::string_view key) {
 }
 
 // The address onto the clipboard; the session's own clipboard sync leaves it there.
-void put_on_clipboard(SessionShared& s, std::string_view text) {
-  if (!kit::clipboard_set_text(text)) return;
+bool put_on_clipboard(SessionShared& s, std::string_view text) {
+  if (!kit::clipboard_set_text(text)) return false;
   std::lock_guard lock(s.clipboard_dedup.lock);
   s.clipboard_dedup.value.ignored_sequence = GetClipboardSequenceNumber();
+  return true;
 }
 
 Result<fwd::LocalAddress> forward(const BarsInput& in, std::uint16_t local_port, std::string host, std::uint16_t port) {
@@ -48,7 +49,7 @@ void confirm_port_forward(const BarsInput& in, const kit::Dialog& d) {
     return;
   }
   log::event("port forward " + bound->text + " -> " + request->host + ":" + std::to_string(request->port));
-  put_on_clipboard(s, bound->text);
+  (void)put_on_clipboard(s, bound->text);
   show_notice_for(s, bound->text + " na tem računalniku vodi do " + request->host + ":" + std::to_string(request->port) +
                          " pri stranki (naslov je kopiran).",
                   10000);
@@ -157,13 +158,8 @@ void confirm_session_dialog(BarsState& b, kit::Ui& ui, const BarsInput& in, cons
   SessionShared& s = *in.session;
   switch (done.purpose) {
     case diagnostics_purpose:
-      if (kit::clipboard_set_text(done.dialog.text)) {
-        {
-          std::lock_guard lock(s.clipboard_dedup.lock);
-          s.clipboard_dedup.value.ignored_sequence = GetClipboardSequenceNumber();
-        }
+      if (put_on_clipboard(s, done.dialog.text))
         kit::toast(ui, kit::ToastKind::Success, "Meritve so kopirane v odložišče.");
-      }
       return;
     case port_forward_purpose:
       confirm_port_forward(in, done.dialog);

@@ -117,6 +117,11 @@ struct SessionSink final : fwd::MessageSink {
   Session session;
   explicit SessionSink(Session s) : session(std::move(s)) {}
   void send(std::string message) override { queue_message(*session, std::move(message)); }
+  // About 8 MB of forwarded data waiting for the connection thread.
+  bool congested() const override {
+    std::lock_guard lock(session->queue_lock);
+    return session->queue.fifo.size() > 256;
+  }
 };
 }  // namespace
 

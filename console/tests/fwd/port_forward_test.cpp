@@ -4,6 +4,7 @@
 #include <ws2tcpip.h>
 
 #include <chrono>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -22,6 +23,9 @@ struct RecordingSink final : MessageSink {
   std::condition_variable changed;
   std::vector<std::string> frames;
   std::shared_ptr<ForwardTable> echo_table;
+  std::atomic<bool> full{false};
+
+  bool congested() const override { return full.load(); }
 
   void send(std::string message) override {
     if (echo_table && !message.empty() && static_cast<std::uint8_t>(message[0]) == 0x8F) {
@@ -82,8 +86,9 @@ TEST_F(Forward, APortInUseIsAnErrorAndStartsNothing) {
   ASSERT_TRUE(first);
   auto again = start_port_forward(table, sink, first->port, "h", 1);
   EXPECT_FALSE(again);
-  std::lock_guard g(table->lock);
-  EXPECT_EQ(table->listeners.size(), 1u);
+  net::Socket a = connect_to(first->port);  // the first one still serves
+  ASSERT_TRUE(sink->wait_for(1));
+  EXPECT_EQ(sink->count_of(0x8E), 1u);
 }
 
 TEST_F(Forward, AMegabyteComesBackByteForByte) {
@@ -141,6 +146,27 @@ TEST_F(Forward, ALocalCloseSendsOneCloseAndTheAgentsCloseIsNotAnswered) {
   EXPECT_TRUE(table->sockets.empty());
 }
 
+TEST_F(Forward, ACongestedQueueHoldsTheRelayBack) {
+  sink->full = true;
+  auto bound = start_port_forward(table, sink, 0, "h", 1);
+  ASSERT_TRUE(bound);
+  net::Socket a = connect_to(bound->port);
+  const std::string data(200000, 'd');
+  ASSERT_EQ(::send(a.get(), data.data(), static_cast<int>(data.size()), 0), static_cast<int>(data.size()));
+  ASSERT_TRUE(sink->wait_for(2));
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(sink->count_of(0x8F), 1u);
+  sink->full = false;
+  auto carried = [&] {
+    std::lock_guard g(sink->lock);
+    std::size_t n = 0;
+    for (const auto& f : sink->frames) n += static_cast<std::uint8_t>(f[0]) == 0x8F ? f.size() - 5 : 0;
+    return n;
+  };
+  for (int i = 0; i < 200 && carried() < data.size(); ++i) std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(carried(), data.size());
+}
+
 TEST_F(Forward, TheSessionsEndClosesListenersAndConnections) {
   auto bound = start_port_forward(table, sink, 0, "h", 1);
   ASSERT_TRUE(bound);
@@ -149,6 +175,7 @@ TEST_F(Forward, TheSessionsEndClosesListenersAndConnections) {
   close_all(*table);
   char c;
   EXPECT_EQ(recv(a.get(), &c, 1, 0), 0);
+  std::this_thread::sleep_for(500ms);  // the listener closes at its thread's next poll
   net::Socket late(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
   sockaddr_in addr{};
   addr.sin_family = AF_INET;

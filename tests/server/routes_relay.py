@@ -93,6 +93,7 @@ def setup(app, state):
         "frame": 0,
         "config": {"pictures": 1, "pong_delay": 0.0, "echo": False, "width": 1280, "height": 720},
         "sound_sent": 0,       # sound streams finished
+        "forward_log": [],     # the forward frames the agent got: {"kind", "conn", "size"}
     })
 
     relay["peer"] = {"writer": None, "server": None}
@@ -147,11 +148,59 @@ def setup(app, state):
         if kind == 0x88 and len(data) >= 5:
             relay["acks"].append(struct.unpack_from("<I", data, 1)[0])
         elif kind == 0x8A:
-            await record_send(entry, screen_message(cfg["width"], cfg["height"], 1))
+            await record_send(entry, screen_message(cfg["width"], cfg["height"], int(cfg.get("monitors", 1))))
             for _ in range(int(cfg["pictures"])):
                 await send_picture(entry)
         elif kind == 0x87 and len(data) >= 3 and data[1] == 3:
             await send_picture(entry)
+        elif kind == 0x92:
+            await entry["ws"].send_bytes(b"\x10PS C:\\> ")
+        elif kind == 0x93:
+            await entry["ws"].send_bytes(b"\x10izhod: " + data[1:] + b"\n")
+        elif kind in (0x8E, 0x8F, 0x90) and len(data) >= 5:
+            await forward_frame(entry, data)
+
+    async def forward_pump(entry, conn, reader):
+        """The customer's side of a forwarded connection: its bytes back as kind 13, its end as 14."""
+        try:
+            while True:
+                chunk = await reader.read(65536)
+                if not chunk:
+                    break
+                await entry["ws"].send_bytes(b"\x0d" + struct.pack("<I", conn) + chunk)
+        except (ConnectionError, RuntimeError):
+            pass
+        if entry["forwards"].pop(conn, None) is not None and not entry["ws"].closed:
+            await entry["ws"].send_bytes(b"\x0e" + struct.pack("<I", conn))
+
+    async def forward_frame(entry, data):
+        conn = struct.unpack_from("<I", data, 1)[0]
+        forwards = entry.setdefault("forwards", {})
+        relay["forward_log"].append({"kind": data[0], "conn": conn, "size": len(data) - 5})
+        if data[0] == 0x8E and len(data) >= 7:
+            port = struct.unpack_from("<H", data, 5)[0]
+            host = data[7:].decode("utf-8", "replace")
+            # The test agent reaches only this machine's loopback.
+            if host not in ("127.0.0.1", "localhost"):
+                await entry["ws"].send_bytes(b"\x0e" + struct.pack("<I", conn) + "Cilj ni dovoljen.".encode())
+                return
+            port = int(relay["config"].get("forward_ports", {}).get(str(port), port))
+            try:
+                reader, writer = await asyncio.open_connection("127.0.0.1", port)
+            except OSError as e:
+                await entry["ws"].send_bytes(b"\x0e" + struct.pack("<I", conn) + str(e).encode())
+                return
+            forwards[conn] = writer
+            asyncio.ensure_future(forward_pump(entry, conn, reader))
+        elif data[0] == 0x8F:
+            writer = forwards.get(conn)
+            if writer is not None:
+                writer.write(data[5:])
+                await writer.drain()
+        elif data[0] == 0x90:
+            writer = forwards.pop(conn, None)
+            if writer is not None:
+                writer.close()
 
     async def late_pong(ws, payload, delay):
         await asyncio.sleep(delay)
@@ -235,7 +284,16 @@ def setup(app, state):
         return web.json_response({"ok": True})
 
     async def collaborators(request):
-        return web.json_response({"items": [{"userName": "ana", "role": "viewer"}]})
+        if relay["config"].get("collaborators_fail"):
+            return web.json_response({"title": "Seznam sodelavcev ni na voljo."}, status=503)
+        return web.json_response({
+            "items": [{"userName": "ana", "role": "viewer"}],
+            "collaborators": [{"userId": "u-ana", "userName": "ana", "canControl": True},
+                              {"userId": "u-bor", "userName": "bor", "canControl": False}],
+            "controllerUserId": "u-ana"})
+
+    async def handoff(request):
+        return web.json_response({"ok": True})
 
     async def quality(request):
         return web.json_response({"ok": True})
@@ -251,7 +309,8 @@ def setup(app, state):
     # ---- control ----
     async def control_state(request):
         return web.json_response({k: relay[k] for k in ("connections", "bad_tickets", "received", "first_messages",
-                                                         "acks", "pings", "config", "sessions", "closes", "sound_sent")}
+                                                         "acks", "pings", "config", "sessions", "closes", "sound_sent",
+                                                         "forward_log")}
                                  | {"open": len(relay["sockets"])})
 
     async def control_config(request):
@@ -348,7 +407,7 @@ def setup(app, state):
     async def control_reset(request):
         relay["sockets"] = []
         relay["devices"].clear()
-        for key in ("received", "first_messages", "acks", "closes"):
+        for key in ("received", "first_messages", "acks", "closes", "forward_log"):
             relay[key].clear()
         relay["connections"] = relay["bad_tickets"] = relay["pings"] = relay["frame"] = relay["sound_sent"] = 0
         relay["config"] = {"pictures": 1, "pong_delay": 0.0, "echo": False, "width": 1280, "height": 720}
@@ -359,6 +418,7 @@ def setup(app, state):
     app.router.add_get("/api/devices/{id}/windows-password", windows_password)
     app.router.add_post("/api/sessions/{sid}/end", session_end)
     app.router.add_get("/api/sessions/{sid}/collaborators", collaborators)
+    app.router.add_post("/api/sessions/{sid}/handoff", handoff)
     app.router.add_get("/api/sessions/{sid}/recording", recording)
     app.router.add_post("/api/devices/{id}/quality", quality)
     app.router.add_get("/__test/relay/state", control_state)

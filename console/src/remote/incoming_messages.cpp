@@ -77,39 +77,24 @@ void append_terminal(DecodeContext& c, std::string_view text) {
   trim_terminal_text(c.session->terminal_text.value);
 }
 
-void close_forward(SOCKET socket) {
-  shutdown(socket, SD_BOTH);
-  closesocket(socket);
-}
+// Tells the agent about a local connection that a failed write closed.
+struct QueueSink final : fwd::MessageSink {
+  SessionShared& session;
+  explicit QueueSink(SessionShared& s) : session(s) {}
+  void send(std::string message) override { queue_message(session, std::move(message)); }
+};
 
 void handle_forward_data(DecodeContext& c, std::string_view m) {
   auto data = decode_forward_data(m);
   if (!data) return;
-  ForwardTable& table = *c.session->forwards;
-  std::lock_guard lock(table.lock);
-  const auto it = table.sockets.find(data->connection);
-  if (it == table.sockets.end()) return;
-  std::string_view rest = data->payload;
-  while (!rest.empty()) {
-    const int sent = send(it->second, rest.data(), static_cast<int>(std::min<std::size_t>(rest.size(), 1 << 20)), 0);
-    if (sent <= 0) {
-      close_forward(it->second);
-      table.sockets.erase(it);
-      return;
-    }
-    rest.remove_prefix(static_cast<std::size_t>(sent));
-  }
+  QueueSink sink(*c.session);
+  fwd::apply_remote_data(*c.session->forwards, sink, data->connection, data->payload);
 }
 
 void handle_forward_close(DecodeContext& c, std::string_view m) {
   auto closing = decode_forward_close(m);
   if (!closing) return;
-  ForwardTable& table = *c.session->forwards;
-  std::lock_guard lock(table.lock);
-  const auto it = table.sockets.find(closing->connection);
-  if (it == table.sockets.end()) return;
-  close_forward(it->second);
-  table.sockets.erase(it);
+  fwd::apply_remote_close(*c.session->forwards, closing->connection);
 }
 
 }  // namespace

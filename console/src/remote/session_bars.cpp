@@ -1,5 +1,5 @@
-// The caption band, the toolbar row and the View menu of the session window,
-// and full screen.
+// The caption band, the toolbar band and the floating toolbar of the session
+// window, full screen and spanning, and the pending dialog.
 #include "remote/session_bars.h"
 
 #include <algorithm>
@@ -7,24 +7,27 @@
 #include <mutex>
 
 #include "gfx/text.h"
+#include "kit/clipboard.h"
 #include "kit/table.h"
 #include "kit/toasts.h"
+#include "kit/widget_id.h"
 #include "kit/widgets.h"
 #include "remote/session_audio.h"
+#include "remote/session_dialogs.h"
+#include "remote/session_menus.h"
 
 namespace vv::remote {
 namespace {
 
 constexpr float caption_h = 40, toolbar_top = 40, toolbar_h = 44, row_y = 46;
-constexpr float menu_width = 290;
+constexpr float menu_width = 290, button_gap = 2, toggle_gap = 12, toggle_size = 32, toggle_step = 36;
+constexpr float floating_h = 48;
+constexpr std::uint64_t floating_key = kit::widget_id("r.fsbar");
+const gfx::TextStyle row_label{13, 600, 0};
 
-enum Command : std::uint32_t {
-  fit_command = 1, fill_command = 2, actual_command = 3, stretch_command = 9, full_screen_command = 41,
-  voice_command = 73
-};
-constexpr float button_gap = 2, toggle_gap = 12, toggle_size = 32;
-
-kit::MenuItem item(const char* label, std::uint32_t command, bool checked) { return {label, command, checked}; }
+constexpr const char* monitor_glyph = "\xEE\x9F\xB4";
+constexpr const char* close_glyph = "\xEE\xA2\xBB";
+constexpr const char* minimise_glyph = "\xEE\xA4\xA1";
 
 // A menu opens at its button's left edge, kept 5 DIPs inside the window.
 kit::Menu menu_at(const BarsState& b, std::vector<kit::MenuItem> items, float button_x, float window_w) {
@@ -36,27 +39,30 @@ kit::Menu menu_at(const BarsState& b, std::vector<kit::MenuItem> items, float bu
   return m;
 }
 
-kit::Menu view_menu(const BarsState& b, float button_x, float window_w) {
-  return menu_at(b, {item("Prilagodi oknu", fit_command, b.mode == ScaleMode::Fit),
-             item("Zapolni okno (obreži robove)", fill_command, b.mode == ScaleMode::Fill),
-             item("Zapolni okno (raztegni)", stretch_command, b.mode == ScaleMode::Stretch),
-             item("Prava velikost (1:1)", actual_command, b.mode == ScaleMode::Actual),
-             item("", 0, false),
-             item("Celozaslonsko (F11)", full_screen_command, b.full_screen.has_value() && !b.spanning)},
-                 button_x, window_w);
+MenuState menu_state(const BarsState& b, const SessionShared& s) {
+  MenuState m;
+  m.mode = b.mode;
+  m.full_screen = b.full_screen.has_value();
+  m.spanning = b.spanning;
+  m.quality = b.quality;
+  m.frame_rate = b.frame_rate;
+  m.tiles_only = s.tiles_only.load();
+  m.view_only = s.view_only.load();
+  m.drawing = s.drawing_on.load();
+  m.input_blocked = b.input_blocked;
+  m.screen_blanked = b.screen_blanked;
+  m.terminal_pane = b.panes.terminal_open;
+  m.camera = s.camera_on.load();
+  m.voice = s.voice_on.load();
+  m.handoff_in_menu = b.handoff_in_menu;
+  return m;
 }
 
-kit::Menu computer_menu(const BarsState& b, SessionShared& s, float button_x, float window_w) {
-  std::vector<std::string> accounts;
-  {
-    std::lock_guard lock(s.accounts.lock);
-    accounts = s.accounts.value;
-  }
-  return menu_at(b, computer_menu_items(accounts), button_x, window_w);
-}
-
-kit::Menu more_menu(const BarsState& b, const SessionShared& s, float button_x, float window_w) {
-  return menu_at(b, {item("Pogovor s stranko (mikrofon)", voice_command, s.voice_on.load())}, button_x, window_w);
+std::optional<std::size_t> clipboard_file_count(HWND window) {
+  const kit::ClipboardContent content = kit::clipboard_read(window);
+  const auto* files = std::get_if<kit::ClipboardFiles>(&content);
+  if (!files || files->paths.empty()) return std::nullopt;
+  return files->paths.size();
 }
 
 // A toolbar toggle: highlighted while on.
@@ -79,31 +85,171 @@ std::string status_text(SessionShared& s, const std::string& statistics) {
   return status.empty() ? statistics : status;
 }
 
+// The device's name and the connection pill from x; returns the pill's right edge.
+float draw_name_and_pill(kit::Ui& ui, SessionShared& s, const std::string& name, float x, float y, float h,
+                         float max_name) {
+  gfx::Renderer& r = ui.renderer;
+  const kit::Palette& pal = ui.palette;
+  const gfx::TextStyle name_style{14, 600, 0};
+  const float name_w = std::clamp(gfx::measure_text_width(r, name, name_style), 70.0f, max_name);
+  gfx::draw_text(r, name, {x, y, name_w, h}, name_style, pal.text, gfx::align_left);
+  const bool connected = get_text(s.status_text).empty();
+  const float pill_x = x + name_w + 10, pill_y = y + (h - 20) / 2, pill_w = connected ? 89.0f : 125.0f;
+  gfx::fill_rounded_rect(r, {pill_x, pill_y, pill_w, 20}, 10,
+                         connected ? (pal.success & 0x00FFFFFF) | 0x2E000000 : pal.surface_raised);
+  gfx::fill_dot(r, pill_x + 10, pill_y + 10, connected ? pal.success : pal.warning);
+  gfx::draw_text(r, connected ? "Povezano" : "Povezovanje …", {pill_x + 18, pill_y, pill_w - 22, 20}, {11, 400, 0},
+                 pal.text, gfx::align_left);
+  return pill_x + pill_w;
+}
+
 bool draw_caption(kit::Ui& ui, SessionShared& s, const BarsInput& in, float width) {
-  const std::string& device_name = in.start.device_name;
   gfx::Renderer& r = ui.renderer;
   const kit::Palette& pal = ui.palette;
   gfx::fill_rect(r, {0, 0, width, caption_h}, pal.bg);
-  const gfx::TextStyle name_style{14, 600, 0};
-  const float name_w = std::clamp(gfx::measure_text_width(r, device_name, name_style), 70.0f, 202.0f);
-  gfx::draw_text(r, device_name, {45, 0, name_w, caption_h}, name_style, pal.text, gfx::align_left);
-  const bool connected = get_text(s.status_text).empty();
-  const float pill_x = name_w + 55, pill_w = connected ? 89.0f : 125.0f;
-  gfx::fill_rounded_rect(r, {pill_x, 10, pill_w, 20}, 10, connected ? (pal.success & 0x00FFFFFF) | 0x2E000000 : pal.surface_raised);
-  gfx::fill_dot(r, pill_x + 10, 20, connected ? pal.success : pal.warning);
-  gfx::draw_text(r, connected ? "Povezano" : "Povezovanje …", {pill_x + 18, 10, pill_w - 22, 20}, {11, 400, 0}, pal.text,
-                 gfx::align_left);
-  const float status_x = pill_x + pill_w + 10;
+  gfx::draw_text(r, monitor_glyph, {12, 8, 24, 24}, {18, 400, 2}, pal.text, gfx::align_center);
+  const float pill_end = draw_name_and_pill(ui, s, in.start.device_name, 45, 0, caption_h, 202);
+  const float status_x = pill_end + 10;
   gfx::draw_text(r, status_text(s, in.statistics), {status_x, 0, std::max(width - 148 - status_x, 0.0f), caption_h},
                  {11, 400, 0}, pal.text_muted, gfx::align_left);
-  bool close = kit::icon_button_with_tooltip(ui, "r.caption.0", {width - 42, 6, 38, 28}, "\xEE\xA2\xBB", "Zapri sejo");
+  bool close = kit::icon_button_with_tooltip(ui, "r.caption.0", {width - 42, 6, 38, 28}, close_glyph, "Zapri sejo");
   const bool maximised = IsZoomed(in.window) != FALSE;
   if (kit::icon_button_with_tooltip(ui, "r.caption.1", {width - 88, 6, 38, 28}, maximised ? "\xEE\xA4\xA3" : "\xEE\xA4\xA2",
                                     maximised ? "Obnovi velikost okna" : "Povečaj okno"))
     ShowWindow(in.window, maximised ? SW_RESTORE : SW_MAXIMIZE);
-  if (kit::icon_button_with_tooltip(ui, "r.caption.2", {width - 134, 6, 38, 28}, "\xEE\xA4\xA1", "Minimiziraj"))
+  if (kit::icon_button_with_tooltip(ui, "r.caption.2", {width - 134, 6, 38, 28}, minimise_glyph, "Minimiziraj"))
     ShowWindow(in.window, SW_MINIMIZE);
   return close;
+}
+
+// The row of both modes from x to the limit; true when "Prekini" was clicked.
+bool draw_row(BarsState& b, kit::Ui& ui, const BarsInput& in, float x, float y, float limit, float window_w) {
+  SessionShared& s = *in.session;
+  gfx::Renderer& r = ui.renderer;
+  const bool windowed = !b.full_screen;
+  struct MenuButton {
+    const char* id;
+    const char* label;
+    float width;
+  };
+  static constexpr MenuButton menus[] = {{"r.screens", "Zaslon ▾", 79}, {"r.pic", "Pogled ▾", 77},
+                                         {"r.input", "Vnos ▾", 67},     {"r.pc", "Računalnik ▾", 100},
+                                         {"r.files", "Datoteke ▾", 86}, {"r.more", "Več ▾", 60}};
+  float bx = x;
+  for (std::size_t i = 0; i < std::size(menus); ++i) {
+    const MenuButton& m = menus[i];
+    if (kit::styled_button(ui, m.id, {bx, y, m.width, 32}, m.label, kit::ButtonStyle::Subtle, row_label, true)) {
+      const MenuState state = menu_state(b, s);
+      std::vector<kit::MenuItem> items;
+      switch (i) {
+        case 0: items = screen_menu_items(s.monitor_count.load(), b.selected_monitor); break;
+        case 1: items = view_menu_items(state); break;
+        case 2: items = input_menu_items(state); break;
+        case 3: {
+          std::vector<std::string> accounts;
+          {
+            std::lock_guard lock(s.accounts.lock);
+            accounts = s.accounts.value;
+          }
+          items = computer_menu_items(accounts);
+          break;
+        }
+        case 4: items = files_menu_items(clipboard_file_count(in.window)); break;
+        default: items = more_menu_items(state); break;
+      }
+      b.menu = menu_at(b, std::move(items), bx, window_w);
+    }
+    bx += m.width + button_gap;
+  }
+  float tx = bx - button_gap + toggle_gap;
+  const bool sound = s.sound_on.load();
+  if (toggle_button(ui, "r.sound", {tx, y, toggle_size, toggle_size}, sound, sound ? "\xEE\x9D\xA7" : "\xEE\x9D\x8F",
+                    sound ? "Izklopi zvok" : "Vklopi zvok"))
+    toggle_sound(ui, s);
+  tx += toggle_step;
+  if (toggle_button(ui, "r.chat", {tx, y, toggle_size, toggle_size}, b.panes.chat_open, "\xEE\xA2\xBD",
+                    b.panes.chat_open ? "Zapri klepet" : "Odpri klepet"))
+    toggle_chat_pane(b.panes, ui);
+  tx += toggle_step;
+  const bool full = b.full_screen.has_value();
+  if (toggle_button(ui, "r.full", {tx, y, toggle_size, toggle_size}, full, full ? "\xEE\x9C\xBF" : "\xEE\x9D\x80",
+                    full ? "Zapusti celozaslonski prikaz (F11)" : "Celozaslonski prikaz (F11)")) {
+    b.toggle_full_screen_next = true;
+    b.spanning = false;
+  }
+  const float after_toggles = tx + toggle_size;
+  const float end_w = gfx::measure_text_width(r, "Prekini", row_label) + 19;
+  const float handoff_w = gfx::measure_text_width(r, "Predaj upravljanje", row_label) + 19;
+  b.handoff_in_menu = !handoff_fits(limit - after_toggles, handoff_w, end_w);
+  if (!b.handoff_in_menu &&
+      kit::styled_button(ui, "r.handoff", {after_toggles + 10, y, handoff_w, 32}, "Predaj upravljanje",
+                         kit::ButtonStyle::Normal, row_label, true))
+    (void)run_bars_command(b, ui, command::handoff, in);
+  const float end_x = limit - end_w;
+  if (windowed) {
+    const gfx::Rect fold{end_x - 8 - 34, y, 34, 32};
+    if (!b.folded && kit::icon_button_with_tooltip(ui, "r.fold", fold, "\xEE\x9C\x8E", "Skrij orodja")) {
+      b.folded = true;
+      kit::toast(ui, kit::ToastKind::Info, "Orodja se pokažejo, ko premaknete kazalec na vrh okna.");
+    } else if (b.folded && kit::icon_button_with_tooltip(ui, "r.fold", fold, "\xEE\x9C\x8D", "Prikaži orodja")) {
+      b.folded = false;
+    }
+  }
+  return kit::styled_button(ui, "r.end", {end_x, y, end_w, 32}, "Prekini", kit::ButtonStyle::Danger, row_label, true);
+}
+
+bool draw_band(BarsState& b, kit::Ui& ui, const BarsInput& in, float width) {
+  gfx::Renderer& r = ui.renderer;
+  const kit::Palette& pal = ui.palette;
+  gfx::fill_rect(r, {0, toolbar_top, width, toolbar_h}, pal.bg2);
+  gfx::fill_rect(r, {0, toolbar_top, width, 1}, pal.border);
+  gfx::fill_rect(r, {0, toolbar_top + toolbar_h - 1, width, 1}, pal.border);
+  gfx::fill_rounded_rect(r, {8, 44, 487, 36}, 12, pal.surface);
+  return draw_row(b, ui, in, 12, row_y, width - 12, width);
+}
+
+// The bar slides in from above when the pointer touches the top edge.
+bool draw_floating_bar(BarsState& b, kit::Ui& ui, const BarsInput& in, float width) {
+  const float py = ui.input.pointer_y;
+  const bool near_edge = py >= 0 && py <= 3, near_bar = py >= 0 && py <= 76;
+  b.floating_shown = near_edge || (b.floating_shown && near_bar) || b.menu.has_value();
+  const float a = kit::animate(ui, floating_key, b.floating_shown, 170);
+  if (a <= 0.001f) return false;
+  gfx::Renderer& r = ui.renderer;
+  const kit::Palette& pal = ui.palette;
+  const float bar_w = floating_bar_width(width), bar_x = (width - bar_w) / 2, top = (1 - a) * -72 + 8;
+  const gfx::Rect bar{bar_x, top, bar_w, floating_h};
+  gfx::draw_shadow(r, bar, 18, 30, 10, a * pal.shadow_alpha);
+  gfx::fill_rounded_rect(r, bar, 18, (pal.surface & 0x00FFFFFF) | 0xF7000000);
+  gfx::stroke_rounded_rect(r, {bar_x + 0.5f, top + 0.5f, bar_w - 1, floating_h - 1}, 17.5f, pal.border);
+  const float y = top + 8;
+  float x = bar_x + 14;
+  SessionShared& s = *in.session;
+  if (floating_bar_shows_name(width)) {
+    gfx::draw_text(r, monitor_glyph, {x, y + 4, 24, 24}, {18, 400, 2}, pal.text, gfx::align_center);
+    x = draw_name_and_pill(ui, s, in.start.device_name, x + 32, y, 32, 180) + 10;
+    gfx::fill_rect(r, {x, y + 6, 1, 20}, pal.border);
+    x += 11;
+  }
+  const float close_x = bar_x + bar_w - 14 - 34, minimise_x = close_x - 36;
+  gfx::fill_rect(r, {minimise_x - 10, y + 6, 1, 20}, pal.border);
+  if (kit::icon_button_with_tooltip(ui, "r.caption.2", {minimise_x, y, 34, 32}, minimise_glyph, "Minimiziraj"))
+    ShowWindow(in.window, SW_MINIMIZE);
+  bool close = kit::icon_button_with_tooltip(ui, "r.caption.0", {close_x, y, 34, 32}, close_glyph, "Zapri sejo");
+  gfx::fill_rounded_rect(r, {x - 4, y + 2 - 4, 487, 36}, 12, pal.surface_raised);
+  close |= draw_row(b, ui, in, x, y, minimise_x - 18, width);
+  return close;
+}
+
+void run_pending_dialog(BarsState& b, kit::Ui& ui, const BarsInput& in) {
+  if (!b.dialog) return;
+  const kit::DialogOutcome outcome = kit::run_modal_dialog(ui, b.dialog->dialog);
+  if (outcome == kit::dialog_open) return;
+  PendingDialog done = std::move(*b.dialog);
+  b.dialog.reset();
+  if (outcome != kit::dialog_confirmed) return;
+  if (done.purpose >= 10 && done.purpose <= 13) confirm_computer_command(*in.session, done.purpose);
+  else confirm_session_dialog(b, ui, in, done);
 }
 
 }  // namespace
@@ -129,46 +275,27 @@ void toggle_full_screen(HWND window, std::optional<FullScreenSave>& saved) {
   SetWindowPos(window, nullptr, m.left, m.top, m.right - m.left, m.bottom - m.top, SWP_NOZORDER | SWP_FRAMECHANGED);
 }
 
+void span_all_monitors(HWND window, std::optional<FullScreenSave>& saved) {
+  FullScreenSave save;
+  save.placement.length = sizeof save.placement;
+  GetWindowPlacement(window, &save.placement);
+  save.style = GetWindowLongPtrW(window, GWL_STYLE);
+  saved = save;
+  SetWindowLongPtrW(window, GWL_STYLE, WS_POPUP | WS_VISIBLE);
+  SetWindowPos(window, nullptr, GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+               GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN),
+               SWP_NOZORDER | SWP_FRAMECHANGED);
+}
+
+bool band_pinned(const BarsState& b) { return !b.full_screen && !b.folded; }
+
 bool toolbar_shown(const BarsState& b, const kit::Ui& ui) {
   if (b.menu) return true;
-  if (b.full_screen) return ui.input.pointer_y >= 0 && ui.input.pointer_y <= 76;
+  if (b.full_screen) return b.floating_shown;
   return !b.folded || (ui.input.pointer_y >= 0 && ui.input.pointer_y < 84);
 }
 
-bool run_bars_command(BarsState& b, kit::Ui& ui, std::uint32_t command, const BarsInput& in) {
-  switch (command) {
-    case fit_command:
-      b.mode = ScaleMode::Fit;
-      kit::toast(ui, kit::ToastKind::Info, "Slika je prilagojena oknu.");
-      return true;
-    case fill_command:
-      b.mode = ScaleMode::Fill;
-      kit::toast(ui, kit::ToastKind::Info, "Slika zapolni okno z obrezanimi robovi.");
-      return true;
-    case actual_command:
-      b.mode = ScaleMode::Actual;
-      kit::toast(ui, kit::ToastKind::Info, "Prikaz v pravi velikosti.");
-      return true;
-    case stretch_command:
-      b.mode = ScaleMode::Stretch;
-      kit::toast(ui, kit::ToastKind::Info, "Slika zapolni celotno okno.");
-      return true;
-    case full_screen_command:
-      b.toggle_full_screen_next = true;
-      b.spanning = false;
-      return true;
-    case voice_command:
-      toggle_voice(ui, in.session, in.microphone);
-      return true;
-    default:
-      return false;
-  }
-}
-
 bool draw_bars(BarsState& b, kit::Ui& ui, const BarsInput& in) {
-  SessionShared& s = *in.session;
-  gfx::Renderer& r = ui.renderer;
-  const kit::Palette& pal = ui.palette;
   const float width = kit::window_width_dips(ui);
   if (b.toggle_full_screen_next) {
     b.toggle_full_screen_next = false;
@@ -177,41 +304,16 @@ bool draw_bars(BarsState& b, kit::Ui& ui, const BarsInput& in) {
     if (entering && b.full_screen)
       kit::toast(ui, kit::ToastKind::Info, "Celozaslonski prikaz: orodja so na zgornjem robu zaslona (izhod: F11).");
   }
+  poll_collaborators(b, in);
   bool close = false;
-  if (!b.full_screen) close |= draw_caption(ui, s, in, width);
-  if (toolbar_shown(b, ui)) {
-    const float top = b.full_screen ? 8.0f : toolbar_top;
-    gfx::fill_rect(r, {0, top, width, toolbar_h}, pal.bg2);
-    gfx::fill_rect(r, {0, top, width, 1}, pal.border);
-    gfx::fill_rect(r, {0, top + toolbar_h - 1, width, 1}, pal.border);
-    const float y = top + (row_y - toolbar_top);
-    const gfx::TextStyle label{13, 600, 0};
-    if (kit::styled_button(ui, "r.pic", {12, y, 77, 32}, "Pogled ▾", kit::ButtonStyle::Subtle, label, true))
-      b.menu = view_menu(b, 12, width);
-    // The row keeps its order (View, Computer, More); the other menus come with their features.
-    const float pc_x = 12 + 77 + button_gap;
-    if (kit::styled_button(ui, "r.pc", {pc_x, y, 100, 32}, "Računalnik ▾", kit::ButtonStyle::Subtle, label, true))
-      b.menu = computer_menu(b, s, pc_x, width);
-    const float more_x = pc_x + 100 + button_gap;
-    if (kit::styled_button(ui, "r.more", {more_x, y, 60, 32}, "Več ▾", kit::ButtonStyle::Subtle, label, true))
-      b.menu = more_menu(b, s, more_x, width);
-    const bool sound = s.sound_on.load();
-    if (toggle_button(ui, "r.sound", {more_x + 60 + toggle_gap, y, toggle_size, toggle_size}, sound,
-                      sound ? "\xEE\x9D\xA7" : "\xEE\x9D\x8F", sound ? "Izklopi zvok" : "Vklopi zvok"))
-      toggle_sound(ui, s);
-    const float end_w = gfx::measure_text_width(r, "Prekini", label) + 19;
-    close |= kit::styled_button(ui, "r.end", {width - 12 - end_w, y, end_w, 32}, "Prekini", kit::ButtonStyle::Danger,
-                                label, true);
+  if (!b.full_screen) {
+    close |= draw_caption(ui, *in.session, in, width);
+    if (toolbar_shown(b, ui)) close |= draw_band(b, ui, in, width);
+  } else {
+    close |= draw_floating_bar(b, ui, in, width);
   }
-  if (const std::uint32_t chosen = kit::popup_menu(ui, b.menu)) {
-    if (!run_bars_command(b, ui, chosen, in))
-      (void)run_computer_command(chosen, ui, ComputerCommandInput{in.start, in.session}, b.dialog);
-  }
-  if (b.dialog) {
-    const kit::DialogOutcome outcome = kit::run_modal_dialog(ui, b.dialog->dialog);
-    if (outcome == kit::dialog_confirmed) confirm_computer_command(s, b.dialog->purpose);
-    if (outcome != kit::dialog_open) b.dialog.reset();
-  }
+  if (const std::uint32_t chosen = kit::popup_menu(ui, b.menu)) (void)run_bars_command(b, ui, chosen, in);
+  run_pending_dialog(b, ui, in);
   return close;
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "base/utf.h"
+#include "lan/tunnel_frame.h"
 
 namespace vv::remote {
 namespace {
@@ -121,26 +122,16 @@ MessageBytes encode_drawing_clear() {
   return out;
 }
 
+// The forward frames are the tunnel frames, carried as session messages.
 MessageBytes encode_forward_open(std::uint32_t connection, std::uint16_t port, std::string_view host) {
-  MessageBytes out = start(SessionMessageKind::ForwardOpen, 7 + host.size());
-  put_u32(out, connection);
-  put_u16(out, port);
-  out.append(host);
-  return out;
+  return lan::encode_tunnel_open(connection, port, host);
 }
 
 MessageBytes encode_forward_data(std::uint32_t connection, std::string_view payload) {
-  MessageBytes out = start(SessionMessageKind::ForwardDataOut, 5 + payload.size());
-  put_u32(out, connection);
-  out.append(payload);
-  return out;
+  return lan::encode_tunnel_data(connection, payload);
 }
 
-MessageBytes encode_forward_close(std::uint32_t connection) {
-  MessageBytes out = start(SessionMessageKind::ForwardCloseOut, 5);
-  put_u32(out, connection);
-  return out;
-}
+MessageBytes encode_forward_close(std::uint32_t connection) { return lan::encode_tunnel_close(connection); }
 
 MessageBytes encode_relay_mode(bool direct) {
   MessageBytes out = start(SessionMessageKind::RelayMode, 2);

@@ -112,6 +112,21 @@ std::string get_text(Locked<std::string>& slot) {
   return slot.value;
 }
 
+namespace {
+struct SessionSink final : fwd::MessageSink {
+  Session session;
+  explicit SessionSink(Session s) : session(std::move(s)) {}
+  void send(std::string message) override { queue_message(*session, std::move(message)); }
+  // About 8 MB of forwarded data waiting for the connection thread.
+  bool congested() const override {
+    std::lock_guard lock(session->queue_lock);
+    return session->queue.fifo.size() > 256;
+  }
+};
+}  // namespace
+
+std::shared_ptr<fwd::MessageSink> make_forward_sink(const Session& s) { return std::make_shared<SessionSink>(s); }
+
 p2p::RelaySender make_relay_sender(const Session& s) {
   return p2p::RelaySender([s](std::string message) { queue_message(*s, std::move(message)); });
 }

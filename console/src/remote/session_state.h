@@ -23,6 +23,7 @@
 
 #include "base/handle.h"
 #include "base/srw_lock.h"
+#include "fwd/port_forward.h"
 #include "h264dec/nv12_frame.h"
 #include "p2p/peer_handle.h"
 #include "remote/outgoing_queue.h"
@@ -40,10 +41,7 @@ struct Locked {
   T value{};
 };
 
-struct ForwardTable {
-  SrwLock lock;
-  std::map<std::uint32_t, SOCKET> sockets;  // connection id -> local socket
-};
+using ForwardTable = fwd::ForwardTable;
 
 struct PictureSlots {
   std::vector<DecodedTile> pending_tiles;
@@ -237,6 +235,9 @@ void append_chat_line(SessionShared& s, ChatLine line);
 // Texts under their locks.
 void set_text(Locked<std::string>& slot, std::string text);
 std::string get_text(Locked<std::string>& slot);
+
+// The forwards' view of the session's queue; it holds a reference to it.
+std::shared_ptr<fwd::MessageSink> make_forward_sink(const Session& s);
 
 // A relay sender that queues on this session; it holds a reference to it.
 p2p::RelaySender make_relay_sender(const Session& s);

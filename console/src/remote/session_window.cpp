@@ -200,23 +200,35 @@ void draw_cursor(SessionWindow& w, gfx::Renderer& r, const PictureLayout& layout
   r.context->DrawBitmap(w.cursor.Get(), dest, 1.0f, D2D1_INTERPOLATION_MODE_LINEAR);
 }
 
-// The customer's picture onto the technician's clipboard (Win+Shift+S in the
-// session, taken by the keyboard hook).
-void copy_picture(SessionWindow& w, kit::Ui& ui) {
-  gfx::Renderer& r = ui.renderer;
-  auto picture = w.pipeline.picture ? read_back_picture(w.pipeline.picture.Get(), r.device.Get(), r.immediate.Get())
-                                    : std::nullopt;
-  if (picture)  // the read-back leaves the fourth byte 0: the copy is opaque
-    for (std::size_t i = 3; i < picture->pixels.size(); i += 4) picture->pixels[i] = 0xFF;
-  if (!picture || !kit::clipboard_write_image(w.hwnd, picture->width, picture->height, picture->pixels)) {
-    kit::toast(ui, kit::ToastKind::Error, "Slike ni mogoče kopirati v odložišče.");
-    return;
+StatsSummary stats_summary(const std::deque<StatsRecord>& ring) {
+  StatsSummary out;
+  out.records = ring.size();
+  if (ring.empty()) return out;
+  for (const StatsRecord& r : ring) {
+    out.received += r.received;
+    out.decoded += r.decoded;
+    out.presented += r.presented;
+    out.mbits += r.mbits;
   }
-  {
-    std::lock_guard lock(w.session->clipboard_dedup.lock);
-    w.session->clipboard_dedup.value.ignored_sequence = GetClipboardSequenceNumber();
-  }
-  kit::toast(ui, kit::ToastKind::Success, "Slika zaslona je kopirana v odložišče.");
+  const double n = static_cast<double>(ring.size());
+  out.received /= n;
+  out.decoded /= n;
+  out.presented /= n;
+  out.mbits /= n;
+  return out;
+}
+
+BarsInput bars_input(SessionWindow& w) {
+  BarsInput in{w.start, w.session, w.session_id, w.status_line, w.hwnd, w.microphone};
+  in.read_picture = [&w]() -> std::optional<BgrxPicture> {
+    gfx::Renderer& r = w.window.ui().renderer;
+    if (!w.pipeline.picture) return std::nullopt;
+    return read_back_picture(w.pipeline.picture.Get(), r.device.Get(), r.immediate.Get());
+  };
+  in.picture_width = w.pipeline.picture_width;
+  in.picture_height = w.pipeline.picture_height;
+  in.stats = stats_summary(w.stats);
+  return in;
 }
 
 // Returns whether this frame showed a new picture.
@@ -248,7 +260,7 @@ bool frame(SessionWindow& w, kit::WindowState& ws, SteadyInstant now) {
     w.last_pointer_y = ui.input.pointer_y;
   }
   if (std::find(ui.input.keys.begin(), ui.input.keys.end(), std::uint32_t{VK_F11}) != ui.input.keys.end()) {
-    toggle_full_screen(w.hwnd, w.bars.full_screen);
+    w.bars.toggle_full_screen_next = true;
     w.bars.spanning = false;
   }
 
@@ -264,7 +276,7 @@ bool frame(SessionWindow& w, kit::WindowState& ws, SteadyInstant now) {
   in.full_screen = w.bars.full_screen.has_value();
   in.toolbar_folded = w.bars.folded;
   in.toolbar_shown = toolbar_shown(w.bars, ui);
-  in.pane_open = false;
+  in.pane_open = side_pane_open(w.bars.panes);
   in.mode = w.bars.mode;
   in.picture_width = size.width;
   in.picture_height = size.height;
@@ -289,16 +301,22 @@ bool frame(SessionWindow& w, kit::WindowState& ws, SteadyInstant now) {
   take_cursor(w, r);
   if (w.pipeline.picture_width != 0) draw_cursor(w, r, layout, size, now);
 
-  const bool overlay = w.bars.menu.has_value() || w.bars.dialog.has_value();
+  const bool overlay = w.bars.menu.has_value() || w.bars.dialog.has_value() || pane_has_keyboard(ui);
   write_locked(*w.overlay, overlay);
   w.session->local_ui_keyboard.store(overlay);
 
   if (w.pipeline.picture_width == 0 && !w.session->customer_ended.load())
     draw_waiting_card(ui, *w.session, layout.area_top / s, std::chrono::duration<double>(now - w.loop_start).count(),
                       w.animations);
-  BarsInput bars_in{w.start, w.session, w.status_line, w.hwnd, w.microphone};
+  if (w.bars.panes.terminal_toggle_next) {
+    w.bars.panes.terminal_toggle_next = false;
+    toggle_terminal_pane(w.bars.panes, ui, *w.session);
+  }
+  draw_side_pane(w.bars.panes, ui, *w.session, band_pinned(w.bars) ? toolbar_band_dips : 0.0f);
+  draw_camera_pane(w.bars.panes, ui, *w.session, band_pinned(w.bars));
+  const BarsInput bars_in = bars_input(w);
   if (draw_bars(w.bars, ui, bars_in)) w.close_requested = true;
-  if (w.session->copy_screenshot_request.exchange(false)) copy_picture(w, ui);
+  if (w.session->copy_screenshot_request.exchange(false)) copy_picture(ui, bars_in);
   clipboard_frame_step(w.session, w.hwnd, w.start.device_id, w.start.client);
   run_test_step(w.test, ui, w.hooks, w.loop_start, w.pipeline.picture_width, now);
 
@@ -446,14 +464,7 @@ void close_window(SessionWindow& w) {
   remove_open_session(w.hwnd);
   set_session_window(s, nullptr);  // from here on no thread posts to it
   s.window_closed.store(true);
-  {
-    std::lock_guard lock(s.forwards->lock);
-    for (auto& [id, sock] : s.forwards->sockets) {
-      shutdown(sock, SD_BOTH);
-      closesocket(sock);
-    }
-    s.forwards->sockets.clear();
-  }
+  fwd::close_all(*s.forwards);
   w.microphone.reset();  // waits for the capture thread
   // Destroying the window deactivates it: the keys were released above already.
   if (kit::WindowState* state = kit::window_state(w.hwnd)) state->hook = nullptr;
@@ -536,6 +547,8 @@ void run_session_window(SessionStart& start, SessionEndGuard& guard) {
   }
   kit::show_window(w.hwnd);
   w.fps = low_byte(w.hooks.fps.value_or(start.fps));
+  w.bars.quality = low_byte(start.quality);
+  w.bars.frame_rate = w.fps;
   const bool threads_started = start_threads(w);
   if (!threads_started)
     log::write(log::Level::Error, "seja", "seja " + w.session_id + ": povezave ni mogoče začeti: " +

@@ -255,12 +255,13 @@ TEST_F(Incoming, ForwardCloseClosesAKnownConnectionAndDataForUnknownIsIgnored) {
   ASSERT_NE(s, INVALID_SOCKET);
   {
     std::lock_guard lock(session->forwards->lock);
-    session->forwards->sockets[42] = s;
+    session->forwards->sockets[42] = std::make_shared<fwd::Connection>(fwd::Connection{net::Socket(s)});
   }
   handle_session_message(c, std::string("\x0D\x07\x00\x00\x00", 5) + "data");
   handle_session_message(c, std::string("\x0E\x2A\x00\x00\x00", 5));
   std::lock_guard lock(session->forwards->lock);
   EXPECT_TRUE(session->forwards->sockets.empty());
+  EXPECT_TRUE(sent().empty());  // the agent's own close is not answered
   int type = 0, len = sizeof type;
   EXPECT_EQ(getsockopt(s, SOL_SOCKET, SO_TYPE, reinterpret_cast<char*>(&type), &len), SOCKET_ERROR);  // closed
 }

@@ -1,0 +1,174 @@
+// The commands of the toolbar's menus: session messages and actions to the
+// agent, workers, notices and toasts.
+#include <mutex>
+
+#include "kit/clipboard.h"
+#include "kit/toasts.h"
+#include "remote/session_audio.h"
+#include "remote/session_bars.h"
+#include "remote/session_dialogs.h"
+#include "remote/session_menus.h"
+#include "remote/screenshot_saver.h"
+#include "remote/session_registry.h"
+#include "remote/window_input.h"
+
+namespace vv::remote {
+namespace {
+
+void set_scale(BarsState& b, kit::Ui& ui, ScaleMode mode, const char* toast) {
+  b.mode = mode;
+  kit::toast(ui, kit::ToastKind::Info, toast);
+}
+
+void set_quality(BarsState& b, SessionShared& s, std::uint8_t quality) {
+  b.quality = quality;
+  send_action(s, ActionCode::Quality, quality);
+}
+
+void set_frame_rate(BarsState& b, SessionShared& s, std::uint8_t rate) {
+  b.frame_rate = rate;
+  send_action(s, ActionCode::FrameRate, rate);
+}
+
+void flip_camera(BarsState& b, SessionShared& s) {
+  const bool on = !s.camera_on.load();
+  s.camera_on.store(on);
+  drop_camera(b.panes, s);
+  queue_view_settings(s);
+  show_notice_for(s, on ? "Stranka dobi gumb »Dovoli kamero«; brez njenega klika se kamera ne vklopi."
+                        : "Ogled kamere zaprt.",
+                  6000);
+}
+
+void save_screenshot(const BarsInput& in) {
+  auto picture = in.read_picture ? in.read_picture() : std::nullopt;
+  if (!picture) return;
+  if (!start_session_thread("remote-screenshot", [name = in.start.device_name, p = std::move(*picture), w = in.window]() mutable {
+        save_screenshot_thread(name, std::move(p), w);
+      }))
+    show_notice_for(*in.session, thread_start_error().message, 6500);
+}
+
+}  // namespace
+
+void copy_picture(kit::Ui& ui, const BarsInput& in) {
+  auto picture = in.read_picture ? in.read_picture() : std::nullopt;
+  if (picture)  // the read-back leaves the fourth byte 0: the copy is opaque
+    for (std::size_t i = 3; i < picture->pixels.size(); i += 4) picture->pixels[i] = 0xFF;
+  if (!picture || !kit::clipboard_write_image(in.window, picture->width, picture->height, picture->pixels)) {
+    kit::toast(ui, kit::ToastKind::Error, "Slike ni mogoče kopirati v odložišče.");
+    return;
+  }
+  {
+    std::lock_guard lock(in.session->clipboard_dedup.lock);
+    in.session->clipboard_dedup.value.ignored_sequence = GetClipboardSequenceNumber();
+  }
+  kit::toast(ui, kit::ToastKind::Success, "Slika zaslona je kopirana v odložišče.");
+}
+
+bool run_bars_command(BarsState& b, kit::Ui& ui, std::uint32_t c, const BarsInput& in) {
+  SessionShared& s = *in.session;
+  if (const auto preset = preset_of(c)) {
+    set_quality(b, s, preset->quality);
+    set_frame_rate(b, s, preset->frame_rate);
+    return true;
+  }
+  if (const auto quality = quality_of(c)) {
+    set_quality(b, s, *quality);
+    return true;
+  }
+  if (const auto rate = frame_rate_of(c)) {
+    set_frame_rate(b, s, *rate);
+    return true;
+  }
+  if (const auto monitor = monitor_of(c)) {
+    b.selected_monitor = *monitor;
+    send_action(s, ActionCode::SelectMonitor, *monitor);
+    return true;
+  }
+  switch (c) {
+    case command::fit: set_scale(b, ui, ScaleMode::Fit, "Slika je prilagojena oknu."); return true;
+    case command::fill: set_scale(b, ui, ScaleMode::Fill, "Slika zapolni okno z obrezanimi robovi."); return true;
+    case command::actual: set_scale(b, ui, ScaleMode::Actual, "Prikaz v pravi velikosti."); return true;
+    case command::stretch: set_scale(b, ui, ScaleMode::Stretch, "Slika zapolni celotno okno."); return true;
+    case command::refresh:
+      if (!s.connected.load()) {
+        kit::toast(ui, kit::ToastKind::Error, "Slike ni mogoče osvežiti brez povezave.");
+        return true;
+      }
+      send_action(s, ActionCode::KeyFrame, 0);
+      kit::toast(ui, kit::ToastKind::Info, "Zahteva za osvežitev slike je poslana.");
+      return true;
+    case command::transfer_auto:
+    case command::tiles_only: {
+      const bool tiles = c == command::tiles_only;
+      s.tiles_only.store(tiles);
+      queue_view_settings(s);
+      show_notice_for(s, tiles ? "Prenos: samo ploščice (brez H.264)." : "Prenos: samodejno (H.264, kjer gre).", 4000);
+      return true;
+    }
+    case command::view_only: {
+      const bool on = !s.view_only.load();
+      s.view_only.store(on);
+      if (on) release_all_keys(s);
+      kit::toast(ui, kit::ToastKind::Info, on ? "Vklopljen je samo ogled." : "Upravljanje je spet omogočeno.");
+      return true;
+    }
+    case command::type_clipboard:
+      queue_message(s, encode_message(kind_byte(SessionMessageKind::TypeOut), kit::clipboard_get_text()));
+      kit::toast(ui, kit::ToastKind::Success, "Odložišče je poslano kot tipkanje.");
+      return true;
+    case command::drawing: {
+      const bool on = !s.drawing_on.load();
+      s.drawing_on.store(on);
+      kit::toast(ui, kit::ToastKind::Info, on ? "Risanje po zaslonu stranke je vklopljeno." : "Risanje je izklopljeno.");
+      return true;
+    }
+    case command::clear_drawing:
+      queue_message(s, encode_drawing_clear());
+      kit::toast(ui, kit::ToastKind::Info, "Risba je počiščena.");
+      return true;
+    case command::release_keys:
+      release_all_keys(s);
+      kit::toast(ui, kit::ToastKind::Info, "Tipke in miška so sproščeni.");
+      return true;
+    case command::block_input:
+      send_action(s, b.input_blocked ? ActionCode::UnblockInput : ActionCode::BlockInput, 0);
+      b.input_blocked = !b.input_blocked;
+      kit::toast(ui, kit::ToastKind::Success,
+                 b.input_blocked ? "Fizični vnos stranke je blokiran." : "Fizični vnos stranke je spet omogočen.");
+      return true;
+    case command::blank_screen:
+      send_action(s, b.screen_blanked ? ActionCode::ShowScreen : ActionCode::BlankScreen, 0);
+      b.screen_blanked = !b.screen_blanked;
+      kit::toast(ui, kit::ToastKind::Success,
+                 b.screen_blanked ? "Zaslon stranke je zatemnjen." : "Zaslon stranke je spet viden.");
+      return true;
+    case command::handoff: start_collaborators(in); return true;
+    case command::terminal: b.panes.terminal_toggle_next = true; return true;
+    case command::full_screen:
+      b.toggle_full_screen_next = true;
+      b.spanning = false;
+      return true;
+    case command::span:
+      if (b.full_screen || b.spanning) {
+        if (b.full_screen) toggle_full_screen(in.window, b.full_screen);
+        b.spanning = false;
+      } else {
+        span_all_monitors(in.window, b.full_screen);
+        b.spanning = true;
+      }
+      return true;
+    case command::save_screenshot: save_screenshot(in); return true;
+    case command::copy_screenshot: copy_picture(ui, in); return true;
+    case command::diagnostics: open_diagnostics(b, in); return true;
+    case command::camera: flip_camera(b, s); return true;
+    case command::remote_desktop: start_remote_desktop(in); return true;
+    case command::port_forward: open_port_forward_dialog(b); return true;
+    case command::voice: toggle_voice(ui, in.session, in.microphone); return true;
+    default:
+      return run_computer_command(c, ui, ComputerCommandInput{in.start, in.session}, b.dialog);
+  }
+}
+
+}  // namespace vv::remote

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "base/try.h"
 #include "base/utf.h"
 #include "base/wipe.h"
 #include "log/log.h"
@@ -57,8 +58,7 @@ Result<std::string> read_body_text(HttpResponse& response) {
 }
 
 Result<Client> connect(std::string_view address) {
-  auto base = net::validate_server_url(address);
-  if (!base) return std::move(base).error();
+  VV_TRY_LET(base, net::validate_server_url(address));
   if (auto st = net::ensure_winsock(); !st) return plain_error(st.error().message);
   HttpSettings http;
   http.user_agent = user_agent;

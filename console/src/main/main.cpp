@@ -7,6 +7,7 @@
 #include "base/threads.h"
 #include "base/utf.h"
 #include "base/worker.h"
+#include "hooks/test_hooks.h"
 #include "log/export_html.h"
 #include "log/log.h"
 #include "main/cmdline_modes.h"
@@ -61,6 +62,7 @@ void set_dpi_awareness() {
 
 void main() {
   threads::mark_main_thread();
+  hooks::set_test_hooks(hooks::read_environment());
   const std::vector<std::wstring> args = command_line_args();
   const std::wstring arg1 = args.size() > 1 ? args[1] : L"";
 

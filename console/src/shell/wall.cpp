@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/files.h"
 #include "base/unicode_case.h"
 #include "device/agent_command.h"
 #include "gfx/image.h"
 #include "gfx/text.h"
+#include "hooks/test_hooks.h"
 #include "kit/toasts.h"
 #include "kit/widgets.h"
 #include "shell/fleet_draw.h"
@@ -21,12 +21,7 @@ namespace {
 const gfx::TextStyle tile_caption{12.5f, 600, 0};
 
 bool walk_pictures() {
-  static const bool on = [] {
-    bool present = false;
-    (void)files::env(L"KX_TEST_WALKPIC", &present);
-    return present;
-  }();
-  return on;
+  return hooks::test_hooks()->test_walkpic.has_value();
 }
 
 std::string percent_text(double v) { return std::to_string(static_cast<long long>(std::llround(v))) + " %"; }

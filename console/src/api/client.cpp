@@ -8,6 +8,7 @@
 #include "base/utf.h"
 #include "base/wipe.h"
 #include "log/log.h"
+#include "records/user.h"
 
 namespace vv::api {
 namespace {
@@ -217,13 +218,7 @@ UserRecord current_user(const Client& client) {
 }
 
 bool has_permission(const Client& client, std::string_view name) {
-  const UserRecord user = current_user(client);
-  if (!user.is_object()) return false;
-  auto it = user.find("permissions");
-  if (it == user.end() || !it->is_array()) return false;
-  for (const auto& p : *it)
-    if (p.is_string() && p.get_ref<const std::string&>() == name) return true;
-  return false;
+  return records::has_permission(current_user(client), name);
 }
 
 }  // namespace vv::api

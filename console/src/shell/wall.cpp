@@ -10,6 +10,7 @@
 #include "hooks/test_hooks.h"
 #include "kit/toasts.h"
 #include "kit/widgets.h"
+#include "records/user.h"
 #include "shell/fleet_draw.h"
 #include "shell/page_table.h"
 #include "shell/value_text.h"
@@ -151,7 +152,7 @@ std::optional<nlohmann::json> draw_wall(kit::Ui& ui, device::DevicePageState& w,
     w.content_height = 176;
   } else {
     const WallGrid g = wall_grid(width);
-    const bool may_connect = user_has_permission(user, "devices.connect");
+    const bool may_connect = records::has_permission(user, "devices.connect");
     float line_y = top;
     int col = 0;
     std::optional<std::string> previous_key;

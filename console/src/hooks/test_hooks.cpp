@@ -46,8 +46,16 @@ constexpr Variable variables[] = {
     {L"KX_TEST_WORK", &TestHooks::test_work},
 };
 
-std::mutex g_lock;
-std::shared_ptr<const TestHooks> g_hooks;  // guarded by g_lock
+struct Store {
+  std::mutex lock;
+  std::shared_ptr<const TestHooks> hooks;  // guarded by lock
+};
+
+// Never destroyed: detached threads still log while the process ends.
+Store& store() {
+  static Store* s = new Store();
+  return *s;
+}
 
 }  // namespace
 
@@ -62,15 +70,17 @@ TestHooks read_environment() {
 }
 
 std::shared_ptr<const TestHooks> test_hooks() {
-  std::lock_guard lock(g_lock);
-  if (!g_hooks) g_hooks = std::make_shared<const TestHooks>(read_environment());
-  return g_hooks;
+  Store& s = store();
+  std::lock_guard lock(s.lock);
+  if (!s.hooks) s.hooks = std::make_shared<const TestHooks>(read_environment());
+  return s.hooks;
 }
 
 void set_test_hooks(TestHooks hooks) {
   auto next = std::make_shared<const TestHooks>(std::move(hooks));
-  std::lock_guard lock(g_lock);
-  g_hooks = std::move(next);
+  Store& s = store();
+  std::lock_guard lock(s.lock);
+  s.hooks = std::move(next);
 }
 
 bool hidden() { return test_hooks()->hidden.has_value(); }

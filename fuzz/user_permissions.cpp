@@ -4,6 +4,7 @@
 
 #include "base/json_text.h"
 #include "fuzz_input.h"
+#include "records/user.h"
 #include "shell/page_layout.h"
 #include "shell/page_table.h"
 
@@ -19,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
            std::any_of(it->begin(), it->end(), [&](const nlohmann::json& p) { return p.is_string() && p.get<std::string>() == name; });
   };
   for (const std::string_view name : shell::permission_names) {
-    const bool held = shell::user_has_permission(*user, name);
+    const bool held = records::has_permission(*user, name);
     fuzz::require(held == listed(name), "a right is held exactly when its name is listed as a text");
     shell::ActionDescriptor a{.label = "x", .method = "POST", .path = "/api/x"};
     a.permission = name;

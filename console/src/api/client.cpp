@@ -4,9 +4,11 @@
 
 #include <utility>
 
+#include "base/try.h"
 #include "base/utf.h"
 #include "base/wipe.h"
 #include "log/log.h"
+#include "records/user.h"
 
 namespace vv::api {
 namespace {
@@ -57,8 +59,7 @@ Result<std::string> read_body_text(HttpResponse& response) {
 }
 
 Result<Client> connect(std::string_view address) {
-  auto base = net::validate_server_url(address);
-  if (!base) return std::move(base).error();
+  VV_TRY_LET(base, net::validate_server_url(address));
   if (auto st = net::ensure_winsock(); !st) return plain_error(st.error().message);
   HttpSettings http;
   http.user_agent = user_agent;
@@ -217,13 +218,7 @@ UserRecord current_user(const Client& client) {
 }
 
 bool has_permission(const Client& client, std::string_view name) {
-  const UserRecord user = current_user(client);
-  if (!user.is_object()) return false;
-  auto it = user.find("permissions");
-  if (it == user.end() || !it->is_array()) return false;
-  for (const auto& p : *it)
-    if (p.is_string() && p.get_ref<const std::string&>() == name) return true;
-  return false;
+  return records::has_permission(current_user(client), name);
 }
 
 }  // namespace vv::api

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/try.h"
 #include "base/utf.h"
 #include "base/wipe.h"
 
@@ -173,8 +174,7 @@ Result<std::string> HttpResponse::read_all(std::size_t limit) {
   if (framing_.kind == net::BodyFraming::Length) out.reserve(static_cast<std::size_t>(framing_.length));
   char buf[16384];
   for (;;) {
-    auto got = read_some(buf, sizeof buf);
-    if (!got) return std::move(got).error();
+    VV_TRY_LET(got, read_some(buf, sizeof buf));
     if (got.value() == 0) return out;
     if (out.size() + got.value() > limit) {
       conn_.reset();

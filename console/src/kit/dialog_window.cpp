@@ -3,7 +3,7 @@
 // when no window of its own can be made.
 #include <cmath>
 
-#include "base/files.h"
+#include "hooks/test_hooks.h"
 #include "kit/dialog.h"
 #include "kit/text_edit.h"
 #include "kit/ui.h"
@@ -85,9 +85,7 @@ bool dialog_window_frame(void* data, Ui& ui) {
 }
 
 DialogOutcome run_modal_dialog(Ui& owner, Dialog& d) {
-  bool hidden = false;
-  files::env(L"KX_HIDDEN", &hidden);
-  if (hidden) return dialog_body(owner, d);
+  if (hooks::hidden()) return dialog_body(owner, d);
 
   WindowOptions options;
   options.title = d.title;

@@ -7,9 +7,9 @@
 #include <algorithm>
 
 #include "a11y/snapshot.h"
-#include "base/files.h"
 #include "base/utf.h"
 #include "gfx/text.h"
+#include "hooks/test_hooks.h"
 #include "kit/frame_logic.h"
 #include "kit/ui.h"
 #include "log/log.h"
@@ -19,12 +19,6 @@ namespace {
 
 constexpr std::uint32_t max_screenshots = 2000;
 std::atomic<std::uint32_t> g_shots{0};
-
-bool env_set(const wchar_t* name) {
-  bool present = false;
-  files::env(name, &present);
-  return present;
-}
 
 void draw_tooltip(Ui& ui) {
   gfx::Renderer& r = ui.renderer;
@@ -54,10 +48,11 @@ void publish_nodes(Ui& ui) {
 }
 
 void take_screenshot(Ui& ui) {
-  bool present = false;
-  const std::wstring path = files::env(ui.renderer.composition_window ? L"KX_SHOT_LOGIN" : L"KX_SHOT", &present);
+  const auto test = hooks::test_hooks();
+  const std::optional<std::wstring>& shot = ui.renderer.composition_window ? test->shot_login : test->shot;
   // A path with a lone surrogate half is no Unicode string: nothing is saved or counted.
-  if (!present || widen(narrow(path)) != path) return;
+  if (!shot || widen(narrow(*shot)) != *shot) return;
+  const std::wstring& path = *shot;
   if (g_shots.fetch_add(1) >= max_screenshots) return;
   const Status saved = gfx::save_png(ui.renderer, path);
   if (!saved) log::event("shot failed: " + saved.error().message);
@@ -72,7 +67,8 @@ Ui new_ui(gfx::Renderer renderer, const Palette& palette) {
   ui.renderer = std::move(renderer);
   ui.palette = palette;
   ui.last_frame = std::chrono::steady_clock::now();
-  ui.screenshot_mode = env_set(L"KX_SHOT") || env_set(L"KX_SHOT_LOGIN");
+  const auto test = hooks::test_hooks();
+  ui.screenshot_mode = test->shot || test->shot_login;
   BOOL animations = TRUE;
   if (!SystemParametersInfoW(SPI_GETCLIENTAREAANIMATION, 0, &animations, 0)) animations = TRUE;
   ui.animations_on = !ui.screenshot_mode && animations;

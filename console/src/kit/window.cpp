@@ -16,6 +16,7 @@
 #include "base/files.h"
 #include "base/utf.h"
 #include "base/worker.h"
+#include "hooks/test_hooks.h"
 #include "log/log.h"
 
 namespace vv::kit {
@@ -31,12 +32,6 @@ constexpr LONG uia_root_object_id = -25;
 std::atomic<int> g_caption_button{0};
 // Window states made and not yet freed (WM_NCDESTROY frees them).
 std::atomic<std::size_t> g_live_states{0};
-
-bool env_set(const wchar_t* name) {
-  bool present = false;
-  files::env(name, &present);
-  return present;
-}
 
 // The shortest decimal form: whole numbers have no fraction.
 std::string shortest(float v) {
@@ -90,26 +85,27 @@ Result<HWND> create_window(const WindowOptions& options) {
   float dpi = 96;
   if (SUCCEEDED(GetDpiForMonitor(monitor, MDT_EFFECTIVE_DPI, &mdpi_x, &mdpi_y))) dpi = static_cast<float>(mdpi_x);
 
-  const bool hidden = env_set(L"KX_HIDDEN");
+  const auto test = hooks::test_hooks();
+  const bool hidden = test->hidden.has_value();
   FitInput fit_in;
   fit_in.min_size = options.min_size;
   fit_in.size = options.size;
   fit_in.resizable = options.resizable;
   RectI work = monitor_work_area(monitor);
   if (hidden) {
-    if (const auto w = parse_test_work(files::env(L"KX_TEST_WORK"))) {
+    if (const auto w = parse_test_work(test->test_work.value_or(L""))) {
       work = RectI{0, 0, w->w, w->h};
       fit_in.work_from_monitor = false;
     }
   }
   SizeF size = options.size;
   if (hidden) {
-    const auto test_size = parse_test_size(files::env(L"KX_TEST_SIZE"));
+    const auto test_size = parse_test_size(test->test_size.value_or(L""));
     if (test_size && options.title == "Velostran Vuvi Reriziv") {
       size = *test_size;
       fit_in.test_size = true;
     }
-    if (const auto test_dpi = parse_test_dpi(files::env(L"KX_TEST_DPI"))) {
+    if (const auto test_dpi = parse_test_dpi(test->test_dpi.value_or(L""))) {
       dpi = *test_dpi;
       fit_in.test_dpi = true;
     }
@@ -179,7 +175,7 @@ Result<HWND> create_window(const WindowOptions& options) {
 // ---- show and destroy ----
 
 void show_window(HWND window) {
-  if (env_set(L"KX_HIDDEN")) return;
+  if (hooks::hidden()) return;
   const WindowState* state = window_state(window);
   const bool maximize = state && state->fit < 1.0f && (GetWindowLongPtrW(window, GWL_STYLE) & WS_MAXIMIZEBOX);
   ShowWindow(window, maximize ? SW_SHOWMAXIMIZED : SW_SHOW);

@@ -14,6 +14,7 @@
 #include "base/files.h"
 #include "base/threads.h"
 #include "base/utf.h"
+#include "hooks/test_hooks.h"
 #include "log/log_format.h"
 
 namespace vv::log {
@@ -195,10 +196,9 @@ void install_warning(std::string message) { write(Level::Warn, "namestitev", mes
 void event(std::string_view line) {
   const EventRoute route = route_event(line);
   write(route.level, route.module, route.message);
-  bool present = false;
-  const std::wstring target = files::env(L"KX_TEST_LOG", &present);
-  if (!present || target.empty()) return;
-  HANDLE h = open_append(target);
+  const auto test = hooks::test_hooks();
+  if (!test->test_log || test->test_log->empty()) return;
+  HANDLE h = open_append(*test->test_log);
   if (h == INVALID_HANDLE_VALUE) return;
   std::string copy(line);
   copy.push_back('\n');
@@ -207,10 +207,9 @@ void event(std::string_view line) {
 }
 
 void test_exit(int code) {
-  bool present = false;
-  const std::wstring target = files::env(L"KX_TEST_EXIT", &present);
-  if (!present || target.empty()) return;
-  HANDLE h = open_append(target);
+  const auto test = hooks::test_hooks();
+  if (!test->test_exit || test->test_exit->empty()) return;
+  HANDLE h = open_append(*test->test_exit);
   if (h == INVALID_HANDLE_VALUE) return;
   write_whole(h, std::to_string(GetCurrentProcessId()) + " " + std::to_string(code) + "\n");
   CloseHandle(h);

@@ -8,6 +8,7 @@
 #include "base/threads.h"
 #include "base/utf.h"
 #include "base/worker.h"
+#include "hooks/test_hooks.h"
 #include "log/export_html.h"
 #include "log/log.h"
 #include "main/cmdline_modes.h"
@@ -74,6 +75,7 @@ void record_launches_for_tests() {
 
 void main() {
   threads::mark_main_thread();
+  hooks::set_test_hooks(hooks::read_environment());
   const std::vector<std::wstring> args = command_line_args();
   const std::wstring arg1 = args.size() > 1 ? args[1] : L"";
 

@@ -1,17 +1,15 @@
 #include "main/saved_signin.h"
 
-#include "base/files.h"
 #include "base/utf.h"
 #include "base/wipe.h"
+#include "hooks/test_hooks.h"
 #include "settings/saved_session.h"
 
 namespace vv::main {
 
 std::optional<std::string> load_saved_sign_in(const settings::Settings& settings, const std::string& server_in_effect) {
   if (!settings.remember) return std::nullopt;
-  bool test_user = false;
-  (void)files::env(L"KX_TEST_USER", &test_user);
-  if (test_user) return std::nullopt;
+  if (hooks::test_hooks()->test_user) return std::nullopt;
   auto in_effect = net::validate_server_url(server_in_effect);
   auto configured = net::validate_server_url(settings.server);
   if (!in_effect || !configured || *in_effect != *configured) return std::nullopt;

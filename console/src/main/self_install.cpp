@@ -16,6 +16,7 @@
 #include "base/files.h"
 #include "base/handle.h"
 #include "base/utf.h"
+#include "hooks/test_hooks.h"
 #include "log/log.h"
 #include "main/install_rules.h"
 #include "main/startup_facts.h"
@@ -139,10 +140,11 @@ std::optional<std::wstring> known_folder_path(const GUID& id) {
 }
 
 bool self_install(const std::vector<std::wstring>& args) {
-  bool test_present = false, hidden = false, own_data = false;
-  const std::wstring test_root = files::env(L"KX_TEST_INSTALL", &test_present);
-  const bool test = test_present && is_absolute_windows_path(test_root);
-  files::env(L"KX_HIDDEN", &hidden);
+  const auto test_hooks = hooks::test_hooks();
+  bool own_data = false;
+  const std::wstring test_root = test_hooks->test_install.value_or(L"");
+  const bool test = test_hooks->test_install && is_absolute_windows_path(test_root);
+  const bool hidden = test_hooks->hidden.has_value();
   files::env(L"RUVEDIRADORUZ_ADMIN_DATA", &own_data);
   if (!test && (hidden || own_data)) return false;
   for (std::size_t i = 1; i < args.size(); ++i)

@@ -6,11 +6,11 @@
 
 #include <cmath>
 
-#include "base/files.h"
 #include "base/utf.h"
 #include "base/wipe.h"
 #include "gfx/logo.h"
 #include "gfx/text.h"
+#include "hooks/test_hooks.h"
 #include "kit/widgets.h"
 #include "log/log.h"
 #include "main/saved_signin.h"
@@ -240,11 +240,9 @@ float form_column(kit::Ui& ui, SignInState& state) {
 
 void try_test_sign_in(kit::Ui& ui, SignInState& state) {
   if (state.test_tried || !is_local_test_server(state.server)) return;
-  bool has_user = false, has_pass = false;
-  const std::wstring user = files::env(L"KX_TEST_USER", &has_user);
-  const std::wstring pass = files::env(L"KX_TEST_PASS", &has_pass);
-  if (!has_user || !has_pass) return;
-  const std::string u = narrow(user), p = narrow(pass);
+  const auto test = hooks::test_hooks();
+  if (!test->test_user || !test->test_pass) return;
+  const std::string u = narrow(*test->test_user), p = narrow(*test->test_pass);
   // Not valid text: tried again next frame, as with a missing variable.
   if (u.find("\xEF\xBF\xBD") != std::string::npos || p.find("\xEF\xBF\xBD") != std::string::npos) return;
   state.test_tried = true;

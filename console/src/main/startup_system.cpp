@@ -11,6 +11,7 @@
 #include "base/handle.h"
 #include "base/utf.h"
 #include "base/worker.h"
+#include "hooks/test_hooks.h"
 #include "log/log.h"
 #include "main/main.h"
 
@@ -70,9 +71,7 @@ void remove_update_leftovers_thread(std::wstring old_path, std::wstring update_p
 void fatal_start_error(std::string_view what, const Error& error) {
   log::write(log::Level::Error, "okno",
              "odpiranje " + std::string(what) + " ni uspelo: " + files::hex_code(error.sys_code) + " " + error.message);
-  bool hidden = false;
-  files::env(L"KX_HIDDEN", &hidden);
-  if (hidden) return;
+  if (hooks::hidden()) return;
   const std::string text = "Konzole na tem računalniku ni bilo mogoče odpreti (napaka pri risanju " + std::string(what) +
                            ").\n\nPoskusite znova. Če se ponovi, ponovno zaženite računalnik ali posodobite gonilnik "
                            "zaslona.\n\nPodrobnosti so zapisane v dnevniku:\n" +

@@ -14,6 +14,7 @@
 
 #include <cstring>
 
+#include "base/try.h"
 #include "base/utf.h"
 #include "base/wipe.h"
 
@@ -155,8 +156,7 @@ Conn::~Conn() = default;
 
 Result<std::size_t> Conn::raw_recv(char* buf, std::size_t n, Deadline deadline) {
   if (deadline) {
-    auto ready = wait_socket(sock_.get(), false, deadline);
-    if (!ready) return std::move(ready).error();
+    VV_TRY_LET(ready, wait_socket(sock_.get(), false, deadline));
     if (!ready.value()) return timeout_error("receive");
   }
   const int got = recv(sock_.get(), buf, static_cast<int>(std::min<std::size_t>(n, 1 << 20)), 0);
@@ -172,8 +172,7 @@ Status Conn::raw_send(std::string_view data, Deadline deadline, std::size_t* sen
   *sent = 0;
   while (*sent < data.size()) {
     if (deadline) {
-      auto ready = wait_socket(sock_.get(), true, deadline);
-      if (!ready) return std::move(ready).error();
+      VV_TRY_LET(ready, wait_socket(sock_.get(), true, deadline));
       if (!ready.value()) return timeout_error("send");
     }
     const int n = send(sock_.get(), data.data() + *sent, static_cast<int>(std::min<std::size_t>(data.size() - *sent, 1 << 20)), 0);

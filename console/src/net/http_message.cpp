@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/try.h"
 #include "base/utf.h"
 
 namespace vv::net {
@@ -103,8 +104,7 @@ Result<std::optional<ResponseHead>> take_reply_head(std::string& buf) {
       if (buf.size() > kMaxHeadBytes) return make_error("malformed reply: header larger than 64 KiB");
       return std::optional<ResponseHead>();
     }
-    auto head = parse_response_head(std::string_view(buf).substr(0, end));
-    if (!head) return std::move(head).error();
+    VV_TRY_LET(head, parse_response_head(std::string_view(buf).substr(0, end)));
     buf.erase(0, end);
     if (head->status >= 100 && head->status < 200 && head->status != 101) continue;  // interim reply
     return std::optional<ResponseHead>(std::move(head).value());

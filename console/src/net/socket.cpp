@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "base/try.h"
 #include "base/utf.h"
 
 namespace vv::net {
@@ -121,7 +122,7 @@ Result<bool> wait_socket(SOCKET s, bool for_write, Deadline deadline) {
 }
 
 Result<Socket> connect_tcp(const SockAddr& addr, std::chrono::milliseconds timeout) {
-  if (auto st = ensure_winsock(); !st) return std::move(st).error();
+  VV_TRY(ensure_winsock());
   Socket s(WSASocketW(addr.family(), SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT));
   if (!s.valid()) return wsa_error("socket", WSAGetLastError());
   u_long nonblocking = 1;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 
+#include "base/try.h"
 #include "base/utf.h"
 #include "product_config.h"
 
@@ -373,8 +374,7 @@ Result<Url> parse_url(std::string_view text) {
       if (default_port(url.scheme) != static_cast<std::uint16_t>(p)) url.port = static_cast<std::uint16_t>(p);
     }
     if (!host_part.empty()) {
-      auto host = parse_host(host_part, special, url.ipv6);
-      if (!host) return host.error();
+      VV_TRY_LET(host, parse_host(host_part, special, url.ipv6));
       url.host = std::move(host.value());
     }
     std::string path(rest);

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include "base/try.h"
 #include "net/http_message.h"
 #include "net/resolver.h"
 #include "net/url.h"
@@ -40,18 +41,16 @@ Error handshake_error(std::string what) { return make_error("WebSocket handshake
 // One address: TCP, options, poll handle, TLS, handshake.
 Result<WebSocket> open_at(const SockAddr& addr, const WsTarget& target, const std::optional<std::string>& bearer,
                           bool* reached) {
-  auto sock = connect_tcp(addr, std::chrono::milliseconds(kSocketTimeoutMs));
-  if (!sock) return std::move(sock).error();
+  VV_TRY_LET(sock, connect_tcp(addr, std::chrono::milliseconds(kSocketTimeoutMs)));
   SOCKET s = sock->get();
-  if (auto st = set_option(s, IPPROTO_TCP, TCP_NODELAY, 1, "TCP_NODELAY"); !st) return std::move(st).error();
-  if (auto st = set_option(s, SOL_SOCKET, SO_RCVTIMEO, kSocketTimeoutMs, "SO_RCVTIMEO"); !st) return std::move(st).error();
-  if (auto st = set_option(s, SOL_SOCKET, SO_SNDTIMEO, kSocketTimeoutMs, "SO_SNDTIMEO"); !st) return std::move(st).error();
-  auto poll = duplicate_for_polling(s);
-  if (!poll) return std::move(poll).error();
+  VV_TRY(set_option(s, IPPROTO_TCP, TCP_NODELAY, 1, "TCP_NODELAY"));
+  VV_TRY(set_option(s, SOL_SOCKET, SO_RCVTIMEO, kSocketTimeoutMs, "SO_RCVTIMEO"));
+  VV_TRY(set_option(s, SOL_SOCKET, SO_SNDTIMEO, kSocketTimeoutMs, "SO_SNDTIMEO"));
+  VV_TRY_LET(poll, duplicate_for_polling(s));
   auto conn = std::make_unique<Conn>(std::move(sock.value()));
   if (target.tls) {
     // Each send and receive of the handshake is bounded by the socket's 6 s time-outs.
-    if (auto st = conn->start_tls(target.host, std::nullopt); !st) return std::move(st).error();
+    VV_TRY(conn->start_tls(target.host, std::nullopt));
   }
   if (reached) *reached = true;
   if (bearer && !valid_header_value("Bearer " + *bearer)) return make_error("Neveljavna prijava za dogodke.");
@@ -70,7 +69,7 @@ Result<WebSocket> open_at(const SockAddr& addr, const WsTarget& target, const st
     if (got.value() == 0) return handshake_error("the server closed the connection");
     buf.append(tmp, got.value());
   }
-  if (auto st = check_upgrade_reply(*head, key); !st) return std::move(st).error();
+  VV_TRY(check_upgrade_reply(*head, key));
   return WebSocket(std::move(conn), std::move(poll.value()), std::move(buf),
                    ntohs(reinterpret_cast<const sockaddr_in*>(&addr.storage)->sin_port));
 }
@@ -79,8 +78,7 @@ Result<WebSocket> open_at(const SockAddr& addr, const WsTarget& target, const st
 
 Result<WsTarget> websocket_target(const std::string& base, const std::string& path) {
   if (!is_request_path(path)) return make_error("Pot povezave strežnika ni veljavna.");
-  auto url = parse_url(base);
-  if (!url) return std::move(url).error();
+  VV_TRY_LET(url, parse_url(base));
   if (url->host.empty()) return make_error("manjka naslov strežnika");
   WsTarget t;
   t.tls = url->scheme == "https";
@@ -111,11 +109,9 @@ std::string websocket_handshake_request(const WsTarget& target, const std::strin
 Result<WebSocket> connect_websocket(const std::string& base, const std::string& path,
                                     const std::optional<std::string>& bearer, bool* reached) {
   if (reached) *reached = false;
-  if (auto st = ensure_winsock(); !st) return std::move(st).error();
-  auto target = websocket_target(base, path);
-  if (!target) return std::move(target).error();
-  auto addrs = resolve_server_address(target->host_port);
-  if (!addrs) return std::move(addrs).error();
+  VV_TRY(ensure_winsock());
+  VV_TRY_LET(target, websocket_target(base, path));
+  VV_TRY_LET(addrs, resolve_server_address(target->host_port));
   Error last = make_error("Strežnik za sejo ni dosegljiv.");
   for (const auto& addr : addrs.value()) {
     auto ws = open_at(addr, *target, bearer, reached);

@@ -13,6 +13,7 @@
 #include "base/files.h"
 #include "base/handle.h"
 #include "base/utf.h"
+#include "hooks/test_hooks.h"
 #include "log/log.h"
 #include "p2p/host_filter.h"
 #include "product_config.h"
@@ -172,10 +173,9 @@ class SystemPeerEnv final : public PeerSystem {
 
 PeerSettings read_peer_settings() {
   PeerSettings s;
-  (void)files::env(L"KX_NO_P2P", &s.no_p2p);
-  bool test_stun = false;
-  const std::wstring host = files::env(L"KX_TEST_STUN", &test_stun);
-  s.stun_host = test_stun ? narrow(host) : std::string(VV_STUN_HOST);
+  const auto test = hooks::test_hooks();
+  s.no_p2p = test->no_p2p.has_value();
+  s.stun_host = test->test_stun ? narrow(*test->test_stun) : std::string(VV_STUN_HOST);
   return s;
 }
 

@@ -9,9 +9,9 @@
 
 #include <thread>
 
-#include "base/files.h"
 #include "base/utf.h"
 #include "base/wipe.h"
+#include "hooks/test_hooks.h"
 #include "log/log.h"
 #include "net/socket.h"
 #include "net/websocket.h"
@@ -62,10 +62,8 @@ void after_open(Thread& t) {
   send_action(s, ActionCode::FrameRate, t.in.fps);
   s.send_clipboard_after_connect.store(true);
   signal_render(s.render_event);
-  bool present = false;
-  const std::wstring screen = files::env(L"KX_TEST_SCREEN", &present);
-  if (present) {
-    if (auto monitor = parse_test_screen(narrow(screen))) send_action(s, ActionCode::SelectMonitor, *monitor);
+  if (const auto test = hooks::test_hooks(); test->test_screen) {
+    if (auto monitor = parse_test_screen(narrow(*test->test_screen))) send_action(s, ActionCode::SelectMonitor, *monitor);
   }
   s.picture_kind.store(static_cast<std::uint8_t>(PictureKind::None));
   t.next_ping = Clock::now();

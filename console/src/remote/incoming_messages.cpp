@@ -7,8 +7,8 @@
 #include <ctime>
 #include <mutex>
 
-#include "base/files.h"
 #include "gfx/image.h"
+#include "hooks/test_hooks.h"
 #include "log/log.h"
 #include "remote/session_audio.h"
 #include "remote/session_registry.h"
@@ -65,9 +65,7 @@ void handle_chat(DecodeContext& c, std::string_view m) {
   auto text = decode_text(m, chat_line_limit, false);
   if (!text) return;
   append_chat_line(*c.session, ChatLine{std::move(*text), false, local_hour_minute()});
-  bool hidden = false;
-  files::env(L"KX_HIDDEN", &hidden);
-  if (!hidden) MessageBeep(MB_ICONINFORMATION);
+  if (!hooks::hidden()) MessageBeep(MB_ICONINFORMATION);
   wake(c);
 }
 

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "api/request_path.h"
+#include "base/json_fields.h"
 #include "base/srw_lock.h"
 #include "base/threads.h"
 #include "base/wipe.h"
@@ -17,12 +18,6 @@ namespace vv::remote {
 namespace {
 
 bool is_same_generation(std::uint64_t generation) { return same_signin(generation); }
-
-std::string json_string(const nlohmann::json& v, const char* key) {
-  if (!v.is_object()) return {};
-  auto it = v.find(key);
-  return it != v.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
 
 }  // namespace
 
@@ -131,7 +126,7 @@ void end_session(SessionEndGuard& guard, std::string reason) {
 
 void open_session_window(api::Client client, nlohmann::json description, std::string device_name,
                          std::string device_id, std::int64_t quality, std::int64_t fps, std::uint64_t generation) {
-  const std::string session_id = json_string(description, "sessionId");
+  const std::string session_id = json_field_text(description, "sessionId");
   log::write(log::Level::Info, "seja",
              "seja " + session_id + " odprta: naprava " + device_name + " (" + device_id + "), kakovost " +
                  std::to_string(quality) + " %, " + std::to_string(fps) + " sl./s");
@@ -212,7 +207,7 @@ void reconnect_after_restart_thread(std::string device_id, std::string device_na
       std::string state;
       if (device && device->is_object()) {
         auto it = device->find("summary");
-        if (it != device->end()) state = json_string(*it, "state");
+        if (it != device->end()) state = json_field_text(*it, "state");
       }
       const bool on_line = state == "Online" || state == "Busy";
       if (on_line && (s >= 91 || was_down)) break;

@@ -2,10 +2,10 @@
 
 #include <mutex>
 
-#include "base/files.h"
 #include "base/utf.h"
 #include "base/worker.h"
 #include "h264dec/h264dec.h"
+#include "hooks/test_hooks.h"
 #include "log/log.h"
 
 namespace vv::remote {
@@ -18,9 +18,7 @@ SessionShared::SessionShared(OwnedHandle event, bool dry_run)
 
 Session new_session_state(OwnedHandle render_event, bool dry_run_input) {
   auto s = std::make_shared<SessionShared>(std::move(render_event), dry_run_input);
-  bool sound = false;
-  files::env(L"KX_TEST_SOUND", &sound);
-  s->sound_on.store(sound);
+  s->sound_on.store(hooks::test_hooks()->test_sound.has_value());
   return s;
 }
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <mutex>
 
-#include "base/files.h"
 #include "base/utf.h"
+#include "hooks/test_hooks.h"
 #include "kit/widget_id.h"
 #include "log/log.h"
 
@@ -13,13 +13,6 @@ namespace vv::remote {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::optional<std::wstring> env_value(const wchar_t* name) {
-  bool present = false;
-  std::wstring v = files::env(name, &present);
-  if (!present) return std::nullopt;
-  return v;
-}
 
 // The picture rectangle's values as whole numbers when they are whole.
 std::string number_text(float v) {
@@ -65,14 +58,15 @@ std::optional<std::int64_t> parse_signed(std::string_view text) {
 }
 
 SessionTestHooks read_session_test_hooks() {
+  const auto test = hooks::test_hooks();
   SessionTestHooks h;
-  h.input = env_value(L"KX_TEST_INPUT").has_value();
-  if (auto v = env_value(L"KX_TEST_REMOTE_SCRIPT")) h.script = narrow(*v);
-  h.shot_tools = env_value(L"KX_SHOT_TOOLS");
-  h.shot_remote = env_value(L"KX_SHOT_REMOTE");
-  if (auto v = env_value(L"KX_TEST_SECONDS")) h.seconds = parse_unsigned(narrow(*v));
-  if (auto v = env_value(L"KX_TEST_PLACE")) h.place = widen(narrow(*v)) == *v;  // valid text only
-  if (auto v = env_value(L"KX_TEST_FPS")) h.fps = parse_signed(narrow(*v));
+  h.input = test->test_input.has_value();
+  if (const auto& v = test->test_remote_script) h.script = narrow(*v);
+  h.shot_tools = test->shot_tools;
+  h.shot_remote = test->shot_remote;
+  if (const auto& v = test->test_seconds) h.seconds = parse_unsigned(narrow(*v));
+  if (const auto& v = test->test_place) h.place = widen(narrow(*v)) == *v;  // valid text only
+  if (const auto& v = test->test_fps) h.fps = parse_signed(narrow(*v));
   return h;
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/files.h"
 #include "base/utf.h"
+#include "hooks/test_hooks.h"
 #include "net/url.h"
 #include "product_config.h"
 #include "settings/settings.h"
@@ -13,19 +14,15 @@ std::wstring data_dir() { return files::data_folder(); }
 std::string builtin_server_url() { return std::string("https://") + VV_DEFAULT_SERVER_HOST + ":8443"; }
 
 std::string default_server_url() {
-  bool present = false;
-  const std::wstring test = files::env(L"KX_TEST_SERVER", &present);
-  if (present) {
-    const std::string text = narrow(test);
+  if (const auto test = hooks::test_hooks(); test->test_server) {
+    const std::string text = narrow(*test->test_server);
     if (text.find("\xEF\xBF\xBD") == std::string::npos && text.size() > 8) return text;
   }
   return builtin_server_url();
 }
 
 std::string server_in_effect(const Settings& settings) {
-  bool test = false;
-  (void)files::env(L"KX_TEST_SERVER", &test);
-  if (test) return default_server_url();
+  if (hooks::test_hooks()->test_server) return default_server_url();
   if (auto url = net::validate_server_url(settings.server)) return *url;
   return default_server_url();
 }

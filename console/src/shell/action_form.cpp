@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/json_fields.h"
 #include "base/unicode_case.h"
 #include "shell/action_body.h"
 #include "shell/permission_checklist.h"
@@ -16,12 +17,6 @@ std::string_view trim(std::string_view s) {
   while (!s.empty() && blank(s.front())) s.remove_prefix(1);
   while (!s.empty() && blank(s.back())) s.remove_suffix(1);
   return s;
-}
-
-std::string text_member(const json& object, std::string_view key) {
-  if (!object.is_object()) return {};
-  const auto it = object.find(key);
-  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
 bool is_group(const json& entry) {
@@ -103,7 +98,7 @@ Widget widget_for(const ActionDescriptor& action, std::string_view kind, std::sp
 std::string form_title(const ActionDescriptor& action, const json* row) {
   if (action.method == "PUT") {
     if (action.path == "/api/devices/{dev}") {
-      const std::string name = row ? text_member(*row, "displayName") : std::string();
+      const std::string name = row ? json_field_text(*row, "displayName") : std::string();
       return (std::string_view(action.label).starts_with("Napredno") ? "Napredno: " : "Uredi ") + name;
     }
     std::optional<std::string> name;
@@ -148,7 +143,7 @@ std::optional<json> next_group_entry(std::span<const json> entries, std::size_t&
 kit::ChoiceOptions parse_pick_options(std::span<const json> objects, std::string_view label_key) {
   kit::ChoiceOptions out;
   out.reserve(objects.size());
-  for (const json& o : objects) out.emplace_back(text_member(o, "id"), text_member(o, label_key));
+  for (const json& o : objects) out.emplace_back(json_field_text(o, "id"), json_field_text(o, label_key));
   return out;
 }
 
@@ -161,7 +156,7 @@ kit::ChoiceOptions pick_options_from_strings(std::span<const std::string_view> t
 kit::ChoiceOptions company_options(std::span<const json> customers) {
   std::vector<std::pair<std::string, std::string>> names;  // (lower case, name)
   for (const json& c : customers) {
-    const std::string name(trim(text_member(c, "company")));
+    const std::string name(trim(json_field_text(c, "company")));
     if (!name.empty()) names.emplace_back(unicode_lower(name), name);
   }
   std::stable_sort(names.begin(), names.end(), [](const auto& a, const auto& b) { return a.first < b.first; });

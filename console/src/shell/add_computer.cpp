@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "base/json_fields.h"
 #include "shell/action_form.h"
 #include "shell/value_text.h"
 
@@ -9,12 +10,6 @@ namespace vv::shell {
 namespace {
 
 using json = nlohmann::json;
-
-std::string text_of(const json& object, const char* key) {
-  if (!object.is_object()) return {};
-  const auto it = object.find(key);
-  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
 
 const std::string& answer(const std::vector<kit::DialogField>& fields, std::string_view key) {
   static const std::string none;
@@ -94,10 +89,10 @@ JobBox make_install_link_job(api::Client client, const std::vector<kit::DialogFi
 }
 
 kit::Dialog enrollment_result_text(const json& reply) {
-  std::string link = text_of(reply, "installUrl");
-  if (link.empty()) link = text_of(reply, "installerFileName");
+  std::string link = json_field_text(reply, "installUrl");
+  if (link.empty()) link = json_field_text(reply, "installerFileName");
   const json token = reply.is_object() && reply.contains("token") ? reply["token"] : json();
-  std::string expires = text_of(token, "expiresAt").substr(0, 16);
+  std::string expires = json_field_text(token, "expiresAt").substr(0, 16);
   for (char& c : expires)
     if (c == 'T') c = ' ';
   const json max_uses = token.is_object() && token.contains("maxUses") ? token["maxUses"] : json();
@@ -108,7 +103,7 @@ kit::Dialog enrollment_result_text(const json& reply) {
                  "sam pojavi med napravami.",
                  std::move(link)),
       copy_field("b", "Če namešča splošni program s strani " + api::web_fallback_base + ", ji povejte to kodo:",
-                 text_of(reply, "code")),
+                 json_field_text(reply, "code")),
       copy_field("c", "Velja do " + expires + " za " + max_uses.dump() + " namestitev.", ""),
   };
   return d;
@@ -116,7 +111,7 @@ kit::Dialog enrollment_result_text(const json& reply) {
 
 kit::Dialog show_api_key_result(const json& reply, bool copied) {
   const json key = reply.is_object() && reply.contains("key") ? reply["key"] : json();
-  std::string name = text_of(key, "name");
+  std::string name = json_field_text(key, "name");
   if (name.empty() && !(key.is_object() && key.contains("name") && key["name"].is_string())) name = "API ključ";
   const std::size_t count =
       key.is_object() && key.contains("permissions") && key["permissions"].is_array() ? key["permissions"].size() : 0;
@@ -131,7 +126,7 @@ kit::Dialog show_api_key_result(const json& reply, bool copied) {
                                     note + "\nSkrivnost se pokaže samo zdaj. Če jo izgubite, ključ prekličite in "
                                            "ustvarite novega.");
   d.confirm_label = "Zapri";
-  d.fields = {copy_field("secret", "Skrivnost ključa", text_of(reply, "secret"))};
+  d.fields = {copy_field("secret", "Skrivnost ključa", json_field_text(reply, "secret"))};
   return d;
 }
 

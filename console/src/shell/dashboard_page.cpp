@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "base/json_fields.h"
 #include "base/utf.h"
 #include "gfx/text.h"
 #include "shell/device_state.h"
@@ -22,12 +23,6 @@ const gfx::TextStyle card_heading{15, 600, 0};
 const gfx::TextStyle row_title{13, 600, 0};
 const gfx::TextStyle detail_text{12, 400, 0};
 const gfx::TextStyle small_text{12.5f, 400, 0};
-
-std::string text_of(const json& object, std::string_view key) {
-  if (!object.is_object()) return {};
-  auto it = object.find(key);
-  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
 
 const json& list_of(const json& object, std::string_view key) {
   static const json none = json::array();
@@ -179,7 +174,7 @@ void draw_dashboard(kit::Ui& ui, DashboardView& view, const DashboardSummary& su
     float row_y = ly + 52;
     for (std::size_t i : unhealthy) {
       const json& d = recent[i];
-      const std::string health = text_of(d, "health");
+      const std::string health = json_field_text(d, "health");
       gfx::fill_dot(r, lx + 26, row_y + 12, state_colour(p, health));
       gfx::draw_text(r, name_and_customer(d), {lx + 40, row_y, col_w * 0.55f, 24}, row_title, p.text, gfx::align_left);
       const std::string right_text =
@@ -201,7 +196,7 @@ void draw_dashboard(kit::Ui& ui, DashboardView& view, const DashboardSummary& su
     // Drawn after the rows' heights are known: the card goes under them.
     std::vector<float> heights;
     for (const json& c : components)
-      heights.push_back(std::max(gfx::measure_wrapped_height(r, text_of(c, "detail"), small_text), 18.0f) + 7);
+      heights.push_back(std::max(gfx::measure_wrapped_height(r, json_field_text(c, "detail"), small_text), 18.0f) + 7);
     float h = 52;
     for (float hh : heights) h += hh;
     h += 36;
@@ -209,16 +204,16 @@ void draw_dashboard(kit::Ui& ui, DashboardView& view, const DashboardSummary& su
     gfx::draw_text(r, "Strežnik", {lx + 20, start + 14, col_w - 40, 24}, card_heading, p.text, gfx::align_left);
     for (std::size_t i = 0; i < components.size(); ++i) {
       const json& c = components[i];
-      gfx::fill_dot(r, lx + 26, row_y + 9, state_colour(p, text_of(c, "status")));
+      gfx::fill_dot(r, lx + 26, row_y + 9, state_colour(p, json_field_text(c, "status")));
       gfx::draw_text(r, component_caption(c), {lx + 40, row_y, 190, 18}, row_title, p.text, gfx::align_left);
-      gfx::draw_paragraph(r, text_of(c, "detail"), lx + 234, row_y, std::max(col_w - 254, 40.0f), small_text,
+      gfx::draw_paragraph(r, json_field_text(c, "detail"), lx + 234, row_y, std::max(col_w - 254, 40.0f), small_text,
                           p.text_muted, 0);
       row_y += heights[i];
     }
     std::string started;
-    if (health) started = local_time_text(text_of(*health, "startedAt"), false).value_or("");
+    if (health) started = local_time_text(json_field_text(*health, "startedAt"), false).value_or("");
     gfx::draw_text(r,
-                   "Različica strežnika " + (health ? text_of(*health, "serverVersion") : std::string()) +
+                   "Različica strežnika " + (health ? json_field_text(*health, "serverVersion") : std::string()) +
                        " · teče od " + started,
                    {lx + 20, row_y + 4, col_w - 40, 20}, detail_text, p.text_muted, gfx::align_left);
     ly = start + h + 16;
@@ -231,7 +226,7 @@ void draw_dashboard(kit::Ui& ui, DashboardView& view, const DashboardSummary& su
                              ? &summary["lastBackup"]
                              : nullptr;
     if (backup) {
-      const std::string status = text_of(*backup, "status");
+      const std::string status = json_field_text(*backup, "status");
       const bool failed = status == "Failed" || status == "Corrupted";
       gfx::fill_dot(r, lx + 26, ly + 58, failed ? p.danger : p.success);
       const json status_value = backup->contains("status") ? (*backup)["status"] : json();
@@ -252,8 +247,8 @@ void draw_dashboard(kit::Ui& ui, DashboardView& view, const DashboardSummary& su
     gfx::draw_text(r, "Nedavne seje", {rx + 20, ry + 14, col_w - 40, 24}, card_heading, p.text, gfx::align_left);
     float row_y = ry + 52;
     for (const json& s : sessions) {
-      const std::string user = text_of(s, "userName");
-      const std::string name = text_of(s, "deviceName");
+      const std::string user = json_field_text(s, "userName");
+      const std::string name = json_field_text(s, "deviceName");
       gfx::draw_text(r, !trim_blanks(user).empty() ? name + " · " + user : name, {rx + 20, row_y, col_w * 0.6f, 24},
                      row_title, p.text, gfx::align_left);
       gfx::draw_text(r, session_duration_text(s), {rx + col_w * 0.6f, row_y, col_w * 0.4f - 20, 24}, detail_text,
@@ -271,7 +266,7 @@ void draw_dashboard(kit::Ui& ui, DashboardView& view, const DashboardSummary& su
                    gfx::align_left);
     float row_y = ry + 52;
     for (const json& d : recent) {
-      gfx::fill_dot(r, rx + 26, row_y + 12, state_colour(p, text_of(d, "state")));
+      gfx::fill_dot(r, rx + 26, row_y + 12, state_colour(p, json_field_text(d, "state")));
       gfx::draw_text(r, name_and_customer(d), {rx + 40, row_y, col_w * 0.6f - 20, 24}, row_title, p.text,
                      gfx::align_left);
       const json seen = d.is_object() && d.contains("lastSeenAt") ? d["lastSeenAt"] : json();

@@ -4,7 +4,7 @@
 
 #include <mutex>
 
-#include "base/files.h"
+#include "hooks/test_hooks.h"
 
 namespace vv::shell {
 namespace {
@@ -47,9 +47,9 @@ std::vector<std::wstring> open_files_dialog(HWND owner, std::wstring_view title,
     std::lock_guard<std::mutex> lock(hook_lock);
     if (hook()) return hook()(title, filter);
   }
-  bool scripted = false;
-  const std::wstring files = files::env(L"KX_TEST_FILES", &scripted);
-  if (scripted) {
+  const auto test = hooks::test_hooks();
+  if (test->test_files) {
+    const std::wstring& files = *test->test_files;
     std::vector<std::wstring> out;
     std::size_t start = 0;
     while (start <= files.size()) {
@@ -60,9 +60,7 @@ std::vector<std::wstring> open_files_dialog(HWND owner, std::wstring_view title,
     }
     return out;
   }
-  bool hidden = false;
-  (void)files::env(L"KX_HIDDEN", &hidden);
-  if (hidden) return {};
+  if (test->hidden) return {};
   std::wstring filter_text;
   filter_text.append(filter.name).push_back(L'\0');
   filter_text.append(filter.pattern).push_back(L'\0');

@@ -2,18 +2,13 @@
 
 #include <thread>
 
+#include "base/json_fields.h"
 #include "base/worker.h"
 #include "log/log.h"
 #include "shell/request_workers.h"
 
 namespace vv::shell {
 namespace {
-
-std::string text_of(const nlohmann::json& v, const char* key) {
-  if (!v.is_object()) return {};
-  auto it = v.find(key);
-  return it != v.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
 
 bool still_pending(const nlohmann::json& reply) {
   if (!reply.is_object()) return false;
@@ -28,7 +23,7 @@ JoinReply join_request_status(const api::Client& client, const std::string& devi
   if (!path) return path.error();
   api::ApiResult reply = api::request(client, "POST", path.value());
   if (!reply) return std::move(reply).error();
-  const std::string id = text_of(reply.value(), "id");
+  const std::string id = json_field_text(reply.value(), "id");
   log::event("join requested " + id);
   // A reply without an id is polled as the server gave it: an empty last segment.
   std::string poll_path = "/api/join-requests/";
@@ -47,7 +42,7 @@ JoinReply join_request_status(const api::Client& client, const std::string& devi
     if (!polled) return std::move(polled).error();
     latest = std::move(polled).value();
   }
-  return text_of(latest, "status");
+  return json_field_text(latest, "status");
 }
 
 void request_join_session(api::Client client, std::string device_id, SharedChannel<JoinReply> reply, HWND window) {

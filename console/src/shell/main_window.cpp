@@ -6,6 +6,7 @@
 #include "base/files.h"
 #include "base/utf.h"
 #include "base/worker.h"
+#include "hooks/test_hooks.h"
 #include "kit/ui_window.h"
 #include "log/log.h"
 #include "settings/saved_session.h"
@@ -73,11 +74,8 @@ Result<bool> run_shell(api::Client client, settings::Settings& settings) {
     s.nav_index = start_position(s.test_hooks.page, start_label(settings), s.user);
     if (s.test_hooks.palette) s.palette.query = std::string();
     s.animations = client_animations();
-    {
-      bool present = false;
-      const std::wstring wanted = files::env(L"KX_TEST_CONNECT", &present);
-      if (present && !wanted.empty()) s.device_list.test_connect = narrow(wanted);
-    }
+    if (const auto test = hooks::test_hooks(); test->test_connect && !test->test_connect->empty())
+      s.device_list.test_connect = narrow(*test->test_connect);
     // Never joined: its stop flag ends it once a request under way has finished.
     if (!start_detached("", [realtime = s.realtime, client, w = window.hwnd()] { realtime_thread(realtime, client, w); }))
       log::event("realtime: nit za sprotna obvestila se ni zagnala");

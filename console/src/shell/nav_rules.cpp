@@ -1,5 +1,7 @@
 #include "shell/nav_rules.h"
 
+#include "records/user.h"
+
 #include <algorithm>
 
 namespace vv::shell {
@@ -16,17 +18,8 @@ const std::array<ViewPreset, 3> view_presets{{
     {"all", "Vse", "Naprave", nav_sections},
 }};
 
-bool user_holds(const nlohmann::json& user, std::string_view permission) {
-  if (!user.is_object()) return false;
-  const auto it = user.find("permissions");
-  if (it == user.end() || !it->is_array()) return false;
-  return std::any_of(it->begin(), it->end(), [&](const nlohmann::json& p) {
-    return p.is_string() && p.get_ref<const std::string&>() == permission;
-  });
-}
-
 bool entry_permitted(const NavEntry& entry, const nlohmann::json& user) {
-  return entry.permission.empty() || user_holds(user, entry.permission);
+  return entry.permission.empty() || records::has_permission(user, entry.permission);
 }
 
 std::optional<std::size_t> find_permitted_nav_entry(std::span<const NavEntry> entries, std::string_view label,

@@ -36,8 +36,6 @@ inline constexpr std::array<std::size_t, 9> ctrl_digit_pages{0, 1, 2, 3, 5, 8, 1
 // The mirroring receiver's entry, shown only while the server offers it.
 inline constexpr std::string_view receiver_label = "Ravik";
 
-// The user record's "permissions" array holds the name as a text.
-bool user_holds(const nlohmann::json& user, std::string_view permission);
 // Empty permission, or one the user holds.
 bool entry_permitted(const NavEntry& entry, const nlohmann::json& user);
 

@@ -14,6 +14,7 @@
 #include "kit/table.h"
 #include "kit/widget_draw.h"
 #include "kit/widgets.h"
+#include "records/user.h"
 #include "shell/account_card.h"
 #include "shell/action_body.h"
 #include "shell/device_edit.h"
@@ -560,9 +561,9 @@ float draw_device_header(Frame& f, const json* device, std::optional<ConnectRequ
   const float title_left = f.left + 140;
   // Right to left from "Več ▾"; "Uredi" and "Napredno" open the edit forms with the record's answers of this moment.
   // An edit started before the changed record is in would send the old values back.
-  const bool may_edit = user_holds(f.user, "devices.edit") && !f.s.record_refreshing;
+  const bool may_edit = records::has_permission(f.user, "devices.edit") && !f.s.record_refreshing;
   const std::string state = text("state");
-  const bool may_wake = user_holds(f.user, "devices.wake") && state != "Online" && state != "Busy";
+  const bool may_wake = records::has_permission(f.user, "devices.wake") && state != "Online" && state != "Busy";
   // The buttons share the title row while the title keeps 200 DIPs; else they take a row of their own.
   const std::string more = "Več \u25BE";
   const float more_w = caption_width(ui, more, button_caption) + 33;

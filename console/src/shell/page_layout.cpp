@@ -4,6 +4,7 @@
 #include <array>
 
 #include "base/product.h"
+#include "records/user.h"
 
 namespace vv::shell {
 namespace {
@@ -28,13 +29,7 @@ PageLayout page_layout(const PageDescriptor& page) {
 }
 
 bool action_permitted(const ActionDescriptor& action, const nlohmann::json& user) {
-  if (action.permission.empty()) return true;
-  if (!user.is_object()) return false;
-  const auto it = user.find("permissions");
-  if (it == user.end() || !it->is_array()) return false;
-  return std::any_of(it->begin(), it->end(), [&](const nlohmann::json& p) {
-    return p.is_string() && p.get_ref<const std::string&>() == action.permission;
-  });
+  return action.permission.empty() || records::has_permission(user, action.permission);
 }
 
 char32_t action_icon(const ActionDescriptor& a) {

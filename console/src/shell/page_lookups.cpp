@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "base/panic.h"
+#include "records/user.h"
 #include "shell/page_table.h"
 
 namespace vv::shell {
@@ -107,18 +108,9 @@ std::optional<std::string> next_role_caption(const nlohmann::json& roles, std::s
   return std::nullopt;
 }
 
-bool user_has_permission(const nlohmann::json& user, std::string_view name) {
-  if (!user.is_object()) return false;
-  const auto it = user.find("permissions");
-  if (it == user.end() || !it->is_array()) return false;
-  return std::any_of(it->begin(), it->end(), [&](const nlohmann::json& p) {
-    return p.is_string() && p.get_ref<const std::string&>() == name;
-  });
-}
-
 std::optional<PermittedItem> next_permitted_action(std::span<const ActionDescriptor> actions,
                                                    const nlohmann::json& user, std::size_t& position) {
-  const auto holds = [&](std::string_view name) { return user_has_permission(user, name); };
+  const auto holds = [&](std::string_view name) { return records::has_permission(user, name); };
   while (position < actions.size()) {
     const ActionDescriptor& a = actions[position++];
     if (a.label == "SEP") return PermittedItem{"", 0};

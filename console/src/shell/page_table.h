@@ -99,8 +99,6 @@ struct PermittedItem {
   std::string_view label;  // empty for a separator
   std::uint32_t id = 0;    // position + 1; 0 for a separator
 };
-// The user's "permissions" array holds the name as a text.
-bool user_has_permission(const nlohmann::json& user, std::string_view name);
 // Walks actions from *position: the next action the user may run (empty
 // permission, or a text of "permissions" equal to it); "SEP" gives a separator.
 std::optional<PermittedItem> next_permitted_action(std::span<const ActionDescriptor> actions,

@@ -6,6 +6,7 @@
 #include "gfx/text.h"
 #include "kit/widgets.h"
 #include "kit/window_math.h"
+#include "records/user.h"
 #include "shell/fleet_draw.h"
 #include "shell/page_table.h"
 #include "shell/value_text.h"
@@ -147,7 +148,7 @@ void palette_step(kit::Ui& ui, PaletteState& p, const std::vector<nlohmann::json
     notes_mode(ui, p, x, client, window);
     return;
   }
-  const bool may_view = user_has_permission(user, "devices.view");
+  const bool may_view = records::has_permission(user, "devices.view");
   if (may_view) {
     bool notes = false;
     button(ui, "pal.notes", gfx::Rect{x + 508, 84, 98, 42}, "Opombe", kit::ButtonStyle::Normal, true, notes);

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 
+#include "base/json_fields.h"
 #include "base/unicode_case.h"
 #include "base/utf.h"
+#include "records/user.h"
 #include "shell/page_table.h"
 #include "shell/value_text.h"
 
@@ -26,11 +28,6 @@ constexpr PalettePageWords page_words_table[] = {
     {"Uporabniki", users_words},
     {"Vpogledi", insights_words},
 };
-
-std::string text_of(const nlohmann::json& row, const char* key) {
-  const auto it = row.find(key);
-  return it != row.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
 
 bool is_white(char32_t c) {
   return c == U' ' || (c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0xA0 || c == 0x1680 ||
@@ -69,25 +66,25 @@ std::optional<int> match_rank(std::string_view folded_query, std::string_view ti
 std::optional<PaletteDeviceHit> next_palette_device_hit(const std::vector<nlohmann::json>& rows,
                                                         std::string_view folded_query, const nlohmann::json& user,
                                                         std::size_t& position) {
-  const bool may_connect = user_has_permission(user, "devices.connect");
+  const bool may_connect = records::has_permission(user, "devices.connect");
   while (position < rows.size()) {
     const nlohmann::json& row = rows[position++];
     if (!row.is_object()) continue;
     const auto id = row.find("id");
     const auto name = row.find("displayName");
     if (id == row.end() || !id->is_string() || name == row.end() || !name->is_string()) continue;
-    const std::array<std::string, 3> extras{id->get<std::string>(), text_of(row, "hostname"),
-                                            text_of(row, "customerName")};
+    const std::array<std::string, 3> extras{id->get<std::string>(), json_field_text(row, "hostname"),
+                                            json_field_text(row, "customerName")};
     const std::optional<int> rank = match_rank(folded_query, name->get_ref<const std::string&>(), extras);
     if (!rank) continue;
     bool online = false;
     if (may_connect) {
       const auto disabled = row.find("isDisabled");
       const bool is_disabled = disabled != row.end() && disabled->is_boolean() && disabled->get<bool>();
-      const std::string state = text_of(row, "state");
+      const std::string state = json_field_text(row, "state");
       online = !is_disabled && (state == "Online" || state == "Busy");
     }
-    return PaletteDeviceHit{id->get<std::string>(), name->get<std::string>(), text_of(row, "customerName"), *rank,
+    return PaletteDeviceHit{id->get<std::string>(), name->get<std::string>(), json_field_text(row, "customerName"), *rank,
                             online};
   }
   return std::nullopt;
@@ -98,7 +95,7 @@ std::optional<PalettePageHit> next_palette_page_hit(std::string_view folded_quer
   while (position < nav_table.size()) {
     const std::size_t at = position++;
     const NavEntry& entry = nav_table[at];
-    if (!entry.permission.empty() && !user_has_permission(user, entry.permission)) continue;
+    if (!entry.permission.empty() && !records::has_permission(user, entry.permission)) continue;
     if (entry.label == "Ravik" && !ravik_offered) continue;
     std::vector<std::string> extras;
     for (const PalettePageWords& w : palette_page_words)
@@ -112,7 +109,7 @@ const PaletteAction* next_permitted_palette_hit(std::string_view folded_query, c
                                                 std::size_t& position) {
   while (position < palette_actions.size()) {
     const PaletteAction& a = palette_actions[position++];
-    if (!user_has_permission(user, a.permission)) continue;
+    if (!records::has_permission(user, a.permission)) continue;
     const std::array<std::string, 1> extras{std::string(a.extra)};
     if (match_rank(folded_query, a.title, extras)) return &a;
   }

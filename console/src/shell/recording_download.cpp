@@ -2,6 +2,7 @@
 
 #include "api/request_path.h"
 #include "base/files.h"
+#include "base/try.h"
 #include "base/worker.h"
 #include "remote/recording_reader.h"
 
@@ -20,8 +21,7 @@ std::wstring scratch_path() {
 Result<files::File> download_recording(const std::string& session_id, const api::Client& client) {
   Result<std::string> path = api::id_path("/api/sessions/{id}/recording", session_id);
   if (!path) return path.error();
-  auto file = files::File::create_scratch(scratch_path());
-  if (!file) return file.error();
+  VV_TRY_LET(file, files::File::create_scratch(scratch_path()));
   // Every failure below closes the file, which deletes it.
   files::File& f = file.value();
   const Status got = api::download(client, *path, [&f](std::string_view piece) { return f.write_all(piece.data(), piece.size()); },
@@ -31,8 +31,7 @@ Result<files::File> download_recording(const std::string& session_id, const api:
   char magic[8];
   std::size_t have = 0;
   while (have < sizeof magic) {
-    auto n = f.read(magic + have, sizeof magic - have);
-    if (!n) return n.error();
+    VV_TRY_LET(n, f.read(magic + have, sizeof magic - have));
     if (*n == 0) return make_error("Posnetek je prekratek.");
     have += *n;
   }

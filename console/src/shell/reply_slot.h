@@ -11,6 +11,7 @@
 #include "api/api.h"
 #include "base/channel.h"
 #include "base/result.h"
+#include "base/try.h"
 #include "base/worker.h"
 
 namespace vv::shell {
@@ -62,8 +63,7 @@ Result<SharedChannel<std::invoke_result_t<F&>>> start_worker(HWND window, F work
 // Starts a worker into an empty slot. A failed start leaves the slot empty.
 template <class T, class F>
 Status start_into(SharedChannel<T>& slot, HWND window, F work) {
-  auto channel = start_worker(window, std::move(work));
-  if (!channel) return std::move(channel).error();
+  VV_TRY_LET(channel, start_worker(window, std::move(work)));
   slot = std::move(channel).value();
   return {};
 }

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "base/json_fields.h"
 #include "shell/result_text.h"
 #include "shell/value_text.h"
 
@@ -11,11 +12,6 @@ namespace {
 using json = nlohmann::json;
 
 constexpr std::size_t max_result_columns = 8;
-
-std::string text_of(const json& object, const char* key) {
-  auto it = object.find(key);
-  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
 
 std::string provider_caption(const json& option) {
   auto it = option.find("provider");
@@ -35,9 +31,9 @@ std::string wake_report(const json& reply) {
       unavailable.push_back("✗ : ");
       continue;
     }
-    std::string line = provider_caption(option) + ": " + text_of(option, "explanation");
-    if (std::string relay = text_of(option, "relayDeviceName"); !relay.empty()) line += " (prek: " + relay + ")";
-    if (text_of(option, "availability") == "Available") available.push_back("✓ " + line);
+    std::string line = provider_caption(option) + ": " + json_field_text(option, "explanation");
+    if (std::string relay = json_field_text(option, "relayDeviceName"); !relay.empty()) line += " (prek: " + relay + ")";
+    if (json_field_text(option, "availability") == "Available") available.push_back("✓ " + line);
     else unavailable.push_back("✗ " + line);
   }
   std::string text = reply["availability"].get<std::string>() == "Available"
@@ -46,7 +42,7 @@ std::string wake_report(const json& reply) {
   text += "\n";
   for (const auto* group : {&available, &unavailable})
     for (const std::string& line : *group) text += "\n" + line;
-  if (std::string mac = text_of(reply, "primaryMac"); !mac.empty()) text += "\n\nMAC naslov: " + mac;
+  if (std::string mac = json_field_text(reply, "primaryMac"); !mac.empty()) text += "\n\nMAC naslov: " + mac;
   return text;
 }
 

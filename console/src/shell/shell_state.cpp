@@ -1,6 +1,6 @@
 #include "shell/shell_state.h"
 
-#include "base/files.h"
+#include "hooks/test_hooks.h"
 #include "shell/page_table.h"
 
 #include <array>
@@ -101,9 +101,7 @@ void init_shell_state(ShellState& s, api::Client client, settings::Settings& set
   s.device_list_refreshed_at = now;
   s.update = new_update_prompt(now);
   s.realtime = std::make_shared<RealtimeState>();
-  bool palette_at_start = false;
-  (void)files::env(L"KX_TEST_PALETTE", &palette_at_start);
-  if (palette_at_start) s.palette.query = std::string();
+  if (hooks::test_hooks()->test_palette) s.palette.query = std::string();
 }
 
 }  // namespace vv::shell

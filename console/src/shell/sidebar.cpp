@@ -19,6 +19,7 @@
 #include "kit/widgets.h"
 #include "log/export_html.h"
 #include "log/log.h"
+#include "records/user.h"
 #include "shell/device_state.h"
 #include "shell/nav_rules.h"
 
@@ -216,7 +217,7 @@ void views_and_presets(ShellState& s, kit::Ui& ui, float side, float h) {
       apply_preset(s, p);
   }
   if (kit::icon_text_button(ui, "quickadd", {13, h - 144, side - 26, 32}, glyph(0xE710), "Dodaj računalnik …",
-                            kit::ButtonStyle::Normal, {13, 600, 0}, user_holds(s.user, "devices.enroll")))
+                            kit::ButtonStyle::Normal, {13, 600, 0}, records::has_permission(s.user, "devices.enroll")))
     s.add_computer_requested = true;
 }
 
@@ -248,7 +249,7 @@ bool user_card(ShellState& s, kit::Ui& ui, float side, float h) {
   const float pitch = std::max((side - 76) / 3, 32.0f);
   const auto at = [&](int i) { return gfx::Rect{22 + static_cast<float>(i) * pitch, h - 52, 32, 32}; };
   if (kit::icon_button_with_tooltip(ui, "log", at(0), glyph(0xE9D9), "Dnevnik konzole (v brskalniku)")) open_log_view();
-  if (user_holds(s.user, "sessions.view") && user_holds(s.user, "audit.view") &&
+  if (records::has_permission(s.user, "sessions.view") && records::has_permission(s.user, "audit.view") &&
       kit::icon_button_with_tooltip(ui, "recordings", at(1), glyph(0xE714), "Posnetki sej") &&
       is_idle(s.dialog.current))
     s.recordings_requested = true;

@@ -8,6 +8,7 @@
 #include "base/unicode_case.h"
 #include "base/utf.h"
 #include "gfx/renderer.h"
+#include "hooks/test_hooks.h"
 #include "kit/toasts.h"
 #include "kit/widget_id.h"
 #include "log/log.h"
@@ -23,11 +24,9 @@ constexpr auto step_gap = std::chrono::milliseconds(500);
 constexpr auto watchdog_gap = std::chrono::milliseconds(4000);
 constexpr auto walk_gap = std::chrono::milliseconds(900);
 
-std::optional<std::string> env_text(const wchar_t* name) {
-  bool present = false;
-  const std::wstring value = files::env(name, &present);
-  if (!present) return std::nullopt;
-  return narrow(value);
+std::optional<std::string> narrow_hook(const std::optional<std::wstring>& value) {
+  if (!value) return std::nullopt;
+  return narrow(*value);
 }
 
 void pending_input(ShellState& s, const std::vector<std::uint32_t>& keys, const std::vector<std::uint32_t>& chars) {
@@ -126,12 +125,13 @@ void run_step(ShellState& s, kit::Ui& ui, const std::string& step) {
 }  // namespace
 
 TestHooks read_test_hooks() {
+  const auto test = hooks::test_hooks();
   TestHooks h;
-  h.script = env_text(L"KX_TEST_SCRIPT");
-  h.page = env_text(L"KX_TEST_PAGE");
-  h.palette = env_text(L"KX_TEST_PALETTE").has_value();
-  h.walk = env_text(L"KX_TEST_WALK").has_value();
-  h.shot_force = env_text(L"KX_SHOT_FORCE").has_value();
+  h.script = narrow_hook(test->test_script);
+  h.page = narrow_hook(test->test_page);
+  h.palette = test->test_palette.has_value();
+  h.walk = test->test_walk.has_value();
+  h.shot_force = test->shot_force.has_value();
   return h;
 }
 

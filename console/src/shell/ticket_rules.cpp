@@ -1,16 +1,11 @@
 #include "shell/ticket_rules.h"
 
+#include "base/json_fields.h"
 #include "shell/palette_logic.h"
 #include "shell/value_text.h"
 
 namespace vv::shell {
 namespace {
-
-std::string text_of(const nlohmann::json& o, const char* key) {
-  if (!o.is_object()) return {};
-  const auto it = o.find(key);
-  return it != o.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
 
 bool flag_of(const nlohmann::json& o, const char* key) {
   if (!o.is_object()) return false;
@@ -39,7 +34,7 @@ std::string ticket_priority_caption(std::string_view priority) {
 }
 
 std::array<TicketActionItem, 6> ticket_action_items(const nlohmann::json& ticket) {
-  const std::string status = text_of(ticket, "status");
+  const std::string status = json_field_text(ticket, "status");
   const bool has_device = ticket.is_object() && ticket.contains("deviceId") && ticket["deviceId"].is_string();
   return {{{"Prevzemi", true},
            {"V delu", status != "in-progress"},
@@ -66,19 +61,19 @@ nlohmann::json ticket_comment_body(std::string_view reply_text, bool internal) {
 
 std::optional<nlohmann::json> ticket_device_row(const nlohmann::json& ticket) {
   if (!ticket.is_object() || !ticket.contains("deviceId") || !ticket["deviceId"].is_string()) return std::nullopt;
-  return nlohmann::json{{"deviceId", ticket["deviceId"]}, {"deviceName", text_of(ticket, "deviceName")}};
+  return nlohmann::json{{"deviceId", ticket["deviceId"]}, {"deviceName", json_field_text(ticket, "deviceName")}};
 }
 
 std::string ticket_meta_line(const nlohmann::json& ticket) {
   const nlohmann::json due = ticket.is_object() && ticket.contains("dueAt") ? ticket["dueAt"] : nlohmann::json();
-  return ticket_priority_caption(text_of(ticket, "priority")) + " · " + ticket_status_caption(text_of(ticket, "status")) +
+  return ticket_priority_caption(json_field_text(ticket, "priority")) + " · " + ticket_status_caption(json_field_text(ticket, "status")) +
          " · rok " + display_text(due);
 }
 
 std::string ticket_people_line(const nlohmann::json& ticket) {
   std::string out;
   for (const char* key : {"customerName", "requesterName", "assignedToName"}) {
-    const std::string part = text_of(ticket, key);
+    const std::string part = json_field_text(ticket, key);
     if (part.empty()) continue;
     if (!out.empty()) out += " · ";
     out += part;
@@ -88,7 +83,7 @@ std::string ticket_people_line(const nlohmann::json& ticket) {
 
 std::string ticket_comment_header(const nlohmann::json& comment) {
   const nlohmann::json at = comment.is_object() && comment.contains("at") ? comment["at"] : nlohmann::json();
-  return text_of(comment, "author") + (flag_of(comment, "internal") ? " (interna opomba)" : "") + " · " +
+  return json_field_text(comment, "author") + (flag_of(comment, "internal") ? " (interna opomba)" : "") + " · " +
          display_text(at);
 }
 

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "base/json_fields.h"
 #include "gfx/renderer.h"
 #include "gfx/text.h"
 #include "kit/toasts.h"
+#include "records/user.h"
 #include "shell/fleet_draw.h"
 #include "shell/page_table.h"
 #include "shell/palette_logic.h"
@@ -21,12 +23,6 @@ api::ApiResult ticket_request(api::Client client, const char* pattern, const std
   api::ApiResult r = api::request(client, method, path.value(), body);
   client.reset();
   return r;
-}
-
-std::string text_of(const nlohmann::json& o, const char* key) {
-  if (!o.is_object()) return {};
-  const auto it = o.find(key);
-  return it != o.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
 void start_change(kit::Ui& ui, device::DevicePageState& t, const api::Client& client, HWND window, const std::string& id,
@@ -87,7 +83,7 @@ std::optional<nlohmann::json> draw_tickets_page(kit::Ui& ui, device::DevicePageS
   gfx::Renderer& r = ui.renderer;
   const kit::Palette& pal = ui.palette;
   const float x = pane.x, y = pane.y, width = pane.w, height = pane.h;
-  const std::string selected = text_of(selected_row, "id");
+  const std::string selected = json_field_text(selected_row, "id");
   const auto load = [&] {
     t.ticket_fetch.reset();
     const Status started = start_into(t.ticket_fetch, window, [client, id = t.ticket_id]() mutable {
@@ -126,10 +122,10 @@ std::optional<nlohmann::json> draw_tickets_page(kit::Ui& ui, device::DevicePageS
                                            (*t.ticket_detail)["comments"].is_array()
                                        ? (*t.ticket_detail)["comments"]
                                        : no_comments;
-  const bool editable = user_has_permission(user, "tickets.edit");
+  const bool editable = records::has_permission(user, "tickets.edit");
   const float tx = x + 16, tw = width - 32;
   float line = y + 14;
-  line += gfx::draw_paragraph(r, text_of(ticket, "code") + " · " + text_of(ticket, "title"), tx, line, tw,
+  line += gfx::draw_paragraph(r, json_field_text(ticket, "code") + " · " + json_field_text(ticket, "title"), tx, line, tw,
                               gfx::TextStyle{16, 600, 0}, pal.text, 0) + 4;
   line += gfx::draw_paragraph(r, ticket_meta_line(ticket), tx, line, tw, gfx::TextStyle{12, 400, 0}, pal.text_muted, 0);
   const std::string people = ticket_people_line(ticket);
@@ -137,7 +133,7 @@ std::optional<nlohmann::json> draw_tickets_page(kit::Ui& ui, device::DevicePageS
     line += gfx::draw_paragraph(r, people, tx, line, tw, gfx::TextStyle{12, 400, 0}, pal.text_muted, 0);
   line += 10;
   std::optional<nlohmann::json> open_device;
-  const std::string id = text_of(ticket, "id");
+  const std::string id = json_field_text(ticket, "id");
   if (editable) {
     const auto items = ticket_action_items(ticket);
     std::vector<std::pair<std::string_view, bool>> row;
@@ -162,7 +158,7 @@ std::optional<nlohmann::json> draw_tickets_page(kit::Ui& ui, device::DevicePageS
       if (std::optional<nlohmann::json> body = ticket_priority_body(prio.index))
         start_change(ui, t, client, window, id, std::move(*body), false);
   }
-  const std::string description = text_of(ticket, "description");
+  const std::string description = json_field_text(ticket, "description");
   if (!description.empty())
     line += gfx::draw_paragraph(r, description, tx, line, tw, gfx::TextStyle{13, 400, 0}, pal.text, 0) + 8;
 
@@ -174,7 +170,7 @@ std::optional<nlohmann::json> draw_tickets_page(kit::Ui& ui, device::DevicePageS
   float total = 0;
   std::vector<float> heights;
   for (const nlohmann::json& c : comments) {
-    const std::string text = text_of(c, "text");
+    const std::string text = json_field_text(c, "text");
     const float h = text.empty() ? 0 : wrapped_height(r, text, gfx::TextStyle{13, 400, 0}, tw);
     heights.push_back(h);
     total += h + 28;
@@ -188,7 +184,7 @@ std::optional<nlohmann::json> draw_tickets_page(kit::Ui& ui, device::DevicePageS
                             c["fromCustomer"].get<bool>();
       gfx::draw_text(r, ticket_comment_header(c), gfx::Rect{tx, cy, tw, 18}, gfx::TextStyle{11.5f, 400, 0},
                      customer ? pal.accent_text : pal.text_muted, gfx::align_left);
-      gfx::draw_paragraph(r, text_of(c, "text"), tx, cy + 18, tw, gfx::TextStyle{13, 400, 0}, pal.text, 0);
+      gfx::draw_paragraph(r, json_field_text(c, "text"), tx, cy + 18, tw, gfx::TextStyle{13, 400, 0}, pal.text, 0);
       cy += heights[i] + 28;
     }
     r.context->PopAxisAlignedClip();

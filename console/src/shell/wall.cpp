@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/files.h"
 #include "base/unicode_case.h"
 #include "device/agent_command.h"
 #include "gfx/image.h"
 #include "gfx/text.h"
+#include "hooks/test_hooks.h"
 #include "kit/toasts.h"
 #include "kit/widgets.h"
+#include "records/user.h"
 #include "shell/fleet_draw.h"
 #include "shell/page_table.h"
 #include "shell/value_text.h"
@@ -21,12 +22,7 @@ namespace {
 const gfx::TextStyle tile_caption{12.5f, 600, 0};
 
 bool walk_pictures() {
-  static const bool on = [] {
-    bool present = false;
-    (void)files::env(L"KX_TEST_WALKPIC", &present);
-    return present;
-  }();
-  return on;
+  return hooks::test_hooks()->test_walkpic.has_value();
 }
 
 std::string percent_text(double v) { return std::to_string(static_cast<long long>(std::llround(v))) + " %"; }
@@ -156,7 +152,7 @@ std::optional<nlohmann::json> draw_wall(kit::Ui& ui, device::DevicePageState& w,
     w.content_height = 176;
   } else {
     const WallGrid g = wall_grid(width);
-    const bool may_connect = user_has_permission(user, "devices.connect");
+    const bool may_connect = records::has_permission(user, "devices.connect");
     float line_y = top;
     int col = 0;
     std::optional<std::string> previous_key;

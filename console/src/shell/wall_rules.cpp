@@ -4,6 +4,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "base/json_fields.h"
 #include "base/utf.h"
 #include "base/unicode_case.h"
 #include "shell/palette_logic.h"
@@ -19,11 +20,7 @@ bool attention(const nlohmann::json& row) {
 
 }  // namespace
 
-std::string wall_text(const nlohmann::json& row, const char* key) {
-  if (!row.is_object()) return {};
-  const auto it = row.find(key);
-  return it != row.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
+std::string wall_text(const nlohmann::json& row, const char* key) { return json_field_text(row, key); }
 
 bool wall_flag(const nlohmann::json& row, const char* key) {
   if (!row.is_object()) return false;

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "base/files.h"
+#include "base/try.h"
 #include "log/log.h"
 #include "sha256/sha256.h"
 #include "update/offer.h"
@@ -23,8 +24,7 @@ Status download_package(const api::Client& client, const std::wstring& dir, cons
                         std::uint64_t size) {
   (void)files::remove_tree(dir);
   if (!files::create_dirs(dir)) return files::last_error("Mape za posodobitev ni mogoče ustvariti");
-  auto file = files::File::create(files::join(dir, package_file));
-  if (!file) return std::move(file).error();
+  VV_TRY_LET(file, files::File::create(files::join(dir, package_file)));
   LimitedWriter writer{&*file, size};
   const auto sink = [&writer](std::string_view piece) {
     return limited_writer_write(writer, reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size());
@@ -38,16 +38,14 @@ Status download_package(const api::Client& client, const std::wstring& dir, cons
 Result<std::optional<std::string>> check_and_stage(const api::Client& client) {
   const std::string path = "/api/updates/latest?product=Admin&channel=Stable&currentVersion=" +
                            std::string(program_version);
-  auto reply = api::request(client, "GET", path);
-  if (!reply) return std::move(reply).error();
-  auto offered = read_check_reply(reply.value());
-  if (!offered) return std::move(offered).error();
+  VV_TRY_LET(reply, api::request(client, "GET", path));
+  VV_TRY_LET(offered, read_check_reply(reply.value()));
   if (!offered.value()) return std::optional<std::string>();
   const PackageToFetch& p = *offered.value();
   const std::wstring dir = update_dir();
   if (already_staged(dir, p.record)) return std::optional<std::string>(p.version);
-  if (auto st = download_package(client, dir, p.id, p.size); !st) return std::move(st).error();
-  if (auto st = stage_downloaded(dir, p.record); !st) return std::move(st).error();
+  VV_TRY(download_package(client, dir, p.id, p.size));
+  VV_TRY(stage_downloaded(dir, p.record));
   log::event("update " + p.version + " staged");
   return std::optional<std::string>(p.version);
 }

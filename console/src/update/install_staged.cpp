@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "base/files.h"
+#include "base/try.h"
 #include "log/log.h"
 #include "update/package_archive.h"
 #include "update/update.h"
@@ -13,10 +14,8 @@ namespace {
 
 // Extracts the verified package's program into a new file at new_path.
 Status write_new_program(const std::wstring& package_path, const nlohmann::json& record, const std::wstring& new_path) {
-  auto package = verify_package(package_path, record);
-  if (!package) return std::move(package).error();
-  auto out = files::File::create(new_path);
-  if (!out) return std::move(out).error();
+  VV_TRY_LET(package, verify_package(package_path, record));
+  VV_TRY_LET(out, files::File::create(new_path));
   if (auto st = extract_program(*package, [&out](const std::uint8_t* d, std::size_t n) { return out->write_all(d, n); });
       !st)
     return st;

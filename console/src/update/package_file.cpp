@@ -2,6 +2,8 @@
 // build without the system's file calls.
 #include "update/package_archive.h"
 
+#include "base/try.h"
+
 namespace vv::update {
 
 zip::Source file_source(files::File& file) {
@@ -13,12 +15,12 @@ zip::Source file_source(files::File& file) {
 }
 
 Status check_manifest(files::File& file, const std::string& version) {
-  if (auto size = file.size(); !size) return std::move(size).error();
+  VV_TRY(file.size());
   return check_manifest_in(file_source(file), version);
 }
 
 Status extract_program(files::File& file, const ByteSink& sink) {
-  if (auto size = file.size(); !size) return std::move(size).error();
+  VV_TRY(file.size());
   return extract_program_from(file_source(file), sink);
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/files.h"
 #include "base/json_text.h"
+#include "base/try.h"
 #include "sha256/sha256.h"
 #include "settings/settings.h"
 #include "update/package_archive.h"
@@ -42,8 +43,7 @@ Status limited_writer_write(LimitedWriter& w, const std::uint8_t* data, std::siz
 }
 
 Status stage_downloaded(const std::wstring& dir, const nlohmann::json& package) {
-  auto file = verify_package(files::join(dir, package_file), package);
-  if (!file) return std::move(file).error();
+  VV_TRY_LET(file, verify_package(files::join(dir, package_file), package));
   if (auto st = extract_program(*file, [](const std::uint8_t*, std::size_t) { return Status{}; }); !st) return st;
   return files::write_replace(files::join(dir, verified_file), files::join(dir, verified_tmp_file),
                               compact_json(package));

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/try.h"
 #include "base/utf.h"
 
 namespace vv::update::zip {
@@ -28,8 +29,7 @@ Error damaged(std::string_view what) { return make_error("Arhiv ZIP je poškodov
 Status read_exact(const Source& src, std::uint64_t offset, void* buf, std::size_t n) {
   auto p = static_cast<std::uint8_t*>(buf);
   while (n > 0) {
-    auto got = src.read_at(offset, p, n);
-    if (!got) return std::move(got).error();
+    VV_TRY_LET(got, src.read_at(offset, p, n));
     if (*got == 0) return make_error("Arhiv ZIP je prekratek.");
     p += *got; offset += *got; n -= *got;
   }
@@ -97,7 +97,7 @@ Result<Archive> open(Source source) {
   const std::uint64_t tail_len = std::min<std::uint64_t>(source.size, 22 + 65535);
   std::vector<std::uint8_t> tail(static_cast<std::size_t>(tail_len));
   const std::uint64_t tail_start = source.size - tail_len;
-  if (auto st = read_exact(source, tail_start, tail.data(), tail.size()); !st) return std::move(st).error();
+  VV_TRY(read_exact(source, tail_start, tail.data(), tail.size()));
 
   std::optional<std::size_t> eocd;
   for (std::size_t i = tail.size() - 22 + 1; i-- > 0;) {
@@ -118,7 +118,7 @@ Result<Archive> open(Source source) {
   if (cd_size > k_max_directory) return damaged("centralni imenik je prevelik");
 
   std::vector<std::uint8_t> cd(cd_size);
-  if (auto st = read_exact(source, cd_offset, cd.data(), cd.size()); !st) return std::move(st).error();
+  VV_TRY(read_exact(source, cd_offset, cd.data(), cd.size()));
 
   Archive a;
   a.directory_offset = cd_offset;
@@ -160,7 +160,7 @@ Result<std::size_t> find(const Archive& a, std::string_view name) {
 Result<std::uint64_t> data_offset(const Archive& a, std::size_t index) {
   const Entry& en = a.entries.at(index);
   std::uint8_t h[30];
-  if (auto st = read_exact(a.source, en.local_header_offset, h, sizeof h); !st) return std::move(st).error();
+  VV_TRY(read_exact(a.source, en.local_header_offset, h, sizeof h));
   if (u32(h) != k_local_sig) return damaged("lokalna glava zapisa ni veljavna");
   const std::uint64_t data = en.local_header_offset + 30 + u16(h + 26) + u16(h + 28);
   if (data > a.directory_offset || a.directory_offset - data < en.compressed_size)
@@ -258,8 +258,7 @@ Result<EntryReader> open_entry(const Archive& a, std::size_t index) {
   const Entry& en = a.entries.at(index);
   if (en.flags & 1) return make_error("Šifrirani zapisi v arhivu ZIP niso podprti.");
   if (en.method != 0 && en.method != 8) return make_error("Način stiskanja zapisa v arhivu ZIP ni podprt.");
-  auto offset = data_offset(a, index);
-  if (!offset) return std::move(offset).error();
+  VV_TRY_LET(offset, data_offset(a, index));
   auto impl = std::make_unique<EntryReader::Impl>();
   impl->source = a.source;
   impl->in_pos = *offset;

@@ -7,6 +7,7 @@
 #include "kit/dialog.h"
 #include "kit/widget_id.h"
 #include "widget_window.h"
+#include "support/test_hooks.h"
 
 namespace vv::kit {
 namespace {
@@ -20,9 +21,9 @@ class EnvVar {
     wchar_t buf[256];
     had_ = GetEnvironmentVariableW(name, buf, 256) > 0 || GetLastError() != ERROR_ENVVAR_NOT_FOUND;
     if (had_) old_ = buf;
-    SetEnvironmentVariableW(name, value);
+    vv::testing_support::set_hook_variable(name, value);
   }
-  ~EnvVar() { SetEnvironmentVariableW(name_, had_ ? old_.c_str() : nullptr); }
+  ~EnvVar() { vv::testing_support::set_hook_variable(name_, had_ ? old_.c_str() : nullptr); }
 
  private:
   const wchar_t* name_;

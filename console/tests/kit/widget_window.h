@@ -8,6 +8,7 @@
 
 #include "kit/ui.h"
 #include "kit/ui_window.h"
+#include "support/test_hooks.h"
 
 namespace vv::kit::testing {
 
@@ -15,14 +16,14 @@ namespace vv::kit::testing {
 // `dpi` ("96", "144"), with a work area large enough to keep them unshrunk.
 struct TestScale {
   explicit TestScale(const wchar_t* dpi) {
-    SetEnvironmentVariableW(L"KX_HIDDEN", L"1");
-    SetEnvironmentVariableW(L"KX_TEST_WORK", L"4000x3000");
-    SetEnvironmentVariableW(L"KX_TEST_DPI", dpi);
+    vv::testing_support::set_hook_variable(L"KX_HIDDEN", L"1");
+    vv::testing_support::set_hook_variable(L"KX_TEST_WORK", L"4000x3000");
+    vv::testing_support::set_hook_variable(L"KX_TEST_DPI", dpi);
   }
   ~TestScale() {
-    SetEnvironmentVariableW(L"KX_TEST_DPI", nullptr);
-    SetEnvironmentVariableW(L"KX_TEST_WORK", nullptr);
-    SetEnvironmentVariableW(L"KX_HIDDEN", nullptr);
+    vv::testing_support::set_hook_variable(L"KX_TEST_DPI", nullptr);
+    vv::testing_support::set_hook_variable(L"KX_TEST_WORK", nullptr);
+    vv::testing_support::set_hook_variable(L"KX_HIDDEN", nullptr);
   }
   TestScale(const TestScale&) = delete;
   TestScale& operator=(const TestScale&) = delete;

@@ -17,6 +17,7 @@
 #include "support/temp_dir.h"
 #include "support/thread_exit.h"
 #include "widget_window.h"
+#include "support/test_hooks.h"
 
 namespace vv::kit {
 namespace {
@@ -379,7 +380,7 @@ class ToastWindow : public Widgets {
     dir_ = new std::wstring(testing_support::make_temp_dir(L"toast"));
     // One log per process: the window tests of this program read it too.
     test::open_test_log();
-    SetEnvironmentVariableW(L"KX_TEST_LOG", (*dir_ + L"\\events.txt").c_str());
+    vv::testing_support::set_hook_variable(L"KX_TEST_LOG", (*dir_ + L"\\events.txt").c_str());
   }
   static std::string events() { return files::read_all(*dir_ + L"\\events.txt").value_or(""); }
   static std::wstring* dir_;

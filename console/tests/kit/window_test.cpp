@@ -13,6 +13,7 @@
 #include "kit/ui.h"
 #include "kit/ui_window.h"
 #include "support/checked.h"
+#include "support/test_hooks.h"
 
 namespace vv::kit {
 namespace {
@@ -31,10 +32,12 @@ struct Env {
       old.push_back(std::move(o));
       test::set_env(n, v.c_str());
     }
+    vv::testing_support::reread_test_hooks();
   }
   ~Env() {
     for (auto it = old.rbegin(); it != old.rend(); ++it)
       test::set_env(it->name.c_str(), it->present ? it->value.c_str() : nullptr);
+    vv::testing_support::reread_test_hooks();
   }
 };
 

@@ -11,6 +11,7 @@
 #include "log/log.h"
 #include "support/temp_dir.h"
 #include "support/thread_exit.h"
+#include "support/test_hooks.h"
 
 namespace vv::log {
 namespace {
@@ -39,11 +40,11 @@ TEST_F(LogFile, WritesMaskedLinesAndNothingBeforeOpen) {
 
 TEST_F(LogFile, TestCopyOfEventLinesIsUnmasked) {
   const std::wstring copy = *dir_ + L"\\events.txt";
-  SetEnvironmentVariableW(L"KX_TEST_LOG", copy.c_str());
+  vv::testing_support::set_hook_variable(L"KX_TEST_LOG", copy.c_str());
   event("p2p: ticket=abcdefgh refused");
   event("event DeviceMetrics");
   event("event DeviceMetrics");  // held back in the log, still copied
-  SetEnvironmentVariableW(L"KX_TEST_LOG", nullptr);
+  vv::testing_support::set_hook_variable(L"KX_TEST_LOG", nullptr);
   event("toast po izklopu");
   EXPECT_EQ(files::read_all(copy).value_or(""),
             "p2p: ticket=abcdefgh refused\nevent DeviceMetrics\nevent DeviceMetrics\n");

@@ -7,6 +7,7 @@
 #include "main/install_rules.h"
 #include "main/self_install.h"
 #include "support/temp_dir.h"
+#include "support/test_hooks.h"
 
 namespace vv::main {
 namespace {
@@ -55,8 +56,8 @@ void close_signin_window_of(DWORD pid) {
 // Runs the console with the given data folder; its exit code, or -1.
 int run_console(const std::wstring& data, const std::wstring& events) {
   SetEnvironmentVariableW(L"RUVEDIRADORUZ_ADMIN_DATA", data.c_str());
-  SetEnvironmentVariableW(L"KX_TEST_LOG", events.c_str());
-  SetEnvironmentVariableW(L"KX_HIDDEN", L"1");
+  vv::testing_support::set_hook_variable(L"KX_TEST_LOG", events.c_str());
+  vv::testing_support::set_hook_variable(L"KX_HIDDEN", L"1");
   const std::wstring exe = console_exe();
   std::wstring cmd = L"\"" + exe + L"\"";
   STARTUPINFOW si{};
@@ -107,8 +108,8 @@ TEST(SingleInstance, SecondConsoleOnTheSameFolderHandsOver) {
   EXPECT_NE(log2.find("enkratni zagon: ta proces je edina reriziv za to mapo podatkov"), std::string::npos);
 
   DestroyWindow(w);
-  SetEnvironmentVariableW(L"KX_TEST_LOG", nullptr);
-  SetEnvironmentVariableW(L"KX_HIDDEN", nullptr);
+  vv::testing_support::set_hook_variable(L"KX_TEST_LOG", nullptr);
+  vv::testing_support::set_hook_variable(L"KX_HIDDEN", nullptr);
   testing_support::remove_tree(root);
 }
 

@@ -5,6 +5,7 @@
 #include "remote/connection_rules.h"
 #include "relay_fixture.h"
 #include "support/checked.h"
+#include "support/test_hooks.h"
 
 namespace vv::remote {
 namespace {
@@ -31,7 +32,7 @@ std::string joined(const std::vector<std::string>& v, std::size_t n) {
 }
 
 TEST(ConnectionThread, SendsTheTicketFirstThenExactlyTheFirstSettings) {
-  SetEnvironmentVariableW(L"KX_TEST_SCREEN", nullptr);
+  vv::testing_support::set_hook_variable(L"KX_TEST_SCREEN", nullptr);
   RunningConnection c(77, 30);
   ASSERT_TRUE(wait_until([&] { return agent_answered() && without_acks(received(c.session_id)).size() >= 3; }))
       << relay_state().dump();
@@ -156,7 +157,7 @@ TEST(ConnectionThread, TestScreenChoiceIsQueuedAfterEveryConnection) {
     std::optional<std::uint8_t> monitor;
   } cases[] = {{L"2", 2}, {L"+0", 0}, {L"300", std::nullopt}, {L"-1", std::nullopt}};
   for (const auto& cs : cases) {
-    SetEnvironmentVariableW(L"KX_TEST_SCREEN", cs.value);
+    vv::testing_support::set_hook_variable(L"KX_TEST_SCREEN", cs.value);
     RunningConnection c(50, 20);
     const std::size_t want = cs.monitor ? 4 : 3;
     ASSERT_TRUE(wait_until([&] { return agent_answered() && without_acks(received(c.session_id)).size() >= want; }));
@@ -166,7 +167,7 @@ TEST(ConnectionThread, TestScreenChoiceIsQueuedAfterEveryConnection) {
       EXPECT_EQ(got[3], hex(encode_action(4, *cs.monitor)));
     }
   }
-  SetEnvironmentVariableW(L"KX_TEST_SCREEN", nullptr);
+  vv::testing_support::set_hook_variable(L"KX_TEST_SCREEN", nullptr);
 }
 
 TEST(ConnectionThread, DirectPathMessagesAreRoutedAndRelayPicturesDroppedWhileDirect) {

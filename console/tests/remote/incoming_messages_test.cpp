@@ -10,6 +10,7 @@
 #include "remote/incoming_messages.h"
 #include "support/h264_clips.h"
 #include "support/session_message_builders.h"
+#include "support/test_hooks.h"
 
 namespace vv::remote {
 namespace {
@@ -310,7 +311,7 @@ TEST_F(Incoming, ATileReplacesTheUndrawnTilesItCovers) {
 TEST_F(Incoming, TextSlotsWakeTheSessionWindow) {
   HWND window = CreateWindowExW(0, L"STATIC", L"sesija", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(window, nullptr);
-  SetEnvironmentVariableW(L"KX_HIDDEN", L"1");  // no beep for the chat line
+  vv::testing_support::set_hook_variable(L"KX_HIDDEN", L"1");  // no beep for the chat line
   set_session_window(*session, window);
   const auto woken = [&] {
     MSG msg;
@@ -334,7 +335,7 @@ TEST_F(Incoming, TextSlotsWakeTheSessionWindow) {
   for (const std::string& m : messages) handle_session_message(c, m);
   EXPECT_EQ(woken(), 0);
   DestroyWindow(window);
-  SetEnvironmentVariableW(L"KX_HIDDEN", nullptr);
+  vv::testing_support::set_hook_variable(L"KX_HIDDEN", nullptr);
 }
 
 // Texts from the agent are kept short before they are repaired: a status is
@@ -349,10 +350,10 @@ TEST_F(Incoming, LongTextsAreCutBeforeTheyAreKept) {
   }());
   EXPECT_EQ(handle_session_message(c, std::string("\x05\x02") + std::string(5000, 'x')), std::string(status_text_limit, 'x'));
 
-  SetEnvironmentVariableW(L"KX_HIDDEN", L"1");
+  vv::testing_support::set_hook_variable(L"KX_HIDDEN", L"1");
   handle_session_message(c, "\x0A" + std::string(50000, 'a'));
   for (int i = 0; i < 600; ++i) handle_session_message(c, "\x0A" "vrstica " + std::to_string(i));
-  SetEnvironmentVariableW(L"KX_HIDDEN", nullptr);
+  vv::testing_support::set_hook_variable(L"KX_HIDDEN", nullptr);
   {
     std::lock_guard lock(session->chat.lock);
     ASSERT_EQ(session->chat.value.size(), max_chat_lines);

@@ -12,6 +12,7 @@
 #include "support/checked.h"
 #include "support/session_message_builders.h"
 #include "support/test_server.h"
+#include "support/test_hooks.h"
 
 namespace vv::remote {
 namespace {
@@ -159,8 +160,8 @@ TEST_F(Player, WindowShowsTheServedRecordingsTilesInPlace) {
   ASSERT_TRUE(served) << served.error().message;
   files::File file = std::move(served).value();
   const std::wstring shot = files::join(test::scratch_dir(L"player"), L"player.png");
-  test::set_env(L"KX_HIDDEN", L"1");
-  test::set_env(L"KX_SHOT", shot.c_str());
+  vv::testing_support::set_hook_variable(L"KX_HIDDEN", L"1");
+  vv::testing_support::set_hook_variable(L"KX_SHOT", shot.c_str());
   std::thread player(recording_player_thread, std::string("posnetek"), std::move(file));
 
   // Wait for a screenshot with both colours where the scaled halves lie.
@@ -185,7 +186,7 @@ TEST_F(Player, WindowShowsTheServedRecordingsTilesInPlace) {
   EXPECT_TRUE(window);
   if (window) PostMessageW(window, WM_CLOSE, 0, 0);
   player.join();
-  test::set_env(L"KX_SHOT", nullptr);
+  vv::testing_support::set_hook_variable(L"KX_SHOT", nullptr);
   EXPECT_TRUE(seen) << image.width << "x" << image.height;
 }
 

@@ -9,6 +9,7 @@
 #include "remote/session_open.h"
 #include "remote/session_registry.h"
 #include "support/temp_dir.h"
+#include "support/test_hooks.h"
 
 namespace vv::remote {
 namespace {
@@ -535,17 +536,17 @@ TEST(Reconnect, ALogOffConfirmedInTheWindowOpensTheSessionAgain) {
     for (const auto& line : request_lines()) n += line == "POST /api/devices/r9/connect?autoSignIn=true";
     return n;
   };
-  SetEnvironmentVariableW(L"KX_TEST_INPUT", L"1");
-  SetEnvironmentVariableW(L"KX_TEST_REMOTE_SCRIPT", L"r.pc;menu.22;dlg.ok");
-  SetEnvironmentVariableW(L"KX_HIDDEN", L"1");  // the confirmation is drawn in the session window
+  vv::testing_support::set_hook_variable(L"KX_TEST_INPUT", L"1");
+  vv::testing_support::set_hook_variable(L"KX_TEST_REMOTE_SCRIPT", L"r.pc;menu.22;dlg.ok");
+  vv::testing_support::set_hook_variable(L"KX_HIDDEN", L"1");  // the confirmation is drawn in the session window
   auto reply = request_connect(client(), "r9");
   ASSERT_TRUE(reply.ok());
   open_session_window(client(), *reply, "Ana", "r9", 70, 30, signin_generation());
   const bool confirmed =
       wait_until([] { return log_text().find("| frame [135, 10, 0]") != std::string::npos; }, std::chrono::seconds(60));
-  SetEnvironmentVariableW(L"KX_TEST_INPUT", nullptr);
-  SetEnvironmentVariableW(L"KX_TEST_REMOTE_SCRIPT", nullptr);
-  SetEnvironmentVariableW(L"KX_HIDDEN", nullptr);
+  vv::testing_support::set_hook_variable(L"KX_TEST_INPUT", nullptr);
+  vv::testing_support::set_hook_variable(L"KX_TEST_REMOTE_SCRIPT", nullptr);
+  vv::testing_support::set_hook_variable(L"KX_HIDDEN", nullptr);
   ASSERT_TRUE(confirmed) << "the log-off action (held back by the dry run) never came";
   EXPECT_NE(log_text().find("script click dlg.ok"), std::string::npos);
   EXPECT_EQ(connects(), 1);

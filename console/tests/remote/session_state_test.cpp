@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "remote/session_state.h"
+#include "support/test_hooks.h"
 
 namespace vv::remote {
 namespace {
@@ -23,7 +24,7 @@ struct Event {
 
 TEST(SessionState, StartsWithThePartsInitialValues) {
   Event ev;
-  SetEnvironmentVariableW(L"KX_TEST_SOUND", nullptr);
+  vv::testing_support::set_hook_variable(L"KX_TEST_SOUND", nullptr);
   auto s = new_session_state(ev.given(), false);
   EXPECT_EQ(get_text(s->status_text), "Povezujem se …");
   EXPECT_EQ(get_text(s->progress_text), "Povezujem se na strežnik …");
@@ -32,11 +33,11 @@ TEST(SessionState, StartsWithThePartsInitialValues) {
   EXPECT_FALSE(s->connected.load());
   EXPECT_EQ(s->cursor_position.value.x, cursor_hidden_x);
   EXPECT_EQ(s->ice->state, 255);
-  SetEnvironmentVariableW(L"KX_TEST_SOUND", L"");
+  vv::testing_support::set_hook_variable(L"KX_TEST_SOUND", L"");
   auto with_sound = new_session_state(ev.given(), true);
   EXPECT_TRUE(with_sound->sound_on.load());  // presence alone, an empty value too
   EXPECT_TRUE(with_sound->dry_run_input);
-  SetEnvironmentVariableW(L"KX_TEST_SOUND", nullptr);
+  vv::testing_support::set_hook_variable(L"KX_TEST_SOUND", nullptr);
 }
 
 TEST(SessionState, NothingIsQueuedWhileDisconnected) {

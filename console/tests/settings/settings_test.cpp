@@ -7,6 +7,7 @@
 #include "base/files.h"
 #include "settings/settings.h"
 #include "support/temp_dir.h"
+#include "support/test_hooks.h"
 
 namespace vv::settings {
 namespace {
@@ -142,9 +143,9 @@ TEST_F(SettingsFiles, SaveCreatesFolderWritesThroughTmpAndLoads) {
 }
 
 TEST_F(SettingsFiles, MissingServerIsTheBuiltInOneEvenWithTestServer) {
-  SetEnvironmentVariableW(L"KX_TEST_SERVER", L"http://127.0.0.1:9");
+  vv::testing_support::set_hook_variable(L"KX_TEST_SERVER", L"http://127.0.0.1:9");
   const Settings s = load();
-  SetEnvironmentVariableW(L"KX_TEST_SERVER", nullptr);
+  vv::testing_support::set_hook_variable(L"KX_TEST_SERVER", nullptr);
   EXPECT_EQ(s.server, builtin_server_url());
 }
 
@@ -163,11 +164,11 @@ TEST_F(SettingsFiles, DeviceTabAndDataDir) {
 }
 
 TEST(DefaultServer, TestServerNeedsMoreThanEightBytes) {
-  SetEnvironmentVariableW(L"KX_TEST_SERVER", L"http://x");  // exactly 8 bytes
+  vv::testing_support::set_hook_variable(L"KX_TEST_SERVER", L"http://x");  // exactly 8 bytes
   EXPECT_EQ(default_server_url(), builtin_server_url());
-  SetEnvironmentVariableW(L"KX_TEST_SERVER", L"http://xy");
+  vv::testing_support::set_hook_variable(L"KX_TEST_SERVER", L"http://xy");
   EXPECT_EQ(default_server_url(), "http://xy");
-  SetEnvironmentVariableW(L"KX_TEST_SERVER", nullptr);
+  vv::testing_support::set_hook_variable(L"KX_TEST_SERVER", nullptr);
   EXPECT_EQ(default_server_url(), builtin_server_url());
   EXPECT_TRUE(builtin_server_url().starts_with("https://"));
   EXPECT_TRUE(builtin_server_url().ends_with(":8443"));

@@ -22,6 +22,7 @@
 #include "shell/request_workers.h"
 #include "sha256/sha256.h"
 #include "support/update_offers.h"
+#include "support/test_hooks.h"
 
 namespace vv::shell {
 namespace {
@@ -184,10 +185,10 @@ TEST_F(ActionPaths, ImportPostsTheFirstFileWithItsTypeAndNothingWithoutAChoice) 
   EXPECT_TRUE(std::holds_alternative<action_path::Done>(
       start_special_action_path("import:/api/import/customers", client_, nullptr)));
   set_file_chooser_for_tests(nullptr);
-  SetEnvironmentVariableW(L"KX_HIDDEN", L"1");  // no dialog is shown, nothing happens
+  vv::testing_support::set_hook_variable(L"KX_HIDDEN", L"1");  // no dialog is shown, nothing happens
   EXPECT_TRUE(std::holds_alternative<action_path::Done>(
       start_special_action_path("importmp:/api/backups/import", client_, nullptr)));
-  SetEnvironmentVariableW(L"KX_HIDDEN", nullptr);
+  vv::testing_support::set_hook_variable(L"KX_HIDDEN", nullptr);
 }
 
 TEST_F(ActionPaths, WebAndSheetReachTheLauncherQuoted) {

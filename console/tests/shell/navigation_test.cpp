@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "records/user.h"
 #include "shell/frame_end.h"
 #include "shell/nav_rules.h"
 #include "shell/page_dispatch.h"
@@ -50,8 +51,8 @@ TEST(Permissions, EntriesWithoutTheRightAreSkipped) {
   EXPECT_EQ(nav_position(nav_table, "Ravik"), 2u);
   EXPECT_EQ(nav_position(nav_table, "Revizijski dnevnik"), 33u);
   EXPECT_EQ(nav_position(nav_table, "ni ga"), std::nullopt);
-  EXPECT_FALSE(user_holds({{"permissions", {1, "devices.viewx"}}}, "devices.view"));
-  EXPECT_FALSE(user_holds({{"permissions", "devices.view"}}, "devices.view"));
+  EXPECT_FALSE(records::has_permission({{"permissions", {1, "devices.viewx"}}}, "devices.view"));
+  EXPECT_FALSE(records::has_permission({{"permissions", "devices.view"}}, "devices.view"));
   const std::vector<std::string> tabs{"Pregled", "Datoteke"};
   EXPECT_EQ(label_position(tabs, "Datoteke"), 1u);
   EXPECT_EQ(label_position(tabs, "datoteke"), std::nullopt);

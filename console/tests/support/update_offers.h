@@ -11,6 +11,7 @@
 #include "base/files.h"
 #include "base/utf.h"
 #include "support/temp_dir.h"
+#include "support/test_hooks.h"
 #include "support/test_server.h"
 
 namespace vv::testing_support {
@@ -57,12 +58,12 @@ class UpdateServerTest : public ::testing::Test {
     dir_ = files::join(root_, L"update");
     events_ = files::join(root_, L"events.txt");
     SetEnvironmentVariableW(L"RUVEDIRADORUZ_ADMIN_DATA", root_.c_str());
-    SetEnvironmentVariableW(L"KX_TEST_LOG", events_.c_str());
+    vv::testing_support::set_hook_variable(L"KX_TEST_LOG", events_.c_str());
     client_ = signed_in_client();
     ASSERT_TRUE(client_);
   }
   void TearDown() override {
-    SetEnvironmentVariableW(L"KX_TEST_LOG", nullptr);
+    vv::testing_support::set_hook_variable(L"KX_TEST_LOG", nullptr);
     SetEnvironmentVariableW(L"RUVEDIRADORUZ_ADMIN_DATA", nullptr);
     remove_tree(root_);
   }

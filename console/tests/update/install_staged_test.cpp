@@ -7,6 +7,7 @@
 #include "support/temp_dir.h"
 #include "update/package_fixture.h"
 #include "update/update.h"
+#include "support/test_hooks.h"
 
 namespace vv::update {
 namespace {
@@ -27,11 +28,11 @@ class InstallStaged : public ::testing::Test {
     dir_ = files::join(root_, L"update");
     events_ = files::join(root_, L"events.txt");
     probe_out_ = files::join(root_, L"probe.txt");
-    SetEnvironmentVariableW(L"KX_TEST_LOG", events_.c_str());
+    vv::testing_support::set_hook_variable(L"KX_TEST_LOG", events_.c_str());
     SetEnvironmentVariableW(L"VV_PROBE_OUT", probe_out_.c_str());
   }
   void TearDown() override {
-    SetEnvironmentVariableW(L"KX_TEST_LOG", nullptr);
+    vv::testing_support::set_hook_variable(L"KX_TEST_LOG", nullptr);
     SetEnvironmentVariableW(L"VV_PROBE_OUT", nullptr);
     testing_support::remove_tree(root_);
   }

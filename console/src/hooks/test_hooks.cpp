@@ -27,6 +27,7 @@ constexpr Variable variables[] = {
     {L"KX_TEST_FPS", &TestHooks::test_fps},
     {L"KX_TEST_INPUT", &TestHooks::test_input},
     {L"KX_TEST_INSTALL", &TestHooks::test_install},
+    {L"KX_TEST_LAUNCHES", &TestHooks::test_launches},
     {L"KX_TEST_LOG", &TestHooks::test_log},
     {L"KX_TEST_PAGE", &TestHooks::test_page},
     {L"KX_TEST_PALETTE", &TestHooks::test_palette},

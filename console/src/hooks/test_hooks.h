@@ -23,6 +23,7 @@ struct TestHooks {
   std::optional<std::wstring> test_fps;            // KX_TEST_FPS
   std::optional<std::wstring> test_input;          // KX_TEST_INPUT
   std::optional<std::wstring> test_install;        // KX_TEST_INSTALL
+  std::optional<std::wstring> test_launches;       // KX_TEST_LAUNCHES
   std::optional<std::wstring> test_log;            // KX_TEST_LOG
   std::optional<std::wstring> test_page;           // KX_TEST_PAGE
   std::optional<std::wstring> test_palette;        // KX_TEST_PALETTE

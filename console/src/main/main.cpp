@@ -62,9 +62,7 @@ void set_dpi_awareness() {
 // KX_TEST_LAUNCHES: programs are not started; each start is written to the
 // log as "test: launch {command line}" for the end-to-end tests.
 void record_launches_for_tests() {
-  bool present = false;
-  (void)files::env(L"KX_TEST_LAUNCHES", &present);
-  if (!present) return;
+  if (!hooks::test_hooks()->test_launches) return;
   (void)replace_process_launcher([](const std::wstring& program, const std::vector<std::wstring>& arguments) {
     log::event("test: launch " + narrow(command_line(program, arguments)));
     return true;

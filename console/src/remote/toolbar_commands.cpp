@@ -43,13 +43,19 @@ void flip_camera(BarsState& b, SessionShared& s) {
                   6000);
 }
 
+// A worker the system refused to start is told in the caption band.
+void tell_unless_started(bool started, SessionShared& s) {
+  if (!started) show_notice_for(s, thread_start_error().message, 6500);
+}
+
 void save_screenshot(const BarsInput& in) {
   auto picture = in.read_picture ? in.read_picture() : std::nullopt;
   if (!picture) return;
-  if (!start_session_thread("remote-screenshot", [name = in.start.device_name, p = std::move(*picture), w = in.window]() mutable {
+  const bool started =
+      start_session_thread("remote-screenshot", [name = in.start.device_name, p = std::move(*picture), w = in.window]() mutable {
         save_screenshot_thread(name, std::move(p), w);
-      }))
-    show_notice_for(*in.session, thread_start_error().message, 6500);
+      });
+  tell_unless_started(started, *in.session);
 }
 
 // The files on the local clipboard; none when it holds no files.
@@ -69,17 +75,16 @@ void send_files_command(std::uint32_t c, const BarsInput& in) {
   request.client = in.start.client;
   request.window = in.window;
   request.choose = in.choose_files;
-  if (!send_files(std::move(request))) show_notice_for(*in.session, thread_start_error().message, 6500);
+  tell_unless_started(send_files(std::move(request)), *in.session);
 }
 
 void print_command(const BarsInput& in) {
-  if (!print_at_customer(in.start.device_id, in.session, in.start.client, in.window, in.choose_files))
-    show_notice_for(*in.session, thread_start_error().message, 6500);
+  tell_unless_started(print_at_customer(in.start.device_id, in.session, in.start.client, in.window, in.choose_files),
+                      *in.session);
 }
 
 void printer_status_command(const BarsInput& in) {
-  if (in.run_agent && !check_printer(in.run_agent, in.session))
-    show_notice_for(*in.session, thread_start_error().message, 6500);
+  if (in.run_agent) tell_unless_started(check_printer(in.run_agent, in.session), *in.session);
 }
 
 }  // namespace

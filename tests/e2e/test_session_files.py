@@ -1,9 +1,11 @@
 """Files of a session end to end: the files the customer copied are fetched
 into the local copy folder under safe names (a wrong checksum leaves
 nothing), and the customer's print jobs land as {id}.pdf and are opened once,
-while content that is no PDF is not opened."""
+while content that is no PDF is not opened. The files menu sends a chosen file
+to the customer's desktop and asks the agent about the customer's printer."""
 import base64
 import hashlib
+import json
 import os
 import pathlib
 import re
@@ -100,6 +102,33 @@ class SessionFilesTest(harness.ServerTestCase):
         self.assertEqual(sorted(got), ["b", "datoteka", "porocilo.pdf", "tocke", "x"])
         self.assertFalse(list(folder.glob("*.part")))
         self.assertEqual(hashlib.sha256(got["porocilo.pdf"]).hexdigest(), hashlib.sha256(report).hexdigest())
+
+        session_rig.close_session(self, c, title)
+
+    def test_files_menu_sends_a_file_and_checks_the_printer(self):
+        c = harness.Console()
+        upload = c.dir / "navodila.bin"
+        content = os.urandom(150000)
+        upload.write_bytes(content)
+        device, title = session_rig.open_session(self, c, {
+            "KX_TEST_SECONDS": "60", "KX_TEST_INPUT": "1", "KX_TEST_FILES": harness.windows_path(upload),
+            "KX_TEST_REMOTE_SCRIPT": "r.files;menu.50;wait;wait;r.files;menu.53"})
+
+        def arrived():
+            files = self.server.get("/__test/transfers")["files"]
+            return {p: h for p, h in files.items() if p.endswith("navodila.bin")} or None
+        got = harness.wait_until(arrived, 60)
+        self.assertTrue(got, c.log_text())
+        self.assertEqual(list(got), ["C:\\Users\\Ana\\Desktop\\navodila.bin"])
+        self.assertEqual(list(got.values()), [hashlib.sha256(content).hexdigest()])
+
+        def checks():
+            return [r for r in self.server.requests()
+                    if r["path"] == "/api/devices/%s/commands/printer.status" % device] or None
+        asked = harness.wait_until(checks, 60)
+        self.assertTrue(asked, c.log_text())
+        self.assertEqual(len(asked), 1)
+        self.assertEqual(json.loads(asked[0]["body"])["args"], {})
 
         session_rig.close_session(self, c, title)
 

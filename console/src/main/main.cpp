@@ -8,6 +8,7 @@
 #include "base/threads.h"
 #include "base/utf.h"
 #include "base/worker.h"
+#include "device/agent_command.h"
 #include "hooks/test_hooks.h"
 #include "log/export_html.h"
 #include "log/log.h"
@@ -15,7 +16,9 @@
 #include "main/self_install.h"
 #include "main/signin_loop.h"
 #include "main/std_streams.h"
+#include "remote/file_workers.h"
 #include "settings/settings.h"
+#include "shell/file_chooser.h"
 #include "update/update.h"
 
 namespace vv::main {
@@ -69,6 +72,19 @@ void record_launches_for_tests() {
   });
 }
 
+// The session window's file dialog and agent command live above the session
+// module, which gets them here.
+void hand_over_session_file_tools() {
+  remote::set_file_tools(remote::FileTools{
+      [](HWND owner, std::wstring_view title, std::wstring_view filter_name, std::wstring_view filter_pattern) {
+        return shell::open_files_dialog(owner, title, shell::FileFilter{filter_name, filter_pattern});
+      },
+      [](const api::Client& client, std::string_view device_id, std::string_view command, nlohmann::json args,
+         std::int64_t timeout_seconds) {
+        return device::run_agent_command(client, device_id, command, std::move(args), timeout_seconds);
+      }});
+}
+
 }  // namespace
 
 void main() {
@@ -99,6 +115,7 @@ void main() {
   } log_sys_wait;
 
   record_launches_for_tests();
+  hand_over_session_file_tools();
   set_dpi_awareness();
   (void)CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
 

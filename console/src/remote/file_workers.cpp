@@ -1,12 +1,14 @@
 #include "remote/file_workers.h"
 
 #include <chrono>
+#include <mutex>
 #include <set>
 #include <thread>
 
 #include "api/request_path.h"
 #include "base/files.h"
 #include "base/process_launch.h"
+#include "base/srw_lock.h"
 #include "base/utf.h"
 #include "base/wipe.h"
 #include "base/worker.h"
@@ -17,6 +19,9 @@
 
 namespace vv::remote {
 namespace {
+
+SrwLock g_tools_lock;
+FileTools g_tools;
 
 using namespace std::chrono_literals;
 
@@ -185,6 +190,16 @@ bool check_printer(AgentCommand run, Session session) {
            printer_status_thread(run, session);
          })
       .ok();
+}
+
+void set_file_tools(FileTools tools) {
+  std::lock_guard lock(g_tools_lock);
+  g_tools = std::move(tools);
+}
+
+FileTools file_tools() {
+  std::lock_guard lock(g_tools_lock);
+  return g_tools;
 }
 
 }  // namespace vv::remote

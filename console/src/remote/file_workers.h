@@ -52,4 +52,17 @@ using AgentCommand = std::function<api::ApiResult(std::string_view command, nloh
 void printer_status_thread(AgentCommand run, Session session);
 bool check_printer(AgentCommand run, Session session);
 
+// The dialog and the agent command belong to the modules above this one: the
+// program hands them over once at start, and each session window binds the
+// agent command to its device.
+using DeviceAgentCommand =
+    std::function<api::ApiResult(const api::Client& client, std::string_view device_id, std::string_view command,
+                                 nlohmann::json args, std::int64_t timeout_seconds)>;
+struct FileTools {
+  ChooseFiles choose;
+  DeviceAgentCommand run_agent;
+};
+void set_file_tools(FileTools tools);
+FileTools file_tools();
+
 }  // namespace vv::remote

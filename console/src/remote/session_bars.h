@@ -13,6 +13,7 @@
 #include "kit/table_layout.h"
 #include "kit/ui.h"
 #include "remote/computer_menu.h"
+#include "remote/file_workers.h"
 #include "remote/picture_layout.h"
 #include "remote/session_dialog_texts.h"
 #include "remote/session_state.h"
@@ -57,6 +58,8 @@ struct BarsInput {
   std::function<std::optional<BgrxPicture>()> read_picture;
   std::uint32_t picture_width = 0, picture_height = 0;
   StatsSummary stats;
+  ChooseFiles choose_files;  // the file dialog
+  AgentCommand run_agent;    // an agent command at this session's device
 };
 
 // Whether the windowed toolbar band is over the picture this frame (pinned,

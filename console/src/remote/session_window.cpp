@@ -228,6 +228,13 @@ BarsInput bars_input(SessionWindow& w) {
   in.picture_width = w.pipeline.picture_width;
   in.picture_height = w.pipeline.picture_height;
   in.stats = stats_summary(w.stats);
+  FileTools tools = file_tools();
+  in.choose_files = std::move(tools.choose);
+  if (tools.run_agent)
+    in.run_agent = [run = std::move(tools.run_agent), client = w.start.client, device = w.start.device_id](
+                       std::string_view command, nlohmann::json args, std::int64_t timeout_seconds) {
+      return run(client, device, command, std::move(args), timeout_seconds);
+    };
   return in;
 }
 

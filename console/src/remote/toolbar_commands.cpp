@@ -1,9 +1,12 @@
 // The commands of the toolbar's menus: session messages and actions to the
 // agent, workers, notices and toasts.
 #include <mutex>
+#include <variant>
 
+#include "base/utf.h"
 #include "kit/clipboard.h"
 #include "kit/toasts.h"
+#include "remote/file_workers.h"
 #include "remote/session_audio.h"
 #include "remote/session_bars.h"
 #include "remote/session_dialogs.h"
@@ -40,13 +43,48 @@ void flip_camera(BarsState& b, SessionShared& s) {
                   6000);
 }
 
+// A worker the system refused to start is told in the caption band.
+void tell_unless_started(bool started, SessionShared& s) {
+  if (!started) show_notice_for(s, thread_start_error().message, 6500);
+}
+
 void save_screenshot(const BarsInput& in) {
   auto picture = in.read_picture ? in.read_picture() : std::nullopt;
   if (!picture) return;
-  if (!start_session_thread("remote-screenshot", [name = in.start.device_name, p = std::move(*picture), w = in.window]() mutable {
+  const bool started =
+      start_session_thread("remote-screenshot", [name = in.start.device_name, p = std::move(*picture), w = in.window]() mutable {
         save_screenshot_thread(name, std::move(p), w);
-      }))
-    show_notice_for(*in.session, thread_start_error().message, 6500);
+      });
+  tell_unless_started(started, *in.session);
+}
+
+// The files on the local clipboard; none when it holds no files.
+std::vector<std::wstring> copied_files(HWND window) {
+  std::vector<std::wstring> paths;
+  const kit::ClipboardContent content = kit::clipboard_read(window);
+  if (const auto* files = std::get_if<kit::ClipboardFiles>(&content))
+    for (const std::string& path : files->paths) paths.push_back(widen(path));
+  return paths;
+}
+
+void send_files_command(std::uint32_t c, const BarsInput& in) {
+  SendFilesRequest request;
+  if (c == command::send_copied_files) request.files = copied_files(in.window);
+  request.device_id = in.start.device_id;
+  request.session = in.session;
+  request.client = in.start.client;
+  request.window = in.window;
+  request.choose = in.choose_files;
+  tell_unless_started(send_files(std::move(request)), *in.session);
+}
+
+void print_command(const BarsInput& in) {
+  tell_unless_started(print_at_customer(in.start.device_id, in.session, in.start.client, in.window, in.choose_files),
+                      *in.session);
+}
+
+void printer_status_command(const BarsInput& in) {
+  if (in.run_agent) tell_unless_started(check_printer(in.run_agent, in.session), *in.session);
 }
 
 }  // namespace
@@ -159,6 +197,10 @@ bool run_bars_command(BarsState& b, kit::Ui& ui, std::uint32_t c, const BarsInpu
         b.spanning = true;
       }
       return true;
+    case command::send_files:
+    case command::send_copied_files: send_files_command(c, in); return true;
+    case command::print: print_command(in); return true;
+    case command::printer_status: printer_status_command(in); return true;
     case command::save_screenshot: save_screenshot(in); return true;
     case command::copy_screenshot: copy_picture(ui, in); return true;
     case command::diagnostics: open_diagnostics(b, in); return true;

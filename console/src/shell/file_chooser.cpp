@@ -70,7 +70,7 @@ std::vector<std::wstring> open_files_dialog(HWND owner, std::wstring_view title,
   OPENFILENAMEW ofn{};
   ofn.lStructSize = sizeof ofn;
   ofn.hwndOwner = owner;
-  ofn.lpstrFilter = filter_text.c_str();
+  ofn.lpstrFilter = filter.name.empty() && filter.pattern.empty() ? nullptr : filter_text.c_str();
   ofn.lpstrFile = buffer.data();
   ofn.nMaxFile = static_cast<DWORD>(buffer.size());
   ofn.lpstrTitle = title_text.c_str();

@@ -107,9 +107,11 @@ TEST(IceAgent, ConsentLapsesThirtySecondsAfterTheLastAnswer) {
   n.run_for(20s);  // consent requests keep being answered
   EXPECT_EQ(n.a.state(), IceState::Completed);
   n.drop_from_b = true;
-  n.run_for(25s);
+  // The last answer came 0 to 6 s before the drop (requests every 4 to 6 s), so
+  // consent ends between 24 and 30 s after it.
+  n.run_for(23s);
   EXPECT_EQ(n.a.state(), IceState::Completed);
-  n.run_for(10s);
+  n.run_for(8s);
   EXPECT_EQ(n.a.state(), IceState::Disconnected);
 }
 

@@ -44,18 +44,22 @@ TEST(LruCache, LeastRecentlyUsedGoesFirstWithinBothBounds) {
   ASSERT_NE(lru_find(c, 1), nullptr);  // 2 is now the least recently used
   lru_put(c, 4, 'd', 10);
   EXPECT_EQ(lru_find(c, 2), nullptr);
+  ASSERT_NE(lru_find(c, 1), nullptr);
   EXPECT_EQ(*lru_find(c, 1), 'a');
   EXPECT_EQ(c.cost, 30u);
 
-  lru_put(c, 5, 'e', 85);  // over the cost budget: the oldest (3, then 1) go until it fits
+  lru_put(c, 5, 'e', 85);  // over the cost budget: the least recently used (3, then 4) go until it fits
   EXPECT_EQ(c.index.size(), 2u);
   EXPECT_EQ(c.cost, 95u);
   EXPECT_EQ(lru_find(c, 3), nullptr);
-  EXPECT_EQ(lru_find(c, 1), nullptr);
-  EXPECT_EQ(*lru_find(c, 4), 'd');
+  EXPECT_EQ(lru_find(c, 4), nullptr);
+  ASSERT_NE(lru_find(c, 1), nullptr);
+  EXPECT_EQ(*lru_find(c, 1), 'a');
+  ASSERT_NE(lru_find(c, 5), nullptr);
   EXPECT_EQ(*lru_find(c, 5), 'e');
 
   lru_put(c, 5, 'f', 20);  // replaced, its cost counted once
+  ASSERT_NE(lru_find(c, 5), nullptr);
   EXPECT_EQ(*lru_find(c, 5), 'f');
   EXPECT_EQ(c.cost, 30u);
   lru_put(c, 6, 'g', 101);  // costlier than the whole budget: not kept

@@ -2,9 +2,9 @@
 // hands the clip's access units to the session's message handler as the
 // connection thread does (decoding there), and a window thread shows them the
 // way the session window does (upload, draw, Present), woken by the render
-// event. Prints the pictures shown per second and the time from a message's
-// arrival to the Present of the picture it produced (median and 99th
-// percentile). The relay socket itself is measured by bench_session.
+// event. Prints the pictures shown per second, the time from the arrival of
+// each picture's own access unit to its Present (median and 99th percentile)
+// and the pictures the decoder held back. The relay socket itself is measured by bench_session.
 //
 //   bench_session_window.exe CLIP   (length-prefixed access units, 1080p60)
 #include <winsock2.h>
@@ -97,8 +97,11 @@ int wmain(int argc, wchar_t** argv) {
       remote::new_session_state(OwnedHandle(CreateEventW(nullptr, FALSE, FALSE, nullptr)), false);
   HANDLE render_event = session->render_event.get();
   session->connected.store(true);
-  // Arrival of the message whose handling produced the newest picture (ns).
+  // Arrival of each access unit (ns), and the unit of the newest picture: a
+  // picture is timed from its own unit, so what the decoder holds back counts.
+  std::vector<std::atomic<std::int64_t>> arrivals(units->size());
   std::atomic<std::int64_t> newest_arrival{0};
+  std::atomic<std::uint64_t> most_held{0};
   std::atomic<bool> feeding{true};
   const auto ns = [] { return std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now().time_since_epoch()).count(); };
 
@@ -119,10 +122,14 @@ int wmain(int argc, wchar_t** argv) {
     const auto start = SteadyClock::now();
     for (std::size_t i = 0; i < units->size(); ++i) {
       std::this_thread::sleep_until(start + std::chrono::microseconds(16667 * i));
-      const std::int64_t arrival = ns();
+      arrivals[i].store(ns());
       const std::uint64_t before = session->pictures_handled.load();
       remote::handle_session_message(c, h264_message(static_cast<std::uint32_t>(i), key_unit((*units)[i]), (*units)[i]));
-      if (session->pictures_handled.load() != before) newest_arrival.store(arrival);
+      if (session->pictures_handled.load() != before && c.decoder && c.decoder->picture_unit &&
+          *c.decoder->picture_unit < arrivals.size()) {
+        newest_arrival.store(arrivals[*c.decoder->picture_unit].load());
+        most_held.store(std::max(most_held.load(), h264dec::held_pictures(*c.decoder)));
+      }
       while (remote::take_outgoing(*session)) {
       }
     }
@@ -164,8 +171,10 @@ int wmain(int argc, wchar_t** argv) {
               static_cast<unsigned long long>(shown), seconds, static_cast<double>(shown) / seconds,
               static_cast<unsigned long long>(session->pictures_handled.load()),
               static_cast<unsigned long long>(session->skipped_pictures.load()));
-  std::printf("arrival to Present: median %.2f ms, p99 %.2f ms\n", percentile(latencies_ms, 0.5),
+  std::printf("own access unit's arrival to Present: median %.2f ms, p99 %.2f ms\n", percentile(latencies_ms, 0.5),
               percentile(latencies_ms, 0.99));
+  std::printf("decoder held up to %llu pictures (%.1f ms at 60/s)\n", static_cast<unsigned long long>(most_held.load()),
+              static_cast<double>(most_held.load()) * 1000.0 / 60.0);
   kit::destroy_window(*window);
   return 0;
 }

@@ -1,8 +1,7 @@
 // The main window's frame with 10,000 and with 100 devices loaded, on the
 // device list and on the dashboard: main-thread CPU time per frame, split into
 // building the frame (our code and the drawing calls) and presenting it. Then
-// an idle main window: frames and main-thread CPU over a few seconds of its
-// 1 s timer.
+// an idle main window: frames and CPU over 30 s of its 1 s timer.
 #include <windows.h>
 
 #include <algorithm>
@@ -115,28 +114,66 @@ int main() {
     std::printf("  frame steps without drawing, %zu devices: %.4f ms per frame\n", n, (thread_cpu_ms() - t0) / rounds);
   }
 
-  // Idle: the real loop with the 1 s timer, closed from another thread after 5.5 s.
+  // Idle: the real loop with the 1 s timer, closed from another thread. First
+  // as the main window runs it (a tick draws only when what it shows changed),
+  // then with every tick drawn, and beside them an empty frame drawn and presented.
   settle(s, 10000, "Naprave");
-  int frames = 0;
   struct Idle {
     ShellState* s;
-    int* frames;
-  } idle{&s, &frames};
-  SetTimer(hwnd, 1, 1000, nullptr);
-  std::thread closer([hwnd] {
-    Sleep(5500);
-    PostMessageW(hwnd, WM_CLOSE, 0, 0);
-  });
-  const double t0 = thread_cpu_ms();
-  vv::kit::run_window(ui, &idle, [](void* data, vv::kit::Ui& u) {
-    auto* i = static_cast<Idle*>(data);
-    ++*i->frames;
-    return vv::shell::main_frame(*i->s, u);
-  });
-  const double idle_cpu = thread_cpu_ms() - t0;
-  closer.join();
-  KillTimer(hwnd, 1);
-  std::printf("idle main window, 10,000 devices, 5.5 s: %d frames, main-thread CPU %.1f ms (%.2f ms per frame)\n",
-              frames, idle_cpu, frames ? idle_cpu / frames : 0.0);
+    int frames = 0;
+  };
+  struct IdleRun {
+    int frames = 0;
+    double thread_ms = 0, process_ms = 0, wall_ms = 0;
+  };
+  const auto idle_run = [&](bool checks, DWORD ms) {
+    Idle idle{&s};
+    vv::kit::window_state(hwnd)->timer_checks = checks;
+    SetTimer(hwnd, 1, 1000, nullptr);
+    std::thread closer([hwnd, ms] {
+      Sleep(ms);
+      PostMessageW(hwnd, WM_CLOSE, 0, 0);
+    });
+    IdleRun out;
+    const double t0 = thread_cpu_ms(), p0 = vv::bench::process_cpu_ms(), w0 = vv::bench::wall_ms();
+    vv::kit::run_window(ui, &idle, [](void* data, vv::kit::Ui& u) {
+      auto* i = static_cast<Idle*>(data);
+      if (!u.renderer.dry) ++i->frames;
+      return vv::shell::main_frame(*i->s, u);
+    });
+    out.thread_ms = thread_cpu_ms() - t0;
+    out.process_ms = vv::bench::process_cpu_ms() - p0;
+    out.wall_ms = vv::bench::wall_ms() - w0;
+    out.frames = idle.frames;
+    closer.join();
+    KillTimer(hwnd, 1);
+    vv::kit::window_state(hwnd)->close_requested = false;
+    return out;
+  };
+  const IdleRun quiet = idle_run(true, 30000);
+  const IdleRun every = idle_run(false, 10000);
+  double empty = 0;
+  {
+    constexpr int n = 50;
+    const double t0 = thread_cpu_ms();
+    for (int i = 0; i < n; ++i) {
+      vv::kit::begin_frame(ui);
+      vv::gfx::begin_draw(ui.renderer);
+      ui.renderer.context->Clear(D2D1::ColorF(0, 0, 0, 1));
+      vv::kit::end_frame(ui);
+      vv::gfx::end_draw(ui.renderer);
+      vv::gfx::present(ui.renderer);
+    }
+    empty = (thread_cpu_ms() - t0) / n;
+  }
+  const auto share = [](double cpu, double wall) { return wall > 0 ? 100.0 * cpu / wall : 0.0; };
+  std::printf("idle main window, 10,000 devices, %.1f s: %d frames drawn, main thread %.1f ms CPU (%.2f %% of a core),"
+              " process %.1f ms (%.2f %%)\n",
+              quiet.wall_ms / 1000, quiet.frames, quiet.thread_ms, share(quiet.thread_ms, quiet.wall_ms),
+              quiet.process_ms, share(quiet.process_ms, quiet.wall_ms));
+  std::printf("  every tick drawn, %.1f s: %d frames, main thread %.2f %% of a core, process %.2f %%\n",
+              every.wall_ms / 1000, every.frames, share(every.thread_ms, every.wall_ms),
+              share(every.process_ms, every.wall_ms));
+  std::printf("  anchor: an empty frame drawn and presented %.3f ms main-thread CPU\n", empty);
   return 0;
 }

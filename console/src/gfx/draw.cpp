@@ -19,27 +19,46 @@ D2D1_COLOR_F to_colour(std::uint32_t argb) {
   return D2D1::ColorF(c.r, c.g, c.b, c.a);
 }
 
+void note_op(Renderer& r, char kind, const Rect& rect, std::uint32_t colour, float extra) {
+  struct {
+    float x, y, w, h, extra;
+    std::uint32_t colour;
+    char kind;
+  } op{rect.x, rect.y, rect.w, rect.h, extra, colour, kind};
+  note_shown(r, &op.x, 5 * sizeof(float));
+  note_shown(r, &op.colour, sizeof op.colour);
+  note_shown(r, &op.kind, 1);
+}
+
 D2D1_RECT_F to_d2d(const Rect& rect) { return D2D1::RectF(rect.x, rect.y, rect.x + rect.w, rect.y + rect.h); }
 
 void set_brush(Renderer& r, std::uint32_t colour) { r.brush->SetColor(to_colour(colour)); }
 
 void fill_rect(Renderer& r, const Rect& rect, std::uint32_t colour) {
+  note_op(r, 'f', rect, colour, 0);
+  if (r.dry) return;
   set_brush(r, colour);
   r.context->FillRectangle(to_d2d(rect), r.brush.Get());
 }
 
 void fill_rounded_rect(Renderer& r, const Rect& rect, float radius, std::uint32_t colour) {
+  note_op(r, 'r', rect, colour, radius);
+  if (r.dry) return;
   set_brush(r, colour);
   r.context->FillRoundedRectangle(D2D1::RoundedRect(to_d2d(rect), radius, radius), r.brush.Get());
 }
 
 void stroke_rounded_rect(Renderer& r, const Rect& rect, float radius, std::uint32_t colour) {
+  note_op(r, 's', rect, colour, radius);
+  if (r.dry) return;
   const Outline o = outline_of(rect, radius);
   set_brush(r, colour);
   r.context->DrawRoundedRectangle(D2D1::RoundedRect(to_d2d(o.rect), o.radius, o.radius), r.brush.Get(), 1.0f);
 }
 
 void fill_dot(Renderer& r, float cx, float cy, std::uint32_t colour) {
+  note_op(r, 'd', Rect{cx, cy, 0, 0}, colour, 0);
+  if (r.dry) return;
   set_brush(r, colour);
   r.context->FillEllipse(D2D1::Ellipse(D2D1::Point2F(cx, cy), 3.0f, 3.0f), r.brush.Get());
 }
@@ -85,10 +104,14 @@ void fill_gradient_on(ID2D1DeviceContext* context, const Rect& rect, float radiu
 
 void fill_linear_gradient(Renderer& r, const Rect& rect, float radius, float fx, float fy, const GradientStop* stops,
                           int count) {
+  for (int i = 0; i < count; ++i) note_op(r, 'g', rect, stops[i].colour, stops[i].position + fx + 2 * fy + radius);
+  if (r.dry) return;
   fill_gradient_on(r.context.Get(), rect, radius, fx, fy, stops, count);
 }
 
 void draw_shadow(Renderer& r, const Rect& rect, float radius, float blur, float offset, float opacity) {
+  note_op(r, 'h', rect, 0, radius + 3 * blur + 7 * offset + 11 * opacity);
+  if (r.dry) return;
   const UINT32 pw = static_cast<UINT32>(std::max(0.0f, std::trunc(rect.w * r.dpi / 96.0f))) + 2;
   const UINT32 ph = static_cast<UINT32>(std::max(0.0f, std::trunc(rect.h * r.dpi / 96.0f))) + 2;
   const D2D1_BITMAP_PROPERTIES1 props = D2D1::BitmapProperties1(

@@ -8,6 +8,9 @@
 namespace vv::gfx {
 
 D2D1_COLOR_F to_colour(std::uint32_t argb);
+// Folds one operation into the frame's `shown`: its kind, where, in which colour
+// and one more number of its own (a radius, a size).
+void note_op(Renderer& r, char kind, const Rect& rect, std::uint32_t colour, float extra);
 ComPtr<ID2D1GradientStopCollection> make_stops(ID2D1DeviceContext* context, const GradientStop* stops, int count);
 void fill_gradient_on(ID2D1DeviceContext* context, const Rect& rect, float radius, float fx, float fy,
                       const GradientStop* stops, int count);

@@ -244,13 +244,24 @@ void resize(Renderer& r, std::uint32_t width, std::uint32_t height, float dpi) {
                                            desc.Flags & DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING),
                "ResizeBuffers");
   r.context->SetDpi(dpi, dpi);
+  if (dpi != r.dpi) lru_clear(r.text_bitmaps);
   r.width = width;
   r.height = height;
   r.dpi = dpi;
   create_target(r);
 }
 
+constexpr std::uint64_t fold_seed = 14695981039346656037ull;
+
+void note_shown(Renderer& r, const void* data, std::size_t size) {
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  std::uint64_t h = r.shown;
+  for (std::size_t i = 0; i < size; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
+  r.shown = h;
+}
+
 void begin_draw(Renderer& r) {
+  r.shown = fold_seed;
   r.context->BeginDraw();
   r.context->SetTransform(D2D1::Matrix3x2F::Identity());
 }
@@ -258,7 +269,31 @@ void begin_draw(Renderer& r) {
 HRESULT end_draw(Renderer& r) {
   const HRESULT hr = r.context->EndDraw();
   note_failure(r, hr, "EndDraw");
+  r.drawn = r.shown;
   return hr;
+}
+
+bool begin_dry_frame(Renderer& r) {
+  if (!r.context) return false;
+  if (!r.dry_target) {
+    const D2D1_BITMAP_PROPERTIES1 props = D2D1::BitmapProperties1(
+        D2D1_BITMAP_OPTIONS_TARGET, D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED),
+        r.dpi, r.dpi);
+    if (FAILED(r.context->CreateBitmap(D2D1::SizeU(1, 1), nullptr, 0, &props, &r.dry_target))) return false;
+  }
+  r.context->SetTarget(r.dry_target.Get());
+  r.shown = fold_seed;
+  r.dry = true;
+  r.context->BeginDraw();
+  r.context->SetTransform(D2D1::Matrix3x2F::Identity());
+  return true;
+}
+
+bool end_dry_frame(Renderer& r) {
+  note_failure(r, r.context->EndDraw(), "EndDraw");
+  r.context->SetTarget(r.target.Get());
+  r.dry = false;
+  return r.shown != r.drawn;
 }
 
 void present(Renderer& r) {

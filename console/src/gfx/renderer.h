@@ -22,6 +22,7 @@
 
 #include "base/result.h"
 #include "gfx/geometry.h"
+#include "gfx/lru_cache.h"
 #include "gfx/text_style.h"
 
 namespace vv::gfx {
@@ -48,6 +49,11 @@ struct Renderer {
   ComPtr<ID2D1SolidColorBrush> brush;
   std::unordered_map<TextFormatKey, ComPtr<IDWriteTextFormat>, TextFormatKeyHash> text_formats;
   std::unordered_map<std::uint8_t, std::wstring> families;
+  // Single-line texts drawn once into bitmaps and blitted after; a context of
+  // their own draws them, so the frame's target, clips and layers stay as they are.
+  LruCache<TextBitmapKey, ComPtr<ID2D1Bitmap1>, TextBitmapKeyHash> text_bitmaps{4096, std::size_t{48} << 20};
+  ComPtr<ID2D1DeviceContext> text_context;
+  ComPtr<ID2D1SolidColorBrush> text_brush;
   ComPtr<IWICImagingFactory> imaging;
   HWND window = nullptr;
   ComPtr<IDCompositionDevice> composition;
@@ -72,6 +78,15 @@ struct Renderer {
   // Counts the renderers made anew: a holder of device resources (bitmaps)
   // made under another number makes them again.
   std::uint32_t device_generation = 0;
+
+  // What the frame under way shows, folded into one number by the renderer's
+  // drawing operations; `drawn` is that of the last frame that reached the window.
+  std::uint64_t shown = 0;
+  std::uint64_t drawn = 0;
+  // A frame run only to learn whether what it shows changed: the operations
+  // fold their arguments and draw nothing; other drawing lands on `dry_target`.
+  bool dry = false;
+  ComPtr<ID2D1Bitmap1> dry_target;
 };
 
 // ---- creation and size ----
@@ -102,6 +117,12 @@ void begin_draw(Renderer& r);
 HRESULT end_draw(Renderer& r);
 // Present with sync interval 1; commits the composition device when there is one.
 void present(Renderer& r);
+// A frame that reaches no window (see Renderer::dry); false when it cannot begin.
+bool begin_dry_frame(Renderer& r);
+// Ends it: true when it showed something other than the last frame drawn.
+bool end_dry_frame(Renderer& r);
+// Folds what an operation shows into the frame's `shown`.
+void note_shown(Renderer& r, const void* data, std::size_t size);
 
 // ---- the renderer's own drawing (inside a frame) ----
 

@@ -38,11 +38,82 @@ ComPtr<IDWriteTextFormat> text_format(Renderer& r, const TextStyle& style, std::
   return format;
 }
 
+void note_text(Renderer& r, char kind, std::string_view text, const Rect& rect, const TextStyle& style,
+               std::uint32_t colour, float extra) {
+  note_op(r, kind, rect, colour, extra);
+  const std::uint32_t font[2] = {size_sixteenths(style.size), style.weight << 8 | style.family};
+  note_shown(r, font, sizeof font);
+  note_shown(r, text.data(), text.size());
+}
+
 void record_dump(Renderer& r, float x, float y, std::string_view text) {
   r.dump.push_back(std::to_string(std::lround(x)) + "," + std::to_string(std::lround(y)) + " " + std::string(text));
 }
 
+// The text of a one-line box drawn into a transparent bitmap of the box's whole
+// pixels, smoothed the system's default way for a see-through bitmap.
+ComPtr<ID2D1Bitmap1> text_bitmap(Renderer& r, std::string_view text, const Rect& rect, const TextStyle& style,
+                                 std::uint32_t colour, std::uint8_t alignment, std::uint32_t width_px,
+                                 std::uint32_t height_px) {
+  if (!r.text_context) {
+    if (!r.d2d_device || FAILED(r.d2d_device->CreateDeviceContext(D2D1_DEVICE_CONTEXT_OPTIONS_NONE, &r.text_context)))
+      return nullptr;
+    if (FAILED(r.text_context->CreateSolidColorBrush(D2D1::ColorF(1, 1, 1, 1), &r.text_brush))) {
+      r.text_context.Reset();
+      return nullptr;
+    }
+  }
+  const ComPtr<IDWriteTextLayout> layout = text_layout(r, text, style, rect.w, rect.h, alignment, false);
+  if (!layout) return nullptr;
+  layout->SetParagraphAlignment(DWRITE_PARAGRAPH_ALIGNMENT_CENTER);
+  const D2D1_BITMAP_PROPERTIES1 props = D2D1::BitmapProperties1(
+      D2D1_BITMAP_OPTIONS_TARGET, D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED), r.dpi,
+      r.dpi);
+  ComPtr<ID2D1Bitmap1> bitmap;
+  if (FAILED(r.text_context->CreateBitmap(D2D1::SizeU(width_px, height_px), nullptr, 0, &props, &bitmap)))
+    return nullptr;
+  r.text_context->SetDpi(r.dpi, r.dpi);
+  r.text_context->SetTarget(bitmap.Get());
+  r.text_context->BeginDraw();
+  r.text_context->Clear(D2D1::ColorF(0, 0, 0, 0));
+  r.text_brush->SetColor(to_colour(colour));
+  r.text_context->DrawTextLayout(D2D1::Point2F(0, 0), layout.Get(), r.text_brush.Get(), D2D1_DRAW_TEXT_OPTIONS_CLIP);
+  const HRESULT hr = r.text_context->EndDraw();
+  r.text_context->SetTarget(nullptr);
+  return SUCCEEDED(hr) ? bitmap : nullptr;
+}
+
+// The cached path of draw_text; false when the box cannot take it (a rotated or
+// scaled frame, an empty or huge box, no bitmap) and the text is drawn directly.
+bool draw_text_from_bitmap(Renderer& r, std::string_view text, const Rect& rect, const TextStyle& style,
+                           std::uint32_t colour, std::uint8_t alignment) {
+  D2D1_MATRIX_3X2_F m{};
+  r.context->GetTransform(&m);
+  if (m._11 != 1 || m._12 != 0 || m._21 != 0 || m._22 != 1) return false;
+  const float scale = r.dpi / 96.0f;
+  const float w = std::ceil(rect.w * scale - 0.01f), h = std::ceil(rect.h * scale - 0.01f);
+  if (!(w >= 1 && h >= 1 && w <= 8192 && h <= 2048)) return false;
+  TextBitmapKey key{std::string(text), text_format_key(style, alignment, false), colour,
+                    static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h)};
+  ComPtr<ID2D1Bitmap1> bitmap;
+  if (const ComPtr<ID2D1Bitmap1>* found = lru_find(r.text_bitmaps, key)) {
+    bitmap = *found;
+  } else {
+    bitmap = text_bitmap(r, text, rect, style, colour, alignment, key.width_px, key.height_px);
+    if (!bitmap) return false;
+    lru_put(r.text_bitmaps, std::move(key), bitmap, static_cast<std::size_t>(w * h) * 4);
+  }
+  // Whole device pixels, so the blit copies the bitmap one to one and stays sharp.
+  const float x = std::round((rect.x + m.dx) * scale) / scale - m.dx;
+  const float y = std::round((rect.y + m.dy) * scale) / scale - m.dy;
+  r.context->DrawBitmap(bitmap.Get(), D2D1::RectF(x, y, x + w / scale, y + h / scale), 1.0f,
+                        D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
+  return true;
+}
+
 }  // namespace
+
+void drop_text_bitmaps(Renderer& r) { lru_clear(r.text_bitmaps); }
 
 std::wstring family_name(Renderer& r, std::uint8_t family) {
   if (family >= font_families.size()) family = 0;
@@ -82,6 +153,8 @@ void draw_text(Renderer& r, std::string_view text, const Rect& rect, const TextS
   if (text.empty()) return;
   if (r.dump_on) record_dump(r, rect.x, rect.y, text);
   if (r.record_on) r.texts.push_back(RecordedText{std::string(text), rect});
+  note_text(r, 't', text, rect, style, colour, alignment);
+  if (r.dry || draw_text_from_bitmap(r, text, rect, style, colour, alignment)) return;
   const ComPtr<IDWriteTextLayout> layout = text_layout(r, text, style, rect.w, rect.h, alignment, false);
   if (!layout) return;
   layout->SetParagraphAlignment(DWRITE_PARAGRAPH_ALIGNMENT_CENTER);
@@ -93,11 +166,14 @@ void draw_text(Renderer& r, std::string_view text, const Rect& rect, const TextS
 float draw_paragraph(Renderer& r, std::string_view text, float x, float y, float width, const TextStyle& style,
                      std::uint32_t colour, float line_height) {
   if (!text.empty() && r.dump_on) record_dump(r, x, y, text);
+  note_text(r, 'p', text, Rect{x, y, width, 0}, style, colour, line_height);
   const ComPtr<IDWriteTextLayout> layout = text_layout(r, text, style, width, big_box, align_left, true);
   if (!layout) return 0;
   if (line_height > 0) layout->SetLineSpacing(DWRITE_LINE_SPACING_METHOD_UNIFORM, line_height, 0.8f * line_height);
-  set_brush(r, colour);
-  r.context->DrawTextLayout(D2D1::Point2F(x, y), layout.Get(), r.brush.Get());
+  if (!r.dry) {
+    set_brush(r, colour);
+    r.context->DrawTextLayout(D2D1::Point2F(x, y), layout.Get(), r.brush.Get());
+  }
   DWRITE_TEXT_METRICS metrics{};
   if (FAILED(layout->GetMetrics(&metrics))) return 0;
   return metrics.height;

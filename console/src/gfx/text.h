@@ -11,6 +11,8 @@ namespace vv::gfx {
 ComPtr<IDWriteTextLayout> text_layout(Renderer& r, std::string_view text, const TextStyle& style,
                                       float max_width, float max_height, std::uint8_t alignment, bool wrap);
 // One line: vertically centred, trimmed with an ellipsis, clipped to the rectangle.
+// Drawn once into a bitmap of whole pixels and blitted at a whole-pixel position
+// after (Wine's DirectWrite shapes each glyph anew on every draw otherwise).
 void draw_text(Renderer& r, std::string_view text, const Rect& rect, const TextStyle& style,
                std::uint32_t colour, std::uint8_t alignment);
 // Wrapped, left-aligned text from (x, y); line_height > 0 spaces lines uniformly.
@@ -20,6 +22,9 @@ float draw_paragraph(Renderer& r, std::string_view text, float x, float y, float
 float measure_text_width(Renderer& r, std::string_view text, const TextStyle& style);
 // Height of the text wrapped at 310 DIPs.
 float measure_wrapped_height(Renderer& r, std::string_view text, const TextStyle& style);
+
+// Lets the texts drawn into bitmaps go (the theme changed).
+void drop_text_bitmaps(Renderer& r);
 
 // The family name a style family resolves to on this system (cached).
 std::wstring family_name(Renderer& r, std::uint8_t family);

@@ -3,6 +3,8 @@
 // matching text format; free of system headers.
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <string_view>
 
 namespace vv::gfx {
@@ -48,6 +50,27 @@ struct TextFormatKeyHash {
     std::uint64_t h = k.size16;
     h = h * 1000003u ^ k.weight;
     h = h * 1000003u ^ (std::uint64_t{k.family} << 16 | std::uint64_t{k.alignment} << 8 | k.wrap);
+    return static_cast<std::size_t>(h ^ (h >> 29));
+  }
+};
+
+// One line of text as drawn once into a bitmap: the text, its format, its
+// colour and the box in whole pixels.
+struct TextBitmapKey {
+  std::string text;
+  TextFormatKey format;
+  std::uint32_t colour = 0;
+  std::uint32_t width_px = 0;
+  std::uint32_t height_px = 0;
+  friend bool operator==(const TextBitmapKey&, const TextBitmapKey&) = default;
+};
+
+struct TextBitmapKeyHash {
+  std::size_t operator()(const TextBitmapKey& k) const {
+    std::uint64_t h = std::hash<std::string>{}(k.text);
+    h = h * 1000003u ^ TextFormatKeyHash{}(k.format);
+    h = h * 1000003u ^ k.colour;
+    h = h * 1000003u ^ (std::uint64_t{k.width_px} << 32 | k.height_px);
     return static_cast<std::size_t>(h ^ (h >> 29));
   }
 };

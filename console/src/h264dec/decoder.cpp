@@ -231,6 +231,7 @@ Result<bool> decode_unit(Decoder& d, std::string_view unit, Nv12Frame& frame) {
   if (!input) return std::move(input).error();
   HRESULT hr = d.transform->ProcessInput(0, input->Get(), 0);
   if (FAILED(hr)) return step_failed(hr, "dekodirnik H.264 ni sprejel podatkov");
+  ++d.units_in;
 
   bool written = false;
   for (int pass = 0; pass < max_output_passes; ++pass) {
@@ -254,6 +255,9 @@ Result<bool> decode_unit(Decoder& d, std::string_view unit, Nv12Frame& frame) {
     if (hr == MF_E_TRANSFORM_NEED_MORE_INPUT) break;
     if (FAILED(hr)) return step_failed(hr, "dekodiranje H.264 ni uspelo");
     if (!out.data.pSample || d.visible_width == 0) continue;
+    LONGLONG time = 0;
+    if (SUCCEEDED(out.data.pSample->GetSampleTime(&time)) && time >= 0)
+      d.picture_unit = static_cast<std::uint64_t>((time + time_step / 2) / time_step);
     if (d.hardware()) {
       if (Status s = take_frame(d, out.data.pSample, frame); !s) return s.error();
       written = true;
@@ -267,6 +271,11 @@ Result<bool> decode_unit(Decoder& d, std::string_view unit, Nv12Frame& frame) {
 }
 
 }  // namespace
+
+std::uint64_t held_pictures(const Decoder& d) {
+  if (!d.picture_unit) return d.units_in;
+  return d.units_in > *d.picture_unit + 1 ? d.units_in - *d.picture_unit - 1 : 0;
+}
 
 Result<bool> decode(Decoder& d, std::string_view unit, Nv12Frame& frame) {
   auto result = decode_unit(d, unit, frame);

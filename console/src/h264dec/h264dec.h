@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "base/result.h"
@@ -61,9 +62,15 @@ struct Decoder {
   std::int64_t next_time = 0;       // 100 ns units
   std::uint32_t output_buffer_size = 0;
   bool provides_samples = false;
+  std::uint64_t units_in = 0;                 // access units taken so far
+  std::optional<std::uint64_t> picture_unit;  // the access unit (0 first) of the last picture written
 
   bool hardware() const { return device_manager != nullptr; }
 };
+
+// Pictures the decoder holds back: the access units taken after the one of
+// the last picture written (all taken while none came out yet).
+std::uint64_t held_pictures(const Decoder& decoder);
 
 // Needs COM initialised on the calling thread. ZEZODADIZIDIV_AZ_OV_IDOZOD (any
 // value) or an earlier graphics-card failure forces the processor path.

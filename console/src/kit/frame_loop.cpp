@@ -169,17 +169,35 @@ void run_window(Ui& ui, void* data, FrameCallback frame) {
     }
     WindowState* s = window_state(window);
     if (!s || s->close_requested) return;
-    if (IsIconic(window) || !s->dirty) {
+    if (IsIconic(window) || (!s->dirty && !s->tick)) {
       WaitMessage();
       continue;
     }
-    s->dirty = false;
+    const bool dry = !s->dirty;
+    s->dirty = s->tick = false;
     take_frame_input(ui, *s);
 
     // A lost device is made anew; when that fails too the window waits for its next repaint.
     if (ui.renderer.lost && !gfx::recover(ui.renderer)) continue;
     gfx::resize(ui.renderer, static_cast<std::uint32_t>(std::max(s->client_size.w, 0)),
                 static_cast<std::uint32_t>(std::max(s->client_size.h, 0)), s->dpi);
+    if (dry) {
+      // A timer tick: what depends on time is brought up to date, and the
+      // window is drawn only when that changed what it shows.
+      if (!gfx::begin_dry_frame(ui.renderer)) {
+        s->dirty = true;
+        continue;
+      }
+      begin_frame(ui);
+      const bool keep = frame(data, ui);
+      draw_toasts(ui);
+      end_frame(ui);
+      const bool changed = gfx::end_dry_frame(ui.renderer);
+      if (!keep) return;
+      if (changed || ui.repaint)
+        if (WindowState* again = window_state(window)) again->dirty = true;
+      continue;
+    }
     begin_frame(ui);
     gfx::begin_draw(ui.renderer);
     const bool keep = frame(data, ui);

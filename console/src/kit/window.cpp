@@ -373,6 +373,8 @@ LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
       s->dirty = true;
       break;
     case WM_TIMER:
+      (s->timer_checks ? s->tick : s->dirty) = true;
+      break;
     case WM_APP:
       s->dirty = true;
       break;

@@ -46,6 +46,10 @@ struct WindowState {
   float fit = 1;
   float caption_inset = 248;             // DIPs
   bool dirty = true;
+  // With `timer_checks` a timer message only sets `tick`: the loop then runs the
+  // frame without drawing it and draws only when what it shows changed.
+  bool timer_checks = false;
+  bool tick = false;
   bool close_requested = false;
   bool own_frame = false;
   bool dwm_buttons = false;

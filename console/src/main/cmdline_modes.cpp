@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string_view>
@@ -186,7 +187,7 @@ void run_bench_decode(const std::vector<std::wstring>& args) {
   }
 
   h264dec::Nv12Frame frame;
-  std::uint64_t pictures = 0;
+  std::uint64_t pictures = 0, most_held = 0;
   const auto start = std::chrono::steady_clock::now();
   for (std::string_view unit : *units) {
     auto got = h264dec::decode(*decoder, unit, frame);
@@ -194,7 +195,10 @@ void run_bench_decode(const std::vector<std::wstring>& args) {
       log::event("Napaka dekodiranja H.264.");
       return;
     }
-    if (*got) ++pictures;
+    if (*got) {
+      ++pictures;
+      most_held = std::max(most_held, h264dec::held_pictures(*decoder));
+    }
   }
   const double elapsed = seconds_since(start);
   std::uint64_t checksum = fnv1a64_basis;
@@ -206,7 +210,8 @@ void run_bench_decode(const std::vector<std::wstring>& args) {
   std::snprintf(sum, sizeof sum, "%016llx", static_cast<unsigned long long>(checksum));
   log::event("decode only: " + std::to_string(pictures) + "/" + std::to_string(units->size()) + " pictures, " +
              rate(pictures, elapsed) + " fps, " + std::to_string(pictures ? frame.width : 0) + "x" +
-             std::to_string(pictures ? frame.height : 0) + ", checksum " + sum);
+             std::to_string(pictures ? frame.height : 0) + ", checksum " + sum + ", held " +
+             std::to_string(most_held) + " pictures (" + rate(most_held * 1000, 60) + " ms at 60 fps)");
   bench_full_path(*units, frame);
 }
 

@@ -1,6 +1,7 @@
 #include "shell/fleet_filters.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "base/unicode_case.h"
 #include "base/utf.h"
@@ -42,11 +43,7 @@ bool same_filter(const DeviceFilter& a, const DeviceFilter& b) {
 
 SearchTexts search_texts(const DeviceRecord& record) {
   SearchTexts out;
-  if (!record.is_object()) return out;
-  for (std::size_t i = 0; i < 4; ++i) {
-    auto it = record.find(searched_keys[i]);
-    if (it != record.end() && it->is_string()) out.fields[i] = unicode_lower(it->get_ref<const std::string&>());
-  }
+  for (std::size_t i = 0; i < 4; ++i) out.fields[i] = unicode_lower(text_view(record, searched_keys[i]));
   return out;
 }
 
@@ -60,14 +57,40 @@ bool texts_match(const SearchTexts& texts, std::string_view query) {
 }
 
 const std::vector<SearchTexts>& search_index(SearchIndex& index, const DeviceRows& rows, std::uint64_t version) {
-  if (index.version != version || index.data != rows.data() || index.size != rows.size()) {
-    index.texts.clear();
-    index.texts.reserve(rows.size());
-    for (const DeviceRecord& r : rows) index.texts.push_back(search_texts(r));
-    index.version = version;
-    index.data = rows.data();
-    index.size = rows.size();
+  if (index.version == version && index.data == rows.data() && index.size == rows.size()) return index.texts;
+  std::vector<SearchTexts> old_texts = std::move(index.texts), old_sources = std::move(index.sources);
+  std::unordered_map<std::string_view, std::size_t> old_by_id;  // made at the first row not in its old place
+  const auto same = [&](const DeviceRecord& r, const SearchTexts& was) {
+    for (std::size_t f = 0; f < 4; ++f)
+      if (text_view(r, searched_keys[f]) != was.fields[f]) return false;
+    return true;
+  };
+  index.texts.assign(rows.size(), SearchTexts{});
+  index.sources.assign(rows.size(), SearchTexts{});
+  index.lowered = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const DeviceRecord& r = rows[i];
+    std::optional<std::size_t> from;
+    if (i < old_sources.size() && same(r, old_sources[i])) {
+      from = i;
+    } else if (!old_sources.empty()) {
+      if (old_by_id.empty())
+        for (std::size_t k = 0; k < old_sources.size(); ++k) old_by_id.emplace(old_sources[k].fields[3], k);
+      const auto it = old_by_id.find(text_view(r, "id"));
+      if (it != old_by_id.end() && same(r, old_sources[it->second])) from = it->second;
+    }
+    if (from) {
+      index.texts[i] = old_texts[*from];
+      index.sources[i] = old_sources[*from];
+      continue;
+    }
+    for (std::size_t f = 0; f < 4; ++f) index.sources[i].fields[f] = std::string(text_view(r, searched_keys[f]));
+    index.texts[i] = search_texts(r);
+    ++index.lowered;
   }
+  index.version = version;
+  index.data = rows.data();
+  index.size = rows.size();
   return index.texts;
 }
 

@@ -28,14 +28,18 @@ SearchTexts search_texts(const DeviceRecord& record);
 std::string search_query(std::string_view typed);
 bool texts_match(const SearchTexts& texts, std::string_view query);
 
-// The lower-cased texts of every row, built again only when the rows change
-// (a new list, a favourite applied), so typing costs one pass of substring
-// tests and an unchanged frame costs nothing.
+// The lower-cased texts of every row, looked at again only when the rows
+// change (a new list, a favourite applied), so typing costs one pass of
+// substring tests and an unchanged frame costs nothing. A row keeps its
+// lower-cased texts while its searched texts stay as they were (at the same
+// place or under the same "id"); only changed rows are lower-cased anew.
 struct SearchIndex {
   std::uint64_t version = ~std::uint64_t{0};
   const void* data = nullptr;
   std::size_t size = 0;
   std::vector<SearchTexts> texts;
+  std::vector<SearchTexts> sources;  // the searched texts as the rows held them
+  std::size_t lowered = 0;           // rows lower-cased anew by the last change
 };
 const std::vector<SearchTexts>& search_index(SearchIndex& index, const DeviceRows& rows, std::uint64_t version);
 

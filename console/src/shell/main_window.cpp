@@ -18,7 +18,8 @@
 namespace vv::shell {
 namespace {
 
-// Frames at least once a second without input, so clocks and periodic work come due.
+// Frames at least once a second without input, so clocks and periodic work come due;
+// such a frame reaches the window only when what it shows changed.
 constexpr UINT_PTR frame_timer = 1;
 
 std::optional<std::uint32_t> windows_build() {
@@ -79,6 +80,7 @@ Result<bool> run_shell(api::Client client, settings::Settings& settings) {
     // Never joined: its stop flag ends it once a request under way has finished.
     if (!start_detached("", [realtime = s.realtime, client, w = window.hwnd()] { realtime_thread(realtime, client, w); }))
       log::event("realtime: nit za sprotna obvestila se ni zagnala");
+    if (kit::WindowState* ws = kit::window_state(window.hwnd())) ws->timer_checks = true;
     SetTimer(window.hwnd(), frame_timer, 1000, nullptr);
     start_test_run(s, Clock::now());
     kit::run_window(ui, &s, frame);

@@ -284,6 +284,7 @@ void toggle_theme(ShellState& s, kit::Ui& ui) {
   s.user_settings->dark = !s.user_settings->dark;
   settings::save_ignoring_error(*s.user_settings);
   ui.palette = s.user_settings->dark ? kit::palette_dark : kit::palette_light;
+  gfx::drop_text_bitmaps(ui.renderer);
   ui.repaint = true;
 }
 

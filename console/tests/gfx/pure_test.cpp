@@ -1,4 +1,4 @@
-// Pure rules of drawing: format-cache keys, outlines, colour conversion and
+// Pure rules of drawing: format-cache keys, the bounded cache, outlines, colour conversion and
 // picture size checks.
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 
 #include "gfx/geometry.h"
 #include "gfx/image_checks.h"
+#include "gfx/lru_cache.h"
 #include "gfx/text_style.h"
 
 namespace vv::gfx {
@@ -29,6 +30,59 @@ TEST(TextStyle, KeyTellsStylesApart) {
   EXPECT_FALSE(text_format_key(a, align_left, false) == text_format_key(TextStyle{13.0f, 400, 3}, align_left, false));
   EXPECT_FALSE(text_format_key(a, align_left, false) == text_format_key(a, align_right, false));
   EXPECT_FALSE(text_format_key(a, align_left, false) == text_format_key(a, align_left, true));
+}
+
+struct IntHash {
+  std::size_t operator()(int k) const { return static_cast<std::size_t>(k); }
+};
+
+TEST(LruCache, LeastRecentlyUsedGoesFirstWithinBothBounds) {
+  LruCache<int, char, IntHash> c{3, 100};
+  lru_put(c, 1, 'a', 10);
+  lru_put(c, 2, 'b', 10);
+  lru_put(c, 3, 'c', 10);
+  ASSERT_NE(lru_find(c, 1), nullptr);  // 2 is now the least recently used
+  lru_put(c, 4, 'd', 10);
+  EXPECT_EQ(lru_find(c, 2), nullptr);
+  ASSERT_NE(lru_find(c, 1), nullptr);
+  EXPECT_EQ(*lru_find(c, 1), 'a');
+  EXPECT_EQ(c.cost, 30u);
+
+  lru_put(c, 5, 'e', 85);  // over the cost budget: the least recently used (3, then 4) go until it fits
+  EXPECT_EQ(c.index.size(), 2u);
+  EXPECT_EQ(c.cost, 95u);
+  EXPECT_EQ(lru_find(c, 3), nullptr);
+  EXPECT_EQ(lru_find(c, 4), nullptr);
+  ASSERT_NE(lru_find(c, 1), nullptr);
+  EXPECT_EQ(*lru_find(c, 1), 'a');
+  ASSERT_NE(lru_find(c, 5), nullptr);
+  EXPECT_EQ(*lru_find(c, 5), 'e');
+
+  lru_put(c, 5, 'f', 20);  // replaced, its cost counted once
+  ASSERT_NE(lru_find(c, 5), nullptr);
+  EXPECT_EQ(*lru_find(c, 5), 'f');
+  EXPECT_EQ(c.cost, 30u);
+  lru_put(c, 6, 'g', 101);  // costlier than the whole budget: not kept
+  EXPECT_EQ(lru_find(c, 6), nullptr);
+  EXPECT_EQ(c.cost, 30u);
+  lru_clear(c);
+  EXPECT_EQ(lru_find(c, 5), nullptr);
+  EXPECT_EQ(c.cost, 0u);
+}
+
+TEST(TextStyle, BitmapKeyTellsTextsApart) {
+  const TextBitmapKey a{"Računalnik", text_format_key(TextStyle{}, align_left, false), 0xFFFFFFFF, 120, 20};
+  TextBitmapKey b = a;
+  EXPECT_TRUE(a == b);
+  EXPECT_EQ(TextBitmapKeyHash{}(a), TextBitmapKeyHash{}(b));
+  b.colour = 0xFF000000;
+  EXPECT_FALSE(a == b);
+  b = a;
+  b.width_px = 121;
+  EXPECT_FALSE(a == b);
+  b = a;
+  b.text = "Računalniki";
+  EXPECT_FALSE(a == b);
 }
 
 TEST(Geometry, OutlineOnHalfDips) {

@@ -31,8 +31,7 @@ struct TestWindow {
 
 Renderer make(const TestWindow& w, std::uint32_t width, std::uint32_t height, float dpi = 96) {
   test::init_com();
-  auto r = create_renderer(w.hwnd, width, height, dpi, false);
-  return testing_support::checked(std::move(r), "renderer");
+  return testing_support::checked(create_renderer(w.hwnd, width, height, dpi, false), "renderer");
 }
 
 // The back buffer as decoded pixels.
@@ -277,6 +276,54 @@ TEST(Text, LongTextStaysInsideItsRectangle) {
   EXPECT_TRUE(inked_left);
   for (std::uint32_t x = 101; x < 200; ++x)
     for (std::uint32_t y = 0; y < 40; ++y) ASSERT_EQ(pixel(im, x, y), 0xFF000000u) << x << "," << y;
+}
+
+// A line of text drawn at a position between pixels is blitted from its bitmap
+// at the nearest whole pixel: the same pixels as at that whole position, so it
+// stays sharp, at 96 and at 144 DPI. The same text again is blitted from the
+// cache; a DPI change lets the cache go.
+TEST(Text, CachedLinesStayOnWholePixels) {
+  for (const float dpi : {96.0f, 144.0f}) {
+    TestWindow w(300, 120);
+    Renderer r = make(w, 300, 120, dpi);
+    const float scale = dpi / 96.0f;
+    const TextStyle style{13, 400, 0};
+    const auto frame = [&](float x, float y) {
+      begin_draw(r);
+      r.context->Clear(D2D1::ColorF(0, 0, 0, 1));
+      draw_text(r, "Računalnik pc-042", Rect{x, y, 150, 24}, style, 0xFFFFFFFF, align_left);
+      end_draw(r);
+      return shot(r);
+    };
+    const Image whole = frame(10, 10);
+    EXPECT_EQ(r.text_bitmaps.index.size(), 1u);
+    // 10.3 DIPs rounds to the same pixel as 10 at both DPIs (10.3 x 1.5 = 15.45 -> 15).
+    const Image between = frame(10.3f, 10.2f);
+    EXPECT_EQ(r.text_bitmaps.index.size(), 1u) << "the same text came from the cache";
+    ASSERT_EQ(whole.pixels.size(), between.pixels.size());
+    std::size_t inked = 0;
+    for (std::uint32_t y = 0; y < whole.height; ++y)
+      for (std::uint32_t x = 0; x < whole.width; ++x) {
+        ASSERT_EQ(pixel(whole, x, y), pixel(between, x, y)) << dpi << ": " << x << "," << y;
+        inked += pixel(whole, x, y) != 0xFF000000u;
+      }
+    EXPECT_GT(inked, 40u * scale) << "the text was drawn";
+    // Inside the box only: nothing left of its first pixel column or above its row.
+    const auto x0 = static_cast<std::uint32_t>(10 * scale), y0 = static_cast<std::uint32_t>(10 * scale);
+    for (std::uint32_t y = 0; y < whole.height; ++y)
+      for (std::uint32_t x = 0; x < whole.width; ++x)
+        if (x < x0 || y < y0) {
+          ASSERT_EQ(pixel(whole, x, y), 0xFF000000u) << dpi << ": " << x << "," << y;
+        }
+  }
+  TestWindow w(300, 120);
+  Renderer r = make(w, 300, 120, 96);
+  begin_draw(r);
+  draw_text(r, "Stranka", Rect{0, 0, 100, 20}, TextStyle{}, 0xFFFFFFFF, align_left);
+  end_draw(r);
+  EXPECT_EQ(r.text_bitmaps.index.size(), 1u);
+  resize(r, 300, 120, 144);
+  EXPECT_EQ(r.text_bitmaps.index.size(), 0u);
 }
 
 }  // namespace vv::gfx

@@ -38,6 +38,9 @@ int decode_pattern(Decoder& d, const testing_support::Clip& clip, std::uint64_t 
       for (std::uint64_t y : {std::uint64_t{0}, h / 2, h - 1})
         EXPECT_NEAR(luma_at(frame, x, y), pattern_luma(pictures, half), 2) << "picture " << pictures << " x " << x;
     EXPECT_NEAR(frame.chroma[frame.chroma.size() / 2], 128, 2);
+    // The picture names its own access unit, and the ones after it are held.
+    EXPECT_EQ(d.picture_unit, std::optional<std::uint64_t>(pictures));
+    EXPECT_EQ(held_pictures(d), d.units_in - static_cast<std::uint64_t>(pictures) - 1);
     ++pictures;
   }
   return pictures;
@@ -67,6 +70,7 @@ TEST_F(RealDecoder, ProcessorPathDecodesThePattern) {
   EXPECT_FALSE(d->hardware());
   EXPECT_GE(decode_pattern(*d, clip, 320, 240), fewest_pictures(30));
   EXPECT_EQ(d->next_time, 30 * 41667);
+  EXPECT_EQ(d->units_in, 30u);
 }
 
 TEST_F(RealDecoder, VisibleSizeIsTheCodedPictureCut) {

@@ -426,4 +426,39 @@ TEST(FrameLoop, IdleWindowSleeps) {
   std::printf("idle: %d frames, %.3f s CPU in 2 s\n", frames, used);
 }
 
+// A timer tick runs the frame without drawing it; only when what it shows
+// changed (here the clock text) does a drawn frame follow. Without the check
+// every tick is drawn.
+TEST(FrameLoop, TimerTickDrawsOnlyWhenWhatIsShownChanged) {
+  Env env{{L"KX_HIDDEN", L""}};
+  struct Run {
+    HWND hwnd;
+    std::string clock = "10:00";
+    std::string frames;  // D drawn, d dry
+  };
+  const auto frame = [](void* p, Ui& ui) {
+    auto& run = *static_cast<Run*>(p);
+    gfx::draw_text(ui.renderer, run.clock, gfx::Rect{10, 10, 200, 30}, gfx::TextStyle{}, ui.palette.text,
+                   gfx::align_left);
+    run.frames += ui.renderer.dry ? 'd' : 'D';
+    switch (run.frames.size()) {
+      case 1: break;                     // the first frame
+      case 2: run.clock = "10:01"; break;  // a tick that changed nothing yet
+      case 3: break;                     // a tick that shows the new time
+      default: return false;             // the frame drawn for it
+    }
+    PostMessageW(run.hwnd, WM_TIMER, 1, 0);
+    return true;
+  };
+  for (const bool checks : {true, false}) {
+    Window w(plain_options());
+    Ui ui = make_ui(w);
+    w.state().timer_checks = checks;
+    Run run{w.hwnd};
+    Watchdog dog(w.hwnd, 5000);
+    run_window(ui, &run, frame);
+    EXPECT_EQ(run.frames, checks ? "DddD" : "DDDD") << checks;
+  }
+}
+
 }  // namespace vv::kit

@@ -258,6 +258,39 @@ TEST(DeviceFilters, TheCacheFollowsRowsAndFilter) {
   EXPECT_EQ(visible_devices(cache, rows, again, {search_query("pc-")}, 2).size(), 2u);
 }
 
+// A new list lower-cases only the rows whose searched texts changed; a row that
+// moved keeps its texts by "id", and a changed text is searched as it is now.
+TEST(DeviceFilters, NewListLowerCasesOnlyChangedRows) {
+  DeviceRows rows;
+  for (int i = 0; i < 5; ++i)
+    rows.push_back({{"id", "d" + std::to_string(i)}, {"displayName", "ČRKA " + std::to_string(i)}, {"hostname", "H"}});
+  SearchIndex index;
+  search_index(index, rows, 1);
+  EXPECT_EQ(index.lowered, 5u);
+  EXPECT_EQ(index.texts[2].fields[0], "črka 2");
+
+  DeviceRows next = rows;                   // a new list: the same rows, one moved, one renamed, one new
+  std::swap(next[0], next[4]);
+  next[1]["displayName"] = "Žaga";
+  next[2]["isFavorite"] = true;             // not searched: keeps its texts
+  next.push_back({{"id", "d9"}, {"hostname", "NOVA"}});
+  const auto& texts = search_index(index, next, 2);
+  EXPECT_EQ(index.lowered, 2u) << "the renamed row and the new one";
+  ASSERT_EQ(texts.size(), 6u);
+  EXPECT_EQ(texts[0].fields[0], "črka 4");
+  EXPECT_EQ(texts[4].fields[0], "črka 0");
+  EXPECT_EQ(texts[1].fields[0], "žaga");
+  EXPECT_EQ(texts[5].fields[1], "nova");
+  EXPECT_EQ(texts[2].fields[3], "d2");
+
+  next[3]["id"] = "d4";  // a duplicate id and a text that is not a string
+  next[3]["hostname"] = 7;
+  const auto& again = search_index(index, next, 3);
+  EXPECT_EQ(again[3].fields[1], "");
+  EXPECT_EQ(again[3].fields[3], "d4");
+  EXPECT_EQ(again[0].fields[3], "d4");
+}
+
 TEST(DeviceFilters, TenOrSeventeenColumns) {
   const auto plain = device_columns(false);
   const auto tech = device_columns(true);

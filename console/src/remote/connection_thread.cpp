@@ -9,6 +9,7 @@
 
 #include <thread>
 
+#include "base/handle.h"
 #include "base/utf.h"
 #include "base/wipe.h"
 #include "hooks/test_hooks.h"
@@ -37,6 +38,9 @@ struct Thread {
   std::optional<Clock::time_point> ping_sent;
   Clock::time_point next_ping{};
   std::uint64_t direct_count = 0;
+  // Set by the relay socket's data and by each message the peer thread puts
+  // in the direct inbox, so neither path waits for the other's poll.
+  std::shared_ptr<OwnedHandle> ready = std::make_shared<OwnedHandle>(CreateEventW(nullptr, FALSE, FALSE, nullptr));
   std::string end_reason;  // set when the session was ended
 
   bool closed() const { return s.window_closed.load(std::memory_order_acquire); }
@@ -110,6 +114,8 @@ bool relay_message(Thread& t, std::string& m) {
 
 PumpEnd pump(Thread& t, net::WebSocket& ws) {
   SessionShared& s = t.s;
+  // Also keeps the socket non-blocking; a failed select leaves the 1 ms wait.
+  const bool selected = t.ready->valid() && WSAEventSelect(ws.poll_handle(), t.ready->get(), FD_READ | FD_CLOSE) == 0;
   for (;;) {
     // Direct messages first: they carry the pictures while the peer is up.
     std::vector<std::string> direct = p2p::take_direct_messages(t.peer);
@@ -155,8 +161,12 @@ PumpEnd pump(Thread& t, net::WebSocket& ws) {
         std::lock_guard lock(s.queue_lock);
         more_out = !queue_empty(s.queue);
       }
-      WSAPOLLFD fd{ws.poll_handle(), POLLRDNORM, 0};
-      (void)WSAPoll(&fd, 1, more_out ? 0 : 1);
+      if (selected) {
+        (void)WaitForSingleObject(t.ready->get(), more_out ? 0 : 1);
+      } else {
+        WSAPOLLFD fd{ws.poll_handle(), POLLRDNORM, 0};
+        (void)WSAPoll(&fd, 1, more_out ? 0 : 1);
+      }
     } else {
       switch (msg->kind) {
         case net::WsMessage::Binary:
@@ -265,6 +275,7 @@ void connection_thread(ConnectionInputs inputs) {
   Session session = inputs.session;
   Thread t{std::move(inputs), *session};
   t.peer = p2p::PeerHandle{};
+  p2p::on_direct_message(t.peer, [ready = t.ready] { (void)SetEvent(ready->get()); });
   // Idle until the agent offers a direct path; ends with the Shutdown below.
   (void)p2p::start_peer_thread(t.peer, make_relay_sender(session), session->ice);
   if (auto made = t.in.make_handler ? t.in.make_handler(session, t.peer)

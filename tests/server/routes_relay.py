@@ -96,7 +96,7 @@ def setup(app, state):
         "forward_log": [],     # the forward frames the agent got: {"kind", "conn", "size"}
     })
 
-    relay["peer"] = {"writer": None, "server": None}
+    relay["peer"] = {"writer": None, "server": None, "path": None}
 
     async def peer_connected(reader, writer):
         relay["peer"]["writer"] = writer
@@ -316,8 +316,12 @@ def setup(app, state):
     async def control_config(request):
         relay["config"].update(await request.json())
         path = relay["config"].get("peer_socket")
-        if path and relay["peer"]["server"] is None:
+        if path and path != relay["peer"]["path"]:
+            # A test of its own, a peer socket of its own.
+            if relay["peer"]["server"] is not None:
+                relay["peer"]["server"].close()
             relay["peer"]["server"] = await asyncio.start_unix_server(peer_connected, path=path)
+            relay["peer"]["path"] = path
         return web.json_response(relay["config"])
 
     async def control_device(request):

@@ -176,7 +176,7 @@ Figures run_relay(const std::vector<std::string>& messages) {
 // Socket calls of the console's side: how many, and the wall time they took.
 struct CallCounts {
   std::atomic<std::uint64_t> receives{0}, empty_receives{0}, sends{0}, waits{0};
-  std::atomic<double> receive_ms{0}, send_ms{0};
+  std::atomic<double> receive_ms{0}, empty_receive_ms{0}, send_ms{0};
 };
 
 void add(std::atomic<double>& to, double v) {
@@ -199,7 +199,7 @@ class CountingSocket final : public p2p::UdpSocket {
   std::optional<std::pair<rtc::SocketAddr, std::size_t>> receive(char* buf, std::size_t size) override {
     const double t0 = bench::wall_ms();
     auto got = real_->receive(buf, size);
-    add(counts_.receive_ms, bench::wall_ms() - t0);
+    add(got ? counts_.receive_ms : counts_.empty_receive_ms, bench::wall_ms() - t0);
     counts_.receives += 1;
     if (!got) counts_.empty_receives += 1;
     return got;
@@ -314,7 +314,7 @@ Figures run_direct(const std::vector<std::string>& messages) {
   }
   handle.direct->store(true);  // the agent reports pictures direct
   counts.receives = counts.empty_receives = counts.sends = counts.waits = 0;
-  counts.receive_ms = counts.send_ms = 0;
+  counts.receive_ms = counts.empty_receive_ms = counts.send_ms = 0;
   std::atomic<std::size_t> got{0};
   // Takes the inbox the way the connection thread does: woken by each message,
   // else after at most 1 ms (its wait on the relay socket).
@@ -367,11 +367,14 @@ Figures run_direct(const std::vector<std::string>& messages) {
   f.cpu_ms = peer_cpu;
   const auto n = static_cast<double>(messages.size());
   std::printf("direct: per picture %.1f datagrams received (%.1f empty reads), %.1f sent, %.1f waits; "
-              "a read takes %.0f us, a send %.0f us\n",
+              "a datagram read takes %.0f us, a read finding none %.0f us, a send %.0f us\n",
               static_cast<double>(counts.receives - counts.empty_receives) / n,
               static_cast<double>(counts.empty_receives) / n, static_cast<double>(counts.sends) / n,
               static_cast<double>(counts.waits) / n,
-              counts.receives ? counts.receive_ms * 1000.0 / static_cast<double>(counts.receives) : 0.0,
+              counts.receives > counts.empty_receives
+                  ? counts.receive_ms * 1000.0 / static_cast<double>(counts.receives - counts.empty_receives)
+                  : 0.0,
+              counts.empty_receives ? counts.empty_receive_ms * 1000.0 / static_cast<double>(counts.empty_receives) : 0.0,
               counts.sends ? counts.send_ms * 1000.0 / static_cast<double>(counts.sends) : 0.0);
   return f;
 }
@@ -497,7 +500,7 @@ OutsideRun run_outside(std::size_t count, std::uint16_t port) {
         handle.direct->store(m[1] == 1);
         if (m[1] == 1) {
           counts.receives = counts.empty_receives = counts.sends = counts.waits = 0;
-          counts.receive_ms = counts.send_ms = 0;
+          counts.receive_ms = counts.empty_receive_ms = counts.send_ms = 0;
         }
       } else if (kind == 0xFE) {
         if (m[1] == 0) {
@@ -521,11 +524,14 @@ OutsideRun run_outside(std::size_t count, std::uint16_t port) {
   if (!r.ok) std::printf("outside: the agent did not finish (relay %zu, direct %zu pictures)\n", relay_got, direct_got);
   const auto n = static_cast<double>(count);
   std::printf("direct: per picture %.1f datagrams received (%.1f empty reads), %.1f sent, %.1f waits; "
-              "a read takes %.0f us, a send %.0f us\n",
+              "a datagram read takes %.0f us, a read finding none %.0f us, a send %.0f us\n",
               static_cast<double>(counts.receives - counts.empty_receives) / n,
               static_cast<double>(counts.empty_receives) / n, static_cast<double>(counts.sends) / n,
               static_cast<double>(counts.waits) / n,
-              counts.receives ? counts.receive_ms * 1000.0 / static_cast<double>(counts.receives) : 0.0,
+              counts.receives > counts.empty_receives
+                  ? counts.receive_ms * 1000.0 / static_cast<double>(counts.receives - counts.empty_receives)
+                  : 0.0,
+              counts.empty_receives ? counts.empty_receive_ms * 1000.0 / static_cast<double>(counts.empty_receives) : 0.0,
               counts.sends ? counts.send_ms * 1000.0 / static_cast<double>(counts.sends) : 0.0);
   return r;
 }

@@ -210,6 +210,20 @@ class CountingSocket final : public p2p::UdpSocket {
   CallCounts& counts_;
 };
 
+void print_calls(const CallCounts& counts, std::size_t pictures) {
+  const auto n = static_cast<double>(pictures);
+  std::printf("direct: per picture %.1f datagrams received (%.1f reads finding none), %.1f sent, %.1f waits; "
+              "a datagram read takes %.0f us, a read finding none %.0f us, a send %.0f us\n",
+              static_cast<double>(counts.receives - counts.empty_receives) / n,
+              static_cast<double>(counts.empty_receives) / n, static_cast<double>(counts.sends) / n,
+              static_cast<double>(counts.waits) / n,
+              counts.receives > counts.empty_receives
+                  ? counts.receive_ms * 1000.0 / static_cast<double>(counts.receives - counts.empty_receives)
+                  : 0.0,
+              counts.empty_receives ? counts.empty_receive_ms * 1000.0 / static_cast<double>(counts.empty_receives) : 0.0,
+              counts.sends ? counts.send_ms * 1000.0 / static_cast<double>(counts.sends) : 0.0);
+}
+
 // The real system, but with loopback as the only host address.
 class LoopbackSystem final : public p2p::PeerSystem {
  public:
@@ -365,17 +379,7 @@ Figures run_direct(const std::vector<std::string>& messages) {
   peer.join();
   p2p::on_direct_message(handle, nullptr);
   f.cpu_ms = peer_cpu;
-  const auto n = static_cast<double>(messages.size());
-  std::printf("direct: per picture %.1f datagrams received (%.1f empty reads), %.1f sent, %.1f waits; "
-              "a datagram read takes %.0f us, a read finding none %.0f us, a send %.0f us\n",
-              static_cast<double>(counts.receives - counts.empty_receives) / n,
-              static_cast<double>(counts.empty_receives) / n, static_cast<double>(counts.sends) / n,
-              static_cast<double>(counts.waits) / n,
-              counts.receives > counts.empty_receives
-                  ? counts.receive_ms * 1000.0 / static_cast<double>(counts.receives - counts.empty_receives)
-                  : 0.0,
-              counts.empty_receives ? counts.empty_receive_ms * 1000.0 / static_cast<double>(counts.empty_receives) : 0.0,
-              counts.sends ? counts.send_ms * 1000.0 / static_cast<double>(counts.sends) : 0.0);
+  print_calls(counts, messages.size());
   return f;
 }
 
@@ -522,17 +526,7 @@ OutsideRun run_outside(std::size_t count, std::uint16_t port) {
   closesocket(tcp);
   r.ok = relay_times && direct_times;
   if (!r.ok) std::printf("outside: the agent did not finish (relay %zu, direct %zu pictures)\n", relay_got, direct_got);
-  const auto n = static_cast<double>(count);
-  std::printf("direct: per picture %.1f datagrams received (%.1f empty reads), %.1f sent, %.1f waits; "
-              "a datagram read takes %.0f us, a read finding none %.0f us, a send %.0f us\n",
-              static_cast<double>(counts.receives - counts.empty_receives) / n,
-              static_cast<double>(counts.empty_receives) / n, static_cast<double>(counts.sends) / n,
-              static_cast<double>(counts.waits) / n,
-              counts.receives > counts.empty_receives
-                  ? counts.receive_ms * 1000.0 / static_cast<double>(counts.receives - counts.empty_receives)
-                  : 0.0,
-              counts.empty_receives ? counts.empty_receive_ms * 1000.0 / static_cast<double>(counts.empty_receives) : 0.0,
-              counts.sends ? counts.send_ms * 1000.0 / static_cast<double>(counts.sends) : 0.0);
+  print_calls(counts, count);
   return r;
 }
 

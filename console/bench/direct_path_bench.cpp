@@ -249,6 +249,16 @@ class LoopbackSystem final : public p2p::PeerSystem {
   void log(std::string_view line) override { std::printf("  %.*s\n", static_cast<int>(line.size()), line.data()); }
 };
 
+// The peer thread's loop; its CPU time from the moment pictures come direct.
+double run_peer(p2p::PeerThreadState& state, const p2p::PeerHandle& handle, const std::atomic<bool>& stop) {
+  double cpu0 = -1;
+  while (!stop) {
+    if (cpu0 < 0 && handle.direct->load()) cpu0 = bench::thread_cpu_ms();
+    if (!p2p::peer_pass(state)) break;
+  }
+  return bench::thread_cpu_ms() - (cpu0 < 0 ? 0 : cpu0);
+}
+
 Figures run_direct(const std::vector<std::string>& messages) {
   Figures f;
   f.sent.assign(messages.size(), 0);
@@ -268,14 +278,7 @@ Figures run_direct(const std::vector<std::string>& messages) {
   std::atomic<bool> stop{false};
   std::atomic<double> peer_cpu{0};
   handle.commands->send(p2p::PeerCommand{p2p::PeerCommand::Start});
-  std::thread peer([&] {
-    double cpu0 = -1;
-    while (!stop) {
-      if (cpu0 < 0 && handle.direct->load()) cpu0 = bench::thread_cpu_ms();
-      if (!p2p::peer_pass(state)) break;
-    }
-    peer_cpu = bench::thread_cpu_ms() - (cpu0 < 0 ? 0 : cpu0);
-  });
+  std::thread peer([&] { peer_cpu = run_peer(state, handle, stop); });
   auto take_relayed = [&](char kind, char sub) -> std::optional<std::string> {
     std::lock_guard l(relay_lock);
     for (auto& m : relayed)
@@ -439,14 +442,7 @@ OutsideRun run_outside(std::size_t count, std::uint16_t port) {
                                     p2p::PeerSettings{}, sys);
   std::atomic<bool> stop{false};
   std::atomic<double> peer_cpu{0};
-  std::thread peer([&] {
-    double cpu0 = -1;
-    while (!stop) {
-      if (cpu0 < 0 && handle.direct->load()) cpu0 = bench::thread_cpu_ms();
-      if (!p2p::peer_pass(state)) break;
-    }
-    peer_cpu = bench::thread_cpu_ms() - (cpu0 < 0 ? 0 : cpu0);
-  });
+  std::thread peer([&] { peer_cpu = run_peer(state, handle, stop); });
 
   // The connection thread's part: the relay socket and the direct inbox in
   // one loop, woken by either.

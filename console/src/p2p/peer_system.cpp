@@ -56,10 +56,10 @@ class WinsockUdp final : public UdpSocket {
            static_cast<int>(bytes.size());
   }
   std::optional<std::pair<rtc::SocketAddr, std::size_t>> receive(char* buf, std::size_t size) override {
-    // After a datagram, ask the cheap FIONREAD whether another waits instead
-    // of a read that comes back empty (under Wine each read is a server round
-    // trip, FIONREAD is not). A zero-length datagram also reads as 0: the
-    // next call, after a wait, reads for real and takes it.
+    // After a datagram, ask FIONREAD whether another waits instead of making
+    // a read that comes back empty (under Wine both are server round trips,
+    // FIONREAD about half the cost). A zero-length datagram also reads as 0:
+    // the next call, after a wait, reads for real and takes it.
     if (after_datagram_) {
       after_datagram_ = false;
       u_long waiting = 0;

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "base/files.h"
+#include "base/try.h"
 #include "gfx/texture_read.h"
 
 namespace vv::remote {
@@ -39,8 +40,7 @@ constexpr std::string_view rgb_source =
     "float4 main(float4 p:SV_Position,float2 t:TEXCOORD0):SV_Target{return float4(T.Sample(S,t).rgb,1);}";
 
 Result<ComPtr<ID3D11PixelShader>> pixel_shader(ID3D11Device* device, std::string_view source) {
-  auto code = compile_shader(source, "ps_4_0");
-  if (!code) return std::move(code).error();
+  VV_TRY_LET(code, compile_shader(source, "ps_4_0"));
   ComPtr<ID3D11PixelShader> shader;
   HRESULT hr = device->CreatePixelShader(code->data(), code->size(), nullptr, &shader);
   if (SUCCEEDED(hr) && !shader) hr = E_FAIL;
@@ -104,22 +104,17 @@ Result<ComPtr<ID3D11SamplerState>> create_sampler(ID3D11Device* device, D3D11_FI
 
 Result<VideoPipeline> create_video_pipeline(ID3D11Device* device) {
   VideoPipeline p;
-  auto vs = compile_shader(vertex_source, "vs_4_0");
-  if (!vs) return std::move(vs).error();
+  VV_TRY_LET(vs, compile_shader(vertex_source, "vs_4_0"));
   HRESULT hr = device->CreateVertexShader(vs->data(), vs->size(), nullptr, &p.vertex_shader);
   if (SUCCEEDED(hr) && !p.vertex_shader) hr = E_FAIL;
   if (FAILED(hr)) return step_failed(hr, "Senčilnika oglišč ni mogoče ustvariti");
-  auto nv12 = pixel_shader(device, nv12_source);
-  if (!nv12) return std::move(nv12).error();
+  VV_TRY_LET(nv12, pixel_shader(device, nv12_source));
   p.nv12_shader = std::move(nv12).value();
-  auto rgb = pixel_shader(device, rgb_source);
-  if (!rgb) return std::move(rgb).error();
+  VV_TRY_LET(rgb, pixel_shader(device, rgb_source));
   p.rgb_shader = std::move(rgb).value();
-  auto linear = create_sampler(device, D3D11_FILTER_MIN_MAG_MIP_LINEAR);
-  if (!linear) return std::move(linear).error();
+  VV_TRY_LET(linear, create_sampler(device, D3D11_FILTER_MIN_MAG_MIP_LINEAR));
   p.linear_sampler = std::move(linear).value();
-  auto point = create_sampler(device, D3D11_FILTER_MIN_MAG_MIP_POINT);
-  if (!point) return std::move(point).error();
+  VV_TRY_LET(point, create_sampler(device, D3D11_FILTER_MIN_MAG_MIP_POINT));
   p.point_sampler = std::move(point).value();
   return p;
 }
@@ -170,9 +165,8 @@ Status upload_frame(VideoPipeline& p, ID3D11Device* device, ID3D11DeviceContext*
   if (f.width != p.nv12_width || f.height != p.nv12_height) {
     ComPtr<ID3D11Texture2D> luma, chroma;
     ComPtr<ID3D11ShaderResourceView> luma_view, chroma_view;
-    if (Status s = plane_texture(device, f.width, f.height, DXGI_FORMAT_R8_UNORM, luma, luma_view); !s) return s;
-    if (Status s = plane_texture(device, f.width / 2, f.height / 2, DXGI_FORMAT_R8G8_UNORM, chroma, chroma_view); !s)
-      return s;
+    VV_TRY(plane_texture(device, f.width, f.height, DXGI_FORMAT_R8_UNORM, luma, luma_view));
+    VV_TRY(plane_texture(device, f.width / 2, f.height / 2, DXGI_FORMAT_R8G8_UNORM, chroma, chroma_view));
     p.luma = std::move(luma);
     p.luma_view = std::move(luma_view);
     p.chroma = std::move(chroma);
@@ -180,8 +174,8 @@ Status upload_frame(VideoPipeline& p, ID3D11Device* device, ID3D11DeviceContext*
     p.nv12_width = f.width;
     p.nv12_height = f.height;
   }
-  if (Status s = write_plane(context, p.luma.Get(), f.luma.data(), f.width, f.height); !s) return s;
-  if (Status s = write_plane(context, p.chroma.Get(), f.chroma.data(), f.width, f.height / 2); !s) return s;
+  VV_TRY(write_plane(context, p.luma.Get(), f.luma.data(), f.width, f.height));
+  VV_TRY(write_plane(context, p.chroma.Get(), f.chroma.data(), f.width, f.height / 2));
 
   ID3D11RenderTargetView* target = p.picture_target.Get();
   context->OMSetRenderTargets(1, &target, nullptr);

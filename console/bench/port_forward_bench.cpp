@@ -22,6 +22,7 @@
 #include <mutex>
 #include <thread>
 
+#include "bench_support.h"
 #include "fwd/port_forward.h"
 #include "lan/tunnel_frame.h"
 #include "net/websocket.h"
@@ -150,13 +151,11 @@ constexpr std::size_t frame_bytes = 32 << 10;  // what a forward reads from its 
 
 // The relay's own throughput for one tunnelled connection to the echo device.
 double relay_round_trip(const std::string& base, std::uint16_t echo, const std::string& data) {
-  auto d = testing_support::control_call(base, "POST", "/__test/relay/session");
-  auto ws = net::connect_websocket(base, d["viewer"]["path"].get<std::string>(), std::nullopt);
+  auto ws = testing_support::open_relay_viewer(base);
   if (!ws) {
     std::fprintf(stderr, "relay: %s\n", ws.error().message.c_str());
     return 0;
   }
-  (void)ws->write({net::WsMessage::Binary, d["viewer"]["ticket"].get<std::string>(), 0});
   (void)ws->write({net::WsMessage::Binary, lan::encode_tunnel_open(1, echo, "127.0.0.1"), 0});
   (void)ws->flush();
   const std::size_t window = 2 << 20;
@@ -222,17 +221,23 @@ int against_relay(const std::string& base, std::size_t mib) {
     testing_support::control_call(base, "POST", "/__test/relay/reset");
     testing_support::control_call(base, "POST", "/__test/relay/config", {{"pictures", 0}});
   };
-  // Relay, forward, forward, relay: a load that drifts during the run weighs on both alike.
-  double relay = 0, through = 0;
-  for (int i = 0; i < 4; ++i) {
+  // Relay, forward, forward, relay, twice: a load that drifts during the run
+  // weighs on both alike. Beside the speeds, this process's processor time
+  // per MiB (the echo device lives here in both).
+  double relay = 0, through = 0, relay_cpu = 0, through_cpu = 0;
+  for (int i = 0; i < 8; ++i) {
     fresh_relay();
-    const bool forward = i == 1 || i == 2;
+    const bool forward = i % 4 == 1 || i % 4 == 2;
+    const double cpu_before = bench::process_cpu_ms() / 1000;
     const double r = forward ? session_round_trip(base, echo, data) : relay_round_trip(base, echo, data);
     if (r <= 0) return 1;
-    (forward ? through : relay) += r / 2;
+    (forward ? through : relay) += r / 4;
+    (forward ? through_cpu : relay_cpu) += (bench::process_cpu_ms() / 1000 - cpu_before) / 4;
   }
-  std::printf("%zu MiB each way, twice each: console forward %.2f MB/s, the relay's own %.2f MB/s, ratio %.2f\n",
-              mib, through / 1e6, relay / 1e6, through / relay);
+  std::printf("%zu MiB each way, four times each: console forward %.2f MB/s (%.0f ms processor per MiB), the relay's "
+              "own %.2f MB/s (%.0f ms per MiB), ratio %.2f\n",
+              mib, through / 1e6, 1000 * through_cpu / static_cast<double>(mib), relay / 1e6,
+              1000 * relay_cpu / static_cast<double>(mib), through / relay);
   return 0;
 }
 

@@ -69,12 +69,14 @@ std::wstring shots_dir() {
 
 // The window at exactly width x height DIPs: a popup, as full screen makes it,
 // is not held to the screen's size (1300 DIPs at 144 DPI are wider than it).
-void size_exactly(kit::testing::WidgetWindow& w, float width, float height) {
+bool size_exactly(kit::testing::WidgetWindow& w, float width, float height) {
+  if (!w.ok()) return false;
   const float scale = w.ui().renderer.dpi / 96;
   SetWindowLongPtrW(w.hwnd(), GWL_STYLE, WS_POPUP | WS_VISIBLE);
   SetWindowPos(w.hwnd(), nullptr, 0, 0, static_cast<int>(width * scale), static_cast<int>(height * scale),
                SWP_NOZORDER | SWP_FRAMECHANGED);
   w.frame([](kit::Ui&) {});
+  return kit::window_width_dips(w.ui()) == width;
 }
 
 class SessionBarsShots : public ::testing::TestWithParam<const wchar_t*> {
@@ -137,9 +139,7 @@ TEST_P(SessionBarsShots, CaptionAndBandInTheWindowedMode) {
   for (const float width : {1000.0f, 1300.0f}) {
     SCOPED_TRACE(width);
     kit::testing::WidgetWindow w(width, 800);
-    ASSERT_TRUE(w.ok()) << w.error;
-    size_exactly(w, width, 800);
-    ASSERT_FLOAT_EQ(kit::window_width_dips(w.ui()), width);
+    ASSERT_TRUE(size_exactly(w, width, 800)) << w.error;
     BarsState bars;
     const Shot s = draw(w, bars, L"session-band-" + std::to_wstring(static_cast<int>(width)));
     ASSERT_EQ(s.image.width, static_cast<std::uint32_t>(width * s.scale));
@@ -197,9 +197,7 @@ TEST_P(SessionBarsShots, FloatingBarInFullScreen) {
   for (const float width : {1000.0f, 1300.0f}) {
     SCOPED_TRACE(width);
     kit::testing::WidgetWindow w(width, 800);
-    ASSERT_TRUE(w.ok()) << w.error;
-    size_exactly(w, width, 800);
-    ASSERT_FLOAT_EQ(kit::window_width_dips(w.ui()), width);
+    ASSERT_TRUE(size_exactly(w, width, 800)) << w.error;
     BarsState bars;
     bars.full_screen = FullScreenSave{};  // drawn as in full screen; the window itself stays as it is
     const Shot s = draw(w, bars, L"session-floating-" + std::to_wstring(static_cast<int>(width)));

@@ -226,6 +226,9 @@ def setup(app, state):
                     break
                 if msg.type != WSMsgType.BINARY:
                     continue
+                # A relay that stops reading for a while: the console's socket fills up behind it.
+                while relay["config"].get("stall_reading"):
+                    await asyncio.sleep(0.02)
                 data = bytes(msg.data)
                 if entry is None:
                     relay["first_messages"].append(binascii.hexlify(data).decode())
@@ -238,8 +241,9 @@ def setup(app, state):
                     relay["sockets"].append(entry)
                     relay["connections"] += 1
                     continue
-                relay["received"].append({"session": sid, "time": time.time(),
-                                          "hex": binascii.hexlify(data).decode()})
+                if relay["config"].get("record_received", True):
+                    relay["received"].append({"session": sid, "time": time.time(),
+                                              "hex": binascii.hexlify(data).decode()})
                 await to_peer(data)
                 await agent_answer(entry, data)
             # The console's Close frame ends the loop: its code, 0 when the frame had none.

@@ -48,6 +48,8 @@ struct Thread {
 
 bool harmless(const Error& e) { return net::is_would_block(e); }
 
+constexpr std::size_t out_batch_bytes = 256 << 10;
+
 // Waits for the retry, returning early when the window closes.
 void retry_pause(Thread& t) {
   const auto until = Clock::now() + retry_wait(t.attempts);
@@ -115,7 +117,12 @@ bool relay_message(Thread& t, std::string& m) {
 PumpEnd pump(Thread& t, net::WebSocket& ws) {
   SessionShared& s = t.s;
   // Also keeps the socket non-blocking; a failed select leaves the 1 ms wait.
-  const bool selected = t.ready->valid() && WSAEventSelect(ws.poll_handle(), t.ready->get(), FD_READ | FD_CLOSE) == 0;
+  const bool selected =
+      t.ready->valid() && WSAEventSelect(ws.poll_handle(), t.ready->get(), FD_READ | FD_WRITE | FD_CLOSE) == 0;
+  // While the socket takes no more, messages wait in the session's queue, not
+  // in the connection's buffer: there the forwards feel the back-pressure and
+  // the newest pointer move still replaces an older one.
+  bool out_blocked = false;
   for (;;) {
     // Direct messages first: they carry the pictures while the peer is up.
     std::vector<std::string> direct = p2p::take_direct_messages(t.peer);
@@ -131,7 +138,12 @@ PumpEnd pump(Thread& t, net::WebSocket& ws) {
       }
     }
 
-    if (auto out = take_outgoing(s)) {
+    // Several waiting messages go out with one send: each socket call costs
+    // far more than the copy (under Wine, a round trip to its server).
+    for (std::size_t batch = 0; !out_blocked && batch < out_batch_bytes;) {
+      auto out = take_outgoing(s);
+      if (!out) break;
+      batch += out->size();
       auto st = ws.write(net::WsMessage{net::WsMessage::Binary, std::move(*out), 0});
       if (!st && !harmless(st.error())) return PumpEnd::Disconnected;
     }
@@ -149,23 +161,30 @@ PumpEnd pump(Thread& t, net::WebSocket& ws) {
       if (!st && !harmless(st.error())) return PumpEnd::Disconnected;
     }
 
-    if (auto st = ws.flush(); !st && !harmless(st.error())) return PumpEnd::Disconnected;
+    if (auto st = ws.flush(); !st) {
+      if (!harmless(st.error())) return PumpEnd::Disconnected;
+      out_blocked = true;
+    } else {
+      out_blocked = false;
+    }
 
     auto msg = ws.read();
     if (!msg) {
       if (!harmless(msg.error())) return PumpEnd::Disconnected;
       // Nothing arrived: wait for the socket at most 1 ms, not at all while
-      // messages are still waiting to go out.
+      // messages are still waiting to go out and the socket takes them.
       bool more_out;
       {
         std::lock_guard lock(s.queue_lock);
         more_out = !queue_empty(s.queue);
       }
-      if (selected) {
-        (void)WaitForSingleObject(t.ready->get(), more_out ? 0 : 1);
-      } else {
-        WSAPOLLFD fd{ws.poll_handle(), POLLRDNORM, 0};
-        (void)WSAPoll(&fd, 1, more_out ? 0 : 1);
+      if (!more_out || out_blocked) {
+        if (selected) {
+          (void)WaitForSingleObject(t.ready->get(), 1);
+        } else {
+          WSAPOLLFD fd{ws.poll_handle(), static_cast<SHORT>(out_blocked ? POLLRDNORM | POLLWRNORM : POLLRDNORM), 0};
+          (void)WSAPoll(&fd, 1, 1);
+        }
       }
     } else {
       switch (msg->kind) {

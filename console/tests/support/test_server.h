@@ -37,11 +37,12 @@ inline nlohmann::json control_call(const std::string& base, const std::string& m
   api::HttpRequest req;
   req.method = method;
   req.url = base + path;
+  const std::string sent = body.is_null() ? std::string() : body.dump();
   if (!body.is_null()) {
     req.headers.push_back({"Content-Type", "application/json"});
-    req.body = body.dump();
+    req.body = sent;
   } else if (method == "POST") {
-    req.body = std::string();
+    req.body = std::string_view();
   }
   auto out = client.send(req);
   if (!out.response) return nullptr;

@@ -117,7 +117,10 @@ int wmain(int argc, wchar_t** argv) {
     double upload_draw_ms = 0;       // window thread: upload, clear, picture, bars, waited for
     double present_ms = 0;           // window thread: Present
   };
-  const auto run = [&](bool waited) {
+  // through_bgra: the earlier path for comparison in the same run: each
+  // picture converted into the BGRA texture, the whole window cleared with
+  // Direct2D, then the texture drawn.
+  const auto run = [&](bool waited, bool through_bgra) {
     Run out;
     remote::Session session =
         remote::new_session_state(OwnedHandle(CreateEventW(nullptr, FALSE, FALSE, nullptr)), false);
@@ -184,7 +187,14 @@ int wmain(int argc, wchar_t** argv) {
       // As the session window draws: the bars cleared, the picture, then the
       // toolbar band drawn over it with Direct2D.
       const remote::DrawRect rect{0, 0, static_cast<float>(r.width), static_cast<float>(r.height)};
-      (void)remote::clear_around(pipeline, r, rect, 0x090F1C);
+      if (through_bgra) {
+        remote::convert_to_picture(pipeline, r.immediate.Get());
+        gfx::begin_draw(r);
+        r.context->Clear(D2D1::ColorF(0x090F1C));
+        (void)gfx::end_draw(r);
+      } else {
+        (void)remote::clear_around(pipeline, r, rect, 0x090F1C);
+      }
       if (pipeline.picture_width) (void)remote::draw_picture(pipeline, r, rect, remote::Sampler::Linear);
       gfx::begin_draw(r);
       gfx::fill_rect(r, {0, 0, static_cast<float>(r.width) * 96 / r.dpi, 40}, 0xE0101828);
@@ -239,8 +249,10 @@ int wmain(int argc, wchar_t** argv) {
     empty_ms = std::chrono::duration<double, std::milli>(SteadyClock::now() - t0).count() / frames;
   }
 
-  const Run free_run = run(false);
-  const Run waited = run(true);
+  const Run free_run = run(false, false);
+  const Run waited = run(true, false);
+  const Run old_free = run(false, true);
+  const Run old_waited = run(true, true);
   std::printf("session window picture path, %zu access units of 1920x1080 at 60/s\n", units->size());
   std::printf("shown: %llu pictures in %.2f s = %.1f per second (decoded %llu, skipped %llu)\n",
               static_cast<unsigned long long>(free_run.shown), free_run.seconds,
@@ -256,6 +268,11 @@ int wmain(int argc, wchar_t** argv) {
               waited.present_ms);
   std::printf("own share of a picture (all but the decoder's and Present's own time): %.2f ms\n",
               waited.upload_draw_ms + std::max(0.0, waited.handler_ms - decode_ms));
+  std::printf("the earlier path in the same run (converted to BGRA, whole window cleared with Direct2D): %.1f pictures"
+              " per second, arrival to Present median %.2f ms; waited: upload and draw %.2f ms, Present %.2f ms, own share"
+              " %.2f ms\n",
+              static_cast<double>(old_free.shown) / old_free.seconds, old_free.median_ms, old_waited.upload_draw_ms,
+              old_waited.present_ms, old_waited.upload_draw_ms + std::max(0.0, old_waited.handler_ms - decode_ms));
   std::printf("anchors: decoder alone %.2f ms per unit; an empty frame cleared and presented %.2f ms\n", decode_ms,
               empty_ms);
   kit::destroy_window(*window);

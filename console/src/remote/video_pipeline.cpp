@@ -106,6 +106,26 @@ Result<ComPtr<ID3D11RenderTargetView>> back_buffer_target(gfx::Renderer& r) {
   return target;
 }
 
+// One triangle over the viewport into the target with the pixel shader and
+// its textures; nothing stays bound after it.
+template <std::size_t N>
+void one_pass(const VideoPipeline& p, ID3D11DeviceContext* c, ID3D11RenderTargetView* target,
+              const D3D11_VIEWPORT& viewport, ID3D11PixelShader* shader, ID3D11ShaderResourceView* const (&views)[N],
+              ID3D11SamplerState* sampler) {
+  c->OMSetRenderTargets(1, &target, nullptr);
+  c->RSSetViewports(1, &viewport);
+  c->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+  c->IASetInputLayout(nullptr);
+  c->VSSetShader(p.vertex_shader.Get(), nullptr, 0);
+  c->PSSetShader(shader, nullptr, 0);
+  c->PSSetShaderResources(0, static_cast<UINT>(N), views);
+  c->PSSetSamplers(0, 1, &sampler);
+  c->Draw(3, 0);
+  ID3D11ShaderResourceView* none[N] = {};
+  c->PSSetShaderResources(0, static_cast<UINT>(N), none);
+  c->OMSetRenderTargets(0, nullptr, nullptr);
+}
+
 // One pass from the NV12 planes into the target over the viewport.
 void draw_nv12(VideoPipeline& p, ID3D11DeviceContext* c, ID3D11RenderTargetView* target, const D3D11_VIEWPORT& viewport) {
   const float reach_x = static_cast<float>(p.picture_width) / static_cast<float>(p.nv12_width);
@@ -116,22 +136,10 @@ void draw_nv12(VideoPipeline& p, ID3D11DeviceContext* c, ID3D11RenderTargetView*
     p.reach_x = reach_x;
     p.reach_y = reach_y;
   }
-  c->OMSetRenderTargets(1, &target, nullptr);
-  c->RSSetViewports(1, &viewport);
-  c->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-  c->IASetInputLayout(nullptr);
-  c->VSSetShader(p.vertex_shader.Get(), nullptr, 0);
-  c->PSSetShader(p.nv12_shader.Get(), nullptr, 0);
   ID3D11Buffer* reach = p.nv12_reach.Get();
   c->PSSetConstantBuffers(0, 1, &reach);
   ID3D11ShaderResourceView* views[2] = {p.luma_view.Get(), p.chroma_view.Get()};
-  c->PSSetShaderResources(0, 2, views);
-  ID3D11SamplerState* sampler = p.linear_sampler.Get();
-  c->PSSetSamplers(0, 1, &sampler);
-  c->Draw(3, 0);
-  ID3D11ShaderResourceView* none[2] = {nullptr, nullptr};
-  c->PSSetShaderResources(0, 2, none);
-  c->OMSetRenderTargets(0, nullptr, nullptr);
+  one_pass(p, c, target, viewport, p.nv12_shader.Get(), views, p.linear_sampler.Get());
 }
 
 // Whether ClearView clears only its rectangles: a 2 x 1 target cleared black,
@@ -280,21 +288,9 @@ Status draw_picture(VideoPipeline& p, gfx::Renderer& r, DrawRect rect, Sampler c
     draw_nv12(p, c, target->Get(), viewport);
     return {};
   }
-  ID3D11RenderTargetView* t = target->Get();
-  c->OMSetRenderTargets(1, &t, nullptr);
-  c->RSSetViewports(1, &viewport);
-  c->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-  c->IASetInputLayout(nullptr);
-  c->VSSetShader(p.vertex_shader.Get(), nullptr, 0);
-  c->PSSetShader(p.rgb_shader.Get(), nullptr, 0);
-  ID3D11ShaderResourceView* view = p.picture_view.Get();
-  c->PSSetShaderResources(0, 1, &view);
-  ID3D11SamplerState* sampler = choice == Sampler::Point ? p.point_sampler.Get() : p.linear_sampler.Get();
-  c->PSSetSamplers(0, 1, &sampler);
-  c->Draw(3, 0);
-  ID3D11ShaderResourceView* none = nullptr;
-  c->PSSetShaderResources(0, 1, &none);
-  c->OMSetRenderTargets(0, nullptr, nullptr);
+  ID3D11ShaderResourceView* views[1] = {p.picture_view.Get()};
+  one_pass(p, c, target->Get(), viewport, p.rgb_shader.Get(), views,
+           choice == Sampler::Point ? p.point_sampler.Get() : p.linear_sampler.Get());
   return {};
 }
 

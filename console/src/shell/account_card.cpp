@@ -9,7 +9,7 @@
 #include "kit/palette.h"
 #include "kit/widget_draw.h"
 #include "kit/widgets.h"
-#include "shell/device_state.h"
+#include "present/device_state.h"
 #include "shell/page_table.h"
 
 namespace vv::shell {
@@ -94,7 +94,7 @@ AccountCard draw_account_card(kit::Ui& ui, const nlohmann::json& user, float lef
 
   const std::string name = account_shown_name(user);
   kit::fill_ellipse(r, L + 24 + 32, T + 24 + 32, 32, 32, kit::palette_slot(p, 11));
-  gfx::draw_text(r, initials(name), gfx::Rect{L + 24, T + 24, 64, 64}, gfx::TextStyle{22, 600, 0}, 0xFFFFFFFF,
+  gfx::draw_text(r, present::initials(name), gfx::Rect{L + 24, T + 24, 64, 64}, gfx::TextStyle{22, 600, 0}, 0xFFFFFFFF,
                  gfx::align_center);
   gfx::draw_text(r, name, gfx::Rect{L + 104, T + 22, W - 130, 28}, gfx::TextStyle{19, 600, 0}, p.text,
                  gfx::align_left);

@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "shell/device_edit.h"
-#include "shell/value_text.h"
+#include "present/value_text.h"
 
 namespace vv::shell {
 namespace {
@@ -262,11 +262,11 @@ std::string field_text_of(const json& value, kit::FieldKind kind) {
     std::string out;
     for (std::size_t i = 0; i < value.size(); ++i) {
       if (i) out += ',';
-      out += value_text(value[i]);
+      out += present::value_text(value[i]);
     }
     return out;
   }
-  return value_text(value);
+  return present::value_text(value);
 }
 
 std::vector<std::string> summarize_edit_changes(const std::vector<kit::DialogField>& form, const json* row) {

@@ -1,14 +1,14 @@
 #include "shell/action_path.h"
 
 #include "api/request_path.h"
-#include "shell/value_text.h"
+#include "present/value_text.h"
 
 namespace vv::shell {
 
 std::optional<std::string> path_value_text(const nlohmann::json& value) {
   if (value.is_null()) return std::nullopt;
   // As a list cell shows it: an array's elements joined with ", ".
-  return value_text(value);
+  return present::value_text(value);
 }
 
 Result<std::string> fill_placeholders(std::string_view path, const std::optional<std::string>& device_id,

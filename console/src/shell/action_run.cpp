@@ -15,7 +15,7 @@
 #include "shell/action_paths.h"
 #include "shell/page_layout.h"
 #include "shell/request_workers.h"
-#include "shell/value_text.h"
+#include "present/value_text.h"
 
 namespace vv::shell {
 namespace {
@@ -187,7 +187,7 @@ std::optional<OpenDevice> run_requested_action(kit::Ui& ui, DialogQueue& slot, c
     std::string title = call.label;
     // The device's summary name, an empty one included.
     if (a.path == "/api/devices/{dev}/commands/console.install" && page.device)
-      if (const std::optional<std::string> name = summary_name(*page.device)) title = "Namesti konzolo na " + *name;
+      if (const std::optional<std::string> name = present::summary_name(*page.device)) title = "Namesti konzolo na " + *name;
     kit::Dialog d = kit::dialog_confirm(std::move(title), call.confirm_text, call.label, call.destructive);
     offer_dialog_state(slot, dialog::ActionConfirm{std::move(call), std::move(body), row, std::move(d)});
     return std::nullopt;

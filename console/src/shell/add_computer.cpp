@@ -4,7 +4,7 @@
 
 #include "base/json_fields.h"
 #include "shell/action_form.h"
-#include "shell/value_text.h"
+#include "present/value_text.h"
 
 namespace vv::shell {
 namespace {
@@ -116,7 +116,7 @@ kit::Dialog show_api_key_result(const json& reply, bool copied) {
   const std::size_t count =
       key.is_object() && key.contains("permissions") && key["permissions"].is_array() ? key["permissions"].size() : 0;
   const json expires = key.is_object() && key.contains("expiresAt") ? key["expiresAt"] : json();
-  const std::string shown = display_text(expires);
+  const std::string shown = present::display_text(expires);
   const std::string validity = shown.empty() ? "nikoli ne poteče" : "velja do " + shown;
   const std::string note =
       copied ? "Skrivnost je že v odložišču: prilepite jo s Ctrl+V (npr. v »ZoDave.cmd key«)."

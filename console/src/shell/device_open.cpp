@@ -4,7 +4,7 @@
 #include "device/page_state.h"
 #include "kit/toasts.h"
 #include "settings/settings.h"
-#include "shell/device_records.h"
+#include "records/device_records.h"
 #include "shell/page_table.h"
 #include "shell/request_workers.h"
 
@@ -13,7 +13,7 @@ namespace vv::shell {
 const nlohmann::json* find_device_row(const DeviceRows& rows, std::string_view name) {
   if (rows.empty()) return nullptr;
   for (const nlohmann::json& row : rows)
-    if (equal_ascii_case(device_text(row, "displayName"), name)) return &row;
+    if (equal_ascii_case(records::device_text(row, "displayName"), name)) return &row;
   return &rows.front();
 }
 
@@ -65,7 +65,7 @@ void take_device_record(ShellState& s, kit::Ui& ui) {
   // A renamed device shows its new name.
   const nlohmann::json& summary = s.device_record->is_object() ? s.device_record->value("summary", nlohmann::json())
                                                                  : nlohmann::json();
-  const std::string name = device_text(summary, "displayName");
+  const std::string name = records::device_text(summary, "displayName");
   if (s.device_page && s.device_page->device_id && !name.empty()) s.device_page->device_title = name;
 }
 

@@ -17,8 +17,8 @@
 #include "shell/periphery_flows.h"
 #include "shell/quick_scan.h"
 #include "shell/request_workers.h"
-#include "shell/result_dialog.h"
-#include "shell/value_text.h"
+#include "present/result_dialog.h"
+#include "present/value_text.h"
 
 namespace vv::shell {
 namespace {
@@ -89,7 +89,7 @@ DialogState action_outcome(kit::Ui& ui, const DialogContext& ctx, const ActionCa
   if (value.is_object() && value.contains("secret") && value["secret"].is_string() && value.contains("key") &&
       value["key"].is_object())
     return api_key_result(ctx, value);
-  if (action.show_result) return Message{action_result_text(action.label, value)};
+  if (action.show_result) return Message{present::action_result_text(action.label, value)};
   kit::toast(ui, kit::ToastKind::Success, action.success_text.empty() ? "Narejeno." : action.success_text);
   return Idle{};
 }
@@ -162,7 +162,7 @@ DialogState step(kit::Ui& ui, const DialogContext& ctx, DialogEffects& fx, Dialo
               kit::toast(ui, kit::ToastKind::Success, "Nič ni spremenjeno.");
               return Idle{};
             }
-            std::string text = "Tako bo po shranjevanju (" + record_name(d.row).value_or("") + "):\n\n";
+            std::string text = "Tako bo po shranjevanju (" + present::record_name(d.row).value_or("") + "):\n\n";
             for (std::size_t i = 0; i < changes.size(); ++i) text += (i ? "\n" : "") + changes[i];
             kit::Dialog confirm = kit::dialog_confirm("Ste prepričani?", std::move(text), "Da, shrani", false);
             return ActionConfirm{std::move(d.action), std::move(body), std::move(d.row), std::move(confirm)};

@@ -28,7 +28,7 @@
 #include "shell/test_runner.h"
 #include "shell/title_bar.h"
 #include "shell/update_prompt.h"
-#include "shell/value_text.h"
+#include "present/value_text.h"
 
 namespace vv::shell {
 namespace {
@@ -105,9 +105,9 @@ void dashboard_step(ShellState& s, kit::Ui& ui, Clock::time_point now) {
           [client = s.client]() mutable { return fetch_management_jobs_thread(std::move(client)); });
   }
   if (std::optional<api::ApiResult> reply = s.alerts_reply.poll())
-    if (*reply) s.alerts = reply_rows(reply->value());
+    if (*reply) s.alerts = present::reply_rows(reply->value());
   if (std::optional<api::ApiResult> reply = s.jobs_reply.poll())
-    if (*reply) s.jobs = reply_rows(reply->value());
+    if (*reply) s.jobs = present::reply_rows(reply->value());
 }
 
 // Step 16: the column widths follow the table; the file is written once the button is up.

@@ -15,7 +15,7 @@
 #include "shell/action_run.h"
 #include "shell/device_edit.h"
 #include "shell/device_open.h"
-#include "shell/device_records.h"
+#include "records/device_records.h"
 #include "shell/fleet_pages.h"
 #include "shell/list_loading.h"
 #include "shell/nav_rules.h"
@@ -239,7 +239,7 @@ void take_page_requests(ShellState& s, kit::Ui& ui) {
     const DeviceListState& list = s.device_list;
     if (const nlohmann::json* row = device_list_edit_row(list.rows, list.selected_ids, list.current_row_id)) {
       const nlohmann::json record = record_of_list_row(*row);
-      const ActionPageContext page{device_text(*row, "id"), &record};
+      const ActionPageContext page{records::device_text(*row, "id"), &record};
       (void)run_requested_action(ui, s.dialog, DialogContext{s.client, s.window, {}},
                                  RequestedAction{&device_edit_actions[0], open_device_edit_form(record)}, page);
     }

@@ -19,14 +19,14 @@
 #include "shell/action_body.h"
 #include "shell/device_edit.h"
 #include "shell/dashboard_model.h"
-#include "shell/device_state.h"
+#include "present/device_state.h"
 #include "shell/list_loading.h"
 #include "shell/nav_rules.h"
 #include "shell/page_layout.h"
 #include "shell/row_display_values.h"
 #include "shell/tickets_pane.h"
 #include "shell/wall.h"
-#include "shell/value_text.h"
+#include "present/value_text.h"
 
 namespace vv::shell {
 namespace {
@@ -79,7 +79,7 @@ struct BodyClip {
 void draw_value(kit::Ui& ui, ListRows rows, std::size_t row, std::string_view key, const gfx::Rect& rect) {
   static const json null_value;
   const json* v = shown_value(rows.records[row], row < rows.shown.size() ? &rows.shown[row] : nullptr, key);
-  gfx::draw_text(ui.renderer, display_text(v ? *v : null_value), rect, body_text, ui.palette.text, gfx::align_left);
+  gfx::draw_text(ui.renderer, present::display_text(v ? *v : null_value), rect, body_text, ui.palette.text, gfx::align_left);
 }
 
 // ---- header buttons ----
@@ -318,7 +318,7 @@ float draw_tickets_body(Frame& f, float top) {
     gfx::draw_text(f.ui.renderer, cards[i].first, {card.x + 14, card.y + 10, card.w - 20, 18}, {12, 400, 0},
                    f.ui.palette.text_muted, gfx::align_left);
     const json* value = stats.is_object() && stats.contains(cards[i].second) ? &stats[cards[i].second] : nullptr;
-    gfx::draw_text(f.ui.renderer, value ? display_text(*value) : std::string("–"),
+    gfx::draw_text(f.ui.renderer, value ? present::display_text(*value) : std::string("–"),
                    {card.x + 14, card.y + 32, card.w - 20, 30}, {20, 600, 1}, f.ui.palette.text, gfx::align_left);
   }
   top += 72 + 16;
@@ -388,7 +388,7 @@ float draw_health_card(Frame& f, float top, const gfx::Rect& visible) {
   for (const json& c : *components) {
     if (row > visible.y + visible.h) break;
     if (row + 25 >= visible.y) {
-      kit::fill_ellipse(ui.renderer, card.x + 25, row + 11, 4, 4, state_colour(ui.palette, text(c, "status")));
+      kit::fill_ellipse(ui.renderer, card.x + 25, row + 11, 4, 4, present::state_colour(ui.palette, text(c, "status")));
       gfx::draw_text(ui.renderer, component_caption(c), {card.x + 38, row, 220, 22}, {13, 600, 0}, ui.palette.text,
                      gfx::align_left);
       gfx::draw_text(ui.renderer, text(c, "detail"), {card.x + 258, row, std::max(w - 280, 0.0f), 22}, body_text,
@@ -557,7 +557,7 @@ float draw_device_header(Frame& f, const json* device, std::optional<ConnectRequ
     return summary.is_object() && it != summary.end() && it->is_string() ? it->get<std::string>() : std::string();
   };
   gfx::fill_rounded_rect(ui.renderer, {f.left + 118, f.area.y + 38, 12, 12}, 6,
-                         state_colour(ui.palette, text("state")));
+                         present::state_colour(ui.palette, text("state")));
   const float title_left = f.left + 140;
   // Right to left from "Več ▾"; "Uredi" and "Napredno" open the edit forms with the record's answers of this moment.
   // An edit started before the changed record is in would send the old values back.
@@ -617,9 +617,9 @@ float draw_device_header(Frame& f, const json* device, std::optional<ConnectRequ
   const float title_w = caption_width(ui, title, title_text);
   gfx::draw_text(ui.renderer, title, {title_left, f.area.y + 24, title_w + 4, 40}, title_text, ui.palette.text,
                  gfx::align_left);
-  std::string line = device_state_caption(text("state"), text("offlineReason"));
+  std::string line = present::device_state_caption(text("state"), text("offlineReason"));
   if (device && device->is_object() && summary.is_object()) {
-    const std::string presence = presence_line(summary);
+    const std::string presence = present::presence_line(summary);
     if (!presence.empty()) line += "   " + presence;
   }
   const float line_w = std::min(420.0f, std::max(room - title_w - 12, 0.0f));

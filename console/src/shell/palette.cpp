@@ -9,7 +9,7 @@
 #include "records/user.h"
 #include "shell/fleet_draw.h"
 #include "shell/page_table.h"
-#include "shell/value_text.h"
+#include "present/value_text.h"
 
 namespace vv::shell {
 namespace {
@@ -162,7 +162,7 @@ void palette_step(kit::Ui& ui, PaletteState& p, const std::vector<nlohmann::json
   const bool enter = kit::text_input(ui, "pal.q", gfx::Rect{x + 14, 84, may_view ? 486.0f : 592.0f, 42}, *p.query,
                                      "Poišči napravo, stranko, stran ali dejanje …", false, 12,
                                      gfx::TextStyle{14, 400, 0});
-  const std::string q = fold_for_search(*p.query);
+  const std::string q = present::fold_for_search(*p.query);
   const PaletteHits hits = collect_palette_hits(device_rows, q, user, ravik_offered);
   const std::size_t n = hits.size();
   if (*p.query != p.last_query) {

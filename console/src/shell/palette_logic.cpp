@@ -8,7 +8,7 @@
 #include "base/utf.h"
 #include "records/user.h"
 #include "shell/page_table.h"
-#include "shell/value_text.h"
+#include "present/value_text.h"
 
 namespace vv::shell {
 namespace {
@@ -42,12 +42,12 @@ const std::span<const PalettePageWords> palette_page_words = page_words_table;
 std::optional<int> match_rank(std::string_view folded_query, std::string_view title,
                               std::span<const std::string> extras) {
   if (folded_query.empty()) return 0;
-  const std::string folded_title = fold_for_search(title);
+  const std::string folded_title = present::fold_for_search(title);
   if (folded_title == folded_query) return 0;
   if (folded_title.starts_with(folded_query)) return 1;
   std::vector<std::string> folded_extras;
   folded_extras.reserve(extras.size());
-  for (const std::string& e : extras) folded_extras.push_back(fold_for_search(e));
+  for (const std::string& e : extras) folded_extras.push_back(present::fold_for_search(e));
   std::size_t start = 0;
   while (start < folded_query.size()) {
     std::size_t end = folded_query.find(' ', start);

@@ -5,7 +5,7 @@
 
 #include "shell/action_body.h"
 #include "shell/page_table.h"
-#include "shell/time_text.h"
+#include "present/time_text.h"
 
 namespace vv::shell {
 namespace {
@@ -94,7 +94,7 @@ void user_row(const json& row, json& shown, std::int64_t now) {
   for (const char* key : {"mfaEnabled", "isDisabled", "isServiceAccount", "restrictToCustomers"})
     shown[key] = std::string(tick_mark(member(row, key)));
   const json* login = member(row, "lastLoginAt");
-  shown["lastLoginAt"] = login && !login->is_null() ? relative_time_text(*login, now) : std::string();
+  shown["lastLoginAt"] = login && !login->is_null() ? present::relative_time_text(*login, now) : std::string();
 }
 
 void role_row(const json& row, json& shown) {
@@ -103,10 +103,10 @@ void role_row(const json& row, json& shown) {
   shown["isSystem"] = std::string(tick_mark(member(row, "isSystem")));
 }
 
-void audit_row(const json& row, json& shown, const LocalZone& zone) {
+void audit_row(const json& row, json& shown, const present::LocalZone& zone) {
   if (text_of(member(row, "action")) == "device.uninstall_failed") shown["action"] = "Odstranitev ni dokončana";
   if (const json* t = member(row, "timestamp"); t && t->is_string() && t->get_ref<const std::string&>().size() > 18)
-    shown["timestamp"] = audit_time_text(t->get_ref<const std::string&>(), zone);
+    shown["timestamp"] = present::audit_time_text(t->get_ref<const std::string&>(), zone);
   shown["success"] = std::string(tick_mark(member(row, "success")));
   const json* target = member(row, "targetType");
   shown["targetType"] = target && target->is_string()
@@ -167,7 +167,7 @@ bool has_display_values(std::string_view page_id, std::string_view tab_title) {
 }  // namespace
 
 std::vector<json> row_display_values(std::string_view page_id, std::string_view tab_title, const std::vector<json>& rows,
-                                     std::int64_t now, const LocalZone& zone) {
+                                     std::int64_t now, const present::LocalZone& zone) {
   std::vector<json> out;
   if (!has_display_values(page_id, tab_title)) return out;
   out.resize(rows.size());

@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shell/time_text.h"
+#include "present/time_text.h"
 
 namespace vv::shell {
 
@@ -37,7 +37,7 @@ std::string_view audit_target_caption(std::string_view type);
 // the relative times, `zone` the one of the audit entries' local times.
 std::vector<nlohmann::json> row_display_values(std::string_view page_id, std::string_view tab_title,
                                                const std::vector<nlohmann::json>& rows, std::int64_t now,
-                                               const LocalZone& zone = system_local_zone());
+                                               const present::LocalZone& zone = present::system_local_zone());
 // What a column shows of a row: its display value under the key, else the
 // record's value (a dotted key walks nested objects); null when neither has one.
 const nlohmann::json* shown_value(const nlohmann::json& record, const nlohmann::json* display, std::string_view key);

@@ -20,7 +20,7 @@
 #include "log/export_html.h"
 #include "log/log.h"
 #include "records/user.h"
-#include "shell/device_state.h"
+#include "present/device_state.h"
 #include "shell/nav_rules.h"
 
 namespace vv::shell {
@@ -243,7 +243,7 @@ bool user_card(ShellState& s, kit::Ui& ui, float side, float h) {
   const kit::Palette& p = ui.palette;
   kit::panel(ui, {12, h - 104, side - 24, 92}, 14);
   kit::fill_ellipse(r, 39, h - 76, 17, 17, p.accent);
-  gfx::draw_text(r, initials(s.display_name), {22, h - 93, 34, 34}, {12, 600, 0}, p.on_accent, gfx::align_center);
+  gfx::draw_text(r, present::initials(s.display_name), {22, h - 93, 34, 34}, {12, 600, 0}, p.on_accent, gfx::align_center);
   gfx::draw_text(r, s.display_name, {66, h - 94, side - 88, 18}, {13, 600, 0}, p.text, gfx::align_left);
   gfx::draw_text(r, s.role_caption, {66, h - 76, side - 88, 16}, {11, 400, 0}, p.text_muted, gfx::align_left);
   const float pitch = std::max((side - 76) / 3, 32.0f);

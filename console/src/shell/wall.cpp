@@ -13,7 +13,7 @@
 #include "records/user.h"
 #include "shell/fleet_draw.h"
 #include "shell/page_table.h"
-#include "shell/value_text.h"
+#include "present/value_text.h"
 #include "shell/wall_rules.h"
 
 namespace vv::shell {

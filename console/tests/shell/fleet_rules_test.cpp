@@ -18,7 +18,7 @@
 #include "shell/tessol_rules.h"
 #include "shell/ticket_rules.h"
 #include "shell/update_decision.h"
-#include "shell/value_text.h"
+#include "present/value_text.h"
 #include "shell/wall_rules.h"
 
 namespace vv::shell {
@@ -163,7 +163,7 @@ TEST(Palette, RankOfTitlesAndExtras) {
   const std::vector<std::string> extras = {"dev-1", "", "Novak"};
   EXPECT_EQ(match_rank("novak pc", "Pisarna PC", extras), 2);
   EXPECT_EQ(match_rank("novak pc", "Pisarna", extras), std::nullopt);
-  EXPECT_EQ(match_rank(fold_for_search("ŠOLA"), "šola", none), 0);
+  EXPECT_EQ(match_rank(present::fold_for_search("ŠOLA"), "šola", none), 0);
 }
 
 json palette_user(std::vector<std::string> permissions) { return json{{"permissions", permissions}}; }
@@ -172,7 +172,7 @@ TEST(Palette, RacunalnikiFindsTheDevicesPageAndObnovaTheBackups) {
   const json user = palette_user({"devices.view", "backups.view", "devices.connect", "devices.enroll"});
   auto page_labels = [&](std::string_view q) {
     std::vector<std::string> out;
-    for (const PalettePageHit& h : collect_palette_hits({}, fold_for_search(q), user, false).pages)
+    for (const PalettePageHit& h : collect_palette_hits({}, present::fold_for_search(q), user, false).pages)
       out.push_back(std::string(nav_table[h.nav_position].label));
     return out;
   };

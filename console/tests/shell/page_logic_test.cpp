@@ -188,7 +188,7 @@ TEST(DisplayValues, AuditEntries) {
       {{"timestamp", 17}, {"targetType", nullptr}},
       "not an object",
   };
-  const std::vector<json> shown = row_display_values("audit", "Dnevnik", rows, 0, fixed_offset_zone(60));
+  const std::vector<json> shown = row_display_values("audit", "Dnevnik", rows, 0, present::fixed_offset_zone(60));
   EXPECT_EQ(shown[0]["action"], "Odstranitev ni dokončana");
   EXPECT_EQ(shown[0]["timestamp"], "2026-03-05 10:07:33");
   EXPECT_EQ(shown[0]["success"], "☑");

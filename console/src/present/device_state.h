@@ -6,14 +6,14 @@
 #include <string_view>
 
 #include "kit/palette.h"
-#include "shell/device_records.h"
+#include "records/device_records.h"
 
-namespace vv::shell {
+namespace vv::present {
 
 std::string device_state_caption(std::string_view state, std::string_view offline_reason);
 std::uint32_t state_colour(const kit::Palette& palette, std::string_view state_or_health);
-std::string presence_line(const DeviceRecord& record);
-std::string network_line(const DeviceRecord& record);
+std::string presence_line(const records::DeviceRecord& record);
+std::string network_line(const records::DeviceRecord& record);
 std::string initials(std::string_view name);
 
-}  // namespace vv::shell
+}  // namespace vv::present

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace vv::shell {
+namespace vv::records {
 
 using DeviceRecord = nlohmann::json;
 
@@ -33,4 +33,4 @@ std::string lookup_device_field(const DeviceRecord& record, std::string_view key
 // The rows of a device list reply ("items"), duplicates removed; any other reply is empty.
 std::vector<DeviceRecord> device_list_rows(const nlohmann::json& reply);
 
-}  // namespace vv::shell
+}  // namespace vv::records

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "shell/device_records.h"
-#include "shell/device_state.h"
+#include "records/device_records.h"
+#include "present/device_state.h"
 
-namespace vv::shell {
+namespace vv::present {
 namespace {
 
 using json = nlohmann::json;
@@ -16,7 +16,7 @@ json device(const char* id, const char* customer, const char* host, const char* 
   return d;
 }
 
-std::vector<std::string> ids(const std::vector<DeviceRecord>& rows) {
+std::vector<std::string> ids(const std::vector<records::DeviceRecord>& rows) {
   std::vector<std::string> out;
   for (const auto& r : rows) out.push_back(r.is_object() && r.contains("id") ? r["id"].get<std::string>() : "?");
   return out;
@@ -59,14 +59,14 @@ TEST(DeviceRecords, DuplicateRegistrationsMerge) {
        {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}},
       {"records that are not objects stay", {json(5), device("a", "c", "pc", "aabbccddeeff")}, {"?", "a"}},
   };
-  for (auto& c : cases) EXPECT_EQ(ids(drop_duplicate_devices(c.in)), c.kept) << c.what;
+  for (auto& c : cases) EXPECT_EQ(ids(records::drop_duplicate_devices(c.in)), c.kept) << c.what;
 
   std::vector<json> disabled = {device("a", "c1", "pc", "aabbccddeeff", "2026-03-05T09:07:00Z"),
                                 device("b", "c1", "pc", "aabbccddeeff", "2026-03-06T09:07:00Z")};
   disabled[1]["isDisabled"] = true;
-  EXPECT_EQ(ids(drop_duplicate_devices(disabled)), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(ids(records::drop_duplicate_devices(disabled)), (std::vector<std::string>{"a", "b"}));
   // The customer's own text cannot borrow the host's letters to meet another key.
-  EXPECT_EQ(ids(drop_duplicate_devices({device("a", "c1", "pc", "aabbccddeeff"), device("b", "c1p", "c", "aabbccddeeff")})),
+  EXPECT_EQ(ids(records::drop_duplicate_devices({device("a", "c1", "pc", "aabbccddeeff"), device("b", "c1p", "c", "aabbccddeeff")})),
             (std::vector<std::string>{"a", "b"}));
 }
 
@@ -83,30 +83,30 @@ TEST(DeviceRecords, JsonTimestamp) {
       {json(), "."  "000000"},
       {json(5), ".000000"},
   };
-  for (const auto& c : cases) EXPECT_EQ(json_timestamp(json{{"t", c.value}}, "t"), c.want) << c.value.dump();
-  EXPECT_EQ(json_timestamp(json{{"t", "2026-03-05T09:07:00+00:00+00:00"}}, "t"), "2026-03-05T09:07:00.000000");
-  EXPECT_EQ(json_timestamp(json("x"), "t"), ".000000");
+  for (const auto& c : cases) EXPECT_EQ(records::json_timestamp(json{{"t", c.value}}, "t"), c.want) << c.value.dump();
+  EXPECT_EQ(records::json_timestamp(json{{"t", "2026-03-05T09:07:00+00:00+00:00"}}, "t"), "2026-03-05T09:07:00.000000");
+  EXPECT_EQ(records::json_timestamp(json("x"), "t"), ".000000");
 }
 
 TEST(DeviceRecords, FieldReadersAndPercent) {
   json r = {{"cpuPercent", 99.6}, {"ramPercent", 12.6}, {"diskPercent", "12"}, {"x", 7}, {"u", 3u}, {"isFavorite", "true"}};
-  EXPECT_EQ(lookup_device_field(r, "cpuPercent"), "100 %");
-  EXPECT_EQ(lookup_device_field(r, "ramPercent"), "13 %");
-  EXPECT_EQ(lookup_device_field(r, "diskPercent"), "");
-  EXPECT_EQ(lookup_device_field(r, "x"), "7 %");
-  EXPECT_EQ(lookup_device_field(r, "u"), "3 %");
-  EXPECT_EQ(lookup_device_field(r, "missing"), "");
-  EXPECT_FALSE(device_flag(r, "isFavorite"));
-  EXPECT_EQ(device_text(r, "x"), "");
-  EXPECT_EQ(device_number(json("x"), "x"), std::nullopt);
+  EXPECT_EQ(records::lookup_device_field(r, "cpuPercent"), "100 %");
+  EXPECT_EQ(records::lookup_device_field(r, "ramPercent"), "13 %");
+  EXPECT_EQ(records::lookup_device_field(r, "diskPercent"), "");
+  EXPECT_EQ(records::lookup_device_field(r, "x"), "7 %");
+  EXPECT_EQ(records::lookup_device_field(r, "u"), "3 %");
+  EXPECT_EQ(records::lookup_device_field(r, "missing"), "");
+  EXPECT_FALSE(records::device_flag(r, "isFavorite"));
+  EXPECT_EQ(records::device_text(r, "x"), "");
+  EXPECT_EQ(records::device_number(json("x"), "x"), std::nullopt);
 }
 
 TEST(DeviceRecords, ListReplyRows) {
   json reply = {{"items", json::array({device("a", "c", "pc", "aabbccddeeff", "1"), device("b", "c", "pc", "aabbccddeeff", "2")})},
                 {"total", 2}};
-  EXPECT_EQ(ids(device_list_rows(reply)), (std::vector<std::string>{"b"}));
-  EXPECT_TRUE(device_list_rows(json::array({1})).empty());
-  EXPECT_TRUE(device_list_rows(json{{"items", 5}}).empty());
+  EXPECT_EQ(ids(records::device_list_rows(reply)), (std::vector<std::string>{"b"}));
+  EXPECT_TRUE(records::device_list_rows(json::array({1})).empty());
+  EXPECT_TRUE(records::device_list_rows(json{{"items", 5}}).empty());
 }
 
 TEST(DeviceState, Captions) {
@@ -176,4 +176,4 @@ TEST(DeviceState, Initials) {
 }
 
 }  // namespace
-}  // namespace vv::shell
+}  // namespace vv::present

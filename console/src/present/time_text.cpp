@@ -1,10 +1,10 @@
-#include "shell/time_text.h"
+#include "present/time_text.h"
 
 #include <chrono>
 
 #include "base/utf.h"
 
-namespace vv::shell {
+namespace vv::present {
 namespace {
 
 // Floor division: times before 1970 must fall on the earlier day.
@@ -187,4 +187,4 @@ LocalZone fixed_offset_zone(int minutes_ahead) {
   };
 }
 
-}  // namespace vv::shell
+}  // namespace vv::present

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "shell/result_dialog.h"
-#include "shell/result_text.h"
+#include "present/result_dialog.h"
+#include "present/result_text.h"
 
-namespace vv::shell {
+namespace vv::present {
 namespace {
 
 using json = nlohmann::json;
@@ -120,4 +120,4 @@ TEST(ResultText, TextAndEmptyReplies) {
 }
 
 }  // namespace
-}  // namespace vv::shell
+}  // namespace vv::present

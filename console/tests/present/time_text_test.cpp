@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "shell/time_text.h"
+#include "present/time_text.h"
 
-namespace vv::shell {
+namespace vv::present {
 namespace {
 
 using json = nlohmann::json;
@@ -151,4 +151,4 @@ TEST(TimeText, RelativeAge) {
 }
 
 }  // namespace
-}  // namespace vv::shell
+}  // namespace vv::present

@@ -1,13 +1,13 @@
-#include "shell/value_text.h"
+#include "present/value_text.h"
 
 #include <charconv>
 #include <cmath>
 
 #include "base/unicode_case.h"
-#include "shell/result_text.h"
-#include "shell/time_text.h"
+#include "present/result_text.h"
+#include "present/time_text.h"
 
-namespace vv::shell {
+namespace vv::present {
 namespace {
 
 using json = nlohmann::json;
@@ -275,4 +275,4 @@ std::string fold_for_search(std::string_view text) {
   return out;
 }
 
-}  // namespace vv::shell
+}  // namespace vv::present

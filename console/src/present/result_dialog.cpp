@@ -1,12 +1,12 @@
-#include "shell/result_dialog.h"
+#include "present/result_dialog.h"
 
 #include <vector>
 
 #include "base/json_fields.h"
-#include "shell/result_text.h"
-#include "shell/value_text.h"
+#include "present/result_text.h"
+#include "present/value_text.h"
 
-namespace vv::shell {
+namespace vv::present {
 namespace {
 
 using json = nlohmann::json;
@@ -83,4 +83,4 @@ kit::Dialog action_result_text(const std::string& label, const json& reply) {
   return kit::dialog_message(label, text.empty() ? "Narejeno." : text);
 }
 
-}  // namespace vv::shell
+}  // namespace vv::present

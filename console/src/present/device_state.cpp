@@ -1,11 +1,11 @@
-#include "shell/device_state.h"
+#include "present/device_state.h"
 
 #include <limits>
 #include <vector>
 
 #include "base/unicode_case.h"
 
-namespace vv::shell {
+namespace vv::present {
 namespace {
 
 using json = nlohmann::json;
@@ -46,8 +46,8 @@ std::uint32_t state_colour(const kit::Palette& p, std::string_view s) {
   return p.border_strong;
 }
 
-std::string presence_line(const DeviceRecord& record) {
-  if (!device_online(record)) return {};
+std::string presence_line(const records::DeviceRecord& record) {
+  if (!records::device_online(record)) return {};
   auto it = record.find("presence");
   if (it == record.end() || it->is_null()) return {};
   const json& presence = *it;
@@ -72,10 +72,10 @@ std::string presence_line(const DeviceRecord& record) {
   return u + "odsoten " + std::to_string(*seconds / 60) + " min";
 }
 
-std::string network_line(const DeviceRecord& record) {
+std::string network_line(const records::DeviceRecord& record) {
   const bool has_local = record.is_object() && record.contains("localIp") && record["localIp"].is_string();
   const bool has_public = record.is_object() && record.contains("publicIp") && record["publicIp"].is_string();
-  const std::string l = device_text(record, "localIp"), p = device_text(record, "publicIp");
+  const std::string l = records::device_text(record, "localIp"), p = records::device_text(record, "publicIp");
   if (has_local && has_public) return l == p ? l : l + std::string(dot_separator) + p;
   if (has_local) return l;
   if (has_public) return p;
@@ -110,4 +110,4 @@ std::string initials(std::string_view name) {
   return out;
 }
 
-}  // namespace vv::shell
+}  // namespace vv::present

@@ -2,9 +2,9 @@
 // converted date applies.
 #include <windows.h>
 
-#include "shell/time_text.h"
+#include "present/time_text.h"
 
-namespace vv::shell {
+namespace vv::present {
 
 const LocalZone& system_local_zone() {
   static const LocalZone zone = [](const CivilMinute& utc) -> std::optional<CivilMinute> {
@@ -23,4 +23,4 @@ const LocalZone& system_local_zone() {
   return zone;
 }
 
-}  // namespace vv::shell
+}  // namespace vv::present

@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace vv::shell {
+namespace vv::present {
 
 struct CivilDate {
   std::int64_t year = 1970, month = 1, day = 1;
@@ -59,4 +59,4 @@ const LocalZone& system_local_zone();
 // A zone a fixed number of minutes ahead of UTC.
 LocalZone fixed_offset_zone(int minutes_ahead);
 
-}  // namespace vv::shell
+}  // namespace vv::present

@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace vv::shell {
+namespace vv::present {
 
 std::string display_text(const nlohmann::json& value);
 // Scalars as they stand (no status words, no time conversion).
@@ -47,4 +47,4 @@ std::vector<nlohmann::json> reply_rows(const nlohmann::json& reply);
 // as c/s/z, anything but letters and digits as a space, single spaces.
 std::string fold_for_search(std::string_view text);
 
-}  // namespace vv::shell
+}  // namespace vv::present

@@ -1,11 +1,11 @@
-#include "shell/result_text.h"
+#include "present/result_text.h"
 
 #include <algorithm>
 
 #include "base/unicode_case.h"
-#include "shell/value_text.h"
+#include "present/value_text.h"
 
-namespace vv::shell {
+namespace vv::present {
 namespace {
 
 using json = nlohmann::json;
@@ -102,4 +102,4 @@ void result_json_text(const json& value, int level, std::vector<std::string>& li
   }
 }
 
-}  // namespace vv::shell
+}  // namespace vv::present

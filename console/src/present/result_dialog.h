@@ -7,8 +7,8 @@
 
 #include "kit/dialog.h"
 
-namespace vv::shell {
+namespace vv::present {
 
 kit::Dialog action_result_text(const std::string& label, const nlohmann::json& reply);
 
-}  // namespace vv::shell
+}  // namespace vv::present

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "shell/time_text.h"
-#include "shell/value_text.h"
+#include "present/time_text.h"
+#include "present/value_text.h"
 
-namespace vv::shell {
+namespace vv::present {
 namespace {
 
 using json = nlohmann::json;
@@ -181,4 +181,4 @@ TEST(ValueText, FoldForSearch) {
 }
 
 }  // namespace
-}  // namespace vv::shell
+}  // namespace vv::present

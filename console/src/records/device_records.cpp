@@ -1,4 +1,4 @@
-#include "shell/device_records.h"
+#include "records/device_records.h"
 
 #include <charconv>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include "base/json_fields.h"
 #include "base/utf.h"
 
-namespace vv::shell {
+namespace vv::records {
 namespace {
 
 using json = nlohmann::json;
@@ -109,4 +109,4 @@ std::vector<DeviceRecord> device_list_rows(const json& reply) {
   return drop_duplicate_devices(std::move(rows));
 }
 
-}  // namespace vv::shell
+}  // namespace vv::records

@@ -6,7 +6,7 @@
 #include "kit/toasts.h"
 #include "log/log.h"
 #include "records/device_records.h"
-#include "shell/request_workers.h"
+#include "pages/request_workers.h"
 
 namespace vv::shell {
 
@@ -31,7 +31,7 @@ DeviceListReply fetch_device_list(api::Client client, ActiveSessions active_sess
 }
 
 api::ApiResult set_device_favorite(api::Client client, std::string id, bool favourite_now) {
-  const Result<std::string> path = id_path("/api/devices/{id}/favorite", id);
+  const Result<std::string> path = pages::id_path("/api/devices/{id}/favorite", id);
   if (!path) return path.error();
   const api::ApiResult reply = api::request(client, favourite_now ? "DELETE" : "PUT", path.value());
   if (!reply) return reply;
@@ -40,7 +40,7 @@ api::ApiResult set_device_favorite(api::Client client, std::string id, bool favo
 
 Status start_device_list_fetch(DeviceListState& list, HWND window, const api::Client& client) {
   if (list.loaded || list.list_reply.busy()) return {};
-  return start_into(list.list_reply, window, [client, sessions = list.active_sessions]() mutable {
+  return pages::start_into(list.list_reply, window, [client, sessions = list.active_sessions]() mutable {
     return fetch_device_list(std::move(client), std::move(sessions));
   });
 }

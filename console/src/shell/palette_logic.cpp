@@ -7,7 +7,7 @@
 #include "base/unicode_case.h"
 #include "base/utf.h"
 #include "records/user.h"
-#include "shell/page_table.h"
+#include "pages/page_table.h"
 #include "present/value_text.h"
 
 namespace vv::shell {
@@ -92,9 +92,9 @@ std::optional<PaletteDeviceHit> next_palette_device_hit(const std::vector<nlohma
 
 std::optional<PalettePageHit> next_palette_page_hit(std::string_view folded_query, const nlohmann::json& user,
                                                     bool ravik_offered, std::size_t& position) {
-  while (position < nav_table.size()) {
+  while (position < pages::nav_table.size()) {
     const std::size_t at = position++;
-    const NavEntry& entry = nav_table[at];
+    const pages::NavEntry& entry = pages::nav_table[at];
     if (!entry.permission.empty() && !records::has_permission(user, entry.permission)) continue;
     if (entry.label == "Ravik" && !ravik_offered) continue;
     std::vector<std::string> extras;
@@ -193,8 +193,8 @@ std::string notes_status_text(NotesState state, const std::optional<nlohmann::js
 }
 
 std::optional<std::string_view> nav_label(std::size_t position) {
-  if (position >= nav_table.size()) return std::nullopt;
-  return nav_table[position].label;
+  if (position >= pages::nav_table.size()) return std::nullopt;
+  return pages::nav_table[position].label;
 }
 
 std::optional<std::size_t> notes_tab_position(std::span<const std::string_view> titles) {

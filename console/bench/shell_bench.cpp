@@ -11,7 +11,7 @@
 
 #include "bench_support.h"
 #include "shell/main_frame.h"
-#include "shell/nav_rules.h"
+#include "pages/nav_rules.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ void settle(ShellState& s, std::size_t devices, const char* page) {
   s.ravik_panel.last_status = Clock::now() + std::chrono::hours(1);
   s.dashboard = nlohmann::json{{"totalDevices", devices}, {"activeSessions", 3}};
   s.monitor_fetched_at = Clock::now() + std::chrono::hours(1);
-  s.nav_index = *vv::shell::nav_position(vv::shell::nav_table, page);
+  s.nav_index = *vv::pages::nav_position(vv::pages::nav_table, page);
 }
 
 struct Split {

@@ -272,8 +272,7 @@ Status upload_frame(VideoPipeline& p, ID3D11Device* device, ID3D11DeviceContext*
 Status draw_picture(VideoPipeline& p, gfx::Renderer& r, DrawRect rect, Sampler choice) {
   const bool nv12 = p.nv12_newest && p.luma_view;
   if (!nv12 && !p.picture_view) return {};
-  auto target = back_buffer_target(r);
-  if (!target) return std::move(target).error();
+  VV_TRY_LET(target, back_buffer_target(r));
   ID3D11DeviceContext* c = r.immediate.Get();
   const D3D11_VIEWPORT viewport{rect.left, rect.top, rect.width, rect.height, 0, 1};
   if (nv12) {
@@ -296,8 +295,7 @@ void convert_to_picture(VideoPipeline& p, ID3D11DeviceContext* context) {
 }
 
 Status clear_around(const VideoPipeline& p, gfx::Renderer& r, DrawRect rect, std::uint32_t rgb) {
-  auto target = back_buffer_target(r);
-  if (!target) return std::move(target).error();
+  VV_TRY_LET(target, back_buffer_target(r));
   const float colour[4] = {static_cast<float>((rgb >> 16) & 0xFF) / 255.0f, static_cast<float>((rgb >> 8) & 0xFF) / 255.0f,
                            static_cast<float>(rgb & 0xFF) / 255.0f, 1.0f};
   ComPtr<ID3D11DeviceContext1> c1;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/files.h"
+#include "base/try.h"
 #include "h264dec/h264dec.h"
 #include "h264dec/step_error.h"
 #include "log/log.h"
@@ -74,11 +75,10 @@ void reset_process_flags_for_tests() {
 
 Result<Decoder> create_decoder() {
   if (!probe_media_foundation()) return make_sys_error(0x8007007E, "Media Foundation ni na voljo.");
-  if (Status started = start_media_foundation(); !started) return started.error();
+  VV_TRY(start_media_foundation());
 
   const TransformFactory factory = g_factory.load();
-  auto made = factory ? factory() : system_transform();
-  if (!made) return std::move(made).error();
+  VV_TRY_LET(made, factory ? factory() : system_transform());
   Decoder d;
   d.transform = std::move(made).value();
 
@@ -99,8 +99,8 @@ Result<Decoder> create_decoder() {
     }
   }
 
-  if (Status s = set_input_type(d.transform.Get()); !s) return s.error();
-  if (Status s = choose_output_type(d); !s) return s.error();
+  VV_TRY(set_input_type(d.transform.Get()));
+  VV_TRY(choose_output_type(d));
   const HRESULT hr = d.transform->ProcessMessage(MFT_MESSAGE_NOTIFY_START_OF_STREAM, 0);
   if (FAILED(hr)) return step_failed(hr, "dekodirnik H.264 ni začel toka");
   if (d.hardware() && !g_mode_logged.exchange(true))
@@ -227,8 +227,7 @@ struct OutputBuffer {
 };
 
 Result<bool> decode_unit(Decoder& d, std::string_view unit, Nv12Frame& frame) {
-  auto input = input_sample(d, unit);
-  if (!input) return std::move(input).error();
+  VV_TRY_LET(input, input_sample(d, unit));
   HRESULT hr = d.transform->ProcessInput(0, input->Get(), 0);
   if (FAILED(hr)) return step_failed(hr, "dekodirnik H.264 ni sprejel podatkov");
   ++d.units_in;
@@ -238,8 +237,7 @@ Result<bool> decode_unit(Decoder& d, std::string_view unit, Nv12Frame& frame) {
     OutputBuffer out;
     out.data.dwStreamID = 0;
     if (!d.provides_samples) {
-      auto sample = new_output_sample(d);
-      if (!sample) return std::move(sample).error();
+      VV_TRY_LET(sample, new_output_sample(d));
       out.data.pSample = sample->Detach();
     }
     DWORD status = 0;
@@ -249,7 +247,7 @@ Result<bool> decode_unit(Decoder& d, std::string_view unit, Nv12Frame& frame) {
       out.data.pEvents = nullptr;
     }
     if (hr == MF_E_TRANSFORM_STREAM_CHANGE) {
-      if (Status s = choose_output_type(d); !s) return s.error();
+      VV_TRY(choose_output_type(d));
       continue;
     }
     if (hr == MF_E_TRANSFORM_NEED_MORE_INPUT) break;
@@ -259,11 +257,10 @@ Result<bool> decode_unit(Decoder& d, std::string_view unit, Nv12Frame& frame) {
     if (SUCCEEDED(out.data.pSample->GetSampleTime(&time)) && time >= 0)
       d.picture_unit = static_cast<std::uint64_t>((time + time_step / 2) / time_step);
     if (d.hardware()) {
-      if (Status s = take_frame(d, out.data.pSample, frame); !s) return s.error();
+      VV_TRY(take_frame(d, out.data.pSample, frame));
       written = true;
     } else {
-      auto copied = copy_processor_picture(d, out.data.pSample, frame);
-      if (!copied) return std::move(copied).error();
+      VV_TRY_LET(copied, copy_processor_picture(d, out.data.pSample, frame));
       written = written || *copied;
     }
   }

@@ -9,6 +9,7 @@
 #include "base/json_fields.h"
 #include "base/srw_lock.h"
 #include "base/threads.h"
+#include "base/try.h"
 #include "base/wipe.h"
 #include "log/log.h"
 #include "remote/session_registry.h"
@@ -24,8 +25,7 @@ bool is_same_generation(std::uint64_t generation) { return same_signin(generatio
 // ---- connect request and Windows sign-in ----
 
 api::ApiResult request_connect(const api::Client& client, std::string_view device_id) {
-  Result<std::string> path = api::id_path("/api/devices/{id}/connect?autoSignIn=true", device_id);
-  if (!path) return path.error();
+  VV_TRY_LET(path, api::id_path("/api/devices/{id}/connect?autoSignIn=true", device_id));
   api::ApiResult reply = api::request(client, "POST", *path);
   if (reply) {
     const nlohmann::json& v = reply.value();

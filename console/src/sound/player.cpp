@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "base/files.h"
+#include "base/try.h"
 #include "h264dec/h264dec.h"
 #include "log/log.h"
 #include "sound/sound.h"
@@ -43,18 +44,16 @@ Status set_input_type(IMFTransform* transform, std::uint32_t rate, std::string_v
 }
 
 Result<std::unique_ptr<Player>> configure(AudioSlot& slot, std::string_view config) {
-  auto rate = config_sample_rate(config);
-  if (!rate) return std::move(rate).error();
+  VV_TRY_LET(rate, config_sample_rate(config));
   if (!h264dec::probe_media_foundation()) return make_sys_error(mf_missing, "Media Foundation ni na voljo.");
-  if (Status started = h264dec::start_media_foundation(); !started) return started.error();
-  auto made = slot.make_decoder();
-  if (!made) return std::move(made).error();
+  VV_TRY(h264dec::start_media_foundation());
+  VV_TRY_LET(made, slot.make_decoder());
 
   auto p = std::make_unique<Player>();
   p->transform = std::move(made).value();
-  if (Status s = set_input_type(p->transform.Get(), *rate, config); !s) return s.error();
+  VV_TRY(set_input_type(p->transform.Get(), *rate, config));
   p->sample_rate = *rate;
-  if (Status s = find_pcm_output(*p); !s) return s.error();
+  VV_TRY(find_pcm_output(*p));
   HRESULT hr = p->transform->ProcessMessage(MFT_MESSAGE_NOTIFY_BEGIN_STREAMING, 0);
   if (SUCCEEDED(hr)) hr = p->transform->ProcessMessage(MFT_MESSAGE_NOTIFY_START_OF_STREAM, 0);
   if (FAILED(hr)) return failed(hr, "dekodirnik AAC ni začel toka");
@@ -110,8 +109,7 @@ struct OutputBuffer {
 };
 
 Status decode_frame(Player& p, std::string_view frame) {
-  auto input = sample_with_buffer(static_cast<DWORD>(frame.size()), frame);
-  if (!input) return std::move(input).error();
+  VV_TRY_LET(input, sample_with_buffer(static_cast<DWORD>(frame.size()), frame));
   HRESULT hr = (*input)->SetSampleTime(p.next_time);
   if (FAILED(hr)) return failed(hr, "časa zvočnega vzorca ni mogoče nastaviti");
   p.next_time += frame_duration(p.sample_rate);
@@ -119,20 +117,19 @@ Status decode_frame(Player& p, std::string_view frame) {
   if (FAILED(hr)) return failed(hr, "dekodirnik AAC ni sprejel podatkov");
 
   for (int pass = 0; pass < max_output_passes; ++pass) {
-    auto sample = sample_with_buffer(p.output_buffer_size, {});
-    if (!sample) return std::move(sample).error();
+    VV_TRY_LET(sample, sample_with_buffer(p.output_buffer_size, {}));
     OutputBuffer out;
     out.data.pSample = sample->Detach();
     DWORD status = 0;
     hr = p.transform->ProcessOutput(0, 1, &out.data, &status);
     if (hr == MF_E_TRANSFORM_STREAM_CHANGE) {
-      if (Status s = find_pcm_output(p); !s) return s;
+      VV_TRY(find_pcm_output(p));
       continue;
     }
     if (hr == MF_E_TRANSFORM_NEED_MORE_INPUT) return {};
     if (FAILED(hr)) return failed(hr, "dekodiranje AAC ni uspelo");
     if (out.data.pSample)
-      if (Status s = queue_sample(p, out.data.pSample); !s) return s;
+      VV_TRY(queue_sample(p, out.data.pSample));
   }
   return {};
 }

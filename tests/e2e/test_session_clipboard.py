@@ -76,7 +76,10 @@ class SessionClipboardTest(harness.ServerTestCase):
         # Another program puts the file on the clipboard while the session window is in front.
         self.assertEqual(c.winctl("front", own), 0)
         self.assertEqual(c.winctl("clipfiles", harness.windows_path(local)), 0)
-        self.assertTrue(c.wait_log(lambda e: "sync: up true, kind files 1" in e[-1], 30), c.log_text())
+        # The test copy of the event lines: the log itself writes one clipboard line per 10 s, and the
+        # line after the connection often falls into the same window.
+        armed = "clipboard sync: up true, kind files 1"
+        self.assertTrue(harness.wait_until(lambda: armed in c.event_lines(), 30), c.log_text())
 
         # Real X keys go to the focused window: a click on the picture focuses it first.
         area = c.dir / "client.txt"

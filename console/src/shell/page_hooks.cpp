@@ -1,0 +1,60 @@
+#include "shell/page_hooks.h"
+
+#include <string_view>
+
+#include "shell/admin_pages.h"
+#include "shell/health_card.h"
+#include "pages/list_loading.h"
+#include "shell/wall.h"
+
+namespace vv::shell {
+namespace {
+
+// Each page with hooks, by its id in the page table.
+struct Registration {
+  std::string_view page_id;
+  FamilyHooks hooks;
+};
+
+constexpr Registration registrations[] = {
+    {"wall", [](ShownPage& p) { return wall_page_hooks(p.wall); }},
+    {"monitoring", [](ShownPage& p) { return monitoring_page_hooks(p.health); }},
+    {"tickets", [](ShownPage& p) { return tickets_page_hooks(p.admin); }},
+    {"service", [](ShownPage&) { return service_page_hooks(); }},
+    {"sessions", [](ShownPage&) { return sessions_page_hooks(); }},
+    {"audit", [](ShownPage&) { return audit_page_hooks(); }},
+    {"settings", [](ShownPage& p) { return settings_page_hooks(p.admin); }},
+};
+
+FamilyHooks hooks_of(const pages::PageState& page) {
+  if (page.page)
+    for (const Registration& r : registrations)
+      if (r.page_id == page.page->id) return r.hooks;
+  return nullptr;
+}
+
+}  // namespace
+
+ShownPage new_shown_page(const device::PageDescriptor& page) {
+  ShownPage s;
+  static_cast<pages::PageState&>(s) = pages::new_page_state(page);
+  s.family_hooks = hooks_of(s);
+  return s;
+}
+
+ShownPage reloaded_shown_page(const ShownPage& page) {
+  ShownPage s;
+  static_cast<pages::PageState&>(s) = pages::reloaded_page_state(page);
+  s.family_hooks = hooks_of(s);
+  return s;
+}
+
+PageHooks page_hooks(ShownPage& page) { return page.family_hooks ? page.family_hooks(page) : PageHooks{}; }
+
+void draw_page(kit::Ui& ui, ShownPage& page, const api::Client& client, const gfx::Rect& area,
+               std::optional<RequestedAction>& requested, std::optional<ConnectRequest>& connect,
+               const nlohmann::json* device) {
+  draw_page(ui, static_cast<pages::PageState&>(page), page_hooks(page), client, area, requested, connect, device);
+}
+
+}  // namespace vv::shell

@@ -6,9 +6,9 @@
 // and side panes, each on a worker of its own; actions, which change things,
 // are never sent from here: the shell runs them after the page is drawn.
 //
-// The engine knows no page by name: what a page draws beyond the table
-// layouts, and the side requests it makes, come through the hooks its family
-// registers (PageHooks).
+// What a page draws beyond the table layouts, and the side requests it makes,
+// come through the hooks its family registers (PageHooks, bound by
+// shell/page_hooks): the engine never picks a page's drawing by its id.
 #include <windows.h>
 
 #include <functional>

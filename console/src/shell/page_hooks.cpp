@@ -1,6 +1,8 @@
 #include "shell/page_hooks.h"
 
+#include <algorithm>
 #include <string_view>
+#include <utility>
 
 #include "shell/admin_pages.h"
 #include "shell/health_card.h"
@@ -9,6 +11,21 @@
 
 namespace vv::shell {
 namespace {
+
+// The wall: the list's state, or its own cards, filters and tiles.
+PageHooks wall_page_hooks(WallState& state) {
+  PageHooks h;
+  h.list_body = [&state](PageFrame& f, float top) {
+    const gfx::Rect r{f.left, top, f.right - f.left, std::max(f.area.y + f.area.h - top, 80.0f)};
+    if (draw_first_list_state(f, r)) return r.y + r.h;
+    if (std::optional<nlohmann::json> opened =
+            draw_wall(f.ui, state, f.s, *f.s.tab_lists[0], f.client, f.user, f.ui.renderer.window, r))
+      request_open_computer(f, std::move(*opened));
+    return top + f.s.content_height;
+  };
+  h.status_line = true;
+  return h;
+}
 
 // Each page with hooks, by its id in the page table.
 struct Registration {

@@ -275,19 +275,4 @@ std::optional<nlohmann::json> draw_wall(kit::Ui& ui, WallState& w, pages::PageSt
   return opened;
 }
 
-PageHooks wall_page_hooks(WallState& state) {
-  PageHooks h;
-  // The wall's own cards, filters and tiles below the header and the status line.
-  h.list_body = [&state](PageFrame& f, float top) {
-    const gfx::Rect r{f.left, top, f.right - f.left, std::max(f.area.y + f.area.h - top, 80.0f)};
-    if (draw_first_list_state(f, r)) return r.y + r.h;
-    if (std::optional<nlohmann::json> opened =
-            draw_wall(f.ui, state, f.s, *f.s.tab_lists[0], f.client, f.user, f.ui.renderer.window, r))
-      request_open_computer(f, std::move(*opened));
-    return top + f.s.content_height;
-  };
-  h.status_line = true;
-  return h;
-}
-
 }  // namespace vv::shell

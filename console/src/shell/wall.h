@@ -1,7 +1,7 @@
 #pragma once
 // The wall ("Stena"): summary cards, grouping, segments, search and a grid of
 // computer tiles with a screen thumbnail taken only when asked for. The page
-// engine draws the header and status line and calls the wall's hooks for the body.
+// engine draws the header and status line and calls draw_wall for the body.
 #include <windows.h>
 
 #include <optional>
@@ -16,7 +16,6 @@
 #include "kit/ui.h"
 #include "pages/reply_slot.h"
 #include "shell/fleet_state.h"
-#include "shell/page_engine.h"
 
 namespace vv::shell {
 
@@ -30,8 +29,5 @@ std::optional<nlohmann::json> draw_wall(kit::Ui& ui, WallState& w, pages::PageSt
                                         const std::vector<nlohmann::json>& rows,
                                         const api::Client& client, const nlohmann::json& user, HWND window,
                                         const gfx::Rect& area);
-
-// The wall's hooks into the page engine: its body, and the status line in the header.
-PageHooks wall_page_hooks(WallState& state);
 
 }  // namespace vv::shell

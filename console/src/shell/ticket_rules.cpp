@@ -1,7 +1,7 @@
 #include "shell/ticket_rules.h"
 
 #include "base/json_fields.h"
-#include "shell/palette_logic.h"
+#include "present/white_space.h"
 #include "present/value_text.h"
 
 namespace vv::shell {
@@ -56,7 +56,7 @@ std::optional<nlohmann::json> ticket_priority_body(std::size_t index) {
 }
 
 nlohmann::json ticket_comment_body(std::string_view reply_text, bool internal) {
-  return nlohmann::json{{"internal", internal}, {"text", trim_white(reply_text)}};
+  return nlohmann::json{{"internal", internal}, {"text", present::trim_white(reply_text)}};
 }
 
 std::optional<nlohmann::json> ticket_device_row(const nlohmann::json& ticket) {

@@ -9,7 +9,7 @@
 #include "records/user.h"
 #include "shell/fleet_draw.h"
 #include "pages/page_table.h"
-#include "shell/palette_logic.h"
+#include "present/white_space.h"
 #include "pages/request_workers.h"
 #include "shell/ticket_rules.h"
 
@@ -105,7 +105,7 @@ std::optional<nlohmann::json> draw_tickets_page(kit::Ui& ui, device::DevicePageS
   if (std::optional<api::ApiResult> reply = pages::poll_channel(t.ticket_change)) {
     if (!*reply) {
       // The technician's text comes back, and the failure is said.
-      if (!t.kept_reply.empty() && trim_white(t.reply_text).empty()) t.reply_text = t.kept_reply;
+      if (!t.kept_reply.empty() && present::trim_white(t.reply_text).empty()) t.reply_text = t.kept_reply;
       kit::toast(ui, kit::ToastKind::Error, reply->error().message);
     }
     t.kept_reply.clear();
@@ -191,7 +191,7 @@ std::optional<nlohmann::json> draw_tickets_page(kit::Ui& ui, device::DevicePageS
   }
   if (editable) {
     kit::text_area(ui, "tk.reply", gfx::Rect{tx, bottom - 130, tw, 64}, t.reply_text);
-    const std::string trimmed = trim_white(t.reply_text);
+    const std::string trimmed = present::trim_white(t.reply_text);
     const bool can_send = !trimmed.empty() && !t.ticket_change && !id.empty();
     const gfx::TextStyle label{13, 600, 0};
     const float answer_w = gfx::measure_text_width(r, "Odgovori stranki", label) + 32;

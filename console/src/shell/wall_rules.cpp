@@ -7,7 +7,7 @@
 #include "base/json_fields.h"
 #include "base/utf.h"
 #include "base/unicode_case.h"
-#include "shell/palette_logic.h"
+#include "present/white_space.h"
 #include "present/value_text.h"
 
 namespace vv::shell {
@@ -41,7 +41,7 @@ std::vector<nlohmann::json> distinct_wall_rows(const std::vector<nlohmann::json>
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const nlohmann::json& row = rows[i];
     if (!row.is_object()) continue;
-    const std::string name = unicode_lower(trim_white(wall_text(row, "deviceName")));
+    const std::string name = unicode_lower(present::trim_white(wall_text(row, "deviceName")));
     if (name.empty()) continue;
     std::string key = name;
     key.push_back('\0');

@@ -19,6 +19,7 @@
 #include "shell/ticket_rules.h"
 #include "shell/update_decision.h"
 #include "present/value_text.h"
+#include "present/white_space.h"
 #include "shell/wall_rules.h"
 
 namespace vv::shell {
@@ -226,12 +227,12 @@ TEST(Palette, SelectionWrapsAndNotesLimits) {
   EXPECT_EQ(move_palette_selection(0, 3, false, true), 2u);
   EXPECT_EQ(move_palette_selection(7, 3, false, false), 2u);
   EXPECT_EQ(move_palette_selection(4, 0, true, true), 0u);
-  EXPECT_FALSE(notes_text_searchable(trim_white("  ab  ")));
-  EXPECT_TRUE(notes_text_searchable(trim_white("  abc  ")));
+  EXPECT_FALSE(notes_text_searchable(present::trim_white("  ab  ")));
+  EXPECT_TRUE(notes_text_searchable(present::trim_white("  abc  ")));
   EXPECT_TRUE(notes_text_searchable("ččč"));
   EXPECT_TRUE(notes_text_searchable(std::string(100, 'x')));
   EXPECT_FALSE(notes_text_searchable(std::string(101, 'x')));
-  EXPECT_EQ(collapse_white("  a \n\t b  "), "a b");
+  EXPECT_EQ(present::collapse_white("  a \n\t b  "), "a b");
   EXPECT_EQ(notes_status_text(NotesState::Idle, std::nullopt, false), "Vpiši od 3 do 100 znakov.");
   EXPECT_EQ(notes_status_text(NotesState::Searching, std::nullopt, false), "Iščem po opombah …");
   EXPECT_EQ(notes_status_text(NotesState::Idle, std::nullopt, true), "Iskanje opomb ni uspelo. Poskusi znova.");

@@ -18,14 +18,14 @@
 #include "shell/account_card.h"
 #include "pages/action_body.h"
 #include "pages/device_edit.h"
-#include "shell/dashboard_model.h"
+#include "fleet/dashboard_model.h"
 #include "present/device_state.h"
 #include "pages/list_loading.h"
 #include "pages/nav_rules.h"
 #include "pages/page_layout.h"
 #include "pages/row_display_values.h"
 #include "shell/tickets_pane.h"
-#include "shell/wall.h"
+#include "fleet/wall.h"
 #include "present/value_text.h"
 
 namespace vv::shell {
@@ -295,7 +295,7 @@ float draw_wall_body(Frame& f, float top) {
   const gfx::Rect r{f.left, top, f.right - f.left, std::max(f.area.y + f.area.h - top, 80.0f)};
   if (draw_list_state(f, r)) return r.y + r.h;
   if (std::optional<json> opened =
-          draw_wall(f.ui, f.s, *f.s.tab_lists[0], f.client, f.user, f.ui.renderer.window, r))
+          fleet::draw_wall(f.ui, f.s, *f.s.tab_lists[0], f.client, f.user, f.ui.renderer.window, r))
     request_open_computer(f, std::move(*opened));
   return top + f.s.content_height;
 }
@@ -381,7 +381,7 @@ float draw_health_card(Frame& f, float top, const gfx::Rect& visible) {
   };
   gfx::draw_text(ui.renderer, "Strežnik " + text(health, "serverVersion"), {card.x + 21, card.y + 16, w - 40, 24},
                  {15, 600, 0}, ui.palette.text, gfx::align_left);
-  gfx::draw_text(ui.renderer, server_health_line(health), {card.x + 21, card.y + 46, w - 40, 18}, {12, 400, 0},
+  gfx::draw_text(ui.renderer, fleet::server_health_line(health), {card.x + 21, card.y + 46, w - 40, 18}, {12, 400, 0},
                  ui.palette.text_muted, gfx::align_left);
   if (!components) return card.y + card.h;
   float row = card.y + 80;
@@ -389,7 +389,7 @@ float draw_health_card(Frame& f, float top, const gfx::Rect& visible) {
     if (row > visible.y + visible.h) break;
     if (row + 25 >= visible.y) {
       kit::fill_ellipse(ui.renderer, card.x + 25, row + 11, 4, 4, present::state_colour(ui.palette, text(c, "status")));
-      gfx::draw_text(ui.renderer, component_caption(c), {card.x + 38, row, 220, 22}, {13, 600, 0}, ui.palette.text,
+      gfx::draw_text(ui.renderer, fleet::component_caption(c), {card.x + 38, row, 220, 22}, {13, 600, 0}, ui.palette.text,
                      gfx::align_left);
       gfx::draw_text(ui.renderer, text(c, "detail"), {card.x + 258, row, std::max(w - 280, 0.0f), 22}, body_text,
                      ui.palette.text, gfx::align_left);
@@ -541,7 +541,7 @@ kit::Menu device_menu_of(const json& user, float right, float top) {
   return menu;
 }
 
-float draw_device_header(Frame& f, const json* device, std::optional<ConnectRequest>& connect) {
+float draw_device_header(Frame& f, const json* device, std::optional<fleet::ConnectRequest>& connect) {
   kit::Ui& ui = f.ui;
   const gfx::Rect back{f.left, f.area.y + 27, 100, 34};
   const std::uint64_t id = kit::widget_id("dev.back");
@@ -599,7 +599,7 @@ float draw_device_header(Frame& f, const json* device, std::optional<ConnectRequ
   }
   if (kit::styled_button(ui, "dev.connect", place(90), "Poveži", kit::ButtonStyle::Primary, button_caption, true) &&
       f.s.device_id)
-    connect = ConnectRequest{*f.s.device_id, f.s.device_title};
+    connect = fleet::ConnectRequest{*f.s.device_id, f.s.device_title};
   float room = own_row ? std::max(f.right - title_left, 0.0f) : std::max(f.right - buttons_w - title_left - 12, 0.0f);
   std::string title = f.s.device_title;
   if (caption_width(ui, title, title_text) > room) {
@@ -727,7 +727,7 @@ void draw_list_cell_formatted(kit::Ui& ui, ListRows rows, std::span<const pages:
 }
 
 void draw_page(kit::Ui& ui, device::DevicePageState& s, const api::Client& client, const gfx::Rect& area,
-               std::optional<RequestedAction>& requested, std::optional<ConnectRequest>& connect, const json* device) {
+               std::optional<RequestedAction>& requested, std::optional<fleet::ConnectRequest>& connect, const json* device) {
   if (!s.page || s.page->tabs.size() != s.tab_lists.size()) return;
   const HWND window = ui.renderer.window;
   pages::collect_tab_replies(s, now_unix());

@@ -14,7 +14,7 @@
 #include "device/page_state.h"
 #include "gfx/geometry.h"
 #include "kit/ui.h"
-#include "shell/fleet_requests.h"
+#include "fleet/fleet_requests.h"
 #include "pages/page_table.h"
 
 namespace vv::shell {
@@ -27,7 +27,7 @@ struct RequestedAction {
 
 // `device`: the shown device's record on the device page, else null.
 void draw_page(kit::Ui& ui, device::DevicePageState& state, const api::Client& client, const gfx::Rect& area,
-               std::optional<RequestedAction>& requested, std::optional<ConnectRequest>& connect,
+               std::optional<RequestedAction>& requested, std::optional<fleet::ConnectRequest>& connect,
                const nlohmann::json* device);
 
 // A list's rows and what its columns show instead of a record's values

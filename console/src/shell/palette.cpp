@@ -7,7 +7,7 @@
 #include "kit/widgets.h"
 #include "kit/window_math.h"
 #include "records/user.h"
-#include "shell/fleet_draw.h"
+#include "pages/page_clip.h"
 #include "pages/page_table.h"
 #include "present/value_text.h"
 #include "present/white_space.h"
@@ -50,7 +50,7 @@ void close(PaletteState& p) {
 
 void button(kit::Ui& ui, const char* id_text, const gfx::Rect& rect, std::string_view label, kit::ButtonStyle style,
             bool enabled, bool& clicked) {
-  clicked = styled_button(ui, id_text, rect, label, style, gfx::TextStyle{12.5f, 600, 0}, enabled);
+  clicked = kit::styled_button(ui, id_text, rect, label, style, gfx::TextStyle{12.5f, 600, 0}, enabled);
 }
 
 void notes_mode(kit::Ui& ui, PaletteState& p, float x, const api::Client& client, HWND window) {

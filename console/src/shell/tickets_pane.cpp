@@ -7,7 +7,7 @@
 #include "gfx/text.h"
 #include "kit/toasts.h"
 #include "records/user.h"
-#include "shell/fleet_draw.h"
+#include "pages/page_clip.h"
 #include "pages/page_table.h"
 #include "present/white_space.h"
 #include "pages/request_workers.h"
@@ -66,7 +66,7 @@ ButtonRowResult draw_button_row(kit::Ui& ui, std::string_view prefix,
       bx = x;
       by += 32;
     }
-    if (styled_button(ui, std::string(prefix) + "." + std::to_string(i), gfx::Rect{bx, by, w, 26}, items[i].first,
+    if (kit::styled_button(ui, std::string(prefix) + "." + std::to_string(i), gfx::Rect{bx, by, w, 26}, items[i].first,
                       style, text, items[i].second) && !out.clicked) {
       out.clicked = true;
       out.index = i;
@@ -199,8 +199,8 @@ std::optional<nlohmann::json> draw_tickets_page(kit::Ui& ui, device::DevicePageS
     const gfx::Rect answer{x + width - 16 - answer_w, bottom - 58, answer_w, 34};
     const gfx::Rect note{answer.x - 8 - note_w, bottom - 58, note_w, 34};
     const bool to_customer =
-        styled_button(ui, "tk.answer", answer, "Odgovori stranki", kit::ButtonStyle::Primary, label, can_send);
-    const bool internal = styled_button(ui, "tk.note", note, "Interna opomba", kit::ButtonStyle::Normal, label, can_send);
+        kit::styled_button(ui, "tk.answer", answer, "Odgovori stranki", kit::ButtonStyle::Primary, label, can_send);
+    const bool internal = kit::styled_button(ui, "tk.note", note, "Interna opomba", kit::ButtonStyle::Normal, label, can_send);
     if (to_customer || internal) {
       t.kept_reply = t.reply_text;
       start_change(ui, t, client, window, id, ticket_comment_body(t.reply_text, internal && !to_customer), true);

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "gfx/geometry.h"
-#include "shell/fleet_filters.h"
+#include "fleet/fleet_filters.h"
 
-namespace vv::shell {
+namespace vv::fleet {
 
 enum HomeTab : int { home_favourites = 0, home_recent = 1, home_connected = 2 };
 
@@ -66,4 +66,4 @@ struct HomeCounts {
 };
 HomeCounts home_counts(const DeviceRows& rows);
 
-}  // namespace vv::shell
+}  // namespace vv::fleet

@@ -12,7 +12,7 @@
 #include "base/channel.h"
 #include "base/result.h"
 
-namespace vv::shell {
+namespace vv::fleet {
 
 // The last "status" of the request (empty when it is not a text), or the first failed request's error.
 using JoinReply = Result<std::string>;
@@ -30,4 +30,4 @@ JoinReply join_request_status(const api::Client& client, const std::string& devi
 // Sends the one reply and wakes the window (WM_APP, both parameters 0).
 void request_join_session(api::Client client, std::string device_id, SharedChannel<JoinReply> reply, HWND window);
 
-}  // namespace vv::shell
+}  // namespace vv::fleet

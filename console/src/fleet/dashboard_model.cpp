@@ -1,4 +1,4 @@
-#include "shell/dashboard_model.h"
+#include "fleet/dashboard_model.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +11,7 @@
 #include "records/device_records.h"
 #include "present/time_text.h"
 
-namespace vv::shell {
+namespace vv::fleet {
 namespace {
 
 using json = nlohmann::json;
@@ -260,4 +260,4 @@ float online_share(const DashboardSummary& s) {
   return static_cast<float>(std::clamp(share, 0.0, 1.0));
 }
 
-}  // namespace vv::shell
+}  // namespace vv::fleet

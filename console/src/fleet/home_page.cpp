@@ -10,11 +10,11 @@
 #include "kit/toasts.h"
 #include "kit/widget_id.h"
 #include "present/device_state.h"
-#include "shell/fleet_draw.h"
-#include "shell/fleet_pages.h"
-#include "shell/home_model.h"
+#include "pages/page_clip.h"
+#include "fleet/fleet_pages.h"
+#include "fleet/home_model.h"
 
-namespace vv::shell {
+namespace vv::fleet {
 namespace {
 
 constexpr std::string_view glyph_monitor = "\xEE\x9F\xB4";  // U+E7F4
@@ -197,7 +197,7 @@ void draw_home(kit::Ui& ui, DeviceListState& list, const api::Client& client, co
                std::optional<OpenDeviceRequest>& open) {
   const float X = page.x, Y = page.y, PW = page.w, PH = page.h;
   const float CX = X + 24, CW = PW - 48;
-  PageClip page_clip(ui, page);
+  pages::PageClip page_clip(ui, page);
   const HomeCounts counts = home_counts(list.rows);
 
   // What is typed on the home page goes to the quick search while no other control holds the keyboard.
@@ -237,7 +237,7 @@ void draw_home(kit::Ui& ui, DeviceListState& list, const api::Client& client, co
     ui.input.wheel_y = 0;
   }
   list.home_scroll = clamp_home_scroll(list.home_scroll, shown.size(), C, LH);
-  PageClip grid_clip(ui, area);
+  pages::PageClip grid_clip(ui, area);
   if (shown.empty()) {
     const gfx::Rect panel{CX, LY, CW, std::min(LH, 150.0f)};
     kit::panel(ui, panel, 14);
@@ -274,4 +274,4 @@ void draw_home(kit::Ui& ui, DeviceListState& list, const api::Client& client, co
   }
 }
 
-}  // namespace vv::shell
+}  // namespace vv::fleet

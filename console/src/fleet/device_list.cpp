@@ -1,4 +1,4 @@
-#include "shell/device_list.h"
+#include "fleet/device_list.h"
 
 #include <limits>
 #include <utility>
@@ -8,7 +8,7 @@
 #include "records/device_records.h"
 #include "pages/request_workers.h"
 
-namespace vv::shell {
+namespace vv::fleet {
 
 DeviceListReply fetch_device_list(api::Client client, ActiveSessions active_sessions) {
   const api::ApiResult dashboard = api::request(client, "GET", "/api/dashboard");
@@ -104,4 +104,4 @@ void keep_device_list_loaded(kit::Ui& ui, DeviceListState& list, const api::Clie
     kit::toast(ui, t->error ? kit::ToastKind::Error : kit::ToastKind::Success, t->text);
 }
 
-}  // namespace vv::shell
+}  // namespace vv::fleet

@@ -15,7 +15,7 @@
 
 #include "kit/dialog.h"
 
-namespace vv::shell {
+namespace vv::fleet {
 
 struct BulkAction {
   std::string_view caption;     // also the choice's value
@@ -66,4 +66,4 @@ std::pair<bool, std::string> bulk_result_text(const nlohmann::json& reply);
 inline constexpr const char* bulk_empty_text = "Vpišite vsaj eno oznako.";
 inline constexpr const char* bulk_gone_text = "Izbranih naprav ni več na seznamu, zato ni kaj poslati.";
 
-}  // namespace vv::shell
+}  // namespace vv::fleet

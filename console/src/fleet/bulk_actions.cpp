@@ -1,4 +1,4 @@
-#include "shell/bulk_actions.h"
+#include "fleet/bulk_actions.h"
 
 #include <limits>
 
@@ -6,7 +6,7 @@
 #include "pages/action_form.h"
 #include "pages/page_layout.h"
 
-namespace vv::shell {
+namespace vv::fleet {
 namespace {
 
 using json = nlohmann::json;
@@ -125,4 +125,4 @@ std::pair<bool, std::string> bulk_result_text(const json& reply) {
   return {true, "Uspešno: " + std::to_string(done) + "."};
 }
 
-}  // namespace vv::shell
+}  // namespace vv::fleet

@@ -1,9 +1,9 @@
-#include "shell/home_model.h"
+#include "fleet/home_model.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace vv::shell {
+namespace vv::fleet {
 namespace {
 
 std::optional<std::size_t> recent_position(const std::vector<std::string>& recent, const records::DeviceRecord& row) {
@@ -113,4 +113,4 @@ HomeCounts home_counts(const DeviceRows& rows) {
   return c;
 }
 
-}  // namespace vv::shell
+}  // namespace vv::fleet

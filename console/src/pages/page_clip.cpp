@@ -1,9 +1,9 @@
-#include "shell/fleet_draw.h"
+#include "pages/page_clip.h"
 
 #include "gfx/renderer.h"
 #include "gfx/text.h"
 
-namespace vv::shell {
+namespace vv::pages {
 
 PageClip::PageClip(kit::Ui& ui, const gfx::Rect& rect) : ui_(ui), outer_(ui.clip) {
   if (ui.renderer.context) ui.renderer.context->PushAxisAlignedClip(gfx::to_d2d(rect), D2D1_ANTIALIAS_MODE_ALIASED);
@@ -15,4 +15,4 @@ PageClip::~PageClip() {
   ui_.clip = outer_;
 }
 
-}  // namespace vv::shell
+}  // namespace vv::pages

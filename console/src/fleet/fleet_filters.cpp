@@ -1,4 +1,4 @@
-#include "shell/fleet_filters.h"
+#include "fleet/fleet_filters.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -6,7 +6,7 @@
 #include "base/unicode_case.h"
 #include "base/utf.h"
 
-namespace vv::shell {
+namespace vv::fleet {
 namespace {
 
 constexpr std::string_view searched_keys[4] = {"displayName", "hostname", "customerName", "id"};
@@ -221,4 +221,4 @@ std::optional<std::size_t> test_connect_row(const DeviceRows& rows, std::string_
   return found;
 }
 
-}  // namespace vv::shell
+}  // namespace vv::fleet

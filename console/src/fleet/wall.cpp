@@ -1,4 +1,4 @@
-#include "shell/wall.h"
+#include "fleet/wall.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,12 +11,12 @@
 #include "kit/toasts.h"
 #include "kit/widgets.h"
 #include "records/user.h"
-#include "shell/fleet_draw.h"
+#include "pages/page_clip.h"
 #include "pages/page_table.h"
 #include "present/value_text.h"
-#include "shell/wall_rules.h"
+#include "fleet/wall_rules.h"
 
-namespace vv::shell {
+namespace vv::fleet {
 namespace {
 
 const gfx::TextStyle tile_caption{12.5f, 600, 0};
@@ -239,7 +239,7 @@ std::optional<nlohmann::json> draw_wall(kit::Ui& ui, device::DevicePageState& w,
         const float by = ty + g.tile_height - 44;
         const bool pic_enabled = online && may_connect && !w.wall_preview;
         bool started = false;
-        const bool want_pic = styled_button(ui, "wall.pic." + id, gfx::Rect{tx + TW - 94 - 70, by, 70, 30}, "Sličica",
+        const bool want_pic = kit::styled_button(ui, "wall.pic." + id, gfx::Rect{tx + TW - 94 - 70, by, 70, 30}, "Sličica",
                                             kit::ButtonStyle::Normal, tile_caption, pic_enabled);
         if (pic_enabled && (want_pic || (walk_pictures() && !w.wall_thumbnails.count(id)))) {
           device::WallPreview preview{id, {}};
@@ -255,7 +255,7 @@ std::optional<nlohmann::json> draw_wall(kit::Ui& ui, device::DevicePageState& w,
             if (want_pic) kit::toast(ui, kit::ToastKind::Error, begun.error().message);
           }
         }
-        if (styled_button(ui, "wall.open." + id, gfx::Rect{tx + TW - 14 - 70, by, 70, 30}, "Odpri",
+        if (kit::styled_button(ui, "wall.open." + id, gfx::Rect{tx + TW - 14 - 70, by, 70, 30}, "Odpri",
                           kit::ButtonStyle::Primary, tile_caption, true))
           opened = row;
         const std::uint64_t tile_id = kit::widget_id("wall.c." + id);
@@ -274,4 +274,4 @@ std::optional<nlohmann::json> draw_wall(kit::Ui& ui, device::DevicePageState& w,
   return opened;
 }
 
-}  // namespace vv::shell
+}  // namespace vv::fleet

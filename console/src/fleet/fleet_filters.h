@@ -14,7 +14,7 @@
 #include "kit/table_layout.h"
 #include "records/device_records.h"
 
-namespace vv::shell {
+namespace vv::fleet {
 
 using DeviceRows = std::vector<records::DeviceRecord>;
 
@@ -102,4 +102,4 @@ inline constexpr std::size_t technical_column_count = 7;
 // row's "state" is exactly "Online".
 std::optional<std::size_t> test_connect_row(const DeviceRows& rows, std::string_view wanted);
 
-}  // namespace vv::shell
+}  // namespace vv::fleet

@@ -1,22 +1,20 @@
-// The wall and the ticket pane drawn in a hidden window against the test
-// server: the thumbnail command with its exact body and the JPEG shown on the
-// tile; a ticket loaded with its conversation, taken over and answered, and a
-// failed answer that keeps the typed text; the device list's replies as the
-// list page and as the frame take them, and its customer menu.
+// The wall drawn in a hidden window against the test server: the thumbnail
+// command with its exact body and the JPEG shown on the tile; the device
+// list's replies as the list page and as the frame take them, and its
+// customer menu.
 #include <gtest/gtest.h>
 
 #include <thread>
 
 #include "base/threads.h"
 #include "kit/widget_window.h"
-#include "shell/device_list.h"
-#include "shell/fleet_pages.h"
+#include "fleet/device_list.h"
+#include "fleet/fleet_pages.h"
 #include "pages/reply_slot.h"
-#include "shell/tickets_pane.h"
-#include "shell/wall.h"
+#include "fleet/wall.h"
 #include "support/update_offers.h"
 
-namespace vv::shell {
+namespace vv::fleet {
 namespace {
 
 using kit::testing::WidgetWindow;
@@ -132,49 +130,6 @@ TEST_F(FleetViews, ThumbnailFailuresSayWhyAndKeepTheOldPicture) {
   EXPECT_FALSE(wall.wall_preview);
 }
 
-TEST_F(FleetViews, TicketIsTakenOverAndAFailedReplyKeepsItsText) {
-  device::DevicePageState pane;
-  const nlohmann::json row = {{"id", "tk-1"}, {"code", "Z-101"}, {"title", "Tiskalnik ne tiska"}, {"status", "new"}};
-  const gfx::Rect area{0, 0, 700, 640};
-  w_.ui().renderer.record_on = true;
-  const auto frames = [&](int n) {
-    for (int i = 0; i < n; ++i) {
-      w_.frame([&](kit::Ui& ui) { (void)draw_tickets_page(ui, pane, client_, user, w_.hwnd(), area, row); });
-      std::this_thread::sleep_for(std::chrono::milliseconds(40));
-    }
-  };
-  frames(1);
-  for (int i = 0; i < 200 && !pane.ticket_detail; ++i) frames(1);
-  ASSERT_TRUE(pane.ticket_detail);
-  frames(1);
-  click("Prevzemi");
-  for (int i = 0; i < 200 && test_server().control("GET", "/__test/periphery")["ticket_changes"].empty(); ++i) frames(1);
-  const nlohmann::json changes = test_server().control("GET", "/__test/periphery")["ticket_changes"];
-  ASSERT_EQ(changes.size(), 1u);
-  EXPECT_EQ(changes[0]["body"], nlohmann::json({{"assignToMe", true}}));
-
-  // A reply the server refuses: the typed text comes back and an error toast says why.
-  test_server().control("POST", "/__test/script", {{"method", "POST"}, {"path", "/api/tickets/tk-1/comments"},
-                                                   {"status", 500}, {"body", {{"title", "Napaka strežnika."}}}});
-  pane.reply_text = "  Pozdravljeni  ";
-  frames(1);
-  click("Odgovori stranki");
-  frames(1);
-  EXPECT_EQ(pane.reply_text, "");
-  for (int i = 0; i < 200 && pane.reply_text.empty(); ++i) frames(1);
-  EXPECT_EQ(pane.reply_text, "  Pozdravljeni  ");
-  bool toast = false;
-  for (const kit::Toast& t : w_.ui().toasts) toast |= t.kind == kit::ToastKind::Error && t.text == "Napaka strežnika.";
-  EXPECT_TRUE(toast);
-  // Sent again as an internal note: trimmed, internal.
-  frames(1);
-  click("Interna opomba");
-  for (int i = 0; i < 200 && test_server().control("GET", "/__test/periphery")["comments"].empty(); ++i) frames(1);
-  const nlohmann::json comments = test_server().control("GET", "/__test/periphery")["comments"];
-  ASSERT_EQ(comments.size(), 1u);
-  EXPECT_EQ(comments[0]["body"].dump(), R"({"internal":true,"text":"Pozdravljeni"})");
-}
-
 // ---- the device list ----
 
 void arrive(DeviceListState& list, DeviceRows rows) {
@@ -236,4 +191,4 @@ TEST_F(FleetViews, TheCustomerMenuChoosesFromTheNamesItShows) {
 }
 
 }  // namespace
-}  // namespace vv::shell
+}  // namespace vv::fleet

@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace vv::shell {
+namespace vv::fleet {
 
 // Keys of a wall row read as text, flag or number; anything else is empty, false or 0.
 std::string wall_text(const nlohmann::json& row, const char* key);
@@ -55,4 +55,4 @@ inline constexpr std::size_t max_thumbnail_base64 = 8u << 20;
 // nothing when the text is missing, empty or over the limit.
 std::optional<std::vector<std::uint8_t>> thumbnail_bytes(const nlohmann::json& reply);
 
-}  // namespace vv::shell
+}  // namespace vv::fleet

@@ -7,11 +7,11 @@
 #include "kit/colour_math.h"
 #include "kit/table.h"
 #include "present/device_state.h"
-#include "shell/fleet_draw.h"
-#include "shell/fleet_pages.h"
+#include "pages/page_clip.h"
+#include "fleet/fleet_pages.h"
 #include "present/time_text.h"
 
-namespace vv::shell {
+namespace vv::fleet {
 namespace {
 
 constexpr float narrow_below = 850;
@@ -84,7 +84,7 @@ void RowPainter::draw_device_row(kit::Ui& ui, std::size_t row, std::size_t col, 
     const std::uint8_t family = k == 2 || k == 5 || k == 6 ? 3 : 0;
     gfx::draw_text(r, text, line, gfx::TextStyle{k == 6 ? 12.0f : 13.0f, 400, family}, p.text_muted, gfx::align_left);
   } else if (col == last) {
-    if (styled_button(ui, "dev.conn." + id, {c.x - 3, c.y + 12, 52, 20}, "Poveži", kit::ButtonStyle::Primary,
+    if (kit::styled_button(ui, "dev.conn." + id, {c.x - 3, c.y + 12, 52, 20}, "Poveži", kit::ButtonStyle::Primary,
                       gfx::TextStyle{12.5f, 600, 0}, true))
       connect = ConnectRequest{id, records::device_text(rec, "displayName")};
   }
@@ -131,7 +131,7 @@ void header_buttons(kit::Ui& ui, DeviceListState& list, const api::Client& clien
   for (const Item& item : items) {
     const float w = gfx::measure_text_width(ui.renderer, item.label, header_button_text) + 30;
     x -= w;
-    if (styled_button(ui, item.id, {x, y, w, 37}, item.label, item.style, header_button_text, item.enabled)) {
+    if (kit::styled_button(ui, item.id, {x, y, w, 37}, item.label, item.style, header_button_text, item.enabled)) {
       const std::string_view id = item.id;
       if (id == "dev.export") list.error_text = "»Izvozi« v tej konzoli še ni narejeno.";
       else if (id == "dev.bulk") list.bulk_requested = true;
@@ -307,4 +307,4 @@ void draw_device_list(kit::Ui& ui, DeviceListState& list, const api::Client& cli
   }
 }
 
-}  // namespace vv::shell
+}  // namespace vv::fleet

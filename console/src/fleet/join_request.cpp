@@ -1,4 +1,4 @@
-#include "shell/join_request.h"
+#include "fleet/join_request.h"
 
 #include <thread>
 
@@ -7,7 +7,7 @@
 #include "log/log.h"
 #include "pages/request_workers.h"
 
-namespace vv::shell {
+namespace vv::fleet {
 namespace {
 
 bool still_pending(const nlohmann::json& reply) {
@@ -52,4 +52,4 @@ void request_join_session(api::Client client, std::string device_id, SharedChann
   wake_window(window);
 }
 
-}  // namespace vv::shell
+}  // namespace vv::fleet

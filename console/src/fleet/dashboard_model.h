@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace vv::shell {
+namespace vv::fleet {
 
 using DashboardSummary = nlohmann::json;
 
@@ -71,4 +71,4 @@ std::string health_score_text(const nlohmann::json& record);
 // The share of devices on line for the first tile's bar, 0 to 1 (0 below one device).
 float online_share(const DashboardSummary& summary);
 
-}  // namespace vv::shell
+}  // namespace vv::fleet

@@ -5,7 +5,7 @@
 // acts on them after.
 #include <string>
 
-namespace vv::shell {
+namespace vv::fleet {
 
 struct ConnectRequest {
   std::string id;
@@ -24,4 +24,4 @@ struct NewDeviceDecision {
   bool reject = false;
 };
 
-}  // namespace vv::shell
+}  // namespace vv::fleet

@@ -9,12 +9,12 @@
 #include "base/utf.h"
 #include "gfx/text.h"
 #include "present/device_state.h"
-#include "shell/fleet_draw.h"
-#include "shell/fleet_pages.h"
+#include "pages/page_clip.h"
+#include "fleet/fleet_pages.h"
 #include "present/time_text.h"
 #include "present/value_text.h"
 
-namespace vv::shell {
+namespace vv::fleet {
 namespace {
 
 using json = nlohmann::json;
@@ -71,7 +71,7 @@ void draw_dashboard(kit::Ui& ui, DashboardView& view, const DashboardSummary& su
   std::optional<NewDeviceDecision>& decision = view.decision;
   gfx::Renderer& r = ui.renderer;
   const kit::Palette& p = ui.palette;
-  PageClip clip(ui, page);
+  pages::PageClip clip(ui, page);
   const float left = page.x + 25, cw = page.w - 49;
   float y = page.y + 24 - view.scroll;
 
@@ -130,16 +130,16 @@ void draw_dashboard(kit::Ui& ui, DashboardView& view, const DashboardSummary& su
       if (row.action == TriageAction::OpenDevice) {
         gfx::draw_text(r, row.detail, {left + 52 + title_w, ry, std::max(cw - title_w - 200, 0.0f), 30}, detail_text,
                        p.text_muted, gfx::align_left);
-        if (styled_button(ui, "triage.act." + key, {left + cw - 20 - 120, ry, 120, 30}, "Odpri napravo",
+        if (kit::styled_button(ui, "triage.act." + key, {left + cw - 20 - 120, ry, 120, 30}, "Odpri napravo",
                           kit::ButtonStyle::Normal, small_text, true))
           open = OpenDeviceRequest{row.device_id, triage_open_label(row), false};
       } else {
         gfx::draw_text(r, row.detail, {left + 52 + title_w, ry, std::max(cw - title_w - 270, 0.0f), 30}, detail_text,
                        p.text_muted, gfx::align_left);
-        if (styled_button(ui, "triage.ok." + key, {left + cw - 20 - 96, ry, 96, 30}, "Odobri",
+        if (kit::styled_button(ui, "triage.ok." + key, {left + cw - 20 - 96, ry, 96, 30}, "Odobri",
                           kit::ButtonStyle::Primary, small_text, true))
           decision = NewDeviceDecision{row.device_id, row.label, false};
-        if (styled_button(ui, "triage.no." + key, {left + cw - 20 - 96 - 8 - 90, ry, 90, 30}, "Zavrni",
+        if (kit::styled_button(ui, "triage.no." + key, {left + cw - 20 - 96 - 8 - 90, ry, 90, 30}, "Zavrni",
                           kit::ButtonStyle::Subtle, small_text, true))
           decision = NewDeviceDecision{row.device_id, row.label, true};
       }
@@ -147,7 +147,7 @@ void draw_dashboard(kit::Ui& ui, DashboardView& view, const DashboardSummary& su
     if (more) {
       const std::string label =
           view.show_all ? std::string("Pokaži manj") : "Prikaži vse (" + std::to_string(rows.size()) + ")";
-      if (styled_button(ui, "triage.all", {left + 20, y + 52 + 36 * static_cast<float>(shown) + 4, 170, 30}, label,
+      if (kit::styled_button(ui, "triage.all", {left + 20, y + 52 + 36 * static_cast<float>(shown) + 4, 170, 30}, label,
                         kit::ButtonStyle::Subtle, small_text, true))
         view.show_all = !view.show_all;
     }
@@ -287,4 +287,4 @@ void draw_dashboard(kit::Ui& ui, DashboardView& view, const DashboardSummary& su
   view.scroll = std::clamp(view.scroll, 0.0f, max_scroll);
 }
 
-}  // namespace vv::shell
+}  // namespace vv::fleet

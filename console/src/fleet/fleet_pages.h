@@ -12,11 +12,11 @@
 #include "api/api.h"
 #include "gfx/geometry.h"
 #include "kit/ui.h"
-#include "shell/dashboard_model.h"
-#include "shell/device_list.h"
-#include "shell/fleet_requests.h"
+#include "fleet/dashboard_model.h"
+#include "fleet/device_list.h"
+#include "fleet/fleet_requests.h"
 
-namespace vv::shell {
+namespace vv::fleet {
 
 // The dashboard's own state, kept by the window between frames.
 struct DashboardView {
@@ -39,4 +39,4 @@ void draw_dashboard(kit::Ui& ui, DashboardView& view, const DashboardSummary& su
                     const gfx::Rect& page, std::optional<ConnectRequest>& connect,
                     std::optional<OpenDeviceRequest>& open);
 
-}  // namespace vv::shell
+}  // namespace vv::fleet

@@ -16,10 +16,10 @@
 #include "api/api.h"
 #include "kit/table_layout.h"
 #include "kit/ui.h"
-#include "shell/fleet_filters.h"
+#include "fleet/fleet_filters.h"
 #include "pages/reply_slot.h"
 
-namespace vv::shell {
+namespace vv::fleet {
 
 using DeviceListReply = Result<DeviceRows>;
 using ActiveSessions = std::shared_ptr<std::atomic<std::int64_t>>;
@@ -93,4 +93,4 @@ std::optional<FavouriteToast> take_favourite_reply(DeviceListState& list);
 // and favourite replies taken, failures as error toasts.
 void keep_device_list_loaded(kit::Ui& ui, DeviceListState& list, const api::Client& client);
 
-}  // namespace vv::shell
+}  // namespace vv::fleet

@@ -16,7 +16,7 @@
 #include "kit/ui.h"
 #include "pages/reply_slot.h"
 
-namespace vv::shell {
+namespace vv::fleet {
 
 // POST "/api/devices/{id}/commands/screen.preview" {"args": null, "timeoutSeconds": 30}.
 api::ApiResult fetch_screen_preview(api::Client client, std::string device_id);
@@ -27,4 +27,4 @@ std::optional<nlohmann::json> draw_wall(kit::Ui& ui, device::DevicePageState& w,
                                         const api::Client& client, const nlohmann::json& user, HWND window,
                                         const gfx::Rect& area);
 
-}  // namespace vv::shell
+}  // namespace vv::fleet

@@ -1,4 +1,4 @@
-#include "shell/wall_rules.h"
+#include "fleet/wall_rules.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,7 @@
 #include "present/white_space.h"
 #include "present/value_text.h"
 
-namespace vv::shell {
+namespace vv::fleet {
 namespace {
 
 bool attention(const nlohmann::json& row) {
@@ -134,4 +134,4 @@ std::optional<std::vector<std::uint8_t>> thumbnail_bytes(const nlohmann::json& r
   return present::decode_base64(text);
 }
 
-}  // namespace vv::shell
+}  // namespace vv::fleet

@@ -1,5 +1,5 @@
 #pragma once
-// Small drawing pieces the fleet pages share.
+// Clipping a page's drawing to its rectangle.
 #include <string_view>
 
 #include "gfx/geometry.h"
@@ -7,9 +7,7 @@
 #include "kit/ui.h"
 #include "kit/widgets.h"
 
-namespace vv::shell {
-
-using kit::styled_button;
+namespace vv::pages {
 
 // Clips drawing and input to a rectangle until it goes out of scope.
 class PageClip {
@@ -24,4 +22,4 @@ class PageClip {
   std::optional<gfx::Rect> outer_;
 };
 
-}  // namespace vv::shell
+}  // namespace vv::pages

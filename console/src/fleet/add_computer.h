@@ -13,7 +13,7 @@
 #include "kit/dialog.h"
 #include "pages/jobs.h"
 
-namespace vv::shell {
+namespace vv::fleet {
 
 inline constexpr const char* install_job_kind = "install";
 
@@ -37,4 +37,4 @@ kit::Dialog enrollment_result_text(const nlohmann::json& reply);
 // "API ključ je ustvarjen": the key's summary and its secret with "Kopiraj".
 kit::Dialog show_api_key_result(const nlohmann::json& reply, bool copied);
 
-}  // namespace vv::shell
+}  // namespace vv::fleet

@@ -1,4 +1,4 @@
-#include "shell/add_computer.h"
+#include "fleet/add_computer.h"
 
 #include <array>
 
@@ -6,7 +6,7 @@
 #include "pages/action_form.h"
 #include "present/value_text.h"
 
-namespace vv::shell {
+namespace vv::fleet {
 namespace {
 
 using json = nlohmann::json;
@@ -130,4 +130,4 @@ kit::Dialog show_api_key_result(const json& reply, bool copied) {
   return d;
 }
 
-}  // namespace vv::shell
+}  // namespace vv::fleet

@@ -21,7 +21,7 @@
 #include "shell/realtime_step.h"
 #include "shell/reconnect_notice.h"
 #include "shell/saved_views_panel.h"
-#include "shell/tessol_page.h"
+#include "admin/tessol_page.h"
 #include "pages/request_workers.h"
 #include "shell/shortcuts.h"
 #include "shell/sidebar.h"

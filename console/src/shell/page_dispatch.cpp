@@ -20,7 +20,7 @@
 #include "pages/list_loading.h"
 #include "pages/nav_rules.h"
 #include "shell/placeholder_page.h"
-#include "shell/tessol_page.h"
+#include "admin/tessol_page.h"
 #include "shell/page_engine.h"
 #include "shell/periphery_flows.h"
 
@@ -169,7 +169,7 @@ float draw_page_header(ShellState& s, kit::Ui& ui) {
 void draw_page_body(ShellState& s, kit::Ui& ui, float body_top, Clock::time_point) {
   // Every other page hides the camera window; the camera page shows it again.
   if ((s.device_page && s.device_page->device_id) || page_body(s.nav_index, current_label(s)) != PageBody::Camera)
-    hide_tessol_window(s.tessol_page.host);
+    admin::hide_tessol_window(s.tessol_page.host);
   const gfx::Rect area = page_area(s, ui);
   const gfx::Rect body{area.x, body_top, area.w, std::max(kit::window_height_dips(ui) - body_top, 0.0f)};
   PageRequests& out = s.page_requests;
@@ -211,8 +211,8 @@ void draw_page_body(ShellState& s, kit::Ui& ui, float body_top, Clock::time_poin
     }
     case PageBody::Camera:
       // The camera window lies over the page: hidden, and not placed again, under the overlays.
-      if (overlay_open(s)) hide_tessol_window(s.tessol_page.host);
-      draw_tessol_page(ui, s.tessol_page, s.client, s.window, body, !overlay_open(s));
+      if (overlay_open(s)) admin::hide_tessol_window(s.tessol_page.host);
+      admin::draw_tessol_page(ui, s.tessol_page, s.client, s.window, body, !overlay_open(s));
       return;
     case PageBody::Receiver: {
       const RavikPanel& p = s.ravik_panel;

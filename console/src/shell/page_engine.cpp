@@ -15,7 +15,7 @@
 #include "kit/widget_draw.h"
 #include "kit/widgets.h"
 #include "records/user.h"
-#include "shell/account_card.h"
+#include "admin/account_card.h"
 #include "pages/action_body.h"
 #include "pages/device_edit.h"
 #include "fleet/dashboard_model.h"
@@ -24,7 +24,7 @@
 #include "pages/nav_rules.h"
 #include "pages/page_layout.h"
 #include "pages/row_display_values.h"
-#include "shell/tickets_pane.h"
+#include "admin/tickets_pane.h"
 #include "fleet/wall.h"
 #include "present/value_text.h"
 
@@ -345,7 +345,7 @@ float draw_tickets_body(Frame& f, float top) {
   }
   const json selected = *row;
   if (std::optional<json> opened =
-          draw_tickets_page(f.ui, f.s, f.client, f.user, f.ui.renderer.window, pane, selected))
+          admin::draw_tickets_page(f.ui, f.s, f.client, f.user, f.ui.renderer.window, pane, selected))
     request_open_computer(f, std::move(*opened));
   if (std::exchange(f.s.ticket_list_reload_due, false)) pages::refetch_first_tab(f.ui.renderer.window, f.s, f.client);
   return bottom;
@@ -475,7 +475,7 @@ float draw_card(Frame& f, std::size_t tab, float top, const gfx::Rect& visible) 
 // The settings page's account card, 16 below the content position and 16 above
 // what follows; its buttons ask for the tab's row actions or the two-step enrolment.
 float draw_account_tab(Frame& f, std::size_t tab, float top) {
-  const AccountCard card = draw_account_card(f.ui, f.user, f.left, top + 16, f.right - f.left);
+  const admin::AccountCard card = admin::draw_account_card(f.ui, f.user, f.left, top + 16, f.right - f.left);
   if (card.clicked == 2u) {
     f.s.mfa_setup_request = true;
   } else if (card.clicked) {

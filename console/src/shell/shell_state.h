@@ -29,7 +29,7 @@
 #include "shell/palette.h"
 #include "shell/quick_scan.h"
 #include "shell/realtime.h"
-#include "shell/tessol_page.h"
+#include "admin/tessol_page.h"
 #include "pages/reply_slot.h"
 #include "shell/update_prompt.h"
 
@@ -112,7 +112,7 @@ struct ShellState {
 
   // ---- pages ----
   RavikPanel ravik_panel;
-  TessolPageState tessol_page;  // "Kamere", with its camera window
+  admin::TessolPageState tessol_page;  // "Kamere", with its camera window
   fleet::DeviceListState device_list;
   bool device_list_refresh_due = false;
   Clock::time_point device_list_refreshed_at{};

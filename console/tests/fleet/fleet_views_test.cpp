@@ -12,27 +12,16 @@
 #include "fleet/fleet_pages.h"
 #include "pages/reply_slot.h"
 #include "fleet/wall.h"
-#include "support/update_offers.h"
+#include "support/page_view_test.h"
 
 namespace vv::fleet {
 namespace {
 
-using kit::testing::WidgetWindow;
 using testing_support::test_server;
 
 const nlohmann::json user = {{"permissions", {"devices.connect", "tickets.edit"}}};
 
-class FleetViews : public testing_support::UpdateServerTest {
- protected:
-  void SetUp() override {
-    UpdateServerTest::SetUp();
-    ASSERT_TRUE(w_.ok()) << w_.error;
-    test_server().control("POST", "/__test/periphery", {{"reset", true}});
-  }
-  // Clicks the first drawn text `label`.
-  void click(const std::string& label) { ASSERT_TRUE(w_.click_text(label)) << label; }
-  WidgetWindow w_;
-};
+class FleetViews : public testing_support::PageViewTest {};
 
 TEST_F(FleetViews, ThumbnailIsTakenOnlyWhenAskedAndShownOnTheTile) {
   const std::vector<nlohmann::json> rows = {

@@ -1,4 +1,4 @@
-#include "shell/camera_window.h"
+#include "admin/camera_window.h"
 
 #include <atomic>
 #include <chrono>
@@ -10,7 +10,7 @@
 #include "settings/settings.h"
 #include "pages/process_launcher.h"
 
-namespace vv::shell {
+namespace vv::admin {
 namespace {
 
 using namespace webview;
@@ -236,4 +236,4 @@ void drop_webview_host(WebViewHost& host) {
   host = WebViewHost{};
 }
 
-}  // namespace vv::shell
+}  // namespace vv::admin

@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace vv::shell {
+namespace vv::admin {
 
 inline constexpr const char* own_cameras_id = "__moje__";
 inline constexpr const char* own_cameras_title = "Moje kamere";
@@ -46,4 +46,4 @@ std::optional<std::string> checked_tessol_link(std::string_view url, std::string
 // The portal's own start address (a build setting) as the parser writes it.
 std::string tessol_start_address();
 
-}  // namespace vv::shell
+}  // namespace vv::admin

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "gfx/geometry.h"
-#include "shell/webview_loader.h"
+#include "admin/webview_loader.h"
 
-namespace vv::shell {
+namespace vv::admin {
 
 struct WebViewHost {
   webview::ICoreWebView2Controller* controller = nullptr;
@@ -37,4 +37,4 @@ LRESULT CALLBACK tessol_window_proc(HWND window, UINT msg, WPARAM w, LPARAM l);
 // The two places Microsoft Edge is looked for, in order.
 extern const wchar_t* const edge_locations[2];
 
-}  // namespace vv::shell
+}  // namespace vv::admin

@@ -1,4 +1,4 @@
-#include "shell/tessol_page.h"
+#include "admin/tessol_page.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,9 +9,9 @@
 #include "kit/toasts.h"
 #include "kit/widgets.h"
 #include "pages/request_workers.h"
-#include "shell/tessol_rules.h"
+#include "admin/tessol_rules.h"
 
-namespace vv::shell {
+namespace vv::admin {
 namespace {
 
 bool inside(const gfx::Rect& r, float x, float y) { return x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h; }
@@ -152,4 +152,4 @@ void draw_tessol_page(kit::Ui& ui, TessolPageState& t, const api::Client& client
   }
 }
 
-}  // namespace vv::shell
+}  // namespace vv::admin

@@ -1,10 +1,10 @@
-#include "shell/tessol_rules.h"
+#include "admin/tessol_rules.h"
 
 #include "base/unicode_case.h"
 #include "net/url.h"
 #include "product_config.h"
 
-namespace vv::shell {
+namespace vv::admin {
 namespace {
 
 bool holds(std::string_view text, std::string_view lower_query) {
@@ -66,4 +66,4 @@ std::string tessol_start_address() {
   return portal ? portal.value().serialize() : std::string(VV_TESSOL_URL);
 }
 
-}  // namespace vv::shell
+}  // namespace vv::admin

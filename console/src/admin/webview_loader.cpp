@@ -1,8 +1,8 @@
-#include "shell/webview_loader.h"
+#include "admin/webview_loader.h"
 
 #include <atomic>
 
-namespace vv::shell::webview {
+namespace vv::admin::webview {
 namespace {
 
 std::atomic<CreateEnvironmentFn> test_factory{nullptr};
@@ -24,4 +24,4 @@ CreateEnvironmentFn load_environment_factory() {
   return factory;
 }
 
-}  // namespace vv::shell::webview
+}  // namespace vv::admin::webview

@@ -12,9 +12,9 @@
 #include "base/files.h"
 #include "base/process_launch.h"
 #include "base/utf.h"
-#include "shell/camera_window.h"
+#include "admin/camera_window.h"
 
-namespace vv::shell {
+namespace vv::admin {
 namespace {
 
 using namespace webview;
@@ -352,4 +352,4 @@ TEST_F(CameraWindow, EmbeddedBrowserIsMadeOnceNavigatedPlacedHiddenAndDropped) {
 }
 
 }  // namespace
-}  // namespace vv::shell
+}  // namespace vv::admin

@@ -6,7 +6,7 @@
 #include <windows.h>
 #include <unknwn.h>
 
-namespace vv::shell::webview {
+namespace vv::admin::webview {
 
 struct ICoreWebView2Settings : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE get_IsScriptEnabled(BOOL*) = 0;
@@ -81,4 +81,4 @@ CreateEnvironmentFn load_environment_factory();
 // Tests put a stand-in runtime in place of the loader; null gives the loader back.
 void set_environment_factory_for_tests(CreateEnvironmentFn factory);
 
-}  // namespace vv::shell::webview
+}  // namespace vv::admin::webview

@@ -1,4 +1,4 @@
-#include "shell/tickets_pane.h"
+#include "admin/tickets_pane.h"
 
 #include <algorithm>
 
@@ -11,9 +11,9 @@
 #include "pages/page_table.h"
 #include "present/white_space.h"
 #include "pages/request_workers.h"
-#include "shell/ticket_rules.h"
+#include "admin/ticket_rules.h"
 
-namespace vv::shell {
+namespace vv::admin {
 namespace {
 
 api::ApiResult ticket_request(api::Client client, const char* pattern, const std::string& id, const char* method,
@@ -210,4 +210,4 @@ std::optional<nlohmann::json> draw_tickets_page(kit::Ui& ui, device::DevicePageS
   return open_device;
 }
 
-}  // namespace vv::shell
+}  // namespace vv::admin

@@ -1,4 +1,4 @@
-#include "shell/account_card.h"
+#include "admin/account_card.h"
 
 #include <algorithm>
 #include <array>
@@ -12,7 +12,7 @@
 #include "present/device_state.h"
 #include "pages/page_table.h"
 
-namespace vv::shell {
+namespace vv::admin {
 namespace {
 
 const std::string* text_of(const nlohmann::json& o, const char* key) {
@@ -132,4 +132,4 @@ AccountCard draw_account_card(kit::Ui& ui, const nlohmann::json& user, float lef
   return out;
 }
 
-}  // namespace vv::shell
+}  // namespace vv::admin

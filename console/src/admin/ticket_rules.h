@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace vv::shell {
+namespace vv::admin {
 
 // Known values in Slovenian; any other value as the server sent it.
 std::string ticket_status_caption(std::string_view status);
@@ -37,4 +37,4 @@ std::string ticket_people_line(const nlohmann::json& ticket);
 // "{author}{ (interna opomba)} · {at}".
 std::string ticket_comment_header(const nlohmann::json& comment);
 
-}  // namespace vv::shell
+}  // namespace vv::admin

@@ -1,10 +1,10 @@
-#include "shell/ticket_rules.h"
+#include "admin/ticket_rules.h"
 
 #include "base/json_fields.h"
 #include "present/white_space.h"
 #include "present/value_text.h"
 
-namespace vv::shell {
+namespace vv::admin {
 namespace {
 
 bool flag_of(const nlohmann::json& o, const char* key) {
@@ -87,4 +87,4 @@ std::string ticket_comment_header(const nlohmann::json& comment) {
          present::display_text(at);
 }
 
-}  // namespace vv::shell
+}  // namespace vv::admin

@@ -9,7 +9,7 @@
 
 #include "kit/ui.h"
 
-namespace vv::shell {
+namespace vv::admin {
 
 // "LDAP", "enotna prijava", "lokalni račun", another text as it is, or empty.
 std::string account_source_caption(const nlohmann::json& user);
@@ -27,4 +27,4 @@ struct AccountCard {
 // The card at (left, top); `page_width` caps its width at 893.
 AccountCard draw_account_card(kit::Ui& ui, const nlohmann::json& user, float left, float top, float page_width);
 
-}  // namespace vv::shell
+}  // namespace vv::admin

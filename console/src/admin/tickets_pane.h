@@ -17,7 +17,7 @@
 #include "kit/widgets.h"
 #include "pages/reply_slot.h"
 
-namespace vv::shell {
+namespace vv::admin {
 
 api::ApiResult fetch_ticket(api::Client client, std::string id);
 api::ApiResult update_ticket(api::Client client, std::string id, nlohmann::json body);
@@ -37,4 +37,4 @@ std::optional<nlohmann::json> draw_tickets_page(kit::Ui& ui, device::DevicePageS
                                                 const nlohmann::json& user, HWND window, const gfx::Rect& pane,
                                                 const nlohmann::json& selected_row);
 
-}  // namespace vv::shell
+}  // namespace vv::admin

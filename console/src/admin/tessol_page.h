@@ -12,10 +12,10 @@
 
 #include "api/api.h"
 #include "kit/ui.h"
-#include "shell/camera_window.h"
+#include "admin/camera_window.h"
 #include "pages/reply_slot.h"
 
-namespace vv::shell {
+namespace vv::admin {
 
 struct TessolPageState {
   bool customers_requested = false;
@@ -45,4 +45,4 @@ TessolLinkOutcome tessol_link_outcome(const api::ApiResult& reply, std::string_v
 void draw_tessol_page(kit::Ui& ui, TessolPageState& t, const api::Client& client, HWND window,
                       const gfx::Rect& page, bool place_window = true);
 
-}  // namespace vv::shell
+}  // namespace vv::admin

@@ -7,28 +7,17 @@
 #include <thread>
 
 #include "kit/widget_window.h"
-#include "shell/tickets_pane.h"
-#include "support/update_offers.h"
+#include "admin/tickets_pane.h"
+#include "support/page_view_test.h"
 
-namespace vv::shell {
+namespace vv::admin {
 namespace {
 
-using kit::testing::WidgetWindow;
 using testing_support::test_server;
 
 const nlohmann::json user = {{"permissions", {"devices.connect", "tickets.edit"}}};
 
-class TicketView : public testing_support::UpdateServerTest {
- protected:
-  void SetUp() override {
-    UpdateServerTest::SetUp();
-    ASSERT_TRUE(w_.ok()) << w_.error;
-    test_server().control("POST", "/__test/periphery", {{"reset", true}});
-  }
-  // Clicks the first drawn text `label`.
-  void click(const std::string& label) { ASSERT_TRUE(w_.click_text(label)) << label; }
-  WidgetWindow w_;
-};
+class TicketView : public testing_support::PageViewTest {};
 
 TEST_F(TicketView, TicketIsTakenOverAndAFailedReplyKeepsItsText) {
   device::DevicePageState pane;
@@ -74,4 +63,4 @@ TEST_F(TicketView, TicketIsTakenOverAndAFailedReplyKeepsItsText) {
 }
 
 }  // namespace
-}  // namespace vv::shell
+}  // namespace vv::admin

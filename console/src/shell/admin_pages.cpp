@@ -12,8 +12,8 @@
 #include "pages/list_loading.h"
 #include "pages/reply_slot.h"
 #include "present/value_text.h"
-#include "shell/account_card.h"
-#include "shell/tickets_pane.h"
+#include "admin/account_card.h"
+#include "admin/tickets_pane.h"
 
 namespace vv::shell {
 namespace {
@@ -30,14 +30,14 @@ float caption_width(kit::Ui& ui, std::string_view text, const gfx::TextStyle& st
 // ---- tickets ----
 
 // The statistics cards' numbers, asked for with every fetch of the list.
-void fetch_ticket_stats(AdminPageState& state, HWND window, const api::Client& client) {
+void fetch_ticket_stats(admin::AdminPageState& state, HWND window, const api::Client& client) {
   state.stats_fetch.reset();
   (void)pages::start_into(state.stats_fetch, window,
                           [c = client]() mutable { return pages::fetch_ticket_stats_thread(std::move(c)); });
 }
 
 // The tickets page: six statistics cards, the open tickets and the selected one's pane to their right.
-float draw_tickets_body(PageFrame& f, AdminPageState& state, float top) {
+float draw_tickets_body(PageFrame& f, admin::AdminPageState& state, float top) {
   if (std::optional<api::ApiResult> stats = pages::poll_channel(state.stats_fetch))
     if (*stats) state.stats_reply = std::move(*stats).value();
   static const json no_stats = json::object();
@@ -161,8 +161,8 @@ float draw_audit_body(PageFrame& f, float top) {
 
 // The settings page's account card, 16 below the content position and 16 above
 // what follows; its buttons ask for the tab's row actions or the two-step enrolment.
-float draw_account_tab(PageFrame& f, AdminPageState& state, std::size_t tab, float top) {
-  const AccountCard card = draw_account_card(f.ui, f.user, f.left, top + 16, f.right - f.left);
+float draw_account_tab(PageFrame& f, admin::AdminPageState& state, std::size_t tab, float top) {
+  const admin::AccountCard card = admin::draw_account_card(f.ui, f.user, f.left, top + 16, f.right - f.left);
   if (card.clicked == 2u) {
     state.mfa_setup_request = true;
   } else if (card.clicked) {
@@ -177,7 +177,7 @@ float draw_account_tab(PageFrame& f, AdminPageState& state, std::size_t tab, flo
 
 // ---- the hooks ----
 
-PageHooks tickets_page_hooks(AdminPageState& state) {
+PageHooks tickets_page_hooks(admin::AdminPageState& state) {
   PageHooks h;
   h.side_fetches = [&state](HWND window, const api::Client& client) { fetch_ticket_stats(state, window, client); };
   h.list_body = [&state](PageFrame& f, float top) { return draw_tickets_body(f, state, top); };
@@ -202,7 +202,7 @@ PageHooks audit_page_hooks() {
   return h;
 }
 
-PageHooks settings_page_hooks(AdminPageState& state) {
+PageHooks settings_page_hooks(admin::AdminPageState& state) {
   PageHooks h;
   h.custom_tab = [&state](PageFrame& f, std::size_t tab, float top) -> std::optional<float> {
     if (f.s.page->tabs[tab].endpoint != "custom:account") return std::nullopt;

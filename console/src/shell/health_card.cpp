@@ -10,7 +10,7 @@
 #include "pages/list_loading.h"
 #include "pages/reply_slot.h"
 #include "present/device_state.h"
-#include "shell/dashboard_model.h"
+#include "fleet/dashboard_model.h"
 
 namespace vv::shell {
 namespace {
@@ -21,7 +21,7 @@ constexpr gfx::TextStyle body_text = page_body_text;
 
 // The server's health above the monitoring page's lists: its version, the
 // detail line and one row per component. Returns the card's bottom.
-float draw_health_card(PageFrame& f, HealthCardState& state, float top, const gfx::Rect& visible) {
+float draw_health_card(PageFrame& f, fleet::HealthCardState& state, float top, const gfx::Rect& visible) {
   if (std::optional<api::ApiResult> reply = pages::poll_channel(state.health_fetch))
     if (*reply) state.health_reply = std::move(*reply).value();
   static const json none;
@@ -41,7 +41,7 @@ float draw_health_card(PageFrame& f, HealthCardState& state, float top, const gf
   };
   gfx::draw_text(ui.renderer, "Strežnik " + text(health, "serverVersion"), {card.x + 21, card.y + 16, w - 40, 24},
                  {15, 600, 0}, ui.palette.text, gfx::align_left);
-  gfx::draw_text(ui.renderer, server_health_line(health), {card.x + 21, card.y + 46, w - 40, 18}, {12, 400, 0},
+  gfx::draw_text(ui.renderer, fleet::server_health_line(health), {card.x + 21, card.y + 46, w - 40, 18}, {12, 400, 0},
                  ui.palette.text_muted, gfx::align_left);
   if (!components) return card.y + card.h;
   float row = card.y + 80;
@@ -49,7 +49,7 @@ float draw_health_card(PageFrame& f, HealthCardState& state, float top, const gf
     if (row > visible.y + visible.h) break;
     if (row + 25 >= visible.y) {
       kit::fill_ellipse(ui.renderer, card.x + 25, row + 11, 4, 4, present::state_colour(ui.palette, text(c, "status")));
-      gfx::draw_text(ui.renderer, component_caption(c), {card.x + 38, row, 220, 22}, {13, 600, 0}, ui.palette.text,
+      gfx::draw_text(ui.renderer, fleet::component_caption(c), {card.x + 38, row, 220, 22}, {13, 600, 0}, ui.palette.text,
                      gfx::align_left);
       gfx::draw_text(ui.renderer, text(c, "detail"), {card.x + 258, row, std::max(w - 280, 0.0f), 22}, body_text,
                      ui.palette.text, gfx::align_left);
@@ -61,7 +61,7 @@ float draw_health_card(PageFrame& f, HealthCardState& state, float top, const gf
 
 }  // namespace
 
-PageHooks monitoring_page_hooks(HealthCardState& state) {
+PageHooks monitoring_page_hooks(fleet::HealthCardState& state) {
   PageHooks h;
   h.side_fetches = [&state](HWND window, const api::Client& client) {
     state.health_fetch.reset();

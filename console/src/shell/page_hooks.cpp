@@ -7,13 +7,13 @@
 #include "shell/admin_pages.h"
 #include "shell/health_card.h"
 #include "pages/list_loading.h"
-#include "shell/wall.h"
+#include "fleet/wall.h"
 
 namespace vv::shell {
 namespace {
 
 // The wall: the list's state, or its own cards, filters and tiles.
-PageHooks wall_page_hooks(WallState& state) {
+PageHooks wall_page_hooks(fleet::WallState& state) {
   PageHooks h;
   h.list_body = [&state](PageFrame& f, float top) {
     const gfx::Rect r{f.left, top, f.right - f.left, std::max(f.area.y + f.area.h - top, 80.0f)};
@@ -69,7 +69,7 @@ ShownPage reloaded_shown_page(const ShownPage& page) {
 PageHooks page_hooks(ShownPage& page) { return page.family_hooks ? page.family_hooks(page) : PageHooks{}; }
 
 void draw_page(kit::Ui& ui, ShownPage& page, const api::Client& client, const gfx::Rect& area,
-               std::optional<RequestedAction>& requested, std::optional<ConnectRequest>& connect,
+               std::optional<RequestedAction>& requested, std::optional<fleet::ConnectRequest>& connect,
                const nlohmann::json* device) {
   draw_page(ui, static_cast<pages::PageState&>(page), page_hooks(page), client, area, requested, connect, device);
 }

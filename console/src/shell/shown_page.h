@@ -4,8 +4,8 @@
 // a fresh page starts every part empty.
 #include "device/page_state.h"
 #include "pages/page_state.h"
-#include "shell/admin_state.h"
-#include "shell/fleet_state.h"
+#include "admin/admin_state.h"
+#include "fleet/fleet_state.h"
 
 namespace vv::shell {
 
@@ -17,9 +17,9 @@ using FamilyHooks = PageHooks (*)(ShownPage& page);
 struct ShownPage : pages::PageState {
   FamilyHooks family_hooks = nullptr;  // looked up once from the page's id; null: none
   device::DevicePageState device;
-  WallState wall;
-  HealthCardState health;
-  AdminPageState admin;
+  fleet::WallState wall;
+  fleet::HealthCardState health;
+  admin::AdminPageState admin;
 };
 
 // A fresh page (pages::new_page_state) with its family's hooks and empty family parts.

@@ -9,7 +9,7 @@
 #include "kit/widget_window.h"
 #include "pages/action_form.h"
 #include "shell/action_run.h"
-#include "shell/dashboard_model.h"
+#include "fleet/dashboard_model.h"
 #include "pages/list_loading.h"
 #include "shell/page_engine.h"
 #include "shell/page_hooks.h"
@@ -80,7 +80,7 @@ class PageEngine : public testing_support::UpdateServerTest {
   WidgetWindow w_{1100, 700};
   ShownPage state_;
   std::optional<RequestedAction> requested_;
-  std::optional<ConnectRequest> connect_;
+  std::optional<fleet::ConnectRequest> connect_;
 };
 
 const json hour_session = json::array({{{"id", "s1"},
@@ -168,9 +168,9 @@ TEST_F(PageEngine, AlertsAndMonitoringReachEveryTabAndTheServersHealth) {
   EXPECT_TRUE(has(texts, "odziv 4 ms"));
   EXPECT_TRUE(has(texts, "Kritično"));
   EXPECT_TRUE(has(texts, "Opozorilo"));
-  EXPECT_EQ(server_health_line(json{{"workingSetBytes", 5 * 1048576}, {"connectedAgents", 1.5}}),
+  EXPECT_EQ(fleet::server_health_line(json{{"workingSetBytes", 5 * 1048576}, {"connectedAgents", 1.5}}),
             "Pomnilnik 5,0 MB · povezanih računalnikov 0 · konzol 0");
-  EXPECT_EQ(server_health_line(nullptr), "povezanih računalnikov 0 · konzol 0");
+  EXPECT_EQ(fleet::server_health_line(nullptr), "povezanih računalnikov 0 · konzol 0");
 }
 
 TEST_F(PageEngine, TheOverviewOffersTheCommandsThatFitTheDevice) {

@@ -7,7 +7,7 @@
 
 #include "kit/widget_id.h"
 #include "kit/widget_window.h"
-#include "shell/fleet_pages.h"
+#include "fleet/fleet_pages.h"
 #include "pages/list_loading.h"
 #include "shell/page_engine.h"
 #include "shell/page_hooks.h"
@@ -74,7 +74,7 @@ class PageMeasures : public testing_support::UpdateServerTest, public ::testing:
   WidgetWindow w_{1100, 700};
   ShownPage state_;
   std::optional<RequestedAction> requested_;
-  std::optional<ConnectRequest> connect_;
+  std::optional<fleet::ConnectRequest> connect_;
   std::vector<gfx::RecordedText> texts_;
 };
 
@@ -114,16 +114,16 @@ TEST_P(PageMeasures, ACardsRowsFitAboveItsHorizontalScrollBar) {
 
 TEST_P(PageMeasures, HomeButtonLabelStaysInsideItsButton) {
   ASSERT_TRUE(w_.ok()) << w_.error;
-  DeviceListState list;
+  fleet::DeviceListState list;
   list.loaded = true;
   list.rows = {json{{"id", "d1"}, {"displayName", "Sprejem"}, {"state", "Online"}}};
   std::string search;
-  std::optional<ConnectRequest> connect;
-  std::optional<OpenDeviceRequest> open;
+  std::optional<fleet::ConnectRequest> connect;
+  std::optional<fleet::OpenDeviceRequest> open;
   w_.frame([&](kit::Ui& ui) {
     ui.renderer.record_on = true;
     ui.renderer.texts.clear();
-    draw_home(ui, list, client_, "Tina Tehnik", search, {0, 0, 1100, 700}, connect, open);
+    fleet::draw_home(ui, list, client_, "Tina Tehnik", search, {0, 0, 1100, 700}, connect, open);
     texts_ = ui.renderer.texts;
     ui.renderer.record_on = false;
   });

@@ -567,6 +567,11 @@ void run_session_window(SessionStart& start, SessionEndGuard& guard) {
   w.loop_start = w.stats_at = w.sampling.last = w.pointer_moved = w.frame_at = SteadyClock::now();
   w.seconds_limit = w.hooks.seconds;
   w.test.steps = test_steps(w.hooks);
+  if (!w.test.steps.empty())
+    w.window.ui().script_hook = [&w](kit::Ui& dialog, kit::ScriptPhase phase) {
+      if (phase == kit::ScriptPhase::AfterBody)
+        run_dialog_test_step(w.test, dialog, w.hooks, w.loop_start, w.pipeline.picture_width);
+    };
 
   if (threads_started && same_signin(start.generation)) run_loop(w);
   close_window(w);

@@ -69,6 +69,8 @@ void place_dialog(const DialogRun& run) {
 
 bool dialog_window_frame(void* data, Ui& ui) {
   DialogRun& run = *static_cast<DialogRun*>(data);
+  // An owner asked to close takes its dialog with it, as it would be destroyed with it.
+  if (const WindowState* owner = window_state(run.owner); owner && owner->close_requested) return false;
   gfx::fill_rect(ui.renderer, {0, 0, window_width_dips(ui), window_height_dips(ui)}, ui.palette.surface);
   if (ui.script_hook) ui.script_hook(ui, ScriptPhase::BeforeBody);
   run.outcome = dialog_body(ui, *run.dialog);
@@ -122,7 +124,8 @@ DialogOutcome run_modal_dialog(Ui& owner, Dialog& d) {
     run_window(ui, &run, dialog_window_frame);
   }
   const WindowState* after = window_state(window);
-  const bool closed = after && after->close_requested;
+  const WindowState* owner_after = window_state(run.owner);
+  const bool closed = (after && after->close_requested) || (owner_after && owner_after->close_requested);
   // The owner is enabled before the dialog goes, so it gets the activation back.
   EnableWindow(run.owner, TRUE);
   dialog_window.close();

@@ -220,6 +220,11 @@ std::optional<LRESULT> caption_buttons(HWND window, UINT message, WPARAM wparam,
   return std::nullopt;
 }
 
+BOOL CALLBACK wake_owned(HWND window, LPARAM owner) {
+  if (GetWindow(window, GW_OWNER) == reinterpret_cast<HWND>(owner)) wake_window(window);
+  return TRUE;
+}
+
 LRESULT own_frame_hit(HWND window, const WindowState& s, LPARAM lparam) {
   RECT wr{};
   GetWindowRect(window, &wr);
@@ -290,6 +295,8 @@ LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
     }
     case WM_CLOSE:
       s->close_requested = true;
+      // A dialog running its own loop over this window sees the request on its next frame.
+      EnumThreadWindows(GetCurrentThreadId(), wake_owned, reinterpret_cast<LPARAM>(window));
       return 0;
     case WM_ERASEBKGND:
       return 1;

@@ -289,10 +289,11 @@ TEST(ModalDialog, AClosingOwnerCancelsItsDialog) {
   ASSERT_TRUE(w.ok());
   Dialog d = dialog_message("Obvestilo", "Besedilo");
   int frames = 0;
+  // The dialog idles after its second frame: the request alone must wake it.
   w.ui().script_hook = [&](Ui& dialog, ScriptPhase phase) {
     if (phase != ScriptPhase::AfterBody) return;
-    dialog.repaint = true;
-    if (++frames == 2) PostMessageW(w.hwnd(), WM_CLOSE, 0, 0);
+    if (++frames == 1) dialog.repaint = true;
+    if (frames == 2) PostMessageW(w.hwnd(), WM_CLOSE, 0, 0);
   };
   DialogOutcome out = 9;
   w.frame([&](Ui& ui) { out = run_modal_dialog(ui, d); });

@@ -4,7 +4,7 @@
 
 #include "base/json_text.h"
 #include "fuzz_input.h"
-#include "shell/result_dialog.h"
+#include "present/result_dialog.h"
 
 using namespace vv;
 
@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string body = in.ConsumeRemainingBytesAsString();
   const std::optional<nlohmann::json> reply = parse_json_or_none(body);
   if (!reply) return 0;
-  const kit::Dialog d = shell::action_result_text(label, *reply);
+  const kit::Dialog d = present::action_result_text(label, *reply);
   fuzz::require(d.title == label, "the dialog is titled with the action's label");
   if (d.table) {
     fuzz::require(d.table->columns.size() <= 8, "at most eight columns");

@@ -6,7 +6,7 @@
 #include "shell/dashboard_model.h"
 #include "shell/hub_records.h"
 #include "shell/realtime_events.h"
-#include "shell/time_text.h"
+#include "present/time_text.h"
 
 using namespace vv;
 

@@ -5,7 +5,7 @@
 
 #include "fuzz_input.h"
 #include "net/url.h"
-#include "shell/action_rules.h"
+#include "pages/action_rules.h"
 #include "shell/recordings.h"
 #include "shell/tessol_rules.h"
 
@@ -17,12 +17,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string url = in.ConsumeRandomLengthString(300);
   const std::string body = in.ConsumeRemainingBytesAsString();
 
-  const std::string safe = shell::safe_base_name(name, "prenos.bin");
+  const std::string safe = files::safe_base_name(name, "prenos.bin");
   fuzz::require(!safe.empty() && safe.size() <= 150 + 10, "a safe name is short and never empty");
   fuzz::require(safe.find_first_of("/\\:<>\"|?*") == std::string::npos, "no separator, drive or refused character");
   for (char c : safe) fuzz::require(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F, "no control character");
   fuzz::require(safe != "." && safe != "..", "never a folder reference");
-  fuzz::require(shell::sheet_file_name(name).ends_with(".html"), "a sheet ends in .html");
+  fuzz::require(pages::sheet_file_name(name).ends_with(".html"), "a sheet ends in .html");
 
   if (const auto link = shell::checked_tessol_link(url, "https://kamere.example.si/")) {
     const auto parsed = net::parse_url(*link);
@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                       parsed.value().host == "kamere.example.si",
                   "only an https sign-in link on the portal's host is opened");
   }
-  if (const auto web = shell::openable_web_url(url)) fuzz::require(web->find('"') == std::string::npos, "no quote");
+  if (const auto web = pages::openable_web_url(url)) fuzz::require(web->find('"') == std::string::npos, "no quote");
 
   const nlohmann::json reply = nlohmann::json::parse(body, nullptr, false);
   if (!reply.is_discarded()) {

@@ -4,7 +4,7 @@
 
 #include "base/utf.h"
 #include "fuzz_input.h"
-#include "shell/list_query.h"
+#include "pages/list_query.h"
 
 using namespace vv;
 
@@ -17,22 +17,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const nlohmann::json reply = nlohmann::json::parse(body, nullptr, false);
   if (!reply.is_discarded()) {
     for (const char* page : {"sessions", "insights"}) {
-      const auto rows = shell::list_reply_rows(reply, page);
+      const auto rows = pages::list_reply_rows(reply, page);
       if (reply.is_array()) fuzz::require(rows.size() == reply.size(), "an array reply is the rows");
     }
   }
-  if (const auto cmd = shell::command_source(body)) fuzz::require(cmd->name.find('|') == std::string::npos, "a command name holds no bar");
+  if (const auto cmd = pages::command_source(body)) fuzz::require(cmd->name.find('|') == std::string::npos, "a command name holds no bar");
 
-  const std::string escaped = shell::escape_query_value(typed);
+  const std::string escaped = pages::escape_query_value(typed);
   fuzz::require(escaped.find_first_of("&#+= ") == std::string::npos, "a typed value cannot cut the query");
   for (const char* page : {"customers", "service", "audit", "tickets", "sessions"}) {
-    shell::ListFilters f;
+    pages::ListFilters f;
     f.page_id = page;
     f.search_text = typed;
     f.actor_filter = typed;
     f.status_filter = typed;
     f.only_switch = on;
-    const auto url = shell::tab_list_url("/api/x?status=open&pageSize=5", f);
+    const auto url = pages::tab_list_url("/api/x?status=open&pageSize=5", f);
     fuzz::require(url && url->find('#') == std::string::npos, "no fragment from a typed value");
   }
   return 0;

@@ -8,7 +8,7 @@
 #include "base/json_text.h"
 #include "base/utf.h"
 #include "fuzz_input.h"
-#include "shell/device_state.h"
+#include "present/device_state.h"
 #include "shell/ticket_rules.h"
 
 using namespace vv;
@@ -26,10 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool valid = is_valid_utf8(text);
 
   // The whole input as a name, a state and a reply to the ticket form.
-  const std::string letters = shell::initials(text);
+  const std::string letters = present::initials(text);
   fuzz::require(!letters.empty(), "initials are never empty");
   require_text(letters, valid, "initials stay text");
-  require_text(shell::device_state_caption(text, text), valid, "a state caption stays text");
+  require_text(present::device_state_caption(text, text), valid, "a state caption stays text");
   require_text(shell::ticket_status_caption(text), valid, "a status caption stays text");
   require_text(shell::ticket_priority_caption(text), valid, "a priority caption stays text");
   const nlohmann::json comment = shell::ticket_comment_body(to_valid_utf8(text), size % 2 == 1);
@@ -42,8 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!parsed) return 0;
   const nlohmann::json& record = *parsed;
   for (const nlohmann::json* r : {&record, record.is_object() && record.contains("summary") ? &record["summary"] : &record}) {
-    require_text(shell::presence_line(*r), valid, "a presence line stays text");
-    require_text(shell::network_line(*r), valid, "a network line stays text");
+    require_text(present::presence_line(*r), valid, "a presence line stays text");
+    require_text(present::network_line(*r), valid, "a network line stays text");
     require_text(shell::ticket_meta_line(*r), valid, "a ticket's meta line stays text");
     require_text(shell::ticket_people_line(*r), valid, "a ticket's people line stays text");
     require_text(shell::ticket_comment_header(*r), valid, "a comment header stays text");

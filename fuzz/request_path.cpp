@@ -7,7 +7,7 @@
 #include "api/request_path.h"
 #include "base/json_text.h"
 #include "fuzz_input.h"
-#include "shell/action_path.h"
+#include "pages/action_path.h"
 
 using namespace vv;
 
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)api::fill_path(pattern, any, api::PathFill::Text);
 
   const std::optional<std::string> device = rest.empty() ? std::nullopt : std::optional<std::string>(std::string(rest.substr(0, 8)));
-  if (auto filled = shell::fill_placeholders(pattern, device, row)) {
+  if (auto filled = pages::fill_placeholders(pattern, device, row)) {
     for (char c : {'/', '?', '#'})
       fuzz::require(count_of(*filled, c) == count_of(pattern, c), "a row value stays inside its segment");
   }

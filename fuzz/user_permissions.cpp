@@ -5,8 +5,8 @@
 #include "base/json_text.h"
 #include "fuzz_input.h"
 #include "records/user.h"
-#include "shell/page_layout.h"
-#include "shell/page_table.h"
+#include "pages/page_layout.h"
+#include "pages/page_table.h"
 
 using namespace vv;
 
@@ -19,21 +19,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return it != user->end() && it->is_array() &&
            std::any_of(it->begin(), it->end(), [&](const nlohmann::json& p) { return p.is_string() && p.get<std::string>() == name; });
   };
-  for (const std::string_view name : shell::permission_names) {
+  for (const std::string_view name : pages::permission_names) {
     const bool held = records::has_permission(*user, name);
     fuzz::require(held == listed(name), "a right is held exactly when its name is listed as a text");
-    shell::ActionDescriptor a{.label = "x", .method = "POST", .path = "/api/x"};
+    pages::ActionDescriptor a{.label = "x", .method = "POST", .path = "/api/x"};
     a.permission = name;
-    fuzz::require(shell::action_permitted(a, *user) == held, "an action needs its right");
+    fuzz::require(pages::action_permitted(a, *user) == held, "an action needs its right");
   }
   std::size_t at = 0, items = 0;
-  while (const auto item = shell::next_permitted_action(shell::device_menu_actions, *user, at)) {
-    fuzz::require(item->id <= shell::device_menu_actions.size(), "a menu item names a record");
+  while (const auto item = pages::next_permitted_action(pages::device_menu_actions, *user, at)) {
+    fuzz::require(item->id <= pages::device_menu_actions.size(), "a menu item names a record");
     if (item->id) {
-      const shell::ActionDescriptor& a = shell::device_menu_actions[item->id - 1];
+      const pages::ActionDescriptor& a = pages::device_menu_actions[item->id - 1];
       fuzz::require(a.permission.empty() || listed(a.permission), "only permitted entries are offered");
     }
-    fuzz::require(++items <= shell::device_menu_actions.size(), "the walk ends");
+    fuzz::require(++items <= pages::device_menu_actions.size(), "the walk ends");
   }
   return 0;
 }

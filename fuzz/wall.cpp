@@ -7,7 +7,7 @@
 #include "base/utf.h"
 #include "fuzz_input.h"
 #include "net/ws_frames.h"
-#include "shell/value_text.h"
+#include "present/value_text.h"
 #include "shell/wall_rules.h"
 
 using namespace vv;
@@ -23,10 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Base64 as it stands: three bytes at most for every four characters, and
   // what the console encodes reads back unchanged.
-  const std::vector<std::uint8_t> raw = shell::decode_base64(body);
+  const std::vector<std::uint8_t> raw = present::decode_base64(body);
   fuzz::require(raw.size() <= body.size() / 4 * 3 + 2, "base64 never grows");
   const std::string again = net::base64_encode(std::string_view(reinterpret_cast<const char*>(raw.data()), raw.size()));
-  fuzz::require(shell::decode_base64(again) == raw, "base64 reads back what was encoded");
+  fuzz::require(present::decode_base64(again) == raw, "base64 reads back what was encoded");
 
   const nlohmann::json reply = nlohmann::json::parse(body, nullptr, false);
   if (reply.is_discarded()) return 0;
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::require(bytes->size() <= text.size() / 4 * 3 + 2, "the picture is smaller than its text");
   }
 
-  std::vector<nlohmann::json> rows = shell::reply_rows(reply);
+  std::vector<nlohmann::json> rows = present::reply_rows(reply);
   if (rows.size() > 4096) rows.resize(4096);
   const std::vector<nlohmann::json> kept = shell::distinct_wall_rows(rows);
   fuzz::require(kept.size() <= rows.size(), "the merge never adds rows");

@@ -29,10 +29,20 @@ sum="$(sha256sum "$work/velika.bin" | cut -d' ' -f1)"
 id="$(curl -s -X POST -H "Authorization: Bearer $token" -H 'Content-Type: application/json' \
   -d "{\"deviceId\":\"bench\",\"direction\":\"ToDevice\",\"remotePath\":\"C:\\\\bench\\\\curl.bin\",\"fileName\":\"curl.bin\",\"sizeBytes\":$size,\"sha256\":\"$sum\",\"overwrite\":false,\"printOnDevice\":false}" \
   "$base/api/transfers" | python3 -c 'import json,sys; print(json.load(sys.stdin)["id"])')"
-up="$(curl -s -o /dev/null -w '%{time_total}' -X PUT -H "Authorization: Bearer $token" \
+# Each curl run must move the whole file: a refused request would time a tiny error reply.
+read -r up up_code < <(curl -s -o /dev/null -w '%{time_total} %{http_code}\n' -X PUT -H "Authorization: Bearer $token" \
   -H "Content-Range: bytes 0-$((size - 1))/$size" -H 'Content-Type: application/octet-stream' \
-  -T "$work/velika.bin" "$base/api/transfers/$id/content")"
-down="$(curl -s -o "$work/curl.bin" -w '%{time_total}' -H "Authorization: Bearer $token" \
-  "$base/api/transfers/$id/content")"
-python3 -c 'import sys; m,u,d=float(sys.argv[1]),float(sys.argv[2]),float(sys.argv[3]); print(f"curl: upload {m/u:.0f} MiB/s ({u:.1f} s), download {m/d:.0f} MiB/s ({d:.1f} s)")' \
-  "$mib" "$up" "$down"
+  -T "$work/velika.bin" "$base/api/transfers/$id/content")
+read -r down down_code < <(curl -s -o "$work/curl.bin" -w '%{time_total} %{http_code}\n' -H "Authorization: Bearer $token" \
+  "$base/api/transfers/$id/content")
+if [ "$up_code" != 200 ] || [ "$down_code" != 200 ] || ! cmp -s "$work/velika.bin" "$work/curl.bin"; then
+  echo "curl: the transfer failed (upload $up_code, download $down_code)"
+  exit 1
+fi
+# curl's download writes without a checksum pass; the console checks the file once more after
+# writing it, so curl plus sha256sum of what it wrote is given beside it.
+t0="$(date +%s.%N)"
+sha256sum "$work/curl.bin" >/dev/null
+check="$(python3 -c 'import sys,time; print(time.time() - float(sys.argv[1]))' "$t0")"
+python3 -c 'import sys; m,u,d,c=map(float,sys.argv[1:5]); print(f"curl: upload {m/u:.0f} MiB/s ({u:.1f} s), download {m/d:.0f} MiB/s ({d:.1f} s), download and sha256sum {m/(d+c):.0f} MiB/s ({d+c:.1f} s)")' \
+  "$mib" "$up" "$down" "$check"

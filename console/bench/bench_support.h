@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <algorithm>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "api/api.h"
 #include "gfx/renderer.h"
@@ -84,6 +86,29 @@ inline api::Client unreachable_client() {
     return nullptr;
   }
   return std::move(client).value();
+}
+
+// The anchor the drawing figures are printed beside: main-thread CPU of one
+// empty frame (begin, clear, end), the median of `batches` runs of `frames`
+// frames each. The thread clock ticks every 10-16 ms, so a batch must be long
+// (about a thousand frames) for a sub-millisecond frame to show at all.
+inline double empty_frame_ms(kit::Ui& ui, int batches, int frames, bool presented) {
+  std::vector<double> out;
+  for (int b = 0; b < batches; ++b) {
+    const double t0 = thread_cpu_ms();
+    for (int i = 0; i < frames; ++i) {
+      kit::begin_frame(ui);
+      gfx::begin_draw(ui.renderer);
+      ui.renderer.context->Clear(D2D1::ColorF(0, 0, 0, 1));
+      kit::end_frame(ui);
+      (void)gfx::end_draw(ui.renderer);
+      if (presented) gfx::present(ui.renderer);
+    }
+    out.push_back((thread_cpu_ms() - t0) / frames);
+    if (!presented) gfx::present(ui.renderer);
+  }
+  std::sort(out.begin(), out.end());
+  return out[out.size() / 2];
 }
 
 }  // namespace vv::bench

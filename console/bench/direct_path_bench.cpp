@@ -7,18 +7,25 @@
 // the moment a picture is sent to the moment the connection thread has it
 // whole, and the receiving side's CPU time per picture; for the direct path
 // also the console's socket calls per picture, each a wineserver round trip.
-//   bench_direct_path.exe CLIP   (python3 tests/clips/make_h264_clip.py CLIP bench 1920 1080 10 60)
+// With --agent PORT both paths come instead from direct_path_agent.py, an
+// aiortc peer outside Wine (scripts/bench-direct.sh runs the pair), so the
+// sender no longer shares the console's wineserver.
+//   bench_direct_path.exe CLIP [--agent PORT]
+//   (python3 tests/clips/make_h264_clip.py CLIP bench 1920 1080 10 60)
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "base/handle.h"
 #include "bench_support.h"
 #include "net/ws_frames.h"
 #include "p2p/chunk_reassembly.h"
@@ -169,7 +176,7 @@ Figures run_relay(const std::vector<std::string>& messages) {
 // Socket calls of the console's side: how many, and the wall time they took.
 struct CallCounts {
   std::atomic<std::uint64_t> receives{0}, empty_receives{0}, sends{0}, waits{0};
-  std::atomic<double> receive_ms{0}, send_ms{0};
+  std::atomic<double> receive_ms{0}, empty_receive_ms{0}, send_ms{0};
 };
 
 void add(std::atomic<double>& to, double v) {
@@ -192,7 +199,7 @@ class CountingSocket final : public p2p::UdpSocket {
   std::optional<std::pair<rtc::SocketAddr, std::size_t>> receive(char* buf, std::size_t size) override {
     const double t0 = bench::wall_ms();
     auto got = real_->receive(buf, size);
-    add(counts_.receive_ms, bench::wall_ms() - t0);
+    add(got ? counts_.receive_ms : counts_.empty_receive_ms, bench::wall_ms() - t0);
     counts_.receives += 1;
     if (!got) counts_.empty_receives += 1;
     return got;
@@ -202,6 +209,20 @@ class CountingSocket final : public p2p::UdpSocket {
   std::unique_ptr<p2p::UdpSocket> real_;
   CallCounts& counts_;
 };
+
+void print_calls(const CallCounts& counts, std::size_t pictures) {
+  const auto n = static_cast<double>(pictures);
+  std::printf("direct: per picture %.1f datagrams received (%.1f reads finding none), %.1f sent, %.1f waits; "
+              "a datagram read takes %.0f us, a read finding none %.0f us, a send %.0f us\n",
+              static_cast<double>(counts.receives - counts.empty_receives) / n,
+              static_cast<double>(counts.empty_receives) / n, static_cast<double>(counts.sends) / n,
+              static_cast<double>(counts.waits) / n,
+              counts.receives > counts.empty_receives
+                  ? counts.receive_ms * 1000.0 / static_cast<double>(counts.receives - counts.empty_receives)
+                  : 0.0,
+              counts.empty_receives ? counts.empty_receive_ms * 1000.0 / static_cast<double>(counts.empty_receives) : 0.0,
+              counts.sends ? counts.send_ms * 1000.0 / static_cast<double>(counts.sends) : 0.0);
+}
 
 // The real system, but with loopback as the only host address.
 class LoopbackSystem final : public p2p::PeerSystem {
@@ -228,6 +249,16 @@ class LoopbackSystem final : public p2p::PeerSystem {
   void log(std::string_view line) override { std::printf("  %.*s\n", static_cast<int>(line.size()), line.data()); }
 };
 
+// The peer thread's loop; its CPU time from the moment pictures come direct.
+double run_peer(p2p::PeerThreadState& state, const p2p::PeerHandle& handle, const std::atomic<bool>& stop) {
+  double cpu0 = -1;
+  while (!stop) {
+    if (cpu0 < 0 && handle.direct->load()) cpu0 = bench::thread_cpu_ms();
+    if (!p2p::peer_pass(state)) break;
+  }
+  return bench::thread_cpu_ms() - (cpu0 < 0 ? 0 : cpu0);
+}
+
 Figures run_direct(const std::vector<std::string>& messages) {
   Figures f;
   f.sent.assign(messages.size(), 0);
@@ -247,14 +278,7 @@ Figures run_direct(const std::vector<std::string>& messages) {
   std::atomic<bool> stop{false};
   std::atomic<double> peer_cpu{0};
   handle.commands->send(p2p::PeerCommand{p2p::PeerCommand::Start});
-  std::thread peer([&] {
-    double cpu0 = -1;
-    while (!stop) {
-      if (cpu0 < 0 && handle.direct->load()) cpu0 = bench::thread_cpu_ms();
-      if (!p2p::peer_pass(state)) break;
-    }
-    peer_cpu = bench::thread_cpu_ms() - (cpu0 < 0 ? 0 : cpu0);
-  });
+  std::thread peer([&] { peer_cpu = run_peer(state, handle, stop); });
   auto take_relayed = [&](char kind, char sub) -> std::optional<std::string> {
     std::lock_guard l(relay_lock);
     for (auto& m : relayed)
@@ -307,10 +331,12 @@ Figures run_direct(const std::vector<std::string>& messages) {
   }
   handle.direct->store(true);  // the agent reports pictures direct
   counts.receives = counts.empty_receives = counts.sends = counts.waits = 0;
-  counts.receive_ms = counts.send_ms = 0;
+  counts.receive_ms = counts.empty_receive_ms = counts.send_ms = 0;
   std::atomic<std::size_t> got{0};
-  // Takes the inbox the way the connection thread does: between waits of at
-  // most 1 ms on the relay socket.
+  // Takes the inbox the way the connection thread does: woken by each message,
+  // else after at most 1 ms (its wait on the relay socket).
+  OwnedHandle arrived(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+  p2p::on_direct_message(handle, [h = arrived.get()] { (void)SetEvent(h); });
   std::thread consumer([&] {
     while (got < messages.size() && !stop) {
       for (auto& m : p2p::take_direct_messages(handle)) {
@@ -322,7 +348,7 @@ Figures run_direct(const std::vector<std::string>& messages) {
           ++got;
         }
       }
-      std::this_thread::sleep_for(1ms);
+      (void)WaitForSingleObject(arrived.get(), 1);
     }
   });
   const p2p::Instant start = agent_sys.now();
@@ -354,16 +380,150 @@ Figures run_direct(const std::vector<std::string>& messages) {
   stop = true;
   consumer.join();
   peer.join();
+  p2p::on_direct_message(handle, nullptr);
   f.cpu_ms = peer_cpu;
-  const auto n = static_cast<double>(messages.size());
-  std::printf("direct: per picture %.1f datagrams received (%.1f empty reads), %.1f sent, %.1f waits; "
-              "a read takes %.0f us, a send %.0f us\n",
-              static_cast<double>(counts.receives - counts.empty_receives) / n,
-              static_cast<double>(counts.empty_receives) / n, static_cast<double>(counts.sends) / n,
-              static_cast<double>(counts.waits) / n,
-              counts.receives ? counts.receive_ms * 1000.0 / static_cast<double>(counts.receives) : 0.0,
-              counts.sends ? counts.send_ms * 1000.0 / static_cast<double>(counts.sends) : 0.0);
+  print_calls(counts, messages.size());
   return f;
+}
+
+// ---- both paths from an agent outside Wine (direct_path_agent.py) ----
+// One loopback TCP connection is the relay: the agent sends WebSocket frames
+// (pictures, signalling, at the end its send times), the bench sends it
+// 4-byte big-endian length-prefixed messages (what the peer thread relays).
+double epoch_ms() {
+  FILETIME ft;
+  GetSystemTimePreciseAsFileTime(&ft);
+  const auto ticks = (static_cast<unsigned long long>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+  return static_cast<double>(ticks - 116444736000000000ULL) / 10000.0;
+}
+
+struct OutsideRun {
+  Figures relay, direct;
+  bool ok = false;
+};
+
+OutsideRun run_outside(std::size_t count, std::uint16_t port) {
+  OutsideRun r;
+  for (Figures* f : {&r.relay, &r.direct}) {
+    f->sent.assign(count, 0);
+    f->arrived.assign(count, 0);
+  }
+  SOCKET tcp = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(port);
+  if (connect(tcp, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    std::printf("outside: no agent on port %u\n", port);
+    return r;
+  }
+  std::mutex write_lock;
+  auto to_agent = [&](std::string_view m) {
+    std::lock_guard l(write_lock);
+    const std::uint32_t n = static_cast<std::uint32_t>(m.size());
+    std::string out{static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8), static_cast<char>(n)};
+    out += m;
+    std::size_t off = 0;
+    while (off < out.size()) {
+      const int w = send(tcp, out.data() + off, static_cast<int>(out.size() - off), 0);
+      if (w <= 0) return;
+      off += static_cast<std::size_t>(w);
+    }
+  };
+  u_long nb = 1;
+  ioctlsocket(tcp, FIONBIO, &nb);
+
+  LoopbackSystem sys;
+  CallCounts counts;
+  sys.counts = &counts;
+  p2p::PeerHandle handle;
+  auto stats = std::make_shared<p2p::IceStats>();
+  auto state = p2p::make_peer_state(handle, p2p::RelaySender([&](std::string m) { to_agent(m); }), stats,
+                                    p2p::PeerSettings{}, sys);
+  std::atomic<bool> stop{false};
+  std::atomic<double> peer_cpu{0};
+  std::thread peer([&] { peer_cpu = run_peer(state, handle, stop); });
+
+  // The connection thread's part: the relay socket and the direct inbox in
+  // one loop, woken by either.
+  OwnedHandle ready(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+  WSAEventSelect(tcp, ready.get(), FD_READ | FD_CLOSE);
+  p2p::on_direct_message(handle, [h = ready.get()] { (void)SetEvent(h); });
+  net::WsParser parser;
+  std::vector<char> buf(256 * 1024);
+  std::size_t relay_got = 0, direct_got = 0;
+  bool started = false, relay_times = false, direct_times = false;
+  double relay_cpu = 0, cpu0 = bench::thread_cpu_ms();
+  const double give_up = bench::wall_ms() + 120000;
+  auto arrived = [&](Figures& f, std::size_t& got, std::string_view m) {
+    const std::uint32_t frame = frame_of(m);
+    if (frame >= count || f.arrived[frame] > 0) return;
+    f.arrived[frame] = epoch_ms();
+    if (got == 0) f.first = f.arrived[frame];
+    f.last = f.arrived[frame];
+    ++got;
+    if (&f == &r.relay && got == count) relay_cpu = bench::thread_cpu_ms() - cpu0;
+  };
+  auto read_times = [&](Figures& f, std::string_view m) {
+    for (std::size_t i = 0; i < count && 2 + 8 * (i + 1) <= m.size(); ++i) std::memcpy(&f.sent[i], m.data() + 2 + 8 * i, 8);
+  };
+  while (!(relay_times && direct_times) && bench::wall_ms() < give_up) {
+    for (auto& m : p2p::take_direct_messages(handle))
+      if (!m.empty() && m[0] == 9) arrived(r.direct, direct_got, m);
+    const int n = recv(tcp, buf.data(), static_cast<int>(buf.size()), 0);
+    if (n == 0) break;
+    if (n < 0) {
+      if (WSAGetLastError() != WSAEWOULDBLOCK) break;
+      (void)WaitForSingleObject(ready.get(), 1);
+      continue;
+    }
+    parser.feed(std::string_view(buf.data(), static_cast<std::size_t>(n)));
+    for (;;) {
+      auto got = parser.next();
+      if (!got || !*got) break;
+      const std::string& m = (*got)->data;
+      if (m.size() < 2) continue;
+      const auto kind = static_cast<std::uint8_t>(m[0]);
+      if (kind == 9) {
+        arrived(r.relay, relay_got, m);
+        if (relay_got == count && !started) {
+          // The relay leg is over: now the direct path.
+          started = true;
+          handle.commands->send(p2p::PeerCommand{p2p::PeerCommand::Start});
+        }
+      } else if (kind == 0xF2) {
+        p2p::PeerCommand c{p2p::PeerCommand::Signal};
+        c.signal_kind = static_cast<std::uint8_t>(m[1]);
+        c.text = m.substr(2);
+        handle.commands->send(std::move(c));
+      } else if (kind == 0xF4) {
+        handle.direct->store(m[1] == 1);
+        if (m[1] == 1) {
+          counts.receives = counts.empty_receives = counts.sends = counts.waits = 0;
+          counts.receive_ms = counts.empty_receive_ms = counts.send_ms = 0;
+        }
+      } else if (kind == 0xFE) {
+        if (m[1] == 0) {
+          read_times(r.relay, m);
+          relay_times = true;
+        } else {
+          read_times(r.direct, m);
+          direct_times = true;
+        }
+      }
+    }
+  }
+  r.relay.cpu_ms = relay_cpu;
+  stop = true;
+  handle.commands->send(p2p::PeerCommand{p2p::PeerCommand::Shutdown});
+  peer.join();
+  p2p::on_direct_message(handle, nullptr);
+  r.direct.cpu_ms = peer_cpu;
+  closesocket(tcp);
+  r.ok = relay_times && direct_times;
+  if (!r.ok) std::printf("outside: the agent did not finish (relay %zu, direct %zu pictures)\n", relay_got, direct_got);
+  print_calls(counts, count);
+  return r;
 }
 
 }  // namespace
@@ -388,9 +548,18 @@ int main(int argc, char** argv) {
   }
   std::printf("clip: %zu pictures, %.1f kB on average, sent at 60 per second\n", messages.size(),
               static_cast<double>(bytes) / 1024.0 / static_cast<double>(messages.size()));
-  const Figures relay = run_relay(messages);
+  Figures relay, direct;
+  if (argc >= 4 && std::string_view(argv[2]) == "--agent") {
+    std::printf("both paths from the agent outside Wine (aiortc)\n");
+    OutsideRun r = run_outside(messages.size(), static_cast<std::uint16_t>(std::atoi(argv[3])));
+    if (!r.ok) return 1;
+    relay = std::move(r.relay);
+    direct = std::move(r.direct);
+  } else {
+    relay = run_relay(messages);
+  }
   report("relay:", relay, messages.size());
-  const Figures direct = run_direct(messages);
+  if (argc < 4) direct = run_direct(messages);
   report("direct:", direct, messages.size());
   const double per_relay = relay.cpu_ms * 1000.0 / static_cast<double>(messages.size());
   const double per_direct = direct.cpu_ms * 1000.0 / static_cast<double>(messages.size());

@@ -129,22 +129,11 @@ int main() {
                 sizes[k], f_typing, f_chip, f_same, f_list);
   }
   // The anchor: an empty frame the same way (begin, clear, end; no presenting counted).
-  std::vector<double> empty;
-  for (int b = 0; b < 20; ++b) {
-    const double t0 = thread_cpu_ms();
-    for (int i = 0; i < 10; ++i) {
-      vv::kit::begin_frame(ui);
-      vv::gfx::begin_draw(ui.renderer);
-      ui.renderer.context->Clear(D2D1::ColorF(0, 0, 0, 1));
-      vv::kit::end_frame(ui);
-      (void)vv::gfx::end_draw(ui.renderer);
-    }
-    empty.push_back((thread_cpu_ms() - t0) / 10);
-    vv::gfx::present(ui.renderer);
-  }
-  std::sort(empty.begin(), empty.end());
-  const double anchor = empty[empty.size() / 2];
-  std::printf("  anchor: empty frame %.3f ms CPU; 1,000 devices %.1fx it, 10,000 devices %.1fx it\n", anchor,
+  const int anchor_frames = 1000;
+  const double anchor = vv::bench::empty_frame_ms(ui, 3, anchor_frames, false);
+  std::printf("  anchor: empty frame %.4f ms CPU (median of 3 runs of %d frames); 1,000 devices %.1fx it,"
+              " 10,000 devices %.1fx it\n",
+              anchor, anchor_frames,
               anchor > 0 ? build[0] / anchor : 0.0, anchor > 0 ? build[1] / anchor : 0.0);
   std::printf("  10,000 / 1,000 frame ratio: %.2f\n", build[0] > 0 ? build[1] / build[0] : 0.0);
   return 0;

@@ -10,7 +10,7 @@
 
 #include "bench_support.h"
 #include "shell/page_engine.h"
-#include "shell/row_display_values.h"
+#include "pages/row_display_values.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ using vv::bench::thread_cpu_ms;
 using vv::bench::wall_ms;
 
 vv::device::DevicePageState sessions_state(std::size_t rows) {
-  const vv::shell::PageDescriptor* page = vv::shell::find_page("sessions");
+  const vv::pages::PageDescriptor* page = vv::pages::find_page("sessions");
   vv::device::DevicePageState s = vv::device::new_device_page_state(*page);
   s.initialised = true;  // loaded: no fetch
   std::vector<json> list;
@@ -36,7 +36,7 @@ vv::device::DevicePageState sessions_state(std::size_t rows) {
                         {"endedAt", "2026-12-13T17:30:00Z"},
                         {"rating", 5},
                         {"clientIp", "10.0.0.5"}});
-  s.tab_shown[0] = vv::shell::row_display_values("sessions", "Seje", list, 0);
+  s.tab_shown[0] = vv::pages::row_display_values("sessions", "Seje", list, 0);
   s.tab_lists[0] = std::move(list);
   s.tab_tables[0].selected = rows / 2;
   s.tab_tables[0].scroll_y = static_cast<float>(rows) * 38 / 2;

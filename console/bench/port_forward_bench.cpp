@@ -1,8 +1,18 @@
-// Port-forward throughput: bytes a second through a forward to a loopback
-// echo device, beside the same bytes sent straight to the echo device in the
-// same run. The agent's side runs in-process: it connects to the echo device
-// on each open frame and hands the device's bytes back to the forward table
-// as the session's message handler would.
+// Port-forward throughput.
+//
+//   bench_port_forward.exe
+// bytes a second through a forward to a loopback echo device, beside the same
+// bytes sent straight to the echo device in the same run. The agent's side
+// runs in-process: it connects to the echo device on each open frame and
+// hands the device's bytes back to the forward table as the session's message
+// handler would.
+//
+//   bench_port_forward.exe http://127.0.0.1:PORT [MiB]
+// against the test server's relay and agent: the same bytes through a
+// console forward (listener, session queue, connection thread, relay, agent,
+// echo device and back through the session's message handler), beside the
+// relay's own throughput: a bare WebSocket client that sends the agent the
+// same tunnel frames itself, with 2 MiB in flight.
 #include <winsock2.h>
 #include <windows.h>
 
@@ -12,8 +22,13 @@
 #include <mutex>
 #include <thread>
 
+#include "bench_support.h"
 #include "fwd/port_forward.h"
 #include "lan/tunnel_frame.h"
+#include "net/websocket.h"
+#include "remote/connection_thread.h"
+#include "remote/incoming_handler.h"
+#include "support/test_server.h"
 
 using namespace vv;
 using Clock = std::chrono::steady_clock;
@@ -132,10 +147,105 @@ double round_trip(net::Socket& s, const std::string& data) {
   return got == data.size() ? static_cast<double>(data.size()) / seconds : 0;
 }
 
+constexpr std::size_t frame_bytes = 32 << 10;  // what a forward reads from its local socket at once
+
+// The relay's own throughput for one tunnelled connection to the echo device.
+double relay_round_trip(const std::string& base, std::uint16_t echo, const std::string& data) {
+  auto ws = testing_support::open_relay_viewer(base);
+  if (!ws) {
+    std::fprintf(stderr, "relay: %s\n", ws.error().message.c_str());
+    return 0;
+  }
+  (void)ws->write({net::WsMessage::Binary, lan::encode_tunnel_open(1, echo, "127.0.0.1"), 0});
+  (void)ws->flush();
+  const std::size_t window = 2 << 20;
+  std::size_t sent = 0, got = 0;
+  const auto start = Clock::now();
+  while (got < data.size()) {
+    while (sent < data.size() && sent - got < window) {
+      const std::size_t n = std::min(frame_bytes, data.size() - sent);
+      if (!ws->write({net::WsMessage::Binary, lan::encode_tunnel_data(1, std::string_view(data).substr(sent, n)), 0}))
+        return 0;
+      sent += n;
+    }
+    if (!ws->flush()) return 0;
+    auto m = ws->read();
+    if (!m) return 0;
+    const auto f = lan::decode_tunnel_frame(m->data);
+    if (!f || f->connection != 1) continue;
+    if (f->kind == 14) return 0;
+    if (f->kind == 13) got += f->payload.size();
+  }
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  (void)ws->write({net::WsMessage::Binary, lan::encode_tunnel_close(1), 0});
+  (void)ws->close(1000);
+  return static_cast<double>(data.size()) / seconds;
+}
+
+// The same bytes through a forward of a real session against the relay.
+double session_round_trip(const std::string& base, std::uint16_t echo, const std::string& data) {
+  auto session = remote::new_session_state(OwnedHandle(CreateEventW(nullptr, FALSE, FALSE, nullptr)), false);
+  auto d = testing_support::control_call(base, "POST", "/__test/relay/session");
+  remote::ConnectionInputs in;
+  in.client = api::connect(base).value();
+  in.viewer_path = d["viewer"]["path"].get<std::string>();
+  in.ticket = d["viewer"]["ticket"].get<std::string>();
+  in.session = session;
+  in.quality = 80;
+  in.fps = 60;
+  in.make_handler = &remote::make_incoming_handler;
+  std::thread conn([&in] { remote::connection_thread(std::move(in)); });
+  const auto until = Clock::now() + std::chrono::seconds(20);
+  while (!session->connected.load() && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  double through = 0;
+  if (session->connected.load()) {
+    auto bound = fwd::start_port_forward(session->forwards, remote::make_forward_sink(session), 0, "127.0.0.1", echo);
+    if (bound) {
+      net::Socket forwarded = connect_loopback(bound->port);
+      through = round_trip(forwarded, data);
+    }
+  } else {
+    std::fprintf(stderr, "the session did not connect\n");
+  }
+  fwd::close_all(*session->forwards);
+  session->window_closed = true;
+  conn.join();
+  return through;
+}
+
+int against_relay(const std::string& base, std::size_t mib) {
+  const std::uint16_t echo = start_echo_server();
+  const std::string data(mib << 20, 'x');
+  // No pictures: the relay carries the forwarded bytes only.
+  const auto fresh_relay = [&] {
+    testing_support::control_call(base, "POST", "/__test/relay/reset");
+    testing_support::control_call(base, "POST", "/__test/relay/config", {{"pictures", 0}});
+  };
+  // Relay, forward, forward, relay, twice: a load that drifts during the run
+  // weighs on both alike. Beside the speeds, this process's processor time
+  // per MiB (the echo device lives here in both).
+  double relay = 0, through = 0, relay_cpu = 0, through_cpu = 0;
+  for (int i = 0; i < 8; ++i) {
+    fresh_relay();
+    const bool forward = i % 4 == 1 || i % 4 == 2;
+    const double cpu_before = bench::process_cpu_ms() / 1000;
+    const double r = forward ? session_round_trip(base, echo, data) : relay_round_trip(base, echo, data);
+    if (r <= 0) return 1;
+    (forward ? through : relay) += r / 4;
+    (forward ? through_cpu : relay_cpu) += (bench::process_cpu_ms() / 1000 - cpu_before) / 4;
+  }
+  std::printf("%zu MiB each way, four times each: console forward %.2f MB/s (%.0f ms processor per MiB), the relay's "
+              "own %.2f MB/s (%.0f ms per MiB), ratio %.2f\n",
+              mib, through / 1e6, 1000 * through_cpu / static_cast<double>(mib), relay / 1e6,
+              1000 * relay_cpu / static_cast<double>(mib), through / relay);
+  return 0;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   if (!net::ensure_winsock()) return 1;
+  if (argc >= 2) return against_relay(argv[1], argc >= 3 ? static_cast<std::size_t>(std::atoi(argv[2])) : 16);
   const std::uint16_t echo = start_echo_server();
   const std::string data(64 << 20, 'x');
   auto table = std::make_shared<fwd::ForwardTable>();

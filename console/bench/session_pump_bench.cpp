@@ -87,14 +87,11 @@ int main(int argc, char** argv) {
   // Baseline: the same echo through a plain blocking WebSocket.
   std::vector<std::int64_t> baseline;
   {
-    auto d = testing_support::control_call(base, "POST", "/__test/relay/session");
-    auto ws = net::connect_websocket(base, d["viewer"]["path"].get<std::string>(), std::nullopt);
+    auto ws = testing_support::open_relay_viewer(base);
     if (!ws) {
       std::fprintf(stderr, "relay: %s\n", ws.error().message.c_str());
       return 1;
     }
-    (void)ws->write({net::WsMessage::Binary, d["viewer"]["ticket"].get<std::string>(), 0});
-    (void)ws->flush();
     for (int i = 0; i < 600; ++i) {
       const auto sent = now_ns();
       (void)ws->write({net::WsMessage::Binary, stamped(sent), 0});

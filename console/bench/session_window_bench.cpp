@@ -4,7 +4,11 @@
 // way the session window does (upload, draw, Present), woken by the render
 // event. Prints the pictures shown per second, the time from the arrival of
 // each picture's own access unit to its Present (median and 99th percentile)
-// and the pictures the decoder held back. The relay socket itself is measured by bench_session.
+// and the pictures the decoder held back. A second run waits for each stage
+// on the window thread (upload and draw, then Present) to give the program's
+// own share of a picture; beside it, in the same run, the decoder alone and
+// an empty frame (clear and Present) as anchors. The relay socket itself is
+// measured by bench_session.
 //
 //   bench_session_window.exe CLIP   (length-prefixed access units, 1080p60)
 #include <winsock2.h>
@@ -93,88 +97,184 @@ int wmain(int argc, wchar_t** argv) {
   remote::VideoPipeline pipeline = std::move(made).value();
   kit::show_window(*window);
 
-  remote::Session session =
-      remote::new_session_state(OwnedHandle(CreateEventW(nullptr, FALSE, FALSE, nullptr)), false);
-  HANDLE render_event = session->render_event.get();
-  session->connected.store(true);
-  // Arrival of each access unit (ns), and the unit of the newest picture: a
-  // picture is timed from its own unit, so what the decoder holds back counts.
-  std::vector<std::atomic<std::int64_t>> arrivals(units->size());
-  std::atomic<std::int64_t> newest_arrival{0};
-  std::atomic<std::uint64_t> most_held{0};
-  std::atomic<bool> feeding{true};
   const auto ns = [] { return std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now().time_since_epoch()).count(); };
-
-  std::thread feeder([&] {
-    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    Microsoft::WRL::ComPtr<IWICImagingFactory> imaging;
-    CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&imaging));
-    remote::DecodeContext c = remote::make_decode_context(session, imaging.Get());
-    std::string screen(19, '\0');
-    screen[0] = 1;
-    const std::uint32_t w = 1920, h = 1080;
-    for (int i = 0; i < 4; ++i) {
-      screen[1 + i] = static_cast<char>((w >> (8 * i)) & 0xFF);
-      screen[5 + i] = static_cast<char>((h >> (8 * i)) & 0xFF);
+  // A Direct3D event query: waiting for it waits for the card (WARP's threads) to finish.
+  Microsoft::WRL::ComPtr<ID3D11Query> done_query;
+  const D3D11_QUERY_DESC query_desc{D3D11_QUERY_EVENT, 0};
+  r.device->CreateQuery(&query_desc, &done_query);
+  const auto wait_for_card = [&] {
+    if (!done_query) return;
+    r.immediate->End(done_query.Get());
+    BOOL done = FALSE;
+    while (r.immediate->GetData(done_query.Get(), &done, sizeof done, 0) != S_OK) {
     }
-    screen[18] = 1;
-    remote::handle_session_message(c, screen);
+  };
+
+  struct Run {
+    std::uint64_t shown = 0, decoded = 0, skipped = 0, held = 0;
+    double seconds = 0, median_ms = 0, p99_ms = 0;
+    double handler_ms = 0;           // the message handler per access unit (decode included)
+    double upload_draw_ms = 0;       // window thread: upload, clear, picture, bars, waited for
+    double present_ms = 0;           // window thread: Present
+  };
+  // through_bgra: the earlier path for comparison in the same run: each
+  // picture converted into the BGRA texture, the whole window cleared with
+  // Direct2D, then the texture drawn.
+  const auto run = [&](bool waited, bool through_bgra) {
+    Run out;
+    remote::Session session =
+        remote::new_session_state(OwnedHandle(CreateEventW(nullptr, FALSE, FALSE, nullptr)), false);
+    HANDLE render_event = session->render_event.get();
+    session->connected.store(true);
+    // Arrival of each access unit (ns), and the unit of the newest picture: a
+    // picture is timed from its own unit, so what the decoder holds back counts.
+    std::vector<std::atomic<std::int64_t>> arrivals(units->size());
+    std::atomic<std::int64_t> newest_arrival{0};
+    std::atomic<std::uint64_t> most_held{0};
+    std::atomic<bool> feeding{true};
+    double handler_total = 0;
+
+    std::thread feeder([&] {
+      CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+      Microsoft::WRL::ComPtr<IWICImagingFactory> imaging;
+      CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&imaging));
+      remote::DecodeContext c = remote::make_decode_context(session, imaging.Get());
+      std::string screen(19, '\0');
+      screen[0] = 1;
+      const std::uint32_t w = 1920, h = 1080;
+      for (int i = 0; i < 4; ++i) {
+        screen[1 + i] = static_cast<char>((w >> (8 * i)) & 0xFF);
+        screen[5 + i] = static_cast<char>((h >> (8 * i)) & 0xFF);
+      }
+      screen[18] = 1;
+      remote::handle_session_message(c, screen);
+      const auto start = SteadyClock::now();
+      for (std::size_t i = 0; i < units->size(); ++i) {
+        std::this_thread::sleep_until(start + std::chrono::microseconds(16667 * i));
+        arrivals[i].store(ns());
+        const std::uint64_t before = session->pictures_handled.load();
+        const auto h0 = SteadyClock::now();
+        remote::handle_session_message(c, h264_message(static_cast<std::uint32_t>(i), key_unit((*units)[i]), (*units)[i]));
+        handler_total += std::chrono::duration<double, std::milli>(SteadyClock::now() - h0).count();
+        if (session->pictures_handled.load() != before && c.decoder && c.decoder->picture_unit &&
+            *c.decoder->picture_unit < arrivals.size()) {
+          newest_arrival.store(arrivals[*c.decoder->picture_unit].load());
+          most_held.store(std::max(most_held.load(), h264dec::held_pictures(*c.decoder)));
+        }
+        while (remote::take_outgoing(*session)) {
+        }
+      }
+      feeding.store(false);
+      SetEvent(render_event);
+      CoUninitialize();
+    });
+
+    std::vector<double> latencies_ms;
+    double upload_draw = 0, presenting = 0;
     const auto start = SteadyClock::now();
-    for (std::size_t i = 0; i < units->size(); ++i) {
-      std::this_thread::sleep_until(start + std::chrono::microseconds(16667 * i));
-      arrivals[i].store(ns());
-      const std::uint64_t before = session->pictures_handled.load();
-      remote::handle_session_message(c, h264_message(static_cast<std::uint32_t>(i), key_unit((*units)[i]), (*units)[i]));
-      if (session->pictures_handled.load() != before && c.decoder && c.decoder->picture_unit &&
-          *c.decoder->picture_unit < arrivals.size()) {
-        newest_arrival.store(arrivals[*c.decoder->picture_unit].load());
-        most_held.store(std::max(most_held.load(), h264dec::held_pictures(*c.decoder)));
+    while (feeding.load()) {
+      MSG msg;
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+      MsgWaitForMultipleObjectsEx(1, &render_event, 250, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+      bool fresh;
+      {
+        std::lock_guard lock(session->picture_lock);
+        fresh = session->picture.frame.has_value();
       }
-      while (remote::take_outgoing(*session)) {
+      const std::int64_t arrival = newest_arrival.load();
+      const auto t0 = SteadyClock::now();
+      remote::apply_picture_changes(*session, pipeline, r.device.Get(), r.immediate.Get());
+      // As the session window draws: the bars cleared, the picture, then the
+      // toolbar band drawn over it with Direct2D.
+      const remote::DrawRect rect{0, 0, static_cast<float>(r.width), static_cast<float>(r.height)};
+      if (through_bgra) {
+        remote::convert_to_picture(pipeline, r.immediate.Get());
+        gfx::begin_draw(r);
+        r.context->Clear(D2D1::ColorF(0x090F1C));
+        (void)gfx::end_draw(r);
+      } else {
+        (void)remote::clear_around(pipeline, r, rect, 0x090F1C);
+      }
+      if (pipeline.picture_width) (void)remote::draw_picture(pipeline, r, rect, remote::Sampler::Linear);
+      gfx::begin_draw(r);
+      gfx::fill_rect(r, {0, 0, static_cast<float>(r.width) * 96 / r.dpi, 40}, 0xE0101828);
+      (void)gfx::end_draw(r);
+      if (waited) wait_for_card();
+      const auto t1 = SteadyClock::now();
+      gfx::present(r);
+      if (waited) wait_for_card();
+      const auto t2 = SteadyClock::now();
+      if (fresh) {
+        ++out.shown;
+        upload_draw += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        presenting += std::chrono::duration<double, std::milli>(t2 - t1).count();
+        if (arrival) latencies_ms.push_back(static_cast<double>(ns() - arrival) / 1e6);
       }
     }
-    feeding.store(false);
-    SetEvent(render_event);
-    CoUninitialize();
-  });
+    out.seconds = std::chrono::duration<double>(SteadyClock::now() - start).count();
+    feeder.join();
+    out.decoded = session->pictures_handled.load();
+    out.skipped = session->skipped_pictures.load();
+    out.held = most_held.load();
+    out.median_ms = percentile(latencies_ms, 0.5);
+    out.p99_ms = percentile(latencies_ms, 0.99);
+    out.handler_ms = handler_total / static_cast<double>(units->size());
+    const double n = out.shown ? static_cast<double>(out.shown) : 1.0;
+    out.upload_draw_ms = upload_draw / n;
+    out.present_ms = presenting / n;
+    return out;
+  };
 
-  std::vector<double> latencies_ms;
-  std::uint64_t shown = 0;
-  const auto start = SteadyClock::now();
-  while (feeding.load()) {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-    MsgWaitForMultipleObjectsEx(1, &render_event, 250, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-    bool fresh;
-    {
-      std::lock_guard lock(session->picture_lock);
-      fresh = session->picture.frame.has_value();
-    }
-    const std::int64_t arrival = newest_arrival.load();
-    remote::apply_picture_changes(*session, pipeline, r.device.Get(), r.immediate.Get());
-    gfx::begin_draw(r);
-    r.context->Clear(D2D1::ColorF(0));
-    (void)gfx::end_draw(r);
-    if (pipeline.picture_width)
-      (void)remote::draw_picture(pipeline, r, remote::DrawRect{0, 0, static_cast<float>(r.width), static_cast<float>(r.height)},
-                                 remote::Sampler::Linear);
-    gfx::present(r);
-    if (fresh) {
-      ++shown;
-      if (arrival) latencies_ms.push_back(static_cast<double>(ns() - arrival) / 1e6);
-    }
+  // Anchor: the decoder alone on this thread, every unit as fast as it goes.
+  double decode_ms = 0;
+  {
+    auto decoder = h264dec::create_decoder();
+    if (!decoder) return 1;
+    h264dec::Nv12Frame frame;
+    const auto t0 = SteadyClock::now();
+    for (std::string_view unit : *units) (void)h264dec::decode(*decoder, unit, frame);
+    decode_ms = std::chrono::duration<double, std::milli>(SteadyClock::now() - t0).count() /
+                static_cast<double>(units->size());
   }
-  const double seconds = std::chrono::duration<double>(SteadyClock::now() - start).count();
-  feeder.join();
+  // Anchor: an empty frame, cleared and presented.
+  double empty_ms = 0;
+  {
+    constexpr int frames = 300;
+    const auto t0 = SteadyClock::now();
+    for (int i = 0; i < frames; ++i) {
+      (void)remote::clear_around(pipeline, r, remote::DrawRect{0, 0, 0, 0}, 0x090F1C);
+      gfx::present(r);
+    }
+    wait_for_card();
+    empty_ms = std::chrono::duration<double, std::milli>(SteadyClock::now() - t0).count() / frames;
+  }
+
+  const Run free_run = run(false, false);
+  const Run waited = run(true, false);
+  const Run old_free = run(false, true);
+  const Run old_waited = run(true, true);
   std::printf("session window picture path, %zu access units of 1920x1080 at 60/s\n", units->size());
   std::printf("shown: %llu pictures in %.2f s = %.1f per second (decoded %llu, skipped %llu)\n",
-              static_cast<unsigned long long>(shown), seconds, static_cast<double>(shown) / seconds,
-              static_cast<unsigned long long>(session->pictures_handled.load()),
-              static_cast<unsigned long long>(session->skipped_pictures.load()));
-  std::printf("own access unit's arrival to Present: median %.2f ms, p99 %.2f ms\n", percentile(latencies_ms, 0.5),
-              percentile(latencies_ms, 0.99));
-  std::printf("decoder held up to %llu pictures (%.1f ms at 60/s)\n", static_cast<unsigned long long>(most_held.load()),
-              static_cast<double>(most_held.load()) * 1000.0 / 60.0);
+              static_cast<unsigned long long>(free_run.shown), free_run.seconds,
+              static_cast<double>(free_run.shown) / free_run.seconds,
+              static_cast<unsigned long long>(free_run.decoded), static_cast<unsigned long long>(free_run.skipped));
+  std::printf("own access unit's arrival to Present: median %.2f ms, p99 %.2f ms\n", free_run.median_ms,
+              free_run.p99_ms);
+  std::printf("decoder held up to %llu pictures (%.1f ms at 60/s)\n", static_cast<unsigned long long>(free_run.held),
+              static_cast<double>(free_run.held) * 1000.0 / 60.0);
+  std::printf("each stage waited for (%.1f pictures per second then): handler %.2f ms per unit (decoder alone %.2f ms),"
+              " upload and draw %.2f ms, Present %.2f ms\n",
+              static_cast<double>(waited.shown) / waited.seconds, waited.handler_ms, decode_ms, waited.upload_draw_ms,
+              waited.present_ms);
+  std::printf("own share of a picture (all but the decoder's and Present's own time): %.2f ms\n",
+              waited.upload_draw_ms + std::max(0.0, waited.handler_ms - decode_ms));
+  std::printf("the earlier path in the same run (converted to BGRA, whole window cleared with Direct2D): %.1f pictures"
+              " per second, arrival to Present median %.2f ms; waited: upload and draw %.2f ms, Present %.2f ms, own share"
+              " %.2f ms\n",
+              static_cast<double>(old_free.shown) / old_free.seconds, old_free.median_ms, old_waited.upload_draw_ms,
+              old_waited.present_ms, old_waited.upload_draw_ms + std::max(0.0, old_waited.handler_ms - decode_ms));
+  std::printf("anchors: decoder alone %.2f ms per unit; an empty frame cleared and presented %.2f ms\n", decode_ms,
+              empty_ms);
   kit::destroy_window(*window);
   return 0;
 }

@@ -11,7 +11,7 @@
 
 #include "bench_support.h"
 #include "shell/main_frame.h"
-#include "shell/nav_rules.h"
+#include "pages/nav_rules.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ void settle(ShellState& s, std::size_t devices, const char* page) {
   s.ravik_panel.last_status = Clock::now() + std::chrono::hours(1);
   s.dashboard = nlohmann::json{{"totalDevices", devices}, {"activeSessions", 3}};
   s.monitor_fetched_at = Clock::now() + std::chrono::hours(1);
-  s.nav_index = *vv::shell::nav_position(vv::shell::nav_table, page);
+  s.nav_index = *vv::pages::nav_position(vv::pages::nav_table, page);
 }
 
 struct Split {
@@ -152,20 +152,8 @@ int main() {
   };
   const IdleRun quiet = idle_run(true, 30000);
   const IdleRun every = idle_run(false, 10000);
-  double empty = 0;
-  {
-    constexpr int n = 50;
-    const double t0 = thread_cpu_ms();
-    for (int i = 0; i < n; ++i) {
-      vv::kit::begin_frame(ui);
-      vv::gfx::begin_draw(ui.renderer);
-      ui.renderer.context->Clear(D2D1::ColorF(0, 0, 0, 1));
-      vv::kit::end_frame(ui);
-      vv::gfx::end_draw(ui.renderer);
-      vv::gfx::present(ui.renderer);
-    }
-    empty = (thread_cpu_ms() - t0) / n;
-  }
+  const int anchor_frames = 1000;
+  const double empty = vv::bench::empty_frame_ms(ui, 1, anchor_frames, true);
   const auto share = [](double cpu, double wall) { return wall > 0 ? 100.0 * cpu / wall : 0.0; };
   std::printf("idle main window, 10,000 devices, %.1f s: %d frames drawn, main thread %.1f ms CPU (%.2f %% of a core),"
               " process %.1f ms (%.2f %%)\n",
@@ -174,6 +162,8 @@ int main() {
   std::printf("  every tick drawn, %.1f s: %d frames, main thread %.2f %% of a core, process %.2f %%\n",
               every.wall_ms / 1000, every.frames, share(every.thread_ms, every.wall_ms),
               share(every.process_ms, every.wall_ms));
-  std::printf("  anchor: an empty frame drawn and presented %.3f ms main-thread CPU\n", empty);
+  std::printf("  anchor: an empty frame drawn and presented %.4f ms main-thread CPU (%d frames);"
+              " the idle window's main thread %.0f empty frames a second\n",
+              empty, anchor_frames, empty > 0 ? quiet.thread_ms / (quiet.wall_ms / 1000) / empty : 0.0);
   return 0;
 }

@@ -1,5 +1,6 @@
 // One file up to the test server and back through the console's transfer
-// functions (pieces of 4 MiB from one buffer, the download streamed to disk),
+// functions (pieces of 4 MiB from one buffer, the download streamed to disk
+// and checked as it is written),
 // with the throughput of each way and how far the working set grew meanwhile.
 // scripts/bench-transfer.sh runs it beside curl moving the same bytes.
 //   bench_transfer.exe SERVER FILE TARGET
@@ -56,7 +57,12 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("pošiljanje ni uspelo: %s\n", up ? sum.error().message.c_str() : up.error().message.c_str());
     return 1;
   }
-  Status down = transfer::download_transfer(client.value(), "bench", "C:\\bench\\konzola.bin", target, nullptr, nullptr);
+  // The content's own stream starts with its first piece; before it come the create and status requests.
+  double first_piece = 0;
+  Status down = transfer::download_transfer(client.value(), "bench", "C:\\bench\\konzola.bin", target, nullptr,
+                                            [&](std::uint64_t) {
+                                              if (first_piece == 0) first_piece = bench::wall_ms();
+                                            });
   const double t3 = bench::wall_ms();
   if (!down) {
     std::printf("prenos ni uspel: %s\n", down.error().message.c_str());
@@ -67,6 +73,9 @@ int wmain(int argc, wchar_t** argv) {
   std::printf("console: SHA-256 %.0f MiB/s, upload %.0f MiB/s (%.1f s with its hash), download %.0f MiB/s "
               "(%.1f s with its check)\n",
               mib(size) / hash_s, mib(size) / up_s, up_s, mib(size) / down_s, down_s);
+  if (first_piece > 0)
+    std::printf("console: download of the content alone %.0f MiB/s (%.1f s from its first MiB)\n",
+                mib(size) / ((t3 - first_piece) / 1000.0), (t3 - first_piece) / 1000.0);
   std::printf("console: working set grew by %.1f MiB at its peak\n", mib(peak_working_set() - before));
   return 0;
 }

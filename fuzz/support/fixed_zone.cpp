@@ -1,12 +1,12 @@
-// The native build has no Windows time zone: the shell's texts of local times
+// The native build has no Windows time zone: the pages' texts of local times
 // use a fixed zone an hour ahead of UTC here.
-#include "shell/time_text.h"
+#include "present/time_text.h"
 
-namespace vv::shell {
+namespace vv::present {
 
 const LocalZone& system_local_zone() {
   static const LocalZone zone = fixed_offset_zone(60);
   return zone;
 }
 
-}  // namespace vv::shell
+}  // namespace vv::present

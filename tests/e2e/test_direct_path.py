@@ -4,6 +4,8 @@ test's own STUN responder on the agent's side. The console offers a data
 channel over the relay, the peer answers and trickles its candidates, the
 channel opens, pictures come as chunks over it while the relay copies are
 dropped, and when the peer falls back to the relay the pictures go on there.
+A peer whose certificate is not the one its answer names never gets a channel,
+and the session goes on over the relay.
 
 The test makes its namespaces, runs itself again inside the console's one with
 a copy of the Wine prefix (Wine's sockets and adapter list belong to the
@@ -82,14 +84,26 @@ class DirectPathTest(harness.ServerTestCase):
         self.server.post("/__test/script", {"method": "POST", "path": "/api/auth/login", "body": {
             "tokens": tokens, "user": {"username": "tehnik", "permissions": ["devices.view", "devices.connect"]}}})
         self.agent_log = open(os.path.join(self.work, "agent.log"), "w")
+        self.agent = None
+
+    def start_agent(self, *extra):
         self.agent = subprocess.Popen(
             ["ip", "netns", "exec", os.environ["VV_NS_AGENT"], harness.PYTHON, AGENT, "--socket", self.socket,
-             "--status", self.status, "--stun", AGENT_IP],
+             "--status", self.status, "--stun", AGENT_IP, *extra],
             stdin=subprocess.DEVNULL, stdout=self.agent_log, stderr=subprocess.STDOUT)
+
+    def start_console(self):
+        c = harness.Console()
+        c.start(env=dict(harness.TEST_USER, KX_TEST_SERVER=self.server.url, KX_TEST_CONNECT="*",
+                         KX_TEST_PAGE="Naprave", KX_TEST_SECONDS="60", KX_TEST_STUN=AGENT_IP, KX_HIDDEN=None))
+        return c
+
+    def acked(self):
+        return set(self.server.get("/__test/relay/state")["acks"])
 
     def tearDown(self):
         super().tearDown()
-        if self.agent.poll() is None:
+        if self.agent is not None and self.agent.poll() is None:
             self.agent.kill()
             self.agent.wait()
         self.agent_log.close()
@@ -106,9 +120,8 @@ class DirectPathTest(harness.ServerTestCase):
             return c.log_text()[-6000:] + "\n--- agent ---\n" + f.read()[-4000:] + json.dumps(self.agent_status())
 
     def test_pictures_come_direct_then_over_the_relay_again(self):
-        c = harness.Console()
-        c.start(env=dict(harness.TEST_USER, KX_TEST_SERVER=self.server.url, KX_TEST_CONNECT="*",
-                         KX_TEST_PAGE="Naprave", KX_TEST_SECONDS="60", KX_TEST_STUN=AGENT_IP, KX_HIDDEN=None))
+        self.start_agent()
+        c = self.start_console()
         def finished():
             s = self.agent_status()
             return s.get("phase") == "done" or s.get("console_gave_up")
@@ -125,8 +138,7 @@ class DirectPathTest(harness.ServerTestCase):
         self.assertEqual(status["channel"], "kx-media")
         self.assertGreaterEqual(status["remote_candidates"], 1)  # the console's server-reflexive candidate
 
-        def acked():
-            return set(self.server.get("/__test/relay/state")["acks"])
+        acked = self.acked
         # Direct pictures and the relay's after the fall-back are taken and acknowledged (the
         # acknowledgement slot keeps only the newest, so a burst shows as its last one); no
         # relay copy is, though each stood alone long enough for its acknowledgement.
@@ -155,6 +167,30 @@ class DirectPathTest(harness.ServerTestCase):
         self.assertIn(ice["state"], ("Connected", "Completed"), report)
         self.assertGreater(ice["packetsReceived"], 100, report)
         self.assertGreater(ice["packetsSent"], 0, report)
+        self.assertEqual(c.wait(60) if c.close_window(harness.MAIN_TITLE) else None, 0)
+
+    def test_a_peer_not_matching_the_answers_fingerprint_never_opens_the_channel(self):
+        self.start_agent("--wrong-fingerprint")
+        c = self.start_console()
+        self.assertTrue(harness.wait_until(lambda: self.agent_status().get("phase") == "done", 200),
+                        self.diagnostics(c))
+        status = self.agent_status()
+        log = c.log_text()
+        self.assertEqual(status["answered"], 1, self.diagnostics(c))
+        self.assertIn("answer accepted", log, self.diagnostics(c))
+        self.assertIn("stack error: dtls certificate does not match", log, self.diagnostics(c))
+        # The console gave the peer up and told the agent; its channel never opened on either side.
+        self.assertTrue(status.get("console_gave_up"), self.diagnostics(c))
+        self.assertNotIn("channel open", log, self.diagnostics(c))
+        self.assertNotIn("pictures come direct", log, self.diagnostics(c))
+        self.assertNotEqual(status.get("dtls"), "connected", status)
+        self.assertNotIn("channel", status)
+        # The session goes on over the relay.
+        self.assertTrue(harness.wait_until(lambda: status["relay_after"][-1] in self.acked(), 30), self.diagnostics(c))
+        self.assertGreaterEqual(len(set(status["relay_after"]) & self.acked()), 5, sorted(self.acked()))
+        received = [bytes.fromhex(r["hex"]) for r in self.server.get("/__test/relay/state")["received"]]
+        self.assertNotIn(b"\xf4\x01", received)
+        self.assertIn(b"\xf4\x00", received)
         self.assertEqual(c.wait(60) if c.close_window(harness.MAIN_TITLE) else None, 0)
 
 

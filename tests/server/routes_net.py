@@ -214,6 +214,17 @@ def setup(app, state):
             writer.close()
             return
         path = head.split(b" ")[1].decode()
+        # A peer that falls silent: after part of a body, or without reading the request's body.
+        silent = {"/stalled-body": b"HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n" + b"s" * 1000,
+                  "/no-read": b""}
+        if path in silent:
+            writer.write(silent[path])
+            try:
+                await writer.drain()
+                await asyncio.sleep(10)
+            finally:
+                writer.close()
+            return
         replies = {
             "/malformed": b"HTLP/1.1 200 OK\r\n\r\n",
             "/huge-header": b"HTTP/1.1 200 OK\r\nX-Big: " + b"b" * 100_000 + b"\r\n\r\n",

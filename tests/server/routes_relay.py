@@ -96,7 +96,7 @@ def setup(app, state):
         "forward_log": [],     # the forward frames the agent got: {"kind", "conn", "size"}
     })
 
-    relay["peer"] = {"writer": None, "server": None}
+    relay["peer"] = {"writer": None, "server": None, "path": None}
 
     async def peer_connected(reader, writer):
         relay["peer"]["writer"] = writer
@@ -226,6 +226,9 @@ def setup(app, state):
                     break
                 if msg.type != WSMsgType.BINARY:
                     continue
+                # A relay that stops reading for a while: the console's socket fills up behind it.
+                while relay["config"].get("stall_reading"):
+                    await asyncio.sleep(0.02)
                 data = bytes(msg.data)
                 if entry is None:
                     relay["first_messages"].append(binascii.hexlify(data).decode())
@@ -238,8 +241,9 @@ def setup(app, state):
                     relay["sockets"].append(entry)
                     relay["connections"] += 1
                     continue
-                relay["received"].append({"session": sid, "time": time.time(),
-                                          "hex": binascii.hexlify(data).decode()})
+                if relay["config"].get("record_received", True):
+                    relay["received"].append({"session": sid, "time": time.time(),
+                                              "hex": binascii.hexlify(data).decode()})
                 await to_peer(data)
                 await agent_answer(entry, data)
             # The console's Close frame ends the loop: its code, 0 when the frame had none.
@@ -316,8 +320,12 @@ def setup(app, state):
     async def control_config(request):
         relay["config"].update(await request.json())
         path = relay["config"].get("peer_socket")
-        if path and relay["peer"]["server"] is None:
+        if path and path != relay["peer"]["path"]:
+            # A test of its own, a peer socket of its own.
+            if relay["peer"]["server"] is not None:
+                relay["peer"]["server"].close()
             relay["peer"]["server"] = await asyncio.start_unix_server(peer_connected, path=path)
+            relay["peer"]["path"] = path
         return web.json_response(relay["config"])
 
     async def control_device(request):

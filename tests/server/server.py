@@ -93,7 +93,8 @@ async def test_counters(request):
 
 
 def make_app(state=None):
-    app = web.Application(middlewares=[record_and_script], client_max_size=1 << 30)
+    # A body of exactly 1 GiB (the largest upload the console sends in one piece) must fit.
+    app = web.Application(middlewares=[record_and_script], client_max_size=(1 << 30) + (1 << 20))
     app["state"] = state or State()
     app.router.add_get("/health", health)
     app.router.add_get("/api/health", health)

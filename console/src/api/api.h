@@ -147,6 +147,9 @@ struct RawRequest {
 using Sink = std::function<Status(std::string_view piece)>;
 using Progress = std::function<void(std::uint64_t total_written)>;
 
+// The sink gets pieces of this size (the last one shorter): large enough that
+// a file is written and a socket read in few calls.
+inline constexpr std::size_t download_piece_bytes = 1 << 20;
 Status download(const Client& client, std::string_view path, const Sink& sink, const Progress& progress);
 ApiResult post_body(const Client& client, std::string_view path, std::string_view content_type, std::string body);
 Result<std::string> get_with_viewer_ticket(const Client& client, std::string_view path, std::string_view ticket,

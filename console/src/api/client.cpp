@@ -79,14 +79,16 @@ SendOutcome send_once(const RequestContext& ctx, const std::string& base) {
   req.timeout = ctx.path.rfind("/api/auth/", 0) == 0 ? std::chrono::milliseconds(kAuthTimeout)
                                                        : std::chrono::milliseconds(kRequestTimeout);
   if (ctx.token) req.headers.push_back({"Authorization", "Bearer " + *ctx.token});
+  std::string body;
   if (ctx.body) {
     req.headers.push_back({"Content-Type", "application/json"});
-    req.body = ctx.body->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    body = ctx.body->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    req.body = body;
   } else if (ctx.method != "GET" && ctx.method != "DELETE") {
-    req.body = std::string();
+    req.body = std::string_view();
   }
   SendOutcome out = SendOutcome::from(ctx.client->http_client.send(req));
-  if (ctx.secret && req.body) wipe(*req.body);
+  if (ctx.secret) wipe(body);
   return out;
 }
 

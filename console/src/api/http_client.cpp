@@ -196,14 +196,7 @@ HttpOutcome HttpClient::send(const HttpRequest& request) {
   auto parsed = net::parse_url(request.url);
   if (!parsed) return {std::nullopt, failure(FailureKind::Other, "neveljaven naslov (" + parsed.error().message + ")")};
   net::Url url = std::move(parsed.value());
-  HttpRequest current = request;
-  // The copy goes the way the caller's body goes: a body may carry a password.
-  struct WipeBody {
-    HttpRequest& r;
-    ~WipeBody() {
-      if (r.body) wipe(*r.body);
-    }
-  } wipe_copy{current};
+  HttpRequest current = request;  // the body stays the caller's: nothing to wipe here
   for (int redirects = 0;; ++redirects) {
     HttpOutcome out = send_one(url, current, deadline);
     if (!out.response || !is_redirect(out.response->status())) return out;
@@ -250,7 +243,7 @@ HttpOutcome HttpClient::send_one(const net::Url& url, const HttpRequest& request
       return {std::nullopt, failure(FailureKind::Other, "neveljavna vrednost glave " + h.name)};
     head += h.name + ": " + h.value + "\r\n";
   }
-  if (request.body) head += "Content-Length: " + std::to_string(request.body->size()) + "\r\n";
+  if (request.body) head += "Content-Length: " + std::to_string(request.body->bytes.size()) + "\r\n";
   head += "\r\n";
 
   for (int attempt = 0; attempt < 2; ++attempt) {
@@ -282,6 +275,10 @@ HttpOutcome HttpClient::send_one(const net::Url& url, const HttpRequest& request
         BOOL one = TRUE;
         setsockopt(sock->get(), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one), sizeof one);
         auto c = std::make_unique<net::Conn>(std::move(sock.value()));
+        if (auto st = c->set_nonblocking(); !st) {
+          last = failure(FailureKind::Connection, st.error().message);
+          continue;
+        }
         if (tls) {
           if (auto st = c->start_tls(url.host, deadline); !st) {
             last = failure(FailureKind::Tls, st.error().message);
@@ -298,8 +295,7 @@ HttpOutcome HttpClient::send_one(const net::Url& url, const HttpRequest& request
     if (reused) ++reused_;
 
     conn->queue(head);
-    if (request.body) conn->queue(*request.body);
-    if (auto st = conn->flush(deadline); !st) {
+    if (auto st = request.body ? conn->write_all(request.body->bytes, deadline) : conn->flush(deadline); !st) {
       if (reused && attempt == 0) continue;  // the server had closed the kept-alive connection
       const FailureKind kind = st.error().sys_code == WSAETIMEDOUT ? FailureKind::TimedOut : FailureKind::Other;
       return {std::nullopt, failure(kind, "pošiljanje zahteve ni uspelo (" + st.error().message + ")")};

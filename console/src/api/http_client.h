@@ -27,11 +27,21 @@ struct HttpSettings {
   std::function<Result<std::vector<net::SockAddr>>(const std::string&)> resolve;
 };
 
+// Request bytes that the caller keeps until send returns: an upload's piece is
+// sent from where it lies. A temporary string cannot be given.
+struct BodyView {
+  std::string_view bytes;
+  BodyView(std::string_view b) : bytes(b) {}
+  BodyView(const std::string& s) : bytes(s) {}
+  BodyView(std::string&&) = delete;
+};
+
 struct HttpRequest {
   std::string method;
   std::string url;
   std::vector<net::Header> headers;
-  std::optional<std::string> body;  // none: no body at all; "" : Content-Length 0
+  // None: no body at all; "": Content-Length 0.
+  std::optional<BodyView> body;
   std::chrono::milliseconds timeout{300000};
 };
 

@@ -83,7 +83,7 @@ Status download(const Client& client, std::string_view path, const Sink& sink, c
   req.path = std::string(path);
   SendOutcome out = with_refresh(client, std::move(req), get_stream_with_failover);
   if (out.kind != SendOutcome::Reply) return outcome_error(out);
-  std::string buf(65536, '\0');  // one buffer for the whole transfer
+  std::string buf(download_piece_bytes, '\0');  // one buffer for the whole transfer
   std::uint64_t total = 0;
   // Each piece fills the buffer unless the body ends first, so the sink sees
   // the same pieces however the network splits the stream.

@@ -31,14 +31,20 @@ bool remove(ForwardTable& table, std::uint32_t id, const Connection* expected) {
 }
 
 void relay_thread(TablePtr table, std::shared_ptr<Connection> connection, SinkPtr sink, std::uint32_t id) {
-  std::string buffer(lan::max_tunnel_payload, '\0');
+  // One read takes what several frames carry: each socket call costs far
+  // more than splitting the bytes (under Wine, a round trip to its server).
+  std::string buffer(8 * lan::max_tunnel_payload, '\0');
   for (;;) {
     const int got = recv(connection->socket.get(), buffer.data(), static_cast<int>(buffer.size()), 0);
     if (got <= 0) break;
-    sink->send(lan::encode_tunnel_data(id, std::string_view(buffer.data(), static_cast<std::size_t>(got))));
-    while (sink->congested() && find(*table, id)) Sleep(2);
-    // Gone: the agent closed it, and hears nothing more of it.
-    if (!find(*table, id)) return;
+    for (std::string_view rest(buffer.data(), static_cast<std::size_t>(got)); !rest.empty();) {
+      const std::size_t n = std::min(rest.size(), lan::max_tunnel_payload);
+      sink->send(lan::encode_tunnel_data(id, rest.substr(0, n)));
+      rest.remove_prefix(n);
+      while (sink->congested() && find(*table, id)) Sleep(2);
+      // Gone: the agent closed it, and hears nothing more of it.
+      if (!find(*table, id)) return;
+    }
   }
   if (remove(*table, id, connection.get())) sink->send(lan::encode_tunnel_close(id));
 }

@@ -3,6 +3,8 @@
 #include "gfx/text.h"
 
 #include <cmath>
+#include <functional>
+#include <mutex>
 #include <string>
 
 #include "base/utf.h"
@@ -12,6 +14,33 @@ namespace vv::gfx {
 namespace {
 
 constexpr float big_box = 20000.0f;
+
+// Widths of one-line texts, measured once: each measurement costs Wine's
+// DirectWrite a layout and a shaping pass, and a frame measures the same
+// captions every time. Widths are in DIPs from the same fonts, so they do not
+// change with the DPI, the theme, the device or the window: one cache for the
+// process, shared by the window threads under its lock.
+struct TextWidthKey {
+  std::string text;
+  TextFormatKey format;
+  friend bool operator==(const TextWidthKey&, const TextWidthKey&) = default;
+};
+
+struct TextWidthKeyHash {
+  std::size_t operator()(const TextWidthKey& k) const {
+    return std::hash<std::string>{}(k.text) * 1000003u ^ TextFormatKeyHash{}(k.format);
+  }
+};
+
+struct MeasuredWidths {
+  std::mutex lock;
+  LruCache<TextWidthKey, float, TextWidthKeyHash> cache{8192, std::size_t{4} << 20};
+};
+
+MeasuredWidths& measured_widths() {
+  static MeasuredWidths widths;
+  return widths;
+}
 
 ComPtr<IDWriteTextFormat> text_format(Renderer& r, const TextStyle& style, std::uint8_t alignment, bool wrap) {
   const TextFormatKey key = text_format_key(style, alignment, wrap);
@@ -180,10 +209,20 @@ float draw_paragraph(Renderer& r, std::string_view text, float x, float y, float
 }
 
 float measure_text_width(Renderer& r, std::string_view text, const TextStyle& style) {
+  TextWidthKey key{std::string(text), text_format_key(style, align_left, false)};
+  MeasuredWidths& kept = measured_widths();
+  {
+    std::lock_guard hold(kept.lock);
+    if (const float* found = lru_find(kept.cache, key)) return *found;
+  }
   const ComPtr<IDWriteTextLayout> layout = text_layout(r, text, style, big_box, big_box, align_left, false);
   DWRITE_TEXT_METRICS metrics{};
-  if (!layout || FAILED(layout->GetMetrics(&metrics))) return 0;
-  return metrics.widthIncludingTrailingWhitespace;
+  if (!layout || FAILED(layout->GetMetrics(&metrics))) return 0;  // a failure is not kept
+  const float width = metrics.widthIncludingTrailingWhitespace;
+  const std::size_t cost = key.text.size() + sizeof(TextWidthKey);
+  std::lock_guard hold(kept.lock);
+  lru_put(kept.cache, std::move(key), width, cost);
+  return width;
 }
 
 float measure_wrapped_height(Renderer& r, std::string_view text, const TextStyle& style) {

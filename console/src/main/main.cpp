@@ -18,7 +18,7 @@
 #include "main/std_streams.h"
 #include "remote/file_workers.h"
 #include "settings/settings.h"
-#include "shell/file_chooser.h"
+#include "pages/file_chooser.h"
 #include "update/update.h"
 
 namespace vv::main {
@@ -77,7 +77,7 @@ void record_launches_for_tests() {
 void hand_over_session_file_tools() {
   remote::set_file_tools(remote::FileTools{
       [](HWND owner, std::wstring_view title, std::wstring_view filter_name, std::wstring_view filter_pattern) {
-        return shell::open_files_dialog(owner, title, shell::FileFilter{filter_name, filter_pattern});
+        return pages::open_files_dialog(owner, title, pages::FileFilter{filter_name, filter_pattern});
       },
       [](const api::Client& client, std::string_view device_id, std::string_view command, nlohmann::json args,
          std::int64_t timeout_seconds) {

@@ -154,31 +154,47 @@ Conn::Conn(Conn&&) noexcept = default;
 Conn& Conn::operator=(Conn&&) noexcept = default;
 Conn::~Conn() = default;
 
+Status Conn::set_nonblocking() {
+  u_long on = 1;
+  if (ioctlsocket(sock_.get(), FIONBIO, &on) != 0) return wsa_error("non-blocking mode", WSAGetLastError());
+  nonblocking_ = true;
+  return {};
+}
+
 Result<std::size_t> Conn::raw_recv(char* buf, std::size_t n, Deadline deadline) {
-  if (deadline) {
+  // A blocking socket would not return at the deadline: it waits first.
+  if (deadline && !nonblocking_) {
     VV_TRY_LET(ready, wait_socket(sock_.get(), false, deadline));
     if (!ready.value()) return timeout_error("receive");
   }
-  const int got = recv(sock_.get(), buf, static_cast<int>(std::min<std::size_t>(n, 1 << 20)), 0);
-  if (got == SOCKET_ERROR) {
+  for (;;) {
+    const int got = recv(sock_.get(), buf, static_cast<int>(std::min<std::size_t>(n, 1 << 20)), 0);
+    if (got != SOCKET_ERROR) return static_cast<std::size_t>(got);
     const int err = WSAGetLastError();
     if (err == WSAETIMEDOUT) return timeout_error("receive");
-    return wsa_error("receive", err);
+    if (err != WSAEWOULDBLOCK || !deadline || !nonblocking_) return wsa_error("receive", err);
+    VV_TRY_LET(ready, wait_socket(sock_.get(), false, deadline));
+    if (!ready.value()) return timeout_error("receive");
   }
-  return static_cast<std::size_t>(got);
 }
 
 Status Conn::raw_send(std::string_view data, Deadline deadline, std::size_t* sent) {
   *sent = 0;
+  bool wait_first = deadline && !nonblocking_;
   while (*sent < data.size()) {
-    if (deadline) {
+    if (wait_first) {
       VV_TRY_LET(ready, wait_socket(sock_.get(), true, deadline));
       if (!ready.value()) return timeout_error("send");
     }
+    wait_first = deadline && !nonblocking_;
     const int n = send(sock_.get(), data.data() + *sent, static_cast<int>(std::min<std::size_t>(data.size() - *sent, 1 << 20)), 0);
     if (n == SOCKET_ERROR) {
       const int err = WSAGetLastError();
       if (err == WSAETIMEDOUT) return timeout_error("send");
+      if (err == WSAEWOULDBLOCK && deadline && nonblocking_) {
+        wait_first = true;
+        continue;
+      }
       return wsa_error("send", err);
     }
     *sent += static_cast<std::size_t>(n);
@@ -364,8 +380,23 @@ Status Conn::flush(Deadline deadline) {
 }
 
 Status Conn::write_all(std::string_view data, Deadline deadline) {
-  queue(data);
-  return flush(deadline);
+  // Small data goes the queued way, whose sent bytes are wiped (it may carry a token).
+  if (data.size() < 64 * 1024) {
+    queue(data);
+    return flush(deadline);
+  }
+  if (auto st = flush(deadline); !st) return st;
+  if (!tls_) {
+    std::size_t sent = 0;
+    return raw_send(data, deadline, &sent);
+  }
+  // Slices keep the encrypted copy small whatever the size of the data.
+  constexpr std::size_t kSlice = 256 * 1024;
+  for (std::size_t at = 0; at < data.size(); at += kSlice) {
+    queue(data.substr(at, kSlice));
+    if (auto st = flush(deadline); !st) return st;
+  }
+  return {};
 }
 
 bool Conn::idle_and_open() {

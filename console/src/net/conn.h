@@ -2,6 +2,9 @@
 // One byte stream to the server: a TCP socket, optionally with a TLS session
 // (Schannel through SSPI) over it. Reads and writes either wait until a
 // deadline or, without one, follow the socket's own mode and time-outs.
+// A non-blocking connection tries each read and write at once and waits only
+// when the socket has nothing: under Wine every wait is a round trip to the
+// wineserver, so a stream that keeps the socket busy never waits.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,7 +28,11 @@ class Conn {
 
   // Up to n bytes of plaintext; 0 means the peer closed the stream.
   Result<std::size_t> read_some(char* buf, std::size_t n, Deadline deadline);
+  // Sends what is queued, then the data; a large plaintext goes straight from
+  // the caller's memory, TLS records are made a slice at a time.
   Status write_all(std::string_view data, Deadline deadline);
+  // Puts the socket into non-blocking mode for good; reads and writes then need a deadline.
+  Status set_nonblocking();
 
   // Queue plaintext (encrypted at once), then send what the socket takes.
   void queue(std::string_view data);
@@ -47,6 +54,7 @@ class Conn {
   Socket sock_;
   std::unique_ptr<TlsState> tls_;
   std::string out_;  // bytes ready for the wire
+  bool nonblocking_ = false;
   friend struct TlsIo;
 };
 

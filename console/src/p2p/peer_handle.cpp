@@ -49,11 +49,21 @@ std::vector<std::string> take_direct_messages(const PeerHandle& peer) {
   return out;
 }
 
-bool push_direct_message(const PeerHandle& peer, std::string message) {
-  std::lock_guard lock(peer.inbox->lock);
-  if (peer.inbox->messages.size() >= max_direct_inbox) return false;
-  peer.inbox->messages.push_back(std::move(message));
+bool push_direct_message(DirectInbox& inbox, std::string message) {
+  std::lock_guard lock(inbox.lock);
+  if (inbox.messages.size() >= max_direct_inbox) return false;
+  inbox.messages.push_back(std::move(message));
+  if (inbox.arrived) inbox.arrived();
   return true;
+}
+
+bool push_direct_message(const PeerHandle& peer, std::string message) {
+  return push_direct_message(*peer.inbox, std::move(message));
+}
+
+void on_direct_message(const PeerHandle& peer, std::function<void()> arrived) {
+  std::lock_guard lock(peer.inbox->lock);
+  peer.inbox->arrived = std::move(arrived);
 }
 
 }  // namespace vv::p2p

@@ -34,6 +34,9 @@ constexpr std::size_t max_peer_commands = 256;
 struct DirectInbox {
   SrwLock lock;
   std::deque<std::string> messages;  // at most max_direct_inbox
+  // Called after each message taken in, so the reader need not look on a
+  // timer; set by the reader, under the lock.
+  std::function<void()> arrived;
 };
 
 struct IceStats {
@@ -98,7 +101,11 @@ void forward_signal(const PeerHandle& peer, std::uint8_t signal_kind, std::strin
 void send_shutdown(const PeerHandle& peer);
 // Every message of the inbox at once, oldest first.
 std::vector<std::string> take_direct_messages(const PeerHandle& peer);
-// The peer side's end of the inbox: drops the message when the inbox is full.
+// The peer side's end of the inbox: drops the message when the inbox is full,
+// else tells the reader.
+bool push_direct_message(DirectInbox& inbox, std::string message);
 bool push_direct_message(const PeerHandle& peer, std::string message);
+// What push_direct_message calls after each message it keeps.
+void on_direct_message(const PeerHandle& peer, std::function<void()> arrived);
 
 }  // namespace vv::p2p

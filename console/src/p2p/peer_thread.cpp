@@ -188,10 +188,7 @@ PumpVerdict pump_output(PeerThreadState& s) {
       }
       case rtc::RtcOutput::ChannelData: {
         if (!s.direct->load()) break;  // pictures still come over the relay
-        if (auto m = reassemble_chunk(s.reassembly, o.data)) {
-          std::lock_guard lock(s.inbox->lock);
-          if (s.inbox->messages.size() < max_direct_inbox) s.inbox->messages.push_back(std::move(*m));
-        }
+        if (auto m = reassemble_chunk(s.reassembly, o.data)) (void)push_direct_message(*s.inbox, std::move(*m));
         break;
       }
       case rtc::RtcOutput::ChannelClosed:

@@ -9,6 +9,7 @@
 
 #include <thread>
 
+#include "base/handle.h"
 #include "base/utf.h"
 #include "base/wipe.h"
 #include "hooks/test_hooks.h"
@@ -37,12 +38,17 @@ struct Thread {
   std::optional<Clock::time_point> ping_sent;
   Clock::time_point next_ping{};
   std::uint64_t direct_count = 0;
+  // Set by the relay socket's data and by each message the peer thread puts
+  // in the direct inbox, so neither path waits for the other's poll.
+  std::shared_ptr<OwnedHandle> ready = std::make_shared<OwnedHandle>(CreateEventW(nullptr, FALSE, FALSE, nullptr));
   std::string end_reason;  // set when the session was ended
 
   bool closed() const { return s.window_closed.load(std::memory_order_acquire); }
 };
 
 bool harmless(const Error& e) { return net::is_would_block(e); }
+
+constexpr std::size_t out_batch_bytes = 256 << 10;
 
 // Waits for the retry, returning early when the window closes.
 void retry_pause(Thread& t) {
@@ -110,6 +116,13 @@ bool relay_message(Thread& t, std::string& m) {
 
 PumpEnd pump(Thread& t, net::WebSocket& ws) {
   SessionShared& s = t.s;
+  // Also keeps the socket non-blocking; a failed select leaves the 1 ms wait.
+  const bool selected =
+      t.ready->valid() && WSAEventSelect(ws.poll_handle(), t.ready->get(), FD_READ | FD_WRITE | FD_CLOSE) == 0;
+  // While the socket takes no more, messages wait in the session's queue, not
+  // in the connection's buffer: there the forwards feel the back-pressure and
+  // the newest pointer move still replaces an older one.
+  bool out_blocked = false;
   for (;;) {
     // Direct messages first: they carry the pictures while the peer is up.
     std::vector<std::string> direct = p2p::take_direct_messages(t.peer);
@@ -125,7 +138,12 @@ PumpEnd pump(Thread& t, net::WebSocket& ws) {
       }
     }
 
-    if (auto out = take_outgoing(s)) {
+    // Several waiting messages go out with one send: each socket call costs
+    // far more than the copy (under Wine, a round trip to its server).
+    for (std::size_t batch = 0; !out_blocked && batch < out_batch_bytes;) {
+      auto out = take_outgoing(s);
+      if (!out) break;
+      batch += out->size();
       auto st = ws.write(net::WsMessage{net::WsMessage::Binary, std::move(*out), 0});
       if (!st && !harmless(st.error())) return PumpEnd::Disconnected;
     }
@@ -143,20 +161,31 @@ PumpEnd pump(Thread& t, net::WebSocket& ws) {
       if (!st && !harmless(st.error())) return PumpEnd::Disconnected;
     }
 
-    if (auto st = ws.flush(); !st && !harmless(st.error())) return PumpEnd::Disconnected;
+    if (auto st = ws.flush(); !st) {
+      if (!harmless(st.error())) return PumpEnd::Disconnected;
+      out_blocked = true;
+    } else {
+      out_blocked = false;
+    }
 
     auto msg = ws.read();
     if (!msg) {
       if (!harmless(msg.error())) return PumpEnd::Disconnected;
       // Nothing arrived: wait for the socket at most 1 ms, not at all while
-      // messages are still waiting to go out.
+      // messages are still waiting to go out and the socket takes them.
       bool more_out;
       {
         std::lock_guard lock(s.queue_lock);
         more_out = !queue_empty(s.queue);
       }
-      WSAPOLLFD fd{ws.poll_handle(), POLLRDNORM, 0};
-      (void)WSAPoll(&fd, 1, more_out ? 0 : 1);
+      if (!more_out || out_blocked) {
+        if (selected) {
+          (void)WaitForSingleObject(t.ready->get(), 1);
+        } else {
+          WSAPOLLFD fd{ws.poll_handle(), static_cast<SHORT>(out_blocked ? POLLRDNORM | POLLWRNORM : POLLRDNORM), 0};
+          (void)WSAPoll(&fd, 1, 1);
+        }
+      }
     } else {
       switch (msg->kind) {
         case net::WsMessage::Binary:
@@ -265,6 +294,7 @@ void connection_thread(ConnectionInputs inputs) {
   Session session = inputs.session;
   Thread t{std::move(inputs), *session};
   t.peer = p2p::PeerHandle{};
+  p2p::on_direct_message(t.peer, [ready = t.ready] { (void)SetEvent(ready->get()); });
   // Idle until the agent offers a direct path; ends with the Shutdown below.
   (void)p2p::start_peer_thread(t.peer, make_relay_sender(session), session->ice);
   if (auto made = t.in.make_handler ? t.in.make_handler(session, t.peer)

@@ -222,8 +222,7 @@ BarsInput bars_input(SessionWindow& w) {
   BarsInput in{w.start, w.session, w.session_id, w.status_line, w.hwnd, w.microphone};
   in.read_picture = [&w]() -> std::optional<BgrxPicture> {
     gfx::Renderer& r = w.window.ui().renderer;
-    if (!w.pipeline.picture) return std::nullopt;
-    return read_back_picture(w.pipeline.picture.Get(), r.device.Get(), r.immediate.Get());
+    return read_back_picture(w.pipeline, r.device.Get(), r.immediate.Get());
   };
   in.picture_width = w.pipeline.picture_width;
   in.picture_height = w.pipeline.picture_height;
@@ -294,13 +293,14 @@ bool frame(SessionWindow& w, kit::WindowState& ws, SteadyInstant now) {
   write_locked(w.geometry->rect, PictureRect{layout.left, layout.top, layout.width, layout.height});
   write_locked(w.geometry->limits, InputLimits{layout.input_top, layout.input_right, layout.input_bottom});
 
-  // The picture goes straight into the back buffer, under everything else.
-  gfx::begin_draw(r);
-  r.context->Clear(D2D1::ColorF(0x090F1C));
-  (void)gfx::end_draw(r);
-  if (w.pipeline.picture && size.width != 0)
-    (void)draw_picture(w.pipeline, r, DrawRect{layout.left, layout.top, layout.width, layout.height},
-                       layout.one_to_one ? Sampler::Point : Sampler::Linear);
+  // The picture goes straight into the back buffer, under everything else;
+  // only the bars beside it are cleared.
+  const bool picture_shown = w.pipeline.picture && size.width != 0;
+  const DrawRect picture_rect =
+      picture_shown ? DrawRect{layout.left, layout.top, layout.width, layout.height} : DrawRect{0, 0, 0, 0};
+  (void)clear_around(w.pipeline, r, picture_rect, 0x090F1C);
+  if (picture_shown)
+    (void)draw_picture(w.pipeline, r, picture_rect, layout.one_to_one ? Sampler::Point : Sampler::Linear);
 
   kit::begin_frame(ui);
   gfx::begin_draw(r);

@@ -5,6 +5,10 @@
 // and read-back.
 #include "remote/video_pipeline.h"
 
+#include <d3d11_1.h>
+
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -28,12 +32,17 @@ constexpr std::string_view vertex_source =
     "struct O{float4 p:SV_Position;float2 t:TEXCOORD0;};"
     "O main(uint i:SV_VertexID){O o;o.t=float2((i<<1)&2,i&2);o.p=float4(o.t.x*2-1,1-o.t.y*2,0,1);return o;}";
 
-// BT.709 limited range (luma 16-235, chroma 16-240) to full-range RGB.
+// BT.709 limited range (luma 16-235, chroma 16-240) to full-range RGB. R is
+// the screen's size over the planes' size: a picture smaller than the screen
+// shows from its top-left corner, black beyond it. Arithmetic, not branches:
+// Wine's shader compiler gets an early return wrong.
 constexpr std::string_view nv12_source =
     "Texture2D<float4> Y:register(t0);Texture2D<float4> UV:register(t1);SamplerState S:register(s0);"
-    "float4 main(float4 p:SV_Position,float2 t:TEXCOORD0):SV_Target{"
+    "cbuffer C:register(b0){float4 R;};"
+    "float4 main(float4 p:SV_Position,float2 s:TEXCOORD0):SV_Target{"
+    "float2 t=s*R.xy;float k=1-saturate(floor(max(t.x,t.y)));"
     "float y=(Y.Sample(S,t).r-16.0/255)*1.1644;float2 c=UV.Sample(S,t).rg-128.0/255;"
-    "return float4(saturate(y+1.7927*c.y),saturate(y-0.2132*c.x-0.5329*c.y),saturate(y+2.1124*c.x),1);}";
+    "return float4(k*saturate(y+1.7927*c.y),k*saturate(y-0.2132*c.x-0.5329*c.y),k*saturate(y+2.1124*c.x),1);}";
 
 constexpr std::string_view rgb_source =
     "Texture2D<float4> T:register(t0);SamplerState S:register(s0);"
@@ -86,6 +95,74 @@ Status write_plane(ID3D11DeviceContext* context, ID3D11Texture2D* texture, const
   return {};
 }
 
+Result<ComPtr<ID3D11RenderTargetView>> back_buffer_target(gfx::Renderer& r) {
+  ComPtr<ID3D11Texture2D> back;
+  HRESULT hr = r.swap_chain ? r.swap_chain->GetBuffer(0, IID_PPV_ARGS(&back)) : E_POINTER;
+  if (SUCCEEDED(hr) && !back) hr = E_FAIL;
+  ComPtr<ID3D11RenderTargetView> target;
+  if (SUCCEEDED(hr)) hr = r.device->CreateRenderTargetView(back.Get(), nullptr, &target);
+  if (SUCCEEDED(hr) && !target) hr = E_FAIL;
+  if (FAILED(hr)) return step_failed(hr, "Slike ni mogoče narisati v okno");
+  return target;
+}
+
+// One triangle over the viewport into the target with the pixel shader and
+// its textures; nothing stays bound after it.
+template <std::size_t N>
+void one_pass(const VideoPipeline& p, ID3D11DeviceContext* c, ID3D11RenderTargetView* target,
+              const D3D11_VIEWPORT& viewport, ID3D11PixelShader* shader, ID3D11ShaderResourceView* const (&views)[N],
+              ID3D11SamplerState* sampler) {
+  c->OMSetRenderTargets(1, &target, nullptr);
+  c->RSSetViewports(1, &viewport);
+  c->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+  c->IASetInputLayout(nullptr);
+  c->VSSetShader(p.vertex_shader.Get(), nullptr, 0);
+  c->PSSetShader(shader, nullptr, 0);
+  c->PSSetShaderResources(0, static_cast<UINT>(N), views);
+  c->PSSetSamplers(0, 1, &sampler);
+  c->Draw(3, 0);
+  ID3D11ShaderResourceView* none[N] = {};
+  c->PSSetShaderResources(0, static_cast<UINT>(N), none);
+  c->OMSetRenderTargets(0, nullptr, nullptr);
+}
+
+// One pass from the NV12 planes into the target over the viewport.
+void draw_nv12(VideoPipeline& p, ID3D11DeviceContext* c, ID3D11RenderTargetView* target, const D3D11_VIEWPORT& viewport) {
+  const float reach_x = static_cast<float>(p.picture_width) / static_cast<float>(p.nv12_width);
+  const float reach_y = static_cast<float>(p.picture_height) / static_cast<float>(p.nv12_height);
+  if (reach_x != p.reach_x || reach_y != p.reach_y) {
+    const float reach[4] = {reach_x, reach_y, 0, 0};
+    c->UpdateSubresource(p.nv12_reach.Get(), 0, nullptr, reach, 0, 0);
+    p.reach_x = reach_x;
+    p.reach_y = reach_y;
+  }
+  ID3D11Buffer* reach = p.nv12_reach.Get();
+  c->PSSetConstantBuffers(0, 1, &reach);
+  ID3D11ShaderResourceView* views[2] = {p.luma_view.Get(), p.chroma_view.Get()};
+  one_pass(p, c, target, viewport, p.nv12_shader.Get(), views, p.linear_sampler.Get());
+}
+
+// Whether ClearView clears only its rectangles: a 2 x 1 target cleared black,
+// then its right pixel white. Wine 8 takes the call and does nothing.
+bool clear_view_works(ID3D11Device* device) {
+  ComPtr<ID3D11DeviceContext> context;
+  device->GetImmediateContext(&context);
+  ComPtr<ID3D11DeviceContext1> c1;
+  if (!context || FAILED(context.As(&c1)) || !c1) return false;
+  D3D11_TEXTURE2D_DESC d = texture_desc(2, 1, DXGI_FORMAT_B8G8R8A8_UNORM);
+  d.BindFlags = D3D11_BIND_RENDER_TARGET;
+  ComPtr<ID3D11Texture2D> texture;
+  ComPtr<ID3D11RenderTargetView> target;
+  if (FAILED(device->CreateTexture2D(&d, nullptr, &texture)) || !texture) return false;
+  if (FAILED(device->CreateRenderTargetView(texture.Get(), nullptr, &target)) || !target) return false;
+  const float black[4] = {0, 0, 0, 1}, white[4] = {1, 1, 1, 1};
+  context->ClearRenderTargetView(target.Get(), black);
+  const D3D11_RECT right{1, 0, 2, 1};
+  c1->ClearView(target.Get(), white, &right, 1);
+  Result<gfx::Image> read = gfx::read_texture(device, context.Get(), texture.Get());
+  return read && read->pixels.size() == 8 && read->pixels[0] == 0 && read->pixels[4] == 0xFF;
+}
+
 }  // namespace
 
 // ---- creation ----
@@ -116,6 +193,14 @@ Result<VideoPipeline> create_video_pipeline(ID3D11Device* device) {
   p.linear_sampler = std::move(linear).value();
   VV_TRY_LET(point, create_sampler(device, D3D11_FILTER_MIN_MAG_MIP_POINT));
   p.point_sampler = std::move(point).value();
+  D3D11_BUFFER_DESC b{};
+  b.ByteWidth = 16;
+  b.Usage = D3D11_USAGE_DEFAULT;
+  b.BindFlags = D3D11_BIND_CONSTANT_BUFFER;
+  hr = device->CreateBuffer(&b, nullptr, &p.nv12_reach);
+  if (SUCCEEDED(hr) && !p.nv12_reach) hr = E_FAIL;
+  if (FAILED(hr)) return step_failed(hr, "Senčilnika slik ni mogoče ustvariti");
+  p.clear_rects = clear_view_works(device);
   return p;
 }
 
@@ -143,10 +228,12 @@ Status resize_textures(VideoPipeline& p, ID3D11Device* device, ID3D11DeviceConte
   p.picture_view = std::move(view);
   p.picture_width = width;
   p.picture_height = height;
+  p.nv12_newest = false;  // black until the next picture of the new size
   return {};
 }
 
 void release_picture(VideoPipeline& p) {
+  p.nv12_newest = false;
   p.picture.Reset();
   p.picture_target.Reset();
   p.picture_view.Reset();
@@ -176,54 +263,71 @@ Status upload_frame(VideoPipeline& p, ID3D11Device* device, ID3D11DeviceContext*
   }
   VV_TRY(write_plane(context, p.luma.Get(), f.luma.data(), f.width, f.height));
   VV_TRY(write_plane(context, p.chroma.Get(), f.chroma.data(), f.width, f.height / 2));
-
-  ID3D11RenderTargetView* target = p.picture_target.Get();
-  context->OMSetRenderTargets(1, &target, nullptr);
-  const D3D11_VIEWPORT viewport{0, 0, static_cast<float>(f.width), static_cast<float>(f.height), 0, 1};
-  context->RSSetViewports(1, &viewport);
-  context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-  context->IASetInputLayout(nullptr);
-  context->VSSetShader(p.vertex_shader.Get(), nullptr, 0);
-  context->PSSetShader(p.nv12_shader.Get(), nullptr, 0);
-  ID3D11ShaderResourceView* views[2] = {p.luma_view.Get(), p.chroma_view.Get()};
-  context->PSSetShaderResources(0, 2, views);
-  ID3D11SamplerState* sampler = p.linear_sampler.Get();
-  context->PSSetSamplers(0, 1, &sampler);
-  context->Draw(3, 0);
-  ID3D11ShaderResourceView* none[2] = {nullptr, nullptr};
-  context->PSSetShaderResources(0, 2, none);
+  p.nv12_newest = true;
   return {};
 }
 
 // ---- drawing ----
 
 Status draw_picture(VideoPipeline& p, gfx::Renderer& r, DrawRect rect, Sampler choice) {
-  if (!p.picture_view) return {};
-  ComPtr<ID3D11Texture2D> back;
-  HRESULT hr = r.swap_chain ? r.swap_chain->GetBuffer(0, IID_PPV_ARGS(&back)) : E_POINTER;
-  if (SUCCEEDED(hr) && !back) hr = E_FAIL;
-  ComPtr<ID3D11RenderTargetView> target;
-  if (SUCCEEDED(hr)) hr = r.device->CreateRenderTargetView(back.Get(), nullptr, &target);
-  if (SUCCEEDED(hr) && !target) hr = E_FAIL;
-  if (FAILED(hr)) return step_failed(hr, "Slike ni mogoče narisati v okno");
+  const bool nv12 = p.nv12_newest && p.luma_view;
+  if (!nv12 && !p.picture_view) return {};
+  VV_TRY_LET(target, back_buffer_target(r));
   ID3D11DeviceContext* c = r.immediate.Get();
-  ID3D11RenderTargetView* t = target.Get();
-  c->OMSetRenderTargets(1, &t, nullptr);
   const D3D11_VIEWPORT viewport{rect.left, rect.top, rect.width, rect.height, 0, 1};
-  c->RSSetViewports(1, &viewport);
-  c->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-  c->IASetInputLayout(nullptr);
-  c->VSSetShader(p.vertex_shader.Get(), nullptr, 0);
-  c->PSSetShader(p.rgb_shader.Get(), nullptr, 0);
-  ID3D11ShaderResourceView* view = p.picture_view.Get();
-  c->PSSetShaderResources(0, 1, &view);
-  ID3D11SamplerState* sampler = choice == Sampler::Point ? p.point_sampler.Get() : p.linear_sampler.Get();
-  c->PSSetSamplers(0, 1, &sampler);
-  c->Draw(3, 0);
-  ID3D11ShaderResourceView* none = nullptr;
-  c->PSSetShaderResources(0, 1, &none);
-  c->OMSetRenderTargets(0, nullptr, nullptr);
+  if (nv12) {
+    // Linear sampling even one to one: at whole-pixel positions it hits the
+    // luma texels exactly and still smooths the half-size chroma.
+    draw_nv12(p, c, target->Get(), viewport);
+    return {};
+  }
+  ID3D11ShaderResourceView* views[1] = {p.picture_view.Get()};
+  one_pass(p, c, target->Get(), viewport, p.rgb_shader.Get(), views,
+           choice == Sampler::Point ? p.point_sampler.Get() : p.linear_sampler.Get());
   return {};
+}
+
+void convert_to_picture(VideoPipeline& p, ID3D11DeviceContext* context) {
+  if (!p.nv12_newest || !p.picture_target || !p.luma_view) return;
+  const D3D11_VIEWPORT viewport{0, 0, static_cast<float>(p.picture_width), static_cast<float>(p.picture_height), 0, 1};
+  draw_nv12(p, context, p.picture_target.Get(), viewport);
+  p.nv12_newest = false;
+}
+
+Status clear_around(const VideoPipeline& p, gfx::Renderer& r, DrawRect rect, std::uint32_t rgb) {
+  VV_TRY_LET(target, back_buffer_target(r));
+  const float colour[4] = {static_cast<float>((rgb >> 16) & 0xFF) / 255.0f, static_cast<float>((rgb >> 8) & 0xFF) / 255.0f,
+                           static_cast<float>(rgb & 0xFF) / 255.0f, 1.0f};
+  ComPtr<ID3D11DeviceContext1> c1;
+  if (!p.clear_rects || FAILED(r.immediate.As(&c1)) || !c1) {
+    // Without rectangles the whole target is cleared; the picture is drawn over it next.
+    r.immediate->ClearRenderTargetView(target->Get(), colour);
+    return {};
+  }
+  const std::vector<D3D11_RECT> bars = bars_around(rect, r.width, r.height);
+  if (!bars.empty()) c1->ClearView(target->Get(), colour, bars.data(), static_cast<UINT>(bars.size()));
+  return {};
+}
+
+std::vector<D3D11_RECT> bars_around(DrawRect rect, std::uint32_t width, std::uint32_t height) {
+  const auto w = static_cast<LONG>(width), h = static_cast<LONG>(height);
+  // A pixel belongs to the picture when its centre lies inside the rectangle.
+  const auto edge = [](float v, LONG limit) {
+    return static_cast<LONG>(std::clamp(std::ceil(v - 0.5f), 0.0f, static_cast<float>(limit)));
+  };
+  const LONG l = edge(rect.left, w), r = edge(rect.left + rect.width, w), t = edge(rect.top, h),
+             b = edge(rect.top + rect.height, h);
+  std::vector<D3D11_RECT> out;
+  if (w == 0 || h == 0) return out;
+  if (l >= r || t >= b) {
+    out.push_back({0, 0, w, h});
+    return out;
+  }
+  if (t > 0) out.push_back({0, 0, w, t});
+  if (b < h) out.push_back({0, b, w, h});
+  if (l > 0) out.push_back({0, t, l, b});
+  if (r < w) out.push_back({r, t, w, b});
+  return out;
 }
 
 // ---- tiles and read-back ----
@@ -234,6 +338,7 @@ bool copy_tile(VideoPipeline& p, ID3D11DeviceContext* context, std::uint32_t x, 
   if (x > p.picture_width || width > p.picture_width - x || y > p.picture_height || height > p.picture_height - y)
     return false;
   if (size / 4 / width < height) return false;
+  convert_to_picture(p, context);  // the tile lands on the picture shown now
   const D3D11_BOX box{x, y, 0, x + width, y + height, 1};
   context->UpdateSubresource(p.picture.Get(), 0, &box, bgra, width * 4, 0);
   return true;
@@ -246,6 +351,12 @@ std::optional<BgrxPicture> read_back_picture(ID3D11Texture2D* texture, ID3D11Dev
   BgrxPicture out{std::move(read->pixels), read->width, read->height};
   for (std::size_t i = 3; i < out.pixels.size(); i += 4) out.pixels[i] = 0;
   return out;
+}
+
+std::optional<BgrxPicture> read_back_picture(VideoPipeline& p, ID3D11Device* device, ID3D11DeviceContext* context) {
+  if (!p.picture) return std::nullopt;
+  convert_to_picture(p, context);
+  return read_back_picture(p.picture.Get(), device, context);
 }
 
 }  // namespace vv::remote

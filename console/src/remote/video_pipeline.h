@@ -1,8 +1,10 @@
 #pragma once
-// The customer's screen on the graphics card: one picture texture (BGRA, the
-// customer's screen size) written by decoded NV12 pictures, converted with
-// BT.709 limited-range shaders, and by tiles; drawn scaled into a window's back
-// buffer. All calls on the thread that owns the window, with its device.
+// The customer's screen on the graphics card. A decoded NV12 picture stays in
+// its two plane textures and is drawn straight into the window's back buffer
+// in one pass (BT.709 limited range); tiles go into a BGRA picture texture of
+// the customer's screen size, which the NV12 picture is converted into only
+// when a tile lands on it or the picture is read back. All calls on the thread
+// that owns the window, with its device.
 #include <windows.h>
 
 #include <d3d11.h>
@@ -38,6 +40,13 @@ struct VideoPipeline {
   ComPtr<ID3D11ShaderResourceView> chroma_view;
   std::uint64_t nv12_width = 0;
   std::uint64_t nv12_height = 0;
+  // The newest picture is the NV12 one; the BGRA texture is behind it.
+  bool nv12_newest = false;
+  // How far the screen reaches into the NV12 planes (x, y); beyond 1 is black.
+  ComPtr<ID3D11Buffer> nv12_reach;
+  float reach_x = 0, reach_y = 0;
+  // ClearView honours its rectangles on this device (checked once).
+  bool clear_rects = false;
   // The renderer's device generation it was made under.
   std::uint32_t device_generation = 0;
 };
@@ -65,17 +74,31 @@ Result<ComPtr<ID3D11SamplerState>> create_sampler(ID3D11Device* device, D3D11_FI
 // nothing; a failure keeps the old texture.
 Status resize_textures(VideoPipeline& p, ID3D11Device* device, ID3D11DeviceContext* context, std::uint32_t width,
                        std::uint32_t height);
-// Converts one decoded picture into the picture texture from its top-left corner.
+// Writes one decoded picture into the NV12 plane textures; it shows from the
+// screen's top-left corner, and what it does not cover is black.
 Status upload_frame(VideoPipeline& p, ID3D11Device* device, ID3D11DeviceContext* context,
                     const h264dec::Nv12Frame& frame);
-// Draws the picture texture into the renderer's back buffer over the rectangle;
-// the caller has ended its two-dimensional drawing and clears first.
+// Brings the BGRA picture texture up to the newest NV12 picture (one pass).
+void convert_to_picture(VideoPipeline& p, ID3D11DeviceContext* context);
+// Draws the newest picture into the renderer's back buffer over the
+// rectangle; the caller has ended its two-dimensional drawing. What lies
+// outside the rectangle is left as it is (see clear_around).
 Status draw_picture(VideoPipeline& p, gfx::Renderer& renderer, DrawRect rect, Sampler sampler);
+// A Direct3D clear of the back buffer outside the rectangle only: the bars
+// beside a picture that covers the rest. Where ClearView ignores rectangles
+// the whole back buffer is cleared instead, as one clear.
+Status clear_around(const VideoPipeline& p, gfx::Renderer& renderer, DrawRect rect, std::uint32_t rgb);
+// The parts of a width x height target outside the rectangle (a pixel is the
+// picture's when its centre lies inside it), at most four; the whole target
+// when the rectangle covers no pixel.
+std::vector<D3D11_RECT> bars_around(DrawRect rect, std::uint32_t width, std::uint32_t height);
 // A copy of the texture in memory; none on any failure.
 std::optional<BgrxPicture> read_back_picture(ID3D11Texture2D* texture, ID3D11Device* device,
                                              ID3D11DeviceContext* context);
+// A copy of the newest picture at the screen's size; none without one.
+std::optional<BgrxPicture> read_back_picture(VideoPipeline& p, ID3D11Device* device, ID3D11DeviceContext* context);
 // Copies a tile of 32-bit BGRA rows into the picture texture when it lies
-// wholly inside it; false otherwise.
+// wholly inside it (over the newest picture); false otherwise.
 bool copy_tile(VideoPipeline& p, ID3D11DeviceContext* context, std::uint32_t x, std::uint32_t y, std::uint32_t width,
                std::uint32_t height, const std::uint8_t* bgra, std::size_t size);
 // Drops the picture texture so nothing is drawn until the next size.

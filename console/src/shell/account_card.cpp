@@ -9,8 +9,8 @@
 #include "kit/palette.h"
 #include "kit/widget_draw.h"
 #include "kit/widgets.h"
-#include "shell/device_state.h"
-#include "shell/page_table.h"
+#include "present/device_state.h"
+#include "pages/page_table.h"
 
 namespace vv::shell {
 namespace {
@@ -94,7 +94,7 @@ AccountCard draw_account_card(kit::Ui& ui, const nlohmann::json& user, float lef
 
   const std::string name = account_shown_name(user);
   kit::fill_ellipse(r, L + 24 + 32, T + 24 + 32, 32, 32, kit::palette_slot(p, 11));
-  gfx::draw_text(r, initials(name), gfx::Rect{L + 24, T + 24, 64, 64}, gfx::TextStyle{22, 600, 0}, 0xFFFFFFFF,
+  gfx::draw_text(r, present::initials(name), gfx::Rect{L + 24, T + 24, 64, 64}, gfx::TextStyle{22, 600, 0}, 0xFFFFFFFF,
                  gfx::align_center);
   gfx::draw_text(r, name, gfx::Rect{L + 104, T + 22, W - 130, 28}, gfx::TextStyle{19, 600, 0}, p.text,
                  gfx::align_left);
@@ -106,7 +106,7 @@ AccountCard draw_account_card(kit::Ui& ui, const nlohmann::json& user, float lef
   float cx = L + 104;
   const nlohmann::json roles = user.is_object() && user.contains("roles") ? user["roles"] : nlohmann::json();
   std::size_t position = 0;
-  while (const std::optional<std::string> caption = next_role_caption(roles, position)) {
+  while (const std::optional<std::string> caption = pages::next_role_caption(roles, position)) {
     const gfx::Rect chip{cx, T + 76, gfx::measure_text_width(r, *caption, chip_text) + 22, 24};
     gfx::fill_rounded_rect(r, chip, 12, kit::palette_slot(p, 14));
     gfx::draw_text(r, *caption, chip, chip_text, kit::palette_slot(p, 13), gfx::align_center);

@@ -10,12 +10,12 @@
 #include "base/files.h"
 #include "base/utf.h"
 #include "kit/toasts.h"
-#include "shell/action_body.h"
-#include "shell/action_path.h"
+#include "pages/action_body.h"
+#include "pages/action_path.h"
 #include "shell/action_paths.h"
-#include "shell/page_layout.h"
-#include "shell/request_workers.h"
-#include "shell/value_text.h"
+#include "pages/page_layout.h"
+#include "pages/request_workers.h"
+#include "present/value_text.h"
 
 namespace vv::shell {
 namespace {
@@ -49,7 +49,7 @@ std::optional<DialogState> special_path(kit::Ui& ui, const DialogContext& ctx, c
 }
 
 api::ApiResult download_export(api::Client client, std::string path, std::wstring local) {
-  api::ApiResult got = download_to_file_thread(std::move(client), std::move(path), local);
+  api::ApiResult got = pages::download_to_file_thread(std::move(client), std::move(path), local);
   if (!got) return got;
   return json{{"saved", narrow(local)}};
 }
@@ -64,7 +64,7 @@ std::string export_file_name(std::string_view path, int year, int month, int day
   return std::string(path) + "-" + date + ".csv";
 }
 
-ActionCall action_call(const ActionDescriptor& a, std::string filled_path) {
+ActionCall action_call(const pages::ActionDescriptor& a, std::string filled_path) {
   ActionCall c;
   c.label = std::string(a.label);
   c.method = std::string(a.method);
@@ -73,14 +73,14 @@ ActionCall action_call(const ActionDescriptor& a, std::string filled_path) {
   c.success_text = std::string(a.success);
   c.destructive = a.flags.destructive;
   c.show_result = a.flags.show_result;
-  c.list_changes = lists_changes(a);
+  c.list_changes = pages::lists_changes(a);
   c.descriptor = &a;
   return c;
 }
 
 PickListsReply load_form_pick_lists(const api::Client& client, bool need_customers, bool need_devices,
                                     bool need_groups) {
-  FormPickLists lists;
+  pages::FormPickLists lists;
   if (need_customers) {
     api::ApiResult r = api::request(client, "GET", "/api/customers");
     if (!r) return std::move(r).error();
@@ -117,7 +117,7 @@ DialogState start_action_request(kit::Ui& ui, const DialogContext& ctx, ActionCa
     }
     std::wstring local = std::move(target).value();
     std::string path = action.path;
-    return running(ui, std::move(action), start_worker(ctx.window, [c = ctx.client, path, local]() mutable {
+    return running(ui, std::move(action), pages::start_worker(ctx.window, [c = ctx.client, path, local]() mutable {
                      return download_export(std::move(c), std::move(path), local);
                    }));
   }
@@ -130,23 +130,23 @@ DialogState start_action_request(kit::Ui& ui, const DialogContext& ctx, ActionCa
     return dialog::Idle{};
   }
   std::string method = action.method, path = action.path;
-  return running(ui, std::move(action), start_worker(ctx.window, [c = ctx.client, method, path, body]() mutable {
-                   return request_thread(std::move(c), std::move(method), std::move(path), std::move(body));
+  return running(ui, std::move(action), pages::start_worker(ctx.window, [c = ctx.client, method, path, body]() mutable {
+                   return pages::request_thread(std::move(c), std::move(method), std::move(path), std::move(body));
                  }));
 }
 
 std::optional<OpenDevice> run_requested_action(kit::Ui& ui, DialogQueue& slot, const DialogContext& ctx,
                                                const RequestedAction& pressed, const ActionPageContext& page) {
   if (!pressed.action) return std::nullopt;
-  const ActionDescriptor& a = *pressed.action;
+  const pages::ActionDescriptor& a = *pressed.action;
   // The server decides; the console does not send what the user may not do.
-  if (!action_permitted(a, api::current_user(ctx.client))) {
+  if (!pages::action_permitted(a, api::current_user(ctx.client))) {
     error_toast(ui, action_forbidden_text);
     return std::nullopt;
   }
   const json row = pressed.row ? *pressed.row : json();
   const json* row_ptr = pressed.row ? &*pressed.row : nullptr;
-  Result<std::string> filled = fill_action_path(a, page.device_id, row);
+  Result<std::string> filled = pages::fill_action_path(a, page.device_id, row);
   if (!filled) {
     error_toast(ui, filled.error().message);
     return std::nullopt;
@@ -166,10 +166,10 @@ std::optional<OpenDevice> run_requested_action(kit::Ui& ui, DialogQueue& slot, c
     }
     return OpenDevice{call.path, std::move(name)};
   }
-  if (has_visible_field(a)) {
-    const PickListNeeds needs = pick_list_needs(a);
+  if (pages::has_visible_field(a)) {
+    const pages::PickListNeeds needs = pages::pick_list_needs(a);
     dialog::ActionLoading loading{std::move(call), row, {}};
-    auto started = start_worker(ctx.window, [c = ctx.client, needs]() mutable {
+    auto started = pages::start_worker(ctx.window, [c = ctx.client, needs]() mutable {
       PickListsReply lists = load_form_pick_lists(c, needs.customers, needs.devices, needs.groups);
       c.reset();
       return lists;
@@ -182,12 +182,12 @@ std::optional<OpenDevice> run_requested_action(kit::Ui& ui, DialogQueue& slot, c
     offer_dialog_state(slot, std::move(loading));
     return std::nullopt;
   }
-  json body = build_action_body(a, nullptr, row_ptr).value_or(nullptr);
+  json body = pages::build_action_body(a, nullptr, row_ptr).value_or(nullptr);
   if (!call.confirm_text.empty()) {
     std::string title = call.label;
     // The device's summary name, an empty one included.
     if (a.path == "/api/devices/{dev}/commands/console.install" && page.device)
-      if (const std::optional<std::string> name = summary_name(*page.device)) title = "Namesti konzolo na " + *name;
+      if (const std::optional<std::string> name = present::summary_name(*page.device)) title = "Namesti konzolo na " + *name;
     kit::Dialog d = kit::dialog_confirm(std::move(title), call.confirm_text, call.label, call.destructive);
     offer_dialog_state(slot, dialog::ActionConfirm{std::move(call), std::move(body), row, std::move(d)});
     return std::nullopt;

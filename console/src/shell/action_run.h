@@ -36,7 +36,7 @@ std::optional<OpenDevice> run_requested_action(kit::Ui& ui, DialogQueue& slot, c
                                                const RequestedAction& pressed, const ActionPageContext& page);
 
 // The slot's view of a table action.
-ActionCall action_call(const ActionDescriptor& action, std::string filled_path);
+ActionCall action_call(const pages::ActionDescriptor& action, std::string filled_path);
 
 // The pick-list worker: customers, then devices, then groups, as the flags ask.
 PickListsReply load_form_pick_lists(const api::Client& client, bool need_customers, bool need_devices,

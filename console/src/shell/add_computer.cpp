@@ -3,8 +3,8 @@
 #include <array>
 
 #include "base/json_fields.h"
-#include "shell/action_form.h"
-#include "shell/value_text.h"
+#include "pages/action_form.h"
+#include "present/value_text.h"
 
 namespace vv::shell {
 namespace {
@@ -19,10 +19,10 @@ const std::string& answer(const std::vector<kit::DialogField>& fields, std::stri
 }
 
 kit::DialogField copy_field(std::string key, std::string label, std::string value) {
-  return new_form_field(kit::FieldKind::Copy, {}, key, label, std::move(value));
+  return pages::new_form_field(kit::FieldKind::Copy, {}, key, label, std::move(value));
 }
 
-struct InstallJob final : Job {
+struct InstallJob final : pages::Job {
   InstallJob(api::Client c, InstallLinkRequest r) : client(std::move(c)), request(std::move(r)) {}
   api::ApiResult run() override {
     api::ApiResult result = create_install_link_job(client, request);
@@ -37,15 +37,15 @@ struct InstallJob final : Job {
 
 kit::Dialog add_computer_dialog(std::span<const json> customers) {
   kit::ChoiceOptions people{{"", "(brez)"}};
-  const kit::ChoiceOptions listed = parse_pick_options(customers, "name");
+  const kit::ChoiceOptions listed = pages::parse_pick_options(customers, "name");
   people.insert(people.end(), listed.begin(), listed.end());
   static constexpr std::array<std::string_view, 4> validity = {"1 dan", "3 dni", "7 dni", "30 dni"};
   static constexpr std::array<std::string_view, 3> uses = {"1 računalnik", "do 5 računalnikov", "do 25 računalnikov"};
   std::vector<kit::DialogField> fields{
-      new_form_field(kit::FieldKind::Choice, std::move(people), "c", "Stranka", ""),
-      new_form_field(kit::FieldKind::Text, {}, "l", "Oznaka, da povezavo pozneje prepoznate", "Namestitev"),
-      new_form_field(kit::FieldKind::Choice, pick_options_from_strings(validity), "v", "Velja", "3 dni"),
-      new_form_field(kit::FieldKind::Choice, pick_options_from_strings(uses), "u", "Za koliko računalnikov",
+      pages::new_form_field(kit::FieldKind::Choice, std::move(people), "c", "Stranka", ""),
+      pages::new_form_field(kit::FieldKind::Text, {}, "l", "Oznaka, da povezavo pozneje prepoznate", "Namestitev"),
+      pages::new_form_field(kit::FieldKind::Choice, pages::pick_options_from_strings(validity), "v", "Velja", "3 dni"),
+      pages::new_form_field(kit::FieldKind::Choice, pages::pick_options_from_strings(uses), "u", "Za koliko računalnikov",
                      "1 računalnik"),
   };
   std::vector<kit::DialogStep> steps(2);
@@ -84,7 +84,7 @@ api::ApiResult create_install_link_job(const api::Client& client, const InstallL
   return api::request(client, "POST", "/api/enrollment-tokens", install_link_body(request));
 }
 
-JobBox make_install_link_job(api::Client client, const std::vector<kit::DialogField>& fields) {
+pages::JobBox make_install_link_job(api::Client client, const std::vector<kit::DialogField>& fields) {
   return std::make_unique<InstallJob>(std::move(client), install_link_request(fields));
 }
 
@@ -116,7 +116,7 @@ kit::Dialog show_api_key_result(const json& reply, bool copied) {
   const std::size_t count =
       key.is_object() && key.contains("permissions") && key["permissions"].is_array() ? key["permissions"].size() : 0;
   const json expires = key.is_object() && key.contains("expiresAt") ? key["expiresAt"] : json();
-  const std::string shown = display_text(expires);
+  const std::string shown = present::display_text(expires);
   const std::string validity = shown.empty() ? "nikoli ne poteče" : "velja do " + shown;
   const std::string note =
       copied ? "Skrivnost je že v odložišču: prilepite jo s Ctrl+V (npr. v »ZoDave.cmd key«)."

@@ -11,7 +11,7 @@
 
 #include "api/api.h"
 #include "kit/dialog.h"
-#include "shell/jobs.h"
+#include "pages/jobs.h"
 
 namespace vv::shell {
 
@@ -30,7 +30,7 @@ struct InstallLinkRequest {
 InstallLinkRequest install_link_request(const std::vector<kit::DialogField>& fields);
 nlohmann::json install_link_body(const InstallLinkRequest& request);
 api::ApiResult create_install_link_job(const api::Client& client, const InstallLinkRequest& request);
-JobBox make_install_link_job(api::Client client, const std::vector<kit::DialogField>& fields);
+pages::JobBox make_install_link_job(api::Client client, const std::vector<kit::DialogField>& fields);
 
 // "Pošljite stranki to povezavo": link, code and validity, each ready to copy.
 kit::Dialog enrollment_result_text(const nlohmann::json& reply);

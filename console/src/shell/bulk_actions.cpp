@@ -2,9 +2,9 @@
 
 #include <limits>
 
-#include "shell/action_body.h"
-#include "shell/action_form.h"
-#include "shell/page_layout.h"
+#include "pages/action_body.h"
+#include "pages/action_form.h"
+#include "pages/page_layout.h"
 
 namespace vv::shell {
 namespace {
@@ -50,14 +50,14 @@ std::optional<BulkFlow> choose_bulk_flow(std::vector<std::string> ids, std::vect
                                          const json& user) {
   kit::ChoiceOptions options;
   for (const BulkAction& a : bulk_action_labels) {
-    const ActionDescriptor check{.label = a.caption, .permission = a.permission};
-    if (action_permitted(check, user)) options.emplace_back(std::string(a.caption), std::string(a.caption));
+    const pages::ActionDescriptor check{.label = a.caption, .permission = a.permission};
+    if (pages::action_permitted(check, user)) options.emplace_back(std::string(a.caption), std::string(a.caption));
   }
   if (options.empty()) return std::nullopt;
   std::string first = options.front().first;
   BulkFlow flow;
   flow.dialog = kit::dialog_form(std::to_string(ids.size()) + " naprav(e)",
-                                 {new_form_field(kit::FieldKind::Choice, std::move(options), "a", "Dejanje",
+                                 {pages::new_form_field(kit::FieldKind::Choice, std::move(options), "a", "Dejanje",
                                                  first == "Dodaj oznake" ? "Dodaj oznake" : first)});
   flow.ids = std::move(ids);
   flow.names = std::move(names);
@@ -67,13 +67,13 @@ std::optional<BulkFlow> choose_bulk_flow(std::vector<std::string> ids, std::vect
 kit::Dialog bulk_values_dialog(std::string_view word, const kit::ChoiceOptions& customers) {
   if (word == "assignCustomer") {
     const std::string first = customers.empty() ? std::string() : customers.front().first;
-    return kit::dialog_form("Dodeli stranki", {new_form_field(kit::FieldKind::Choice, customers, "c", "Stranka", first)});
+    return kit::dialog_form("Dodeli stranki", {pages::new_form_field(kit::FieldKind::Choice, customers, "c", "Stranka", first)});
   }
   const std::string caption = word == "removeTags" ? "Odstrani oznake" : "Dodaj oznake";
-  return kit::dialog_form(caption, {new_form_field(kit::FieldKind::Text, {}, "t", "Oznake (ločene s presledkom)", "")});
+  return kit::dialog_form(caption, {pages::new_form_field(kit::FieldKind::Text, {}, "t", "Oznake (ločene s presledkom)", "")});
 }
 
-std::vector<std::string> bulk_tags(std::string_view text) { return split_words(text); }
+std::vector<std::string> bulk_tags(std::string_view text) { return pages::split_words(text); }
 
 json build_bulk_body(std::string_view word, const std::vector<std::string>& ids, std::string_view value) {
   json body{{"action", std::string(word)}, {"deviceIds", ids}};

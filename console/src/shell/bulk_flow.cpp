@@ -2,8 +2,8 @@
 #include "shell/bulk_flow.h"
 
 #include "kit/toasts.h"
-#include "shell/action_form.h"
-#include "shell/request_workers.h"
+#include "pages/action_form.h"
+#include "pages/request_workers.h"
 
 namespace vv::shell {
 namespace {
@@ -22,7 +22,7 @@ std::string_view caption_of(std::string_view word) {
 
 DialogState post(kit::Ui& ui, const DialogContext& ctx, json body) {
   dialog::BulkRunning running;
-  auto started = start_worker(ctx.window, [c = ctx.client, body = std::move(body)]() mutable {
+  auto started = pages::start_worker(ctx.window, [c = ctx.client, body = std::move(body)]() mutable {
     return post_bulk_action(std::move(c), std::move(body));
   });
   if (!started) {
@@ -74,7 +74,7 @@ DialogState advance_bulk_flow(kit::Ui& ui, const DialogContext& ctx, dialog::Bul
           return bulk;
         }
         if (a.word == "assignCustomer") {
-          auto started = start_worker(ctx.window, [c = ctx.client]() mutable { return fetch_customers_thread(std::move(c)); });
+          auto started = pages::start_worker(ctx.window, [c = ctx.client]() mutable { return pages::fetch_customers_thread(std::move(c)); });
           if (!started) {
             kit::toast(ui, kit::ToastKind::Error, started.error().message);
             return dialog::Idle{};
@@ -99,7 +99,7 @@ DialogState advance_bulk_flow(kit::Ui& ui, const DialogContext& ctx, dialog::Bul
       }
       std::vector<json> customers;
       if (reply->value().is_array()) customers.assign(reply->value().begin(), reply->value().end());
-      const kit::ChoiceOptions options = parse_pick_options(customers, "name");
+      const kit::ChoiceOptions options = pages::parse_pick_options(customers, "name");
       if (options.empty())
         return dialog::Message{kit::dialog_message("Dodeli stranki",
                                                    "Za dodelitev stranke potrebujete pravico za ogled strank.")};

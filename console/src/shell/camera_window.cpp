@@ -8,7 +8,7 @@
 #include "base/files.h"
 #include "base/utf.h"
 #include "settings/settings.h"
-#include "shell/process_launcher.h"
+#include "pages/process_launcher.h"
 
 namespace vv::shell {
 namespace {
@@ -171,10 +171,10 @@ void open_outside(std::string& message, const std::string& url) {
   const std::wstring wide = widen(url);
   for (const wchar_t* edge : edge_locations) {
     if (!files::exists(edge)) continue;
-    if (launch_program(edge, {L"--app=" + wide, L"--window-size=1400,880"})) return;
+    if (pages::launch_program(edge, {L"--app=" + wide, L"--window-size=1400,880"})) return;
     break;
   }
-  if (!open_with_default_program(wide)) message = "Odpiranje Tessol ni uspelo. Preverite privzeti brskalnik.";
+  if (!pages::open_with_default_program(wide)) message = "Odpiranje Tessol ni uspelo. Preverite privzeti brskalnik.";
 }
 
 }  // namespace

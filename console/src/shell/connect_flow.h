@@ -11,7 +11,7 @@
 #include "base/result.h"
 #include "kit/ui.h"
 #include "shell/fleet_requests.h"
-#include "shell/reply_slot.h"
+#include "pages/reply_slot.h"
 
 namespace vv::shell {
 
@@ -19,7 +19,7 @@ struct ShellState;
 
 // The connect worker and the session opener; tests replace both.
 struct ConnectSeams {
-  std::function<Status(ApiSlot& slot, const std::string& device_id)> start;  // empty: remote::connect_request_thread
+  std::function<Status(pages::ApiSlot& slot, const std::string& device_id)> start;  // empty: remote::connect_request_thread
   // empty: remote::open_session_window with the settings' quality and fps and the sign-in generation
   std::function<void(nlohmann::json description, const std::string& name, const std::string& id)> open;
 };

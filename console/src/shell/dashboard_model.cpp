@@ -8,8 +8,8 @@
 #include "base/json_fields.h"
 #include "base/unicode_case.h"
 #include "base/utf.h"
-#include "shell/device_records.h"
-#include "shell/time_text.h"
+#include "records/device_records.h"
+#include "present/time_text.h"
 
 namespace vv::shell {
 namespace {
@@ -61,24 +61,24 @@ void device_triage(const json& r, std::int64_t now, std::vector<TriageRow>& out)
   const std::string name = device_name(r);
   const std::string customer = json_field_text(r, "customerName");
   const std::string label = customer.empty() ? name : name + " (" + customer + ")";
-  if (device_flag(r, "isDisabled")) {
+  if (records::device_flag(r, "isDisabled")) {
     if (awaiting_approval(r))
       out.push_back({label + ": čaka odobritev", "Nov računalnik; dokler ga ne odobrite, se nanj ni mogoče povezati", id,
                      label, TriageAction::Decide, 2});
     return;
   }
-  if (!device_online(r)) {
-    if (const auto seen = parse_rfc3339(json_field_text(r, "lastSeenAt"))) {
+  if (!records::device_online(r)) {
+    if (const auto seen = present::parse_rfc3339(json_field_text(r, "lastSeenAt"))) {
       const std::int64_t away = now - *seen;
       if (away > offline_row_after_s)
         out.push_back({label + ": brez povezave", "Nazadnje na zvezi pred " + std::to_string(away / 86'400) + " dnevi",
                        id, label, TriageAction::OpenDevice, away < offline_level2_from_s ? 1 : 2});
     }
   }
-  if (device_flag(r, "pendingReboot"))
+  if (records::device_flag(r, "pendingReboot"))
     out.push_back({label + ": čaka ponovni zagon", "Posodobitve se dokončajo po ponovnem zagonu (na strani naprave)", id,
                    label, TriageAction::OpenDevice, 0});
-  if (const auto disk = device_number(r, "diskPercent"); disk && *disk >= 90)
+  if (const auto disk = records::device_number(r, "diskPercent"); disk && *disk >= 90)
     out.push_back({label + ": disk skoraj poln", "Zasedeno " + std::to_string(std::llround(*disk)) + " %", id, label,
                    TriageAction::OpenDevice, *disk >= 97 ? 3 : 2});
 }

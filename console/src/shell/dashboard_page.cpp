@@ -8,11 +8,11 @@
 #include "base/json_fields.h"
 #include "base/utf.h"
 #include "gfx/text.h"
-#include "shell/device_state.h"
+#include "present/device_state.h"
 #include "shell/fleet_draw.h"
 #include "shell/fleet_pages.h"
-#include "shell/time_text.h"
-#include "shell/value_text.h"
+#include "present/time_text.h"
+#include "present/value_text.h"
 
 namespace vv::shell {
 namespace {
@@ -175,7 +175,7 @@ void draw_dashboard(kit::Ui& ui, DashboardView& view, const DashboardSummary& su
     for (std::size_t i : unhealthy) {
       const json& d = recent[i];
       const std::string health = json_field_text(d, "health");
-      gfx::fill_dot(r, lx + 26, row_y + 12, state_colour(p, health));
+      gfx::fill_dot(r, lx + 26, row_y + 12, present::state_colour(p, health));
       gfx::draw_text(r, name_and_customer(d), {lx + 40, row_y, col_w * 0.55f, 24}, row_title, p.text, gfx::align_left);
       const std::string right_text =
           std::string(health == "Critical" ? "Kritično stanje" : "Opozorilo") + " · zdravje " + health_score_text(d);
@@ -204,14 +204,14 @@ void draw_dashboard(kit::Ui& ui, DashboardView& view, const DashboardSummary& su
     gfx::draw_text(r, "Strežnik", {lx + 20, start + 14, col_w - 40, 24}, card_heading, p.text, gfx::align_left);
     for (std::size_t i = 0; i < components.size(); ++i) {
       const json& c = components[i];
-      gfx::fill_dot(r, lx + 26, row_y + 9, state_colour(p, json_field_text(c, "status")));
+      gfx::fill_dot(r, lx + 26, row_y + 9, present::state_colour(p, json_field_text(c, "status")));
       gfx::draw_text(r, component_caption(c), {lx + 40, row_y, 190, 18}, row_title, p.text, gfx::align_left);
       gfx::draw_paragraph(r, json_field_text(c, "detail"), lx + 234, row_y, std::max(col_w - 254, 40.0f), small_text,
                           p.text_muted, 0);
       row_y += heights[i];
     }
     std::string started;
-    if (health) started = local_time_text(json_field_text(*health, "startedAt"), false).value_or("");
+    if (health) started = present::local_time_text(json_field_text(*health, "startedAt"), false).value_or("");
     gfx::draw_text(r,
                    "Različica strežnika " + (health ? json_field_text(*health, "serverVersion") : std::string()) +
                        " · teče od " + started,
@@ -231,7 +231,7 @@ void draw_dashboard(kit::Ui& ui, DashboardView& view, const DashboardSummary& su
       gfx::fill_dot(r, lx + 26, ly + 58, failed ? p.danger : p.success);
       const json status_value = backup->contains("status") ? (*backup)["status"] : json();
       const json started = backup->contains("startedAt") ? (*backup)["startedAt"] : json();
-      gfx::draw_text(r, display_text(status_value) + " · " + relative_time_text(started),
+      gfx::draw_text(r, present::display_text(status_value) + " · " + present::relative_time_text(started),
                      {lx + 40, ly + 46, col_w - 60, 24}, gfx::TextStyle{13, 400, 0}, p.text, gfx::align_left);
     } else {
       gfx::draw_text(r, "Varnostna kopija še ni bila narejena.", {lx + 20, ly + 46, col_w - 40, 24}, small_text,
@@ -266,11 +266,11 @@ void draw_dashboard(kit::Ui& ui, DashboardView& view, const DashboardSummary& su
                    gfx::align_left);
     float row_y = ry + 52;
     for (const json& d : recent) {
-      gfx::fill_dot(r, rx + 26, row_y + 12, state_colour(p, json_field_text(d, "state")));
+      gfx::fill_dot(r, rx + 26, row_y + 12, present::state_colour(p, json_field_text(d, "state")));
       gfx::draw_text(r, name_and_customer(d), {rx + 40, row_y, col_w * 0.6f - 20, 24}, row_title, p.text,
                      gfx::align_left);
       const json seen = d.is_object() && d.contains("lastSeenAt") ? d["lastSeenAt"] : json();
-      gfx::draw_text(r, relative_time_text(seen), {rx + col_w * 0.6f, row_y, col_w * 0.4f - 20, 24}, detail_text,
+      gfx::draw_text(r, present::relative_time_text(seen), {rx + col_w * 0.6f, row_y, col_w * 0.4f - 20, 24}, detail_text,
                      p.text_muted, gfx::align_right);
       row_y += 28;
     }

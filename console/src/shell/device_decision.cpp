@@ -1,12 +1,12 @@
 #include "shell/device_decision.h"
 
 #include "shell/realtime_events.h"
-#include "shell/request_workers.h"
+#include "pages/request_workers.h"
 
 namespace vv::shell {
 namespace {
 
-struct DecideJob final : Job {
+struct DecideJob final : pages::Job {
   api::Client client;
   std::string device_id;
   bool reject = false;
@@ -16,17 +16,17 @@ struct DecideJob final : Job {
 }  // namespace
 
 api::ApiResult decide_new_device_job(const api::Client& client, const std::string& device_id, bool reject) {
-  const Result<std::string> path = id_path(reject ? "/api/devices/{id}/revoke" : "/api/devices/{id}/enable", device_id);
+  const Result<std::string> path = pages::id_path(reject ? "/api/devices/{id}/revoke" : "/api/devices/{id}/enable", device_id);
   if (!path) return path.error();
   api::ApiResult first = api::request(client, "POST", path.value());
   if (!first || !reject) return first;
-  const Result<std::string> device = id_path("/api/devices/{id}", device_id);
+  const Result<std::string> device = pages::id_path("/api/devices/{id}", device_id);
   if (!device) return device.error();
   return api::request(client, "DELETE", device.value());
 }
 
 JobMaker make_decide_new_device_job(api::Client client, std::string device_id, bool reject) {
-  return [client = std::move(client), device_id = std::move(device_id), reject](const kit::Dialog&) -> JobBox {
+  return [client = std::move(client), device_id = std::move(device_id), reject](const kit::Dialog&) -> pages::JobBox {
     auto job = std::make_unique<DecideJob>();
     job->client = client;
     job->device_id = device_id;

@@ -5,8 +5,8 @@
 
 #include "kit/toasts.h"
 #include "log/log.h"
-#include "shell/device_records.h"
-#include "shell/request_workers.h"
+#include "records/device_records.h"
+#include "pages/request_workers.h"
 
 namespace vv::shell {
 
@@ -27,11 +27,11 @@ DeviceListReply fetch_device_list(api::Client client, ActiveSessions active_sess
   api::ApiResult list = api::request(client, "GET", "/api/devices?page=1&pageSize=1000");
   client.reset();
   if (!list) return std::move(list).error();
-  return device_list_rows(list.value());
+  return records::device_list_rows(list.value());
 }
 
 api::ApiResult set_device_favorite(api::Client client, std::string id, bool favourite_now) {
-  const Result<std::string> path = id_path("/api/devices/{id}/favorite", id);
+  const Result<std::string> path = pages::id_path("/api/devices/{id}/favorite", id);
   if (!path) return path.error();
   const api::ApiResult reply = api::request(client, favourite_now ? "DELETE" : "PUT", path.value());
   if (!reply) return reply;
@@ -40,7 +40,7 @@ api::ApiResult set_device_favorite(api::Client client, std::string id, bool favo
 
 Status start_device_list_fetch(DeviceListState& list, HWND window, const api::Client& client) {
   if (list.loaded || list.list_reply.busy()) return {};
-  return start_into(list.list_reply, window, [client, sessions = list.active_sessions]() mutable {
+  return pages::start_into(list.list_reply, window, [client, sessions = list.active_sessions]() mutable {
     return fetch_device_list(std::move(client), std::move(sessions));
   });
 }
@@ -72,8 +72,8 @@ std::optional<std::string> take_device_list_reply(DeviceListState& list, ListTak
   list.error_text.clear();
   // A device that is no longer listed is no longer selected.
   std::set<std::string> still;
-  for (const DeviceRecord& r : list.rows) {
-    const std::string id = device_text(r, "id");
+  for (const records::DeviceRecord& r : list.rows) {
+    const std::string id = records::device_text(r, "id");
     if (list.selected_ids.count(id)) still.insert(id);
   }
   list.selected_ids = std::move(still);

@@ -6,10 +6,10 @@
 #include "gfx/text.h"
 #include "kit/colour_math.h"
 #include "kit/table.h"
-#include "shell/device_state.h"
+#include "present/device_state.h"
 #include "shell/fleet_draw.h"
 #include "shell/fleet_pages.h"
-#include "shell/time_text.h"
+#include "present/time_text.h"
 
 namespace vv::shell {
 namespace {
@@ -37,10 +37,10 @@ struct RowPainter {
 };
 
 void RowPainter::draw_device_row(kit::Ui& ui, std::size_t row, std::size_t col, const gfx::Rect& c) {
-  const DeviceRecord& rec = list.rows[visible[row]];
+  const records::DeviceRecord& rec = list.rows[visible[row]];
   gfx::Renderer& r = ui.renderer;
   const kit::Palette& p = ui.palette;
-  const std::string id = device_text(rec, "id");
+  const std::string id = records::device_text(rec, "id");
   const std::size_t last = 9 + technical;
   const gfx::Rect line{c.x, c.y, c.w, c.h};
   if (col == 0) {
@@ -53,40 +53,40 @@ void RowPainter::draw_device_row(kit::Ui& ui, std::size_t row, std::size_t col, 
     }
   } else if (col == 1) {
     gfx::draw_text(r, "★", {c.x + 3, c.y, 26, c.h}, gfx::TextStyle{15, 400, 0},
-                   device_flag(rec, "isFavorite") ? p.warning : p.border, gfx::align_center);
+                   records::device_flag(rec, "isFavorite") ? p.warning : p.border, gfx::align_center);
   } else if (col == 2) {
-    gfx::fill_dot(r, c.x + 4, c.y + c.h / 2, state_colour(p, device_text(rec, "state")));
-    gfx::draw_text(r, device_text(rec, "displayName"), {c.x + 16, c.y, c.w - 16, c.h}, gfx::TextStyle{13, 600, 0},
+    gfx::fill_dot(r, c.x + 4, c.y + c.h / 2, present::state_colour(p, records::device_text(rec, "state")));
+    gfx::draw_text(r, records::device_text(rec, "displayName"), {c.x + 16, c.y, c.w - 16, c.h}, gfx::TextStyle{13, 600, 0},
                    p.text, gfx::align_left);
   } else if (col == 3) {
-    const std::string caption = device_state_caption(device_text(rec, "state"), device_text(rec, "offlineReason"));
+    const std::string caption = present::device_state_caption(records::device_text(rec, "state"), records::device_text(rec, "offlineReason"));
     const float w = std::min(gfx::measure_text_width(r, caption, cell_text) + 2, c.w);
     gfx::draw_text(r, caption, {c.x, c.y, w, c.h}, cell_text, p.text, gfx::align_left);
-    gfx::draw_text(r, presence_line(rec), {c.x + w + 8, c.y, std::max(c.w - w - 8, 0.0f), c.h}, cell_text,
+    gfx::draw_text(r, present::presence_line(rec), {c.x + w + 8, c.y, std::max(c.w - w - 8, 0.0f), c.h}, cell_text,
                    p.text_muted, gfx::align_left);
   } else if (col == 4) {
-    gfx::draw_text(r, device_text(rec, "customerName"), line, cell_text, p.text, gfx::align_left);
+    gfx::draw_text(r, records::device_text(rec, "customerName"), line, cell_text, p.text, gfx::align_left);
   } else if (col == 5) {
-    gfx::draw_text(r, device_text(rec, "companyName"), line, cell_text, p.text, gfx::align_left);
+    gfx::draw_text(r, records::device_text(rec, "companyName"), line, cell_text, p.text, gfx::align_left);
   } else if (col == 6) {
-    gfx::draw_text(r, network_line(rec), line, gfx::TextStyle{13, 400, 3}, p.text_muted, gfx::align_left);
+    gfx::draw_text(r, present::network_line(rec), line, gfx::TextStyle{13, 400, 3}, p.text_muted, gfx::align_left);
   } else if (col == 7) {
-    gfx::fill_dot(r, c.x + 4, c.y + c.h / 2, state_colour(p, device_text(rec, "health")));
+    gfx::fill_dot(r, c.x + 4, c.y + c.h / 2, present::state_colour(p, records::device_text(rec, "health")));
     gfx::draw_text(r, health_score_text(rec), {c.x + 14, c.y, c.w - 14, c.h}, cell_text, p.text, gfx::align_left);
   } else if (col == 8) {
     const nlohmann::json seen = rec.is_object() && rec.contains("lastSeenAt") ? rec["lastSeenAt"] : nlohmann::json();
-    gfx::draw_text(r, relative_time_text(seen), line, cell_text, p.text, gfx::align_left);
+    gfx::draw_text(r, present::relative_time_text(seen), line, cell_text, p.text, gfx::align_left);
   } else if (col < last) {
     static constexpr std::string_view keys[7] = {"osName",     "architecture", "agentVersion", "cpuPercent",
                                                  "ramPercent", "primaryMac",   "id"};
     const std::size_t k = col - 9;
-    const std::string text = k == 3 || k == 4 ? lookup_device_field(rec, keys[k]) : device_text(rec, keys[k]);
+    const std::string text = k == 3 || k == 4 ? records::lookup_device_field(rec, keys[k]) : records::device_text(rec, keys[k]);
     const std::uint8_t family = k == 2 || k == 5 || k == 6 ? 3 : 0;
     gfx::draw_text(r, text, line, gfx::TextStyle{k == 6 ? 12.0f : 13.0f, 400, family}, p.text_muted, gfx::align_left);
   } else if (col == last) {
     if (styled_button(ui, "dev.conn." + id, {c.x - 3, c.y + 12, 52, 20}, "Poveži", kit::ButtonStyle::Primary,
                       gfx::TextStyle{12.5f, 600, 0}, true))
-      connect = ConnectRequest{id, device_text(rec, "displayName")};
+      connect = ConnectRequest{id, records::device_text(rec, "displayName")};
   }
 }
 
@@ -234,12 +234,12 @@ void draw_device_list(kit::Ui& ui, DeviceListState& list, const api::Client& cli
     // Fewer selected ids than visible rows cannot cover them all: no walk over the rows then.
     bool all = !shown.empty() && list.selected_ids.size() >= shown.size();
     for (std::size_t k = 0; all && k < shown.size(); ++k)
-      all = list.selected_ids.count(device_text(list.rows[shown[k]], "id")) > 0;
+      all = list.selected_ids.count(records::device_text(list.rows[shown[k]], "id")) > 0;
     const bool was = all;
     kit::checkbox(ui, "dev.all", sx + fav_w + tech_w, switch_y, "Izberi vse", all);
     if (all != was) {
       for (std::size_t i : shown) {
-        const std::string id = device_text(list.rows[i], "id");
+        const std::string id = records::device_text(list.rows[i], "id");
         if (all) list.selected_ids.insert(id);
         else list.selected_ids.erase(id);
       }
@@ -277,12 +277,12 @@ void draw_device_list(kit::Ui& ui, DeviceListState& list, const api::Client& cli
                  device_columns(list.technical_columns), shown.size(), kit::CellPainter(painter));
   list.current_row_id.reset();
   if (list.table_state.selected && *list.table_state.selected < shown.size()) {
-    const DeviceRecord& rec = list.rows[shown[*list.table_state.selected]];
+    const records::DeviceRecord& rec = list.rows[shown[*list.table_state.selected]];
     if (rec.is_object() && rec.contains("id") && rec["id"].is_string()) list.current_row_id = rec["id"].get<std::string>();
   }
   if (opened && *opened < shown.size()) {
-    const DeviceRecord& rec = list.rows[shown[*opened]];
-    open = OpenDeviceRequest{device_text(rec, "id"), device_text(rec, "displayName"), false};
+    const records::DeviceRecord& rec = list.rows[shown[*opened]];
+    open = OpenDeviceRequest{records::device_text(rec, "id"), records::device_text(rec, "displayName"), false};
   }
   if (painter.connect) connect = std::move(painter.connect);
   // 15. the customer menu
@@ -301,7 +301,7 @@ void draw_device_list(kit::Ui& ui, DeviceListState& list, const api::Client& cli
   // 16. KX_TEST_CONNECT
   if (list.test_connect && !list.test_connect_spent && list.loaded && !list.rows.empty()) {
     if (const auto row = test_connect_row(list.rows, *list.test_connect)) {
-      connect = ConnectRequest{device_text(list.rows[*row], "id"), device_text(list.rows[*row], "displayName")};
+      connect = ConnectRequest{records::device_text(list.rows[*row], "id"), records::device_text(list.rows[*row], "displayName")};
       list.test_connect_spent = true;
     }
   }

@@ -4,16 +4,16 @@
 #include "device/page_state.h"
 #include "kit/toasts.h"
 #include "settings/settings.h"
-#include "shell/device_records.h"
-#include "shell/page_table.h"
-#include "shell/request_workers.h"
+#include "records/device_records.h"
+#include "pages/page_table.h"
+#include "pages/request_workers.h"
 
 namespace vv::shell {
 
 const nlohmann::json* find_device_row(const DeviceRows& rows, std::string_view name) {
   if (rows.empty()) return nullptr;
   for (const nlohmann::json& row : rows)
-    if (equal_ascii_case(device_text(row, "displayName"), name)) return &row;
+    if (equal_ascii_case(records::device_text(row, "displayName"), name)) return &row;
   return &rows.front();
 }
 
@@ -26,9 +26,9 @@ namespace {
 
 // A new slot drops the receiver of an earlier fetch, so only the latest record lands.
 void fetch_device_record(ShellState& s, const std::string& id) {
-  s.device_details_reply = ApiSlot{};
-  const Status started = start_into(s.device_details_reply, s.window, [client = s.client, id]() mutable {
-    return fetch_device_thread(std::move(client), std::move(id));
+  s.device_details_reply = pages::ApiSlot{};
+  const Status started = pages::start_into(s.device_details_reply, s.window, [client = s.client, id]() mutable {
+    return pages::fetch_device_thread(std::move(client), std::move(id));
   });
   if (!started) s.pending_error = started.error().message;
 }
@@ -36,7 +36,7 @@ void fetch_device_record(ShellState& s, const std::string& id) {
 }  // namespace
 
 void open_device_page(ShellState& s, const OpenDeviceRequest& request) {
-  const PageDescriptor* page = find_page("device");
+  const pages::PageDescriptor* page = pages::find_page("device");
   if (!page) return;
   device::DevicePageState state = device::new_device_page_state(*page);
   state.device_id = request.id;
@@ -65,7 +65,7 @@ void take_device_record(ShellState& s, kit::Ui& ui) {
   // A renamed device shows its new name.
   const nlohmann::json& summary = s.device_record->is_object() ? s.device_record->value("summary", nlohmann::json())
                                                                  : nlohmann::json();
-  const std::string name = device_text(summary, "displayName");
+  const std::string name = records::device_text(summary, "displayName");
   if (s.device_page && s.device_page->device_id && !name.empty()) s.device_page->device_title = name;
 }
 

@@ -7,18 +7,18 @@
 #include "kit/toasts.h"
 #include "kit/widgets.h"
 #include "log/log.h"
-#include "shell/action_body.h"
+#include "pages/action_body.h"
 #include "shell/action_paths.h"
-#include "shell/action_form.h"
+#include "pages/action_form.h"
 #include "shell/action_run.h"
 #include "shell/add_computer.h"
 #include "shell/bulk_flow.h"
 #include "shell/offer_dialog.h"
 #include "shell/periphery_flows.h"
 #include "shell/quick_scan.h"
-#include "shell/request_workers.h"
-#include "shell/result_dialog.h"
-#include "shell/value_text.h"
+#include "pages/request_workers.h"
+#include "present/result_dialog.h"
+#include "present/value_text.h"
 
 namespace vv::shell {
 namespace {
@@ -36,13 +36,13 @@ DialogState failed(kit::Ui& ui, const Error& error) {
   return Idle{};
 }
 
-Status start_join(const DialogContext& ctx, ReplySlot<JoinReply>& slot, const std::string& device_id) {
+Status start_join(const DialogContext& ctx, pages::ReplySlot<JoinReply>& slot, const std::string& device_id) {
   if (ctx.start_join) return ctx.start_join(slot, device_id);
   SharedChannel<JoinReply> channel = make_channel<JoinReply>();
   const Status started = start_detached("", [channel, client = ctx.client, id = device_id, w = ctx.window]() mutable {
     request_join_session(std::move(client), std::move(id), std::move(channel), w);
   });
-  if (!started) return make_error(worker_start_failed_text);
+  if (!started) return make_error(pages::worker_start_failed_text);
   slot.channel = std::move(channel);
   return {};
 }
@@ -89,7 +89,7 @@ DialogState action_outcome(kit::Ui& ui, const DialogContext& ctx, const ActionCa
   if (value.is_object() && value.contains("secret") && value["secret"].is_string() && value.contains("key") &&
       value["key"].is_object())
     return api_key_result(ctx, value);
-  if (action.show_result) return Message{action_result_text(action.label, value)};
+  if (action.show_result) return Message{present::action_result_text(action.label, value)};
   kit::toast(ui, kit::ToastKind::Success, action.success_text.empty() ? "Narejeno." : action.success_text);
   return Idle{};
 }
@@ -141,28 +141,28 @@ DialogState step(kit::Ui& ui, const DialogContext& ctx, DialogEffects& fx, Dialo
             return Idle{};
           }
           if (!d.action.descriptor) return Idle{};
-          kit::Dialog form = open_action_form(*d.action.descriptor, d.row.is_null() ? nullptr : &d.row,
+          kit::Dialog form = pages::open_action_form(*d.action.descriptor, d.row.is_null() ? nullptr : &d.row,
                                               lists->value().customers, lists->value().entries);
           return ActionForm{std::move(d.action), std::move(d.row), std::move(form)};
         } else if constexpr (std::is_same_v<T, ActionForm>) {
           const kit::DialogOutcome outcome = run(ui, ctx, d.form);
           if (outcome == kit::dialog_open) return std::move(d);
           if (outcome != kit::dialog_confirmed || !d.action.descriptor) return Idle{};
-          const ActionDescriptor& desc = *d.action.descriptor;
+          const pages::ActionDescriptor& desc = *d.action.descriptor;
           // A number that is no number keeps the form open with its error.
-          if (std::optional<std::string> error = form_input_error(desc, d.form.fields)) {
+          if (std::optional<std::string> error = pages::form_input_error(desc, d.form.fields)) {
             d.form.status = std::move(*error);
             return std::move(d);
           }
           const nlohmann::json* row = d.row.is_null() ? nullptr : &d.row;
-          nlohmann::json body = build_action_body(desc, &d.form.fields, row).value_or(nullptr);
+          nlohmann::json body = pages::build_action_body(desc, &d.form.fields, row).value_or(nullptr);
           if (d.action.list_changes) {
-            const std::vector<std::string> changes = summarize_edit_changes(d.form.fields, row);
+            const std::vector<std::string> changes = pages::summarize_edit_changes(d.form.fields, row);
             if (changes.empty()) {
               kit::toast(ui, kit::ToastKind::Success, "Nič ni spremenjeno.");
               return Idle{};
             }
-            std::string text = "Tako bo po shranjevanju (" + record_name(d.row).value_or("") + "):\n\n";
+            std::string text = "Tako bo po shranjevanju (" + present::record_name(d.row).value_or("") + "):\n\n";
             for (std::size_t i = 0; i < changes.size(); ++i) text += (i ? "\n" : "") + changes[i];
             kit::Dialog confirm = kit::dialog_confirm("Ste prepričani?", std::move(text), "Da, shrani", false);
             return ActionConfirm{std::move(d.action), std::move(body), std::move(d.row), std::move(confirm)};
@@ -225,11 +225,11 @@ DialogState step(kit::Ui& ui, const DialogContext& ctx, DialogEffects& fx, Dialo
           const kit::DialogOutcome outcome = run(ui, ctx, d.dialog);
           if (outcome == kit::dialog_open) return std::move(d);
           if (outcome != kit::dialog_confirmed || !d.maker) return Idle{};
-          JobBox job = d.maker(d.dialog);
+          pages::JobBox job = d.maker(d.dialog);
           d.maker = nullptr;
           if (!job) return Idle{};
           JobRunning running{std::move(d.kind), {}};
-          const Status started = start_into(running.reply, ctx.window, [job = std::shared_ptr<Job>(std::move(job))]() mutable {
+          const Status started = pages::start_into(running.reply, ctx.window, [job = std::shared_ptr<pages::Job>(std::move(job))]() mutable {
             api::ApiResult result = job->run();
             job.reset();
             return result;
@@ -287,9 +287,9 @@ DialogState step(kit::Ui& ui, const DialogContext& ctx, DialogEffects& fx, Dialo
           const bool allow = outcome == kit::dialog_confirmed;
           log::event(std::string("join answer ") + (allow ? "true" : "false"));
           Sending sending{};
-          const Status started = start_into(sending.reply, ctx.window,
+          const Status started = pages::start_into(sending.reply, ctx.window,
                                             [client = ctx.client, id = std::move(d.request_id), allow]() mutable {
-                                              return answer_join_request_thread(std::move(client), std::move(id), allow);
+                                              return pages::answer_join_request_thread(std::move(client), std::move(id), allow);
                                             });
           if (!started) {
             error_toast(ui, started.error().message);
@@ -331,8 +331,8 @@ void start_action(kit::Ui& ui, DialogQueue& slot, const DialogContext& ctx, Acti
 
 void start_add_computer(kit::Ui& ui, DialogQueue& slot, const DialogContext& ctx) {
   AddComputerLoading loading;
-  const Status started = start_into(loading.customers, ctx.window,
-                                    [client = ctx.client]() mutable { return fetch_customers_thread(std::move(client)); });
+  const Status started = pages::start_into(loading.customers, ctx.window,
+                                    [client = ctx.client]() mutable { return pages::fetch_customers_thread(std::move(client)); });
   if (!started) {
     error_toast(ui, started.error().message);
     return;
@@ -345,8 +345,8 @@ void take_network_request(kit::Ui& ui, DialogQueue& slot, const DialogContext& c
   if (!request || !is_idle(slot.current) || !slot.waiting.empty()) return;
   request.reset();
   LoadingDevices loading;
-  const Status started = start_into(loading.reply, ctx.window,
-                                    [client = ctx.client]() mutable { return fetch_all_devices_thread(std::move(client)); });
+  const Status started = pages::start_into(loading.reply, ctx.window,
+                                    [client = ctx.client]() mutable { return pages::fetch_all_devices_thread(std::move(client)); });
   if (!started) {
     error_toast(ui, started.error().message);
     return;

@@ -15,12 +15,12 @@
 #include "api/api.h"
 #include "base/file.h"
 #include "kit/dialog.h"
-#include "shell/action_form.h"
+#include "pages/action_form.h"
 #include "shell/bulk_actions.h"
-#include "shell/jobs.h"
+#include "pages/jobs.h"
 #include "shell/join_request.h"
-#include "shell/page_table.h"
-#include "shell/reply_slot.h"
+#include "pages/page_table.h"
+#include "pages/reply_slot.h"
 
 namespace vv::shell {
 
@@ -35,13 +35,13 @@ struct ActionCall {
   bool destructive = false;
   bool show_result = false;   // the reply in a result dialog instead of a toast
   bool list_changes = false;  // an edit form: "Ste prepričani?" with its changes (lists_changes)
-  const ActionDescriptor* descriptor = nullptr;  // the table's record: the form's fields and body rules
+  const pages::ActionDescriptor* descriptor = nullptr;  // the table's record: the form's fields and body rules
 };
 
-using PickListsReply = Result<FormPickLists>;
+using PickListsReply = Result<pages::FormPickLists>;
 
 // Turns the confirmed dialog (its answers) into the job to run.
-using JobMaker = std::function<JobBox(const kit::Dialog&)>;
+using JobMaker = std::function<pages::JobBox(const kit::Dialog&)>;
 
 namespace dialog {
 
@@ -56,7 +56,7 @@ struct ActionChosen {
 struct ActionLoading {
   ActionCall action;
   nlohmann::json row;  // null without a selected row
-  ReplySlot<PickListsReply> lists;
+  pages::ReplySlot<PickListsReply> lists;
 };
 struct ActionForm {
   ActionCall action;
@@ -71,23 +71,23 @@ struct ActionConfirm {
 };
 struct ActionRunning {
   ActionCall action;
-  ApiSlot reply;
+  pages::ApiSlot reply;
 };
 struct Message {
   kit::Dialog dialog;
 };
 struct Sending {
-  ApiSlot reply;
+  pages::ApiSlot reply;
   // A notification change the server refused: the list is fetched again rather than kept only here.
   bool refetch_notifications_on_failure = false;
 };
 // Two-step enrolment: the setup reply that leads to the enrolment form.
 struct LoadingMfaSetup {
-  ApiSlot reply;
+  pages::ApiSlot reply;
 };
 // The recordings list: the finished sessions, the choice, the download.
 struct LoadingSessions {
-  ApiSlot reply;
+  pages::ApiSlot reply;
 };
 struct RecordingChoice {
   kit::Dialog dialog;
@@ -95,7 +95,7 @@ struct RecordingChoice {
 };
 struct RecordingDownload {
   std::string label;
-  ReplySlot<Result<files::File>> reply;
+  pages::ReplySlot<Result<files::File>> reply;
 };
 struct JobConfirm {
   kit::Dialog dialog;
@@ -105,22 +105,22 @@ struct JobConfirm {
 // The bulk-action chain on the devices selected in the device list.
 struct BulkDialog {
   BulkFlow flow;
-  ApiSlot customers;  // the customer list of "Dodeli stranki"
+  pages::ApiSlot customers;  // the customer list of "Dodeli stranki"
 };
 // The customers of the add-computer form are being fetched.
 struct AddComputerLoading {
-  ApiSlot customers;
+  pages::ApiSlot customers;
 };
 struct BulkRunning {
-  ApiSlot reply;
+  pages::ApiSlot reply;
 };
 // The fleet is being fetched for the quick network scan's computer choice.
 struct LoadingDevices {
-  ApiSlot reply;
+  pages::ApiSlot reply;
 };
 struct JobRunning {
   std::string kind;
-  ApiSlot reply;
+  pages::ApiSlot reply;
 };
 // "{} je zaseden": ask the technician who holds the device for permission?
 struct JoinQuestion {
@@ -132,7 +132,7 @@ struct JoinQuestion {
 struct JoinWaiting {
   std::string device_id;
   std::string label;
-  ReplySlot<JoinReply> reply;
+  pages::ReplySlot<JoinReply> reply;
 };
 // Another technician asks to join this technician's session.
 struct JoinAnswer {

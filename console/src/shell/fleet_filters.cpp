@@ -28,7 +28,7 @@ constexpr kit::ColumnSpec technical_columns[17] = {
 };
 
 // A text value of the record without copying it; empty when absent or not a text.
-std::string_view text_view(const DeviceRecord& record, std::string_view key) {
+std::string_view text_view(const records::DeviceRecord& record, std::string_view key) {
   if (!record.is_object()) return {};
   auto it = record.find(key);
   return it != record.end() && it->is_string() ? std::string_view(it->get_ref<const std::string&>()) : std::string_view();
@@ -41,7 +41,7 @@ bool same_filter(const DeviceFilter& a, const DeviceFilter& b) {
 
 }  // namespace
 
-SearchTexts search_texts(const DeviceRecord& record) {
+SearchTexts search_texts(const records::DeviceRecord& record) {
   SearchTexts out;
   for (std::size_t i = 0; i < 4; ++i) out.fields[i] = unicode_lower(text_view(record, searched_keys[i]));
   return out;
@@ -60,7 +60,7 @@ const std::vector<SearchTexts>& search_index(SearchIndex& index, const DeviceRow
   if (index.version == version && index.data == rows.data() && index.size == rows.size()) return index.texts;
   std::vector<SearchTexts> old_texts = std::move(index.texts), old_sources = std::move(index.sources);
   std::unordered_map<std::string_view, std::size_t> old_by_id;  // made at the first row not in its old place
-  const auto same = [&](const DeviceRecord& r, const SearchTexts& was) {
+  const auto same = [&](const records::DeviceRecord& r, const SearchTexts& was) {
     for (std::size_t f = 0; f < 4; ++f)
       if (text_view(r, searched_keys[f]) != was.fields[f]) return false;
     return true;
@@ -69,7 +69,7 @@ const std::vector<SearchTexts>& search_index(SearchIndex& index, const DeviceRow
   index.sources.assign(rows.size(), SearchTexts{});
   index.lowered = 0;
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    const DeviceRecord& r = rows[i];
+    const records::DeviceRecord& r = rows[i];
     std::optional<std::size_t> from;
     if (i < old_sources.size() && same(r, old_sources[i])) {
       from = i;
@@ -94,10 +94,10 @@ const std::vector<SearchTexts>& search_index(SearchIndex& index, const DeviceRow
   return index.texts;
 }
 
-bool quick_filter_passes(const DeviceRecord& record, int code) {
+bool quick_filter_passes(const records::DeviceRecord& record, int code) {
   switch (code) {
-    case quick_online: return device_online(record);
-    case quick_unreachable: return !device_online(record);
+    case quick_online: return records::device_online(record);
+    case quick_unreachable: return !records::device_online(record);
     case quick_in_session: return text_view(record, "state") == "Busy";
     case quick_attention: {
       const std::string_view health = text_view(record, "health");
@@ -107,7 +107,7 @@ bool quick_filter_passes(const DeviceRecord& record, int code) {
   }
 }
 
-bool device_passes(const DeviceRecord& record, const SearchTexts& texts, const DeviceFilter& filter) {
+bool device_passes(const records::DeviceRecord& record, const SearchTexts& texts, const DeviceFilter& filter) {
   if (!texts_match(texts, filter.query)) return false;
   if (!quick_filter_passes(record, filter.quick)) return false;
   if (filter.customer) {
@@ -116,7 +116,7 @@ bool device_passes(const DeviceRecord& record, const SearchTexts& texts, const D
         it->get_ref<const std::string&>() != *filter.customer)
       return false;
   }
-  if (filter.favourites_only && !device_flag(record, "isFavorite")) return false;
+  if (filter.favourites_only && !records::device_flag(record, "isFavorite")) return false;
   return true;
 }
 
@@ -165,7 +165,7 @@ const std::vector<std::size_t>& visible_devices(VisibleRows& cache, const Device
 FleetCounts count_fleet(const DeviceRows& rows) {
   FleetCounts c;
   c.all = rows.size();
-  for (const DeviceRecord& r : rows) {
+  for (const records::DeviceRecord& r : rows) {
     const std::string_view state = text_view(r, "state");
     if (state == "Online" || state == "Busy") ++c.online;
     if (state == "Busy") ++c.busy;
@@ -187,7 +187,7 @@ std::size_t chip_count(const FleetCounts& counts, int code) {
 
 std::vector<std::string> customer_names(const DeviceRows& rows) {
   std::vector<std::string> names;
-  for (const DeviceRecord& r : rows) {
+  for (const records::DeviceRecord& r : rows) {
     if (!r.is_object()) continue;
     auto it = r.find("customerName");
     if (it != r.end() && it->is_string()) names.push_back(it->get<std::string>());
@@ -215,9 +215,9 @@ std::optional<std::size_t> test_connect_row(const DeviceRows& rows, std::string_
   } else {
     const std::string target = ascii_lower(wanted);
     for (std::size_t i = 0; i < rows.size() && !found; ++i)
-      if (ascii_lower(device_text(rows[i], "hostname")) == target) found = i;
+      if (ascii_lower(records::device_text(rows[i], "hostname")) == target) found = i;
   }
-  if (!found || device_text(rows[*found], "state") != "Online") return std::nullopt;
+  if (!found || records::device_text(rows[*found], "state") != "Online") return std::nullopt;
   return found;
 }
 

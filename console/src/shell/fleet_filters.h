@@ -12,18 +12,18 @@
 #include <vector>
 
 #include "kit/table_layout.h"
-#include "shell/device_records.h"
+#include "records/device_records.h"
 
 namespace vv::shell {
 
-using DeviceRows = std::vector<DeviceRecord>;
+using DeviceRows = std::vector<records::DeviceRecord>;
 
 // The searched texts of a record: "displayName", "hostname", "customerName"
 // and "id" (texts only), each in full Unicode lower case.
 struct SearchTexts {
   std::string fields[4];
 };
-SearchTexts search_texts(const DeviceRecord& record);
+SearchTexts search_texts(const records::DeviceRecord& record);
 // The typed text in lower case, not trimmed; empty matches every record.
 std::string search_query(std::string_view typed);
 bool texts_match(const SearchTexts& texts, std::string_view query);
@@ -46,7 +46,7 @@ const std::vector<SearchTexts>& search_index(SearchIndex& index, const DeviceRow
 enum QuickFilter : int { quick_all = 0, quick_online = 1, quick_unreachable = 2, quick_in_session = 3, quick_attention = 4 };
 inline constexpr std::string_view quick_filter_labels[5] = {"Vse", "Na zvezi", "Nedosegljive", "V seji",
                                                             "Potrebujejo pozornost"};
-bool quick_filter_passes(const DeviceRecord& record, int code);
+bool quick_filter_passes(const records::DeviceRecord& record, int code);
 
 struct DeviceFilter {
   std::string query;  // search_query of the search field
@@ -54,7 +54,7 @@ struct DeviceFilter {
   std::optional<std::string> customer;
   bool favourites_only = false;
 };
-bool device_passes(const DeviceRecord& record, const SearchTexts& texts, const DeviceFilter& filter);
+bool device_passes(const records::DeviceRecord& record, const SearchTexts& texts, const DeviceFilter& filter);
 
 // The next visible row from `pos` on (advanced past it), in row order; nothing at the end.
 std::optional<std::size_t> next_matching_device(const DeviceRows& rows, std::span<const SearchTexts> texts,

@@ -23,7 +23,7 @@ constexpr std::uint32_t vk_escape = 27;
 void page_change(ShellState& s, kit::Ui& ui, Clock::time_point now) {
   const PageKey key = current_page_key(s);
   if (s.last_page_key && *s.last_page_key == key) return;
-  log::write(log::Level::Info, "ui", page_change_line(nav_table[key.nav_index].label, key));
+  log::write(log::Level::Info, "ui", page_change_line(pages::nav_table[key.nav_index].label, key));
   s.last_page_key = key;
   s.page_shown_at = now;
   (void)ui;

@@ -6,8 +6,8 @@
 namespace vv::shell {
 namespace {
 
-std::optional<std::size_t> recent_position(const std::vector<std::string>& recent, const DeviceRecord& row) {
-  const std::string id = device_text(row, "id");
+std::optional<std::size_t> recent_position(const std::vector<std::string>& recent, const records::DeviceRecord& row) {
+  const std::string id = records::device_text(row, "id");
   auto it = std::find(recent.begin(), recent.end(), id);
   if (it == recent.end()) return std::nullopt;
   return static_cast<std::size_t>(it - recent.begin());
@@ -38,9 +38,9 @@ std::vector<std::size_t> home_shown_rows(const DeviceRows& rows, std::span<const
     return out;
   }
   for (std::size_t i : matches) {
-    const DeviceRecord& r = rows[i];
-    if (tab == home_favourites ? device_flag(r, "isFavorite")
-        : tab == home_connected ? device_online(r)
+    const records::DeviceRecord& r = rows[i];
+    if (tab == home_favourites ? records::device_flag(r, "isFavorite")
+        : tab == home_connected ? records::device_online(r)
                                 : recent_position(recent, r).has_value())
       out.push_back(i);
   }
@@ -73,8 +73,8 @@ bool home_search_due(bool asked, bool loaded, bool has_rows, bool& waiting) {
 }
 
 int home_default_tab(const DeviceRows& rows) {
-  for (const DeviceRecord& r : rows)
-    if (device_flag(r, "isFavorite")) return home_favourites;
+  for (const records::DeviceRecord& r : rows)
+    if (records::device_flag(r, "isFavorite")) return home_favourites;
   return home_connected;
 }
 
@@ -106,9 +106,9 @@ float clamp_home_scroll(float scroll, std::size_t shown, std::size_t columns, fl
 HomeCounts home_counts(const DeviceRows& rows) {
   HomeCounts c;
   c.total = rows.size();
-  for (const DeviceRecord& r : rows) {
-    if (device_online(r)) ++c.online;
-    if (device_flag(r, "isFavorite")) ++c.favourites;
+  for (const records::DeviceRecord& r : rows) {
+    if (records::device_online(r)) ++c.online;
+    if (records::device_flag(r, "isFavorite")) ++c.favourites;
   }
   return c;
 }

@@ -9,7 +9,7 @@
 #include "kit/colour_math.h"
 #include "kit/toasts.h"
 #include "kit/widget_id.h"
-#include "shell/device_state.h"
+#include "present/device_state.h"
 #include "shell/fleet_draw.h"
 #include "shell/fleet_pages.h"
 #include "shell/home_model.h"
@@ -123,14 +123,14 @@ void draw_tabs(kit::Ui& ui, DeviceListState& list, float CX, float Y, const Home
   }
 }
 
-void draw_tile(kit::Ui& ui, const DeviceRecord& row, bool files_allowed, float TX, float TY, float TW,
+void draw_tile(kit::Ui& ui, const records::DeviceRecord& row, bool files_allowed, float TX, float TY, float TW,
                std::optional<ConnectRequest>& connect, std::optional<OpenDeviceRequest>& open,
                std::optional<Favourite>& favourite, bool favourite_busy, std::vector<std::string>& recent) {
   gfx::Renderer& r = ui.renderer;
   const kit::Palette& p = ui.palette;
-  const std::string id = device_text(row, "id");
-  const std::string name = device_text(row, "displayName");
-  const std::string state = device_text(row, "state");
+  const std::string id = records::device_text(row, "id");
+  const std::string name = records::device_text(row, "displayName");
+  const std::string state = records::device_text(row, "state");
   kit::panel(ui, {TX, TY, TW, 228}, 14);
 
   // the picture area opens the overview; the star above it takes its own clicks
@@ -150,22 +150,22 @@ void draw_tile(kit::Ui& ui, const DeviceRecord& row, bool files_allowed, float T
   const float mx = pic.x + (pic.w - 83) / 2;
   gfx::fill_rounded_rect(r, {mx, pic.y + 21, 83, 53}, 8, white_alpha(0.133f));
   gfx::stroke_rounded_rect(r, {mx + 1, pic.y + 22, 81, 51}, 7, white_alpha(0.4f));
-  gfx::draw_text(r, initials(name), {mx, pic.y + 21, 83, 53}, gfx::TextStyle{20, 600, 0}, 0xFFFFFFFF,
+  gfx::draw_text(r, present::initials(name), {mx, pic.y + 21, 83, 53}, gfx::TextStyle{20, 600, 0}, 0xFFFFFFFF,
                  gfx::align_center);
   gfx::fill_rounded_rect(r, {pic.x + (pic.w - 25) / 2, pic.y + 83, 25, 3}, 1.5f, white_alpha(0.4f));
   gfx::draw_text(r, glyph_open, {pic.x + pic.w - 32, pic.y + pic.h - 28, 24, 20}, gfx::TextStyle{12, 400, 2},
                  rgb(178, 211, 255), gfx::align_center);
 
   // state chip
-  const std::string caption = device_state_caption(state, device_text(row, "offlineReason"));
+  const std::string caption = present::device_state_caption(state, records::device_text(row, "offlineReason"));
   const float cap_w = gfx::measure_text_width(r, caption, gfx::TextStyle{11, 400, 0});
   gfx::fill_rounded_rect(r, {TX + 14, TY + 14, cap_w + 29, 20}, 10, kit::with_alpha(0xFF000000, 89));
-  gfx::fill_rounded_rect(r, {TX + 14 + 8, TY + 14 + 6.5f, 7, 7}, 3.5f, state_colour(p, state));
+  gfx::fill_rounded_rect(r, {TX + 14 + 8, TY + 14 + 6.5f, 7, 7}, 3.5f, present::state_colour(p, state));
   gfx::draw_text(r, caption, {TX + 14 + 21, TY + 14, cap_w + 4, 20}, gfx::TextStyle{11, 400, 0}, 0xFFFFFFFF,
                  gfx::align_left);
 
   // favourite star
-  const bool is_favourite = device_flag(row, "isFavorite");
+  const bool is_favourite = records::device_flag(row, "isFavorite");
   if (kit::interact(ui, kit::widget_id("home.star." + id), star) && !favourite_busy)
     favourite = Favourite{id, is_favourite};
   gfx::draw_text(r, is_favourite ? glyph_star : glyph_star_outline, star, gfx::TextStyle{15, 400, 2},
@@ -175,7 +175,7 @@ void draw_tile(kit::Ui& ui, const DeviceRecord& row, bool files_allowed, float T
   const bool has_customer = row.is_object() && row.contains("customerName") && row["customerName"].is_string();
   gfx::draw_text(r, has_customer ? row["customerName"].get<std::string>() : std::string("Brez stranke"),
                  {TX + 14, TY + 142, TW - 28, 18}, gfx::TextStyle{12, 400, 0}, p.text_muted, gfx::align_left);
-  gfx::draw_text(r, presence_line(row), {TX + 14, TY + 158, TW - 28, 18}, gfx::TextStyle{11, 400, 0}, p.text_muted,
+  gfx::draw_text(r, present::presence_line(row), {TX + 14, TY + 158, TW - 28, 18}, gfx::TextStyle{11, 400, 0}, p.text_muted,
                  gfx::align_left);
   if (kit::icon_text_button(ui, "home.c." + id, {TX + 12, TY + 185, TW - 98, 33}, glyph_connect, "Poveži",
                             kit::ButtonStyle::Primary, gfx::TextStyle{13, 600, 0}, true)) {
@@ -219,9 +219,9 @@ void draw_home(kit::Ui& ui, DeviceListState& list, const api::Client& client, co
   while (const auto i = next_home_tile(filter)) matches.push_back(*i);
   if (go) {
     if (const auto hit = home_single_hit(matches)) {
-      const std::string id = device_text(list.rows[*hit], "id");
+      const std::string id = records::device_text(list.rows[*hit], "id");
       remember_recent(list.recent_device_ids, id);
-      connect = ConnectRequest{id, device_text(list.rows[*hit], "displayName")};
+      connect = ConnectRequest{id, records::device_text(list.rows[*hit], "displayName")};
     }
   }
   const std::vector<std::size_t> shown =
@@ -267,7 +267,7 @@ void draw_home(kit::Ui& ui, DeviceListState& list, const api::Client& client, co
               list.favourite_request.busy(), list.recent_device_ids);
   }
   if (favourite) {
-    const Status started = start_into(list.favourite_request, ui.renderer.window, [client, f = *favourite]() mutable {
+    const Status started = pages::start_into(list.favourite_request, ui.renderer.window, [client, f = *favourite]() mutable {
       return set_device_favorite(std::move(client), f.id, f.now);
     });
     if (!started) kit::toast(ui, kit::ToastKind::Error, started.error().message);

@@ -5,7 +5,7 @@
 #include "base/json_fields.h"
 #include "base/worker.h"
 #include "log/log.h"
-#include "shell/request_workers.h"
+#include "pages/request_workers.h"
 
 namespace vv::shell {
 namespace {
@@ -19,7 +19,7 @@ bool still_pending(const nlohmann::json& reply) {
 }  // namespace
 
 JoinReply join_request_status(const api::Client& client, const std::string& device_id, const JoinClock& clock) {
-  const Result<std::string> path = id_path("/api/devices/{id}/join-request", device_id);
+  const Result<std::string> path = pages::id_path("/api/devices/{id}/join-request", device_id);
   if (!path) return path.error();
   api::ApiResult reply = api::request(client, "POST", path.value());
   if (!reply) return std::move(reply).error();
@@ -28,7 +28,7 @@ JoinReply join_request_status(const api::Client& client, const std::string& devi
   // A reply without an id is polled as the server gave it: an empty last segment.
   std::string poll_path = "/api/join-requests/";
   if (!id.empty()) {
-    const Result<std::string> filled = id_path("/api/join-requests/{id}", id);
+    const Result<std::string> filled = pages::id_path("/api/join-requests/{id}", id);
     if (!filled) return filled.error();
     poll_path = filled.value();
   }

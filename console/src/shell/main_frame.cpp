@@ -13,7 +13,7 @@
 #include "shell/connect_flow.h"
 #include "shell/device_open.h"
 #include "shell/frame_end.h"
-#include "shell/nav_rules.h"
+#include "pages/nav_rules.h"
 #include "shell/notifications_panel.h"
 #include "shell/page_dispatch.h"
 #include "shell/palette.h"
@@ -22,13 +22,13 @@
 #include "shell/reconnect_notice.h"
 #include "shell/saved_views_panel.h"
 #include "shell/tessol_page.h"
-#include "shell/request_workers.h"
+#include "pages/request_workers.h"
 #include "shell/shortcuts.h"
 #include "shell/sidebar.h"
 #include "shell/test_runner.h"
 #include "shell/title_bar.h"
 #include "shell/update_prompt.h"
-#include "shell/value_text.h"
+#include "present/value_text.h"
 
 namespace vv::shell {
 namespace {
@@ -40,8 +40,8 @@ void error_toast(kit::Ui& ui, const std::string& text) { kit::toast(ui, kit::Toa
 
 // Starts a reply-slot worker; a thread that cannot start is an error toast.
 template <class F>
-void start(kit::Ui& ui, ApiSlot& slot, HWND window, F work) {
-  if (const Status started = start_into(slot, window, std::move(work)); !started) error_toast(ui, started.error().message);
+void start(kit::Ui& ui, pages::ApiSlot& slot, HWND window, F work) {
+  if (const Status started = pages::start_into(slot, window, std::move(work)); !started) error_toast(ui, started.error().message);
 }
 
 // Step 1: the mirroring receiver's status, at the first frame and every 45 s.
@@ -81,7 +81,7 @@ void notifications_step(ShellState& s, kit::Ui& ui) {
   if (!s.notifications_reply.busy() && !s.notifications_requested) {
     s.notifications_requested = true;
     start(ui, s.notifications_reply, s.window,
-          [client = s.client]() mutable { return fetch_notifications_thread(std::move(client)); });
+          [client = s.client]() mutable { return pages::fetch_notifications_thread(std::move(client)); });
   }
   if (std::optional<api::ApiResult> reply = s.notifications_reply.poll()) {
     if (*reply && reply->value().is_array()) {
@@ -94,20 +94,20 @@ void notifications_step(ShellState& s, kit::Ui& ui) {
 // Step 14's fetches of "Pregled": the summary until one arrives, alerts and jobs once a minute.
 void dashboard_step(ShellState& s, kit::Ui& ui, Clock::time_point now) {
   if (!s.dashboard && !s.dashboard_reply.busy())
-    start(ui, s.dashboard_reply, s.window, [client = s.client]() mutable { return fetch_dashboard_thread(std::move(client)); });
+    start(ui, s.dashboard_reply, s.window, [client = s.client]() mutable { return pages::fetch_dashboard_thread(std::move(client)); });
   if (std::optional<api::ApiResult> reply = s.dashboard_reply.poll())
     if (*reply) s.dashboard = std::move(*reply).value();
   if (!s.alerts_reply.busy() && !s.jobs_reply.busy() &&
       (!s.monitor_fetched_at || now - *s.monitor_fetched_at >= monitor_poll)) {
     s.monitor_fetched_at = now;
-    start(ui, s.alerts_reply, s.window, [client = s.client]() mutable { return fetch_alerts_thread(std::move(client)); });
+    start(ui, s.alerts_reply, s.window, [client = s.client]() mutable { return pages::fetch_alerts_thread(std::move(client)); });
     start(ui, s.jobs_reply, s.window,
-          [client = s.client]() mutable { return fetch_management_jobs_thread(std::move(client)); });
+          [client = s.client]() mutable { return pages::fetch_management_jobs_thread(std::move(client)); });
   }
   if (std::optional<api::ApiResult> reply = s.alerts_reply.poll())
-    if (*reply) s.alerts = reply_rows(reply->value());
+    if (*reply) s.alerts = present::reply_rows(reply->value());
   if (std::optional<api::ApiResult> reply = s.jobs_reply.poll())
-    if (*reply) s.jobs = reply_rows(reply->value());
+    if (*reply) s.jobs = present::reply_rows(reply->value());
 }
 
 // Step 16: the column widths follow the table; the file is written once the button is up.
@@ -163,7 +163,7 @@ void apply_palette_choice(ShellState& s, kit::Ui& ui) {
       s.network_request = NetPageRequest::QuickScan;
       break;
     case PaletteChoice::Page:
-      if (c.nav_position < nav_table.size()) {
+      if (c.nav_position < pages::nav_table.size()) {
         s.nav_index = c.nav_position;
         s.device_page.reset();
         s.device_record.reset();
@@ -221,11 +221,11 @@ void shortcuts_step(ShellState& s, kit::Ui& ui, bool ctrl) {
   }
 }
 
-bool on_dashboard(const ShellState& s) { return nav_table[s.nav_index].label == "Pregled"; }
+bool on_dashboard(const ShellState& s) { return pages::nav_table[s.nav_index].label == "Pregled"; }
 
 }  // namespace
 
-const char* current_page_label(const ShellState& s) { return nav_table[s.nav_index].label.data(); }
+const char* current_page_label(const ShellState& s) { return pages::nav_table[s.nav_index].label.data(); }
 
 void frame_requests(ShellState& s, kit::Ui& ui, Clock::time_point now) {
   receiver_step(s, ui, now);

@@ -6,7 +6,7 @@
 #include "gfx/text.h"
 #include "kit/widgets.h"
 #include "shell/periphery_flows.h"
-#include "shell/time_text.h"
+#include "present/time_text.h"
 
 namespace vv::shell {
 namespace {
@@ -76,7 +76,7 @@ void draw_notifications_panel(ShellState& s, kit::Ui& ui, std::optional<gfx::Rec
       r.context->PopAxisAlignedClip();
     }
     const nlohmann::json created = n.is_object() && n.contains("createdAt") ? n["createdAt"] : nlohmann::json();
-    gfx::draw_text(r, relative_time_text(created), gfx::Rect{x + 34, line + m + 22, 200, 16},
+    gfx::draw_text(r, present::relative_time_text(created), gfx::Rect{x + 34, line + m + 22, 200, 16},
                    gfx::TextStyle{12, 400, 0}, pal.text_muted, gfx::align_left);
     line += m + 48;
   }

@@ -13,12 +13,12 @@
 #include "kit/table.h"
 #include "kit/widgets.h"
 #include "shell/action_run.h"
-#include "shell/device_edit.h"
+#include "pages/device_edit.h"
 #include "shell/device_open.h"
-#include "shell/device_records.h"
+#include "records/device_records.h"
 #include "shell/fleet_pages.h"
-#include "shell/list_loading.h"
-#include "shell/nav_rules.h"
+#include "pages/list_loading.h"
+#include "pages/nav_rules.h"
 #include "shell/placeholder_page.h"
 #include "shell/tessol_page.h"
 #include "shell/page_engine.h"
@@ -85,7 +85,7 @@ constexpr std::array<Banner, 17> banners{{
      "preverijo in se ob težavi sami vrnejo na prejšnjo različico."},
 }};
 
-std::string_view current_label(const ShellState& s) { return nav_table[s.nav_index].label; }
+std::string_view current_label(const ShellState& s) { return pages::nav_table[s.nav_index].label; }
 
 bool overlay_open(const ShellState& s) {
   return !is_idle(s.dialog.current) || s.palette.query || s.view_name_edit || s.notifications_open;
@@ -95,7 +95,7 @@ const nlohmann::json* open_record(const ShellState& s) { return s.device_record 
 
 // Steps 4 and 5: the slot keeps a state built for the same descriptor and label.
 device::DevicePageState* table_page_state(ShellState& s, std::string_view label) {
-  const std::optional<PageChoice> choice = page_for_nav_label(label);
+  const std::optional<pages::PageChoice> choice = pages::page_for_nav_label(label);
   if (!choice) return nullptr;
   if (!s.device_page || s.device_page->page != choice->page || s.device_page->nav_label != label) {
     device::DevicePageState state = device::new_device_page_state(*choice->page);
@@ -131,7 +131,7 @@ PageBody page_body(std::size_t nav_index, std::string_view label) {
   if (nav_index == 1) return PageBody::DeviceList;
   if (label == "Pregled") return PageBody::Dashboard;
   if (label == "Namestitve") return PageBody::Installations;
-  if (label == receiver_label) return PageBody::Receiver;
+  if (label == pages::receiver_label) return PageBody::Receiver;
   if (label == "Kamere") return PageBody::Camera;
   if (label == "Omrežje") return PageBody::Network;
   return PageBody::Table;
@@ -139,7 +139,7 @@ PageBody page_body(std::size_t nav_index, std::string_view label) {
 
 gfx::Rect page_area(const ShellState& s, const kit::Ui& ui) {
   const float w = kit::window_width_dips(ui), h = kit::window_height_dips(ui);
-  const float side = sidebar_width(s.user_settings->sidebar_width, w);
+  const float side = pages::sidebar_width(s.user_settings->sidebar_width, w);
   return gfx::Rect{side, 40, std::max(w - side, 0.0f), std::max(h - 40, 0.0f)};
 }
 
@@ -183,8 +183,8 @@ void draw_page_body(ShellState& s, kit::Ui& ui, float body_top, Clock::time_poin
       ui.input = std::move(*held);
       // Item n is the n-th record of the menu's actions; it runs like any chosen action, without a row.
       const std::uint32_t chosen = kit::popup_menu(ui, s.device_page->device_menu);
-      if (chosen >= 1 && chosen <= device_menu_actions.size() && device_menu_actions[chosen - 1].label != "SEP")
-        out.action = RequestedAction{&device_menu_actions[chosen - 1], std::nullopt};
+      if (chosen >= 1 && chosen <= pages::device_menu_actions.size() && pages::device_menu_actions[chosen - 1].label != "SEP")
+        out.action = RequestedAction{&pages::device_menu_actions[chosen - 1], std::nullopt};
     } else if (s.device_page->device_menu) {
       ui.repaint = true;  // opened by this frame's click: shown from the next frame, which takes the input
     }
@@ -194,7 +194,7 @@ void draw_page_body(ShellState& s, kit::Ui& ui, float body_top, Clock::time_poin
     }
     return;
   }
-  VV_ASSERT(s.nav_index < nav_table.size(), "sidebar index");
+  VV_ASSERT(s.nav_index < pages::nav_table.size(), "sidebar index");
   const std::string_view label = current_label(s);
   switch (page_body(s.nav_index, label)) {
     case PageBody::Home:
@@ -237,11 +237,11 @@ void take_page_requests(ShellState& s, kit::Ui& ui) {
   // The device list's "Uredi": the form "Uredi …" with the listed row's answers, only into an idle slot.
   if (std::exchange(s.device_list.edit_requested, false) && is_idle(s.dialog.current)) {
     const DeviceListState& list = s.device_list;
-    if (const nlohmann::json* row = device_list_edit_row(list.rows, list.selected_ids, list.current_row_id)) {
-      const nlohmann::json record = record_of_list_row(*row);
-      const ActionPageContext page{device_text(*row, "id"), &record};
+    if (const nlohmann::json* row = pages::device_list_edit_row(list.rows, list.selected_ids, list.current_row_id)) {
+      const nlohmann::json record = pages::record_of_list_row(*row);
+      const ActionPageContext page{records::device_text(*row, "id"), &record};
       (void)run_requested_action(ui, s.dialog, DialogContext{s.client, s.window, {}},
-                                 RequestedAction{&device_edit_actions[0], open_device_edit_form(record)}, page);
+                                 RequestedAction{&pages::device_edit_actions[0], pages::open_device_edit_form(record)}, page);
     }
   }
   // A later press replaces a decision not shown yet; realtime_step shows it once the dialog slot is idle.
@@ -265,7 +265,7 @@ void take_page_requests(ShellState& s, kit::Ui& ui) {
 
 void reload_shown_page(ShellState& s, kit::Ui& ui) {
   if (!s.device_page || !s.device_page->page) return;
-  s.device_page = reloaded_page_state(*s.device_page);
+  s.device_page = pages::reloaded_page_state(*s.device_page);
   ui.repaint = true;
 }
 

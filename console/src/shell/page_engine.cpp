@@ -16,17 +16,17 @@
 #include "kit/widgets.h"
 #include "records/user.h"
 #include "shell/account_card.h"
-#include "shell/action_body.h"
-#include "shell/device_edit.h"
+#include "pages/action_body.h"
+#include "pages/device_edit.h"
 #include "shell/dashboard_model.h"
-#include "shell/device_state.h"
-#include "shell/list_loading.h"
-#include "shell/nav_rules.h"
-#include "shell/page_layout.h"
-#include "shell/row_display_values.h"
+#include "present/device_state.h"
+#include "pages/list_loading.h"
+#include "pages/nav_rules.h"
+#include "pages/page_layout.h"
+#include "pages/row_display_values.h"
 #include "shell/tickets_pane.h"
 #include "shell/wall.h"
-#include "shell/value_text.h"
+#include "present/value_text.h"
 
 namespace vv::shell {
 namespace {
@@ -56,7 +56,7 @@ std::int64_t now_unix() {
 kit::ButtonStyle as_style(std::uint8_t s) { return static_cast<kit::ButtonStyle>(s); }
 
 std::optional<json> row_copy(const device::DevicePageState& s, std::size_t tab) {
-  if (const json* row = selected_row(s, tab)) return *row;
+  if (const json* row = pages::selected_row(s, tab)) return *row;
   return std::nullopt;
 }
 
@@ -78,8 +78,8 @@ struct BodyClip {
 
 void draw_value(kit::Ui& ui, ListRows rows, std::size_t row, std::string_view key, const gfx::Rect& rect) {
   static const json null_value;
-  const json* v = shown_value(rows.records[row], row < rows.shown.size() ? &rows.shown[row] : nullptr, key);
-  gfx::draw_text(ui.renderer, display_text(v ? *v : null_value), rect, body_text, ui.palette.text, gfx::align_left);
+  const json* v = pages::shown_value(rows.records[row], row < rows.shown.size() ? &rows.shown[row] : nullptr, key);
+  gfx::draw_text(ui.renderer, present::display_text(v ? *v : null_value), rect, body_text, ui.palette.text, gfx::align_left);
 }
 
 // ---- header buttons ----
@@ -100,19 +100,19 @@ float caption_width(kit::Ui& ui, std::string_view text, const gfx::TextStyle& st
 
 // The flat buttons of the list layout; returns the left edge of the leftmost one.
 float draw_flat_buttons(Frame& f) {
-  const std::vector<HeaderButton> buttons = list_header_buttons(*f.s.page, f.user);
-  const bool has_row = selected_row(f.s, 0) != nullptr;
+  const std::vector<pages::HeaderButton> buttons = pages::list_header_buttons(*f.s.page, f.user);
+  const bool has_row = pages::selected_row(f.s, 0) != nullptr;
   float x = f.right;
   std::vector<float> lefts(buttons.size());
   for (std::size_t i = buttons.size(); i-- > 0;) {
-    const float w = caption_width(f.ui, short_action_caption(buttons[i].action->label), button_caption) + 32;
+    const float w = caption_width(f.ui, pages::short_action_caption(buttons[i].action->label), button_caption) + 32;
     x -= w;
     lefts[i] = x;
     x -= 8;
   }
   for (std::size_t i = 0; i < buttons.size(); ++i) {
-    const ActionDescriptor& a = *buttons[i].action;
-    const std::string caption = short_action_caption(a.label);
+    const pages::ActionDescriptor& a = *buttons[i].action;
+    const std::string caption = pages::short_action_caption(a.label);
     const float w = caption_width(f.ui, caption, button_caption) + 32;
     const gfx::Rect r{lefts[i], f.area.y + 26, w, 36};
     const bool enabled = !a.flags.needs_row || has_row;
@@ -131,7 +131,7 @@ float draw_flat_buttons(Frame& f) {
 
 // The permitted page actions as icon buttons (card and tabbed layouts).
 struct IconButtons {
-  std::vector<const ActionDescriptor*> actions;
+  std::vector<const pages::ActionDescriptor*> actions;
   std::vector<std::string> captions;
   std::vector<float> widths;
   float left = 0;  // of the leftmost button; the right edge when there is none
@@ -140,10 +140,10 @@ struct IconButtons {
 IconButtons measure_icon_buttons(Frame& f) {
   IconButtons b;
   float x = f.right;
-  for (const ActionDescriptor& a : f.s.page->actions) {
-    if (!action_permitted(a, f.user)) continue;
+  for (const pages::ActionDescriptor& a : f.s.page->actions) {
+    if (!pages::action_permitted(a, f.user)) continue;
     b.actions.push_back(&a);
-    b.captions.push_back(short_action_caption(a.label));
+    b.captions.push_back(pages::short_action_caption(a.label));
     b.widths.push_back(caption_width(f.ui, b.captions.back(), button_caption) + 53);
     x -= b.widths.back() + 8;
   }
@@ -155,8 +155,8 @@ IconButtons measure_icon_buttons(Frame& f) {
 void draw_icon_buttons(Frame& f, const IconButtons& b, float top) {
   float x = b.left;
   for (std::size_t i = 0; i < b.actions.size(); ++i) {
-    const ActionDescriptor& a = *b.actions[i];
-    if (kit::icon_text_button(f.ui, "act.." + std::string(a.label), {x, top, b.widths[i], 33}, glyph(action_icon(a)),
+    const pages::ActionDescriptor& a = *b.actions[i];
+    if (kit::icon_text_button(f.ui, "act.." + std::string(a.label), {x, top, b.widths[i], 33}, glyph(pages::action_icon(a)),
                               b.captions[i], kit::ButtonStyle::Primary, button_caption, true))
       f.requested = RequestedAction{&a, std::nullopt};
     x += b.widths[i] + 8;
@@ -175,7 +175,7 @@ void draw_filters(Frame& f, float buttons_left) {
                                        false, 10, body_text);
     if (enter || text != f.s.search_text) {
       f.s.search_text = std::move(text);
-      refetch_first_tab(window, f.s, f.client);
+      pages::refetch_first_tab(window, f.s, f.client);
     }
     const std::string_view label = "Samo odprti";
     bool on = f.s.only_switch;
@@ -183,7 +183,7 @@ void draw_filters(Frame& f, float buttons_left) {
                        f.area.y + 34, label, on);
     if (on != f.s.only_switch) {
       f.s.only_switch = on;
-      refetch_first_tab(window, f.s, f.client);
+      pages::refetch_first_tab(window, f.s, f.client);
     }
   } else if (id == "sessions") {
     const std::string_view label = "Samo aktivne";
@@ -192,7 +192,7 @@ void draw_filters(Frame& f, float buttons_left) {
                        f.area.y + 34, label, on);
     if (on != f.s.only_switch) {
       f.s.only_switch = on;
-      refetch_first_tab(window, f.s, f.client);
+      pages::refetch_first_tab(window, f.s, f.client);
     }
   }
 }
@@ -206,9 +206,9 @@ void draw_loading(kit::Ui& ui, const gfx::Rect& r) {
 
 void draw_table(Frame& f, std::size_t tab, const gfx::Rect& r, bool formatted) {
   const ListRows rows{*f.s.tab_lists[tab], f.s.tab_shown[tab]};
-  const TabDescriptor& t = f.s.page->tabs[tab];
-  const std::vector<kit::ColumnSpec> columns = tab_column_layout(*f.s.page, tab);
-  const std::span<const ColumnDescriptor> keys = t.columns;
+  const pages::TabDescriptor& t = f.s.page->tabs[tab];
+  const std::vector<kit::ColumnSpec> columns = pages::tab_column_layout(*f.s.page, tab);
+  const std::span<const pages::ColumnDescriptor> keys = t.columns;
   auto painter = [&](kit::Ui& ui, std::size_t row, std::size_t col, const gfx::Rect& cell) {
     if (formatted) draw_list_cell_formatted(ui, rows, keys, row, col, cell, false);
     else draw_list_cell(ui, rows, keys, row, col, cell);
@@ -231,7 +231,7 @@ float draw_audit_filters(Frame& f, float top) {
   const float apply_x = std::max(f.left + 520, switch_end + 12);
   if (kit::button(f.ui, "aud.apply", {apply_x, top + 27, 75, 34}, "Uporabi", button_caption)) {
     f.s.audit_limit = 200;
-    refetch_first_tab(f.ui.renderer.window, f.s, f.client);
+    pages::refetch_first_tab(f.ui.renderer.window, f.s, f.client);
   }
   return top + 75;
 }
@@ -240,7 +240,7 @@ float draw_audit_filters(Frame& f, float top) {
 void draw_audit_more(Frame& f, float list_bottom) {
   if (kit::button(f.ui, "aud.more", {f.left, list_bottom + 8, 140, 36}, "Naloži starejše", button_caption)) {
     f.s.audit_limit += 200;
-    refetch_first_tab(f.ui.renderer.window, f.s, f.client);
+    pages::refetch_first_tab(f.ui.renderer.window, f.s, f.client);
   }
 }
 
@@ -251,7 +251,7 @@ bool draw_list_state(Frame& f, const gfx::Rect& r) {
   } else if (!f.s.tab_lists[0]) {
     draw_loading(f.ui, r);
   } else if (f.s.tab_forbidden[0]) {
-    kit::empty_state(f.ui, {r.x, r.y + 40, r.w, r.h - 40}, glyph(0xE72E), f.ui.palette.text_muted, list_forbidden_text,
+    kit::empty_state(f.ui, {r.x, r.y + 40, r.w, r.h - 40}, glyph(0xE72E), f.ui.palette.text_muted, pages::list_forbidden_text,
                      "");
   } else {
     return false;
@@ -271,7 +271,7 @@ float draw_list_body(Frame& f, float top) {
   } else if (!f.s.tab_lists[0]->empty()) {
     draw_table(f, 0, r, true);
   } else {
-    const EmptyText e = empty_list_text(id);
+    const pages::EmptyText e = pages::empty_list_text(id);
     kit::empty_state(f.ui, {r.x, r.y + 40, r.w, r.h - 40}, glyph(0xE7F4), f.ui.palette.text_muted, e.title, e.text);
   }
   if (audit) {
@@ -283,7 +283,7 @@ float draw_list_body(Frame& f, float top) {
 
 // A computer the wall or the ticket pane opened goes the way of the wall's row action "Odpri računalnik".
 void request_open_computer(Frame& f, json row) {
-  for (const PageDescriptor& p : page_table) {
+  for (const pages::PageDescriptor& p : pages::page_table) {
     if (p.id != "wall" || p.tabs.empty() || p.tabs[0].row_actions.empty()) continue;
     f.requested = RequestedAction{&p.tabs[0].row_actions[0], std::move(row)};
     return;
@@ -302,7 +302,7 @@ float draw_wall_body(Frame& f, float top) {
 
 // The tickets page: six statistics cards, the open tickets and the selected one's pane to their right.
 float draw_tickets_body(Frame& f, float top) {
-  if (std::optional<api::ApiResult> stats = poll_channel(f.s.stats_fetch))
+  if (std::optional<api::ApiResult> stats = pages::poll_channel(f.s.stats_fetch))
     if (*stats) f.s.stats_reply = std::move(*stats).value();
   static const json no_stats = json::object();
   const json& stats = f.s.stats_reply ? *f.s.stats_reply : no_stats;
@@ -318,7 +318,7 @@ float draw_tickets_body(Frame& f, float top) {
     gfx::draw_text(f.ui.renderer, cards[i].first, {card.x + 14, card.y + 10, card.w - 20, 18}, {12, 400, 0},
                    f.ui.palette.text_muted, gfx::align_left);
     const json* value = stats.is_object() && stats.contains(cards[i].second) ? &stats[cards[i].second] : nullptr;
-    gfx::draw_text(f.ui.renderer, value ? display_text(*value) : std::string("–"),
+    gfx::draw_text(f.ui.renderer, value ? present::display_text(*value) : std::string("–"),
                    {card.x + 14, card.y + 32, card.w - 20, 30}, {20, 600, 1}, f.ui.palette.text, gfx::align_left);
   }
   top += 72 + 16;
@@ -330,14 +330,14 @@ float draw_tickets_body(Frame& f, float top) {
     if (!f.s.tab_lists[0]->empty()) {
       draw_table(f, 0, list, true);
     } else {
-      const EmptyText e = empty_list_text(f.s.page->id);
+      const pages::EmptyText e = pages::empty_list_text(f.s.page->id);
       kit::empty_state(f.ui, {list.x, list.y + 40, list.w, list.h - 40}, glyph(0xE7F4), f.ui.palette.text_muted,
                        e.title, e.text);
     }
   }
   if (pane.w <= 0) return bottom;
   kit::panel(f.ui, pane, 14);
-  const json* row = selected_row(f.s, 0);
+  const json* row = pages::selected_row(f.s, 0);
   if (!row) {
     gfx::draw_paragraph(f.ui.renderer, "Izberite zahtevek na levi. Vsak »Prosi za pomoč« stranke postane zahtevek.",
                         pane.x + 16, pane.y + 16, pane.w - 32, body_text, f.ui.palette.text_muted, 0);
@@ -347,7 +347,7 @@ float draw_tickets_body(Frame& f, float top) {
   if (std::optional<json> opened =
           draw_tickets_page(f.ui, f.s, f.client, f.user, f.ui.renderer.window, pane, selected))
     request_open_computer(f, std::move(*opened));
-  if (std::exchange(f.s.ticket_list_reload_due, false)) refetch_first_tab(f.ui.renderer.window, f.s, f.client);
+  if (std::exchange(f.s.ticket_list_reload_due, false)) pages::refetch_first_tab(f.ui.renderer.window, f.s, f.client);
   return bottom;
 }
 
@@ -355,14 +355,14 @@ float draw_tickets_body(Frame& f, float top) {
 
 // "Opozorila" and "Nadzor" show every tab as a card with its row actions,
 // under the list layout's header, and the page scrolls.
-bool stacked_tabs(const PageDescriptor& page) {
-  return page_layout(page) == PageLayout::List && page.tabs.size() > 1;
+bool stacked_tabs(const pages::PageDescriptor& page) {
+  return pages::page_layout(page) == pages::PageLayout::List && page.tabs.size() > 1;
 }
 
 // The server's health above the monitoring page's lists: its version, the
 // detail line and one row per component. Returns the card's bottom.
 float draw_health_card(Frame& f, float top, const gfx::Rect& visible) {
-  if (std::optional<api::ApiResult> reply = poll_channel(f.s.health_fetch))
+  if (std::optional<api::ApiResult> reply = pages::poll_channel(f.s.health_fetch))
     if (*reply) f.s.health_reply = std::move(*reply).value();
   static const json none;
   const json& health = f.s.health_reply ? *f.s.health_reply : none;
@@ -388,7 +388,7 @@ float draw_health_card(Frame& f, float top, const gfx::Rect& visible) {
   for (const json& c : *components) {
     if (row > visible.y + visible.h) break;
     if (row + 25 >= visible.y) {
-      kit::fill_ellipse(ui.renderer, card.x + 25, row + 11, 4, 4, state_colour(ui.palette, text(c, "status")));
+      kit::fill_ellipse(ui.renderer, card.x + 25, row + 11, 4, 4, present::state_colour(ui.palette, text(c, "status")));
       gfx::draw_text(ui.renderer, component_caption(c), {card.x + 38, row, 220, 22}, {13, 600, 0}, ui.palette.text,
                      gfx::align_left);
       gfx::draw_text(ui.renderer, text(c, "detail"), {card.x + 258, row, std::max(w - 280, 0.0f), 22}, body_text,
@@ -403,36 +403,36 @@ float draw_health_card(Frame& f, float top, const gfx::Rect& visible) {
 
 // Whether a card's columns are wider than its table, so a horizontal scroll bar goes under the rows.
 bool card_columns_overflow(Frame& f, std::size_t tab, float width, std::size_t rows) {
-  const std::vector<kit::ColumnSpec> columns = tab_column_layout(*f.s.page, tab);
+  const std::vector<kit::ColumnSpec> columns = pages::tab_column_layout(*f.s.page, tab);
   const kit::TableState& st = f.s.tab_tables[tab];
   std::vector<float> widths;
-  const kit::TableGeometry g = kit::table_geometry(0, 0, width, card_table_height(rows, true, false), rows,
+  const kit::TableGeometry g = kit::table_geometry(0, 0, width, pages::card_table_height(rows, true, false), rows,
                                                    kit::table_row_height(st), columns, st.user_widths, widths);
   return g.hbar;
 }
 
 // One card per tab; returns its bottom. `visible`: the body's rectangle.
 float draw_card(Frame& f, std::size_t tab, float top, const gfx::Rect& visible) {
-  const TabDescriptor& t = f.s.page->tabs[tab];
+  const pages::TabDescriptor& t = f.s.page->tabs[tab];
   const float width = f.right - f.left;
-  std::vector<const ActionDescriptor*> actions;
+  std::vector<const pages::ActionDescriptor*> actions;
   std::vector<std::string> captions;
   std::vector<float> widths;
-  for (const ActionDescriptor& a : t.row_actions) {
-    if (!action_permitted(a, f.user)) continue;
+  for (const pages::ActionDescriptor& a : t.row_actions) {
+    if (!pages::action_permitted(a, f.user)) continue;
     actions.push_back(&a);
-    captions.push_back(short_action_caption(a.label));
+    captions.push_back(pages::short_action_caption(a.label));
     widths.push_back(caption_width(f.ui, captions.back(), bar_caption) + 44);
   }
-  std::vector<BarSlot> slots;
-  const std::size_t lines = wrap_button_bar(widths, width - 36, 8, slots);
+  std::vector<pages::BarSlot> slots;
+  const std::size_t lines = pages::wrap_button_bar(widths, width - 36, 8, slots);
   const std::optional<std::vector<json>>& list = f.s.tab_lists[tab];
   const bool error = !f.s.tab_errors[tab].empty();
   const std::size_t count = list ? list->size() : 0;
   const bool shows_rows = list && !error && !f.s.tab_forbidden[tab] && count > 0;
   const float table_h =
-      card_table_height(count, shows_rows, shows_rows && card_columns_overflow(f, tab, width - 36, count));
-  const float card_h = card_height(lines, table_h);
+      pages::card_table_height(count, shows_rows, shows_rows && card_columns_overflow(f, tab, width - 36, count));
+  const float card_h = pages::card_height(lines, table_h);
   if (top + card_h < visible.y || top > visible.y + visible.h) return top + card_h;
 
   kit::Ui& ui = f.ui;
@@ -446,13 +446,13 @@ float draw_card(Frame& f, std::size_t tab, float top, const gfx::Rect& visible) 
   gfx::fill_rounded_rect(ui.renderer, pill, 10, ui.palette.surface_raised);
   gfx::draw_text(ui.renderer, badge, pill, {12, 600, 0}, ui.palette.text_muted, gfx::align_center);
 
-  const bool has_row = selected_row(f.s, tab) != nullptr;
+  const bool has_row = pages::selected_row(f.s, tab) != nullptr;
   for (std::size_t i = 0; i < actions.size(); ++i) {
-    const ActionDescriptor& a = *actions[i];
+    const pages::ActionDescriptor& a = *actions[i];
     const gfx::Rect r{f.left + 18 + slots[i].x, top + 54 + 38.0f * static_cast<float>(slots[i].line), widths[i], 26};
     const bool enabled = has_row || !a.flags.needs_row;
     if (kit::icon_text_button(ui, "act." + std::string(t.title) + "." + std::string(a.label), r,
-                              glyph(action_icon(a)), captions[i],
+                              glyph(pages::action_icon(a)), captions[i],
                               a.flags.destructive ? kit::ButtonStyle::Danger : kit::ButtonStyle::Normal, bar_caption,
                               enabled))
       f.requested = RequestedAction{&a, row_copy(f.s, tab)};
@@ -463,7 +463,7 @@ float draw_card(Frame& f, std::size_t tab, float top, const gfx::Rect& visible) 
   } else if (!list) {
     draw_loading(ui, table);
   } else if (f.s.tab_forbidden[tab]) {
-    kit::empty_state(ui, table, glyph(0xE72E), ui.palette.text_muted, list_forbidden_text, "");
+    kit::empty_state(ui, table, glyph(0xE72E), ui.palette.text_muted, pages::list_forbidden_text, "");
   } else if (count > 0) {
     draw_table(f, tab, table, false);
   } else {
@@ -479,7 +479,7 @@ float draw_account_tab(Frame& f, std::size_t tab, float top) {
   if (card.clicked == 2u) {
     f.s.mfa_setup_request = true;
   } else if (card.clicked) {
-    const std::span<const ActionDescriptor> actions = f.s.page->tabs[tab].row_actions;
+    const std::span<const pages::ActionDescriptor> actions = f.s.page->tabs[tab].row_actions;
     const std::size_t k = *card.clicked == 3 ? 2 : *card.clicked;
     if (k < actions.size()) f.requested = RequestedAction{&actions[k], std::nullopt};
   }
@@ -488,10 +488,10 @@ float draw_account_tab(Frame& f, std::size_t tab, float top) {
 
 // The tab strip of the tabbed layout; returns its bottom.
 void draw_tab_strip(Frame& f, float top) {
-  const std::vector<TabSegment> segments = tab_segments(*f.s.page);
+  const std::vector<pages::TabSegment> segments = pages::tab_segments(*f.s.page);
   std::vector<float> widths;
   float total = 8;
-  for (const TabSegment& seg : segments) {
+  for (const pages::TabSegment& seg : segments) {
     widths.push_back(caption_width(f.ui, f.s.page->tabs[seg.first_tab].title, button_caption) + 28);
     total += widths.back() + 7;
   }
@@ -517,8 +517,8 @@ void draw_tab_strip(Frame& f, float top) {
   }
 }
 
-const NavEntry* nav_entry_for(std::string_view title) {
-  for (const NavEntry& e : nav_table)
+const pages::NavEntry* nav_entry_for(std::string_view title) {
+  for (const pages::NavEntry& e : pages::nav_table)
     if (e.label == title) return &e;
   return nullptr;
 }
@@ -533,7 +533,7 @@ constexpr float buttons_row_drop = 48;
 kit::Menu device_menu_of(const json& user, float right, float top) {
   kit::Menu menu;
   std::size_t at = 0;
-  while (const std::optional<PermittedItem> item = next_permitted_action(device_menu_actions, user, at))
+  while (const std::optional<pages::PermittedItem> item = pages::next_permitted_action(pages::device_menu_actions, user, at))
     menu.items.push_back({std::string(item->label), item->id, false});
   menu.x = right - 400;
   menu.y = top + 40;
@@ -557,7 +557,7 @@ float draw_device_header(Frame& f, const json* device, std::optional<ConnectRequ
     return summary.is_object() && it != summary.end() && it->is_string() ? it->get<std::string>() : std::string();
   };
   gfx::fill_rounded_rect(ui.renderer, {f.left + 118, f.area.y + 38, 12, 12}, 6,
-                         state_colour(ui.palette, text("state")));
+                         present::state_colour(ui.palette, text("state")));
   const float title_left = f.left + 140;
   // Right to left from "Več ▾"; "Uredi" and "Napredno" open the edit forms with the record's answers of this moment.
   // An edit started before the changed record is in would send the old values back.
@@ -567,10 +567,10 @@ float draw_device_header(Frame& f, const json* device, std::optional<ConnectRequ
   // The buttons share the title row while the title keeps 200 DIPs; else they take a row of their own.
   const std::string more = "Več \u25BE";
   const float more_w = caption_width(ui, more, button_caption) + 33;
-  std::vector<std::string> edit_captions(device_edit_actions.size());
+  std::vector<std::string> edit_captions(pages::device_edit_actions.size());
   float buttons_w = more_w + fixed_device_buttons_width;
-  for (std::size_t i = 0; i < device_edit_actions.size(); ++i) {
-    edit_captions[i] = short_action_caption(device_edit_actions[i].label);
+  for (std::size_t i = 0; i < pages::device_edit_actions.size(); ++i) {
+    edit_captions[i] = pages::short_action_caption(pages::device_edit_actions[i].label);
     buttons_w += caption_width(ui, edit_captions[i], button_caption) + 33;
   }
   const bool own_row = f.right - buttons_w - title_left - 12 < 200;
@@ -585,14 +585,14 @@ float draw_device_header(Frame& f, const json* device, std::optional<ConnectRequ
   const gfx::Rect more_rect = place(more_w);
   if (kit::styled_button(ui, "dev.more", more_rect, more, kit::ButtonStyle::Normal, button_caption, true))
     f.s.device_menu = device_menu_of(f.user, more_rect.x + more_rect.w, more_rect.y);
-  for (std::size_t i = device_edit_actions.size(); i-- > 0;) {
+  for (std::size_t i = pages::device_edit_actions.size(); i-- > 0;) {
     if (kit::styled_button(ui, "dev.edit." + std::to_string(i),
                            place(caption_width(ui, edit_captions[i], button_caption) + 33), edit_captions[i],
                            kit::ButtonStyle::Normal, button_caption, may_edit))
-      f.requested = RequestedAction{&device_edit_actions[i], open_device_edit_form(device ? *device : json())};
+      f.requested = RequestedAction{&pages::device_edit_actions[i], pages::open_device_edit_form(device ? *device : json())};
   }
   if (kit::styled_button(ui, "dev.wake", place(90), "Prebudi", kit::ButtonStyle::Normal, button_caption, may_wake))
-    f.requested = RequestedAction{&wake_action, std::nullopt};
+    f.requested = RequestedAction{&pages::wake_action, std::nullopt};
   if (kit::styled_button(ui, "dev.files", place(100), "Datoteke", kit::ButtonStyle::Normal, button_caption, true)) {
     f.s.device_tab = device::files_tab;
     f.s.page_scroll = 0;
@@ -617,9 +617,9 @@ float draw_device_header(Frame& f, const json* device, std::optional<ConnectRequ
   const float title_w = caption_width(ui, title, title_text);
   gfx::draw_text(ui.renderer, title, {title_left, f.area.y + 24, title_w + 4, 40}, title_text, ui.palette.text,
                  gfx::align_left);
-  std::string line = device_state_caption(text("state"), text("offlineReason"));
+  std::string line = present::device_state_caption(text("state"), text("offlineReason"));
   if (device && device->is_object() && summary.is_object()) {
-    const std::string presence = presence_line(summary);
+    const std::string presence = present::presence_line(summary);
     if (!presence.empty()) line += "   " + presence;
   }
   const float line_w = std::min(420.0f, std::max(room - title_w - 12, 0.0f));
@@ -644,7 +644,7 @@ float draw_overview_commands(Frame& f, float top, const gfx::Rect& visible, cons
   if (const auto tags = summary.find("tags"); tags != summary.end() && tags->is_array())
     for (const json& t : *tags) workstation |= t.is_string() && equal_ascii_case(t.get_ref<const std::string&>(), "technician-workstation");
   struct Button {
-    const ActionDescriptor* action;
+    const pages::ActionDescriptor* action;
     std::string id;
   };
   struct Card {
@@ -653,36 +653,36 @@ float draw_overview_commands(Frame& f, float top, const gfx::Rect& visible, cons
   };
   const auto& groups = device::overview_actions;  // console, session, power, agent, removal
   Card cards[3] = {{"Napajanje in seja", {}}, {"Oddaljeni zaslon in tiskalnik", {}}, {"Agent", {}}};
-  for (const ActionDescriptor& a : groups[2]) cards[0].buttons.push_back({&a, "dev.pw." + std::string(a.label)});
+  for (const pages::ActionDescriptor& a : groups[2]) cards[0].buttons.push_back({&a, "dev.pw." + std::string(a.label)});
   for (std::size_t i = 0; i < groups[1].size(); ++i)
     cards[1].buttons.push_back({&groups[1][i], i == 0 ? std::string("dev.printer") : "dev.rm." + std::to_string(i)});
-  for (const ActionDescriptor& a : groups[3]) {
+  for (const pages::ActionDescriptor& a : groups[3]) {
     // The two records of "Onemogoči / omogoči": the one that turns the device's state round.
     if (a.path.ends_with("/enable") != flag("isDisabled") && a.label == "Onemogoči / omogoči") continue;
     cards[2].buttons.push_back({&a, "dev.ag." + std::string(a.label)});
   }
-  for (const ActionDescriptor& a : groups[4]) cards[2].buttons.push_back({&a, "dev.ag." + std::string(a.label)});
+  for (const pages::ActionDescriptor& a : groups[4]) cards[2].buttons.push_back({&a, "dev.ag." + std::string(a.label)});
   if (workstation)
-    for (const ActionDescriptor& a : groups[0]) cards[2].buttons.push_back({&a, "dev.ag." + std::string(a.label)});
+    for (const pages::ActionDescriptor& a : groups[0]) cards[2].buttons.push_back({&a, "dev.ag." + std::string(a.label)});
   kit::Ui& ui = f.ui;
   const float width = f.right - f.left;
   float y = top;
   for (const Card& card : cards) {
     std::vector<float> widths;
     for (const Button& b : card.buttons) widths.push_back(caption_width(ui, b.action->label, bar_caption) + 32);
-    std::vector<BarSlot> slots;
-    const std::size_t lines = wrap_button_bar(widths, width - 36, 8, slots);
+    std::vector<pages::BarSlot> slots;
+    const std::size_t lines = pages::wrap_button_bar(widths, width - 36, 8, slots);
     const float h = 52 + 40.0f * static_cast<float>(lines);
     if (y + h >= visible.y && y <= visible.y + visible.h) {
       kit::panel(ui, {f.left, y, width, h}, 14);
       gfx::draw_text(ui.renderer, card.title, {f.left + 18, y + 12, width - 36, 24}, {15, 600, 0}, ui.palette.text,
                      gfx::align_left);
       for (std::size_t i = 0; i < card.buttons.size(); ++i) {
-        const ActionDescriptor& a = *card.buttons[i].action;
+        const pages::ActionDescriptor& a = *card.buttons[i].action;
         const gfx::Rect r{f.left + 18 + slots[i].x, y + 44 + 40.0f * static_cast<float>(slots[i].line), widths[i], 32};
         if (!kit::styled_button(ui, card.buttons[i].id, r, a.label,
                                 a.flags.destructive ? kit::ButtonStyle::Danger : kit::ButtonStyle::Normal, bar_caption,
-                                action_permitted(a, f.user)))
+                                pages::action_permitted(a, f.user)))
           continue;
         if (a.path == "tool:reboot") {
           f.s.device_tab = device::checks_tab;
@@ -699,13 +699,13 @@ float draw_overview_commands(Frame& f, float top, const gfx::Rect& visible, cons
 
 }  // namespace
 
-void draw_list_cell(kit::Ui& ui, ListRows rows, std::span<const ColumnDescriptor> columns, std::size_t row,
+void draw_list_cell(kit::Ui& ui, ListRows rows, std::span<const pages::ColumnDescriptor> columns, std::size_t row,
                     std::size_t column, const gfx::Rect& rect) {
   if (row >= rows.records.size() || column >= columns.size()) return;
   draw_value(ui, rows, row, columns[column].key, rect);
 }
 
-void draw_list_cell_formatted(kit::Ui& ui, ListRows rows, std::span<const ColumnDescriptor> columns, std::size_t row,
+void draw_list_cell_formatted(kit::Ui& ui, ListRows rows, std::span<const pages::ColumnDescriptor> columns, std::size_t row,
                               std::size_t column, const gfx::Rect& rect, bool narrow) {
   if (row >= rows.records.size() || column >= columns.size()) return;
   if (!(narrow && column == 0)) {
@@ -714,7 +714,7 @@ void draw_list_cell_formatted(kit::Ui& ui, ListRows rows, std::span<const Column
   }
   const json& r = rows.records[row];
   const auto text = [&](const char* key) {
-    const json* v = value_at_dotted_key(r, key);
+    const json* v = pages::value_at_dotted_key(r, key);
     return v && v->is_string() ? v->get<std::string>() : std::string();
   };
   gfx::draw_text(ui.renderer, text("title"), {rect.x, rect.y + 6, rect.w, 20}, {13, 600, 0}, ui.palette.text,
@@ -730,17 +730,17 @@ void draw_page(kit::Ui& ui, device::DevicePageState& s, const api::Client& clien
                std::optional<RequestedAction>& requested, std::optional<ConnectRequest>& connect, const json* device) {
   if (!s.page || s.page->tabs.size() != s.tab_lists.size()) return;
   const HWND window = ui.renderer.window;
-  collect_tab_replies(s, now_unix());
-  start_page_fetches(window, s, client);
+  pages::collect_tab_replies(s, now_unix());
+  pages::start_page_fetches(window, s, client);
 
   Frame f{ui, s, client, area, requested, api::current_user(client), area.x + inset_left, area.x + area.w - inset_right};
   const bool device_mode = s.device_id.has_value();
-  const PageLayout layout = page_layout(*s.page);
+  const pages::PageLayout layout = pages::page_layout(*s.page);
   const std::string_view page_id = s.page->id;
 
   // The list layout's one list scrolls by itself; the other layouts scroll the page.
   const bool stacked = !device_mode && stacked_tabs(*s.page);
-  if (device_mode || layout != PageLayout::List || stacked) {
+  if (device_mode || layout != pages::PageLayout::List || stacked) {
     const bool own_tab = device_mode && device::is_custom_device_tab(device::device_tab_captions[std::min<std::size_t>(
                                             s.device_tab, device::device_tab_captions.size() - 1)]);
     if (!own_tab && ui.input.wheel_y != 0 && gfx::contains(area, ui.input.pointer_x, ui.input.pointer_y)) {
@@ -754,17 +754,17 @@ void draw_page(kit::Ui& ui, device::DevicePageState& s, const api::Client& clien
   bool icon_tile = false;
   if (device_mode) {
     body_top = draw_device_header(f, device, connect);
-  } else if (layout == PageLayout::List) {
-    gfx::draw_text(ui.renderer, page_title(*s.page), {f.left, area.y + 24, f.right - f.left, 40}, title_text,
+  } else if (layout == pages::PageLayout::List) {
+    gfx::draw_text(ui.renderer, pages::page_title(*s.page), {f.left, area.y + 24, f.right - f.left, 40}, title_text,
                    ui.palette.text, gfx::align_left);
     const float buttons_left = draw_flat_buttons(f) - 8;
     draw_filters(f, buttons_left);
-    const std::string line = page_id == "wall" ? s.status_text : header_line(page_id);
+    const std::string line = page_id == "wall" ? s.status_text : pages::header_line(page_id);
     if (!line.empty())
       gfx::draw_text(ui.renderer, line, {f.left, area.y + 64, f.right - f.left, 18},
                      {page_id == "wall" ? 13.0f : 12.0f, 400, 0}, ui.palette.text_muted, gfx::align_left);
   } else {
-    const NavEntry* nav = layout == PageLayout::Card ? nav_entry_for(s.page->title) : nullptr;
+    const pages::NavEntry* nav = layout == pages::PageLayout::Card ? nav_entry_for(s.page->title) : nullptr;
     icon_tile = nav != nullptr;
     const float title_left = f.left + (icon_tile ? 72.0f : 0.0f);
     if (icon_tile) {
@@ -772,9 +772,9 @@ void draw_page(kit::Ui& ui, device::DevicePageState& s, const api::Client& clien
       gfx::fill_rounded_rect(ui.renderer, tile, 15, ui.palette.accent);
       gfx::draw_text(ui.renderer, glyph(nav->icon), tile, {26, 400, 2}, 0xFFFFFFFF, gfx::align_center);
     }
-    gfx::draw_text(ui.renderer, page_title(*s.page), {title_left, area.y + 24, f.right - title_left, 40}, title_text,
+    gfx::draw_text(ui.renderer, pages::page_title(*s.page), {title_left, area.y + 24, f.right - title_left, 40}, title_text,
                    ui.palette.text, gfx::align_left);
-    const bool has_description = layout == PageLayout::Card && !s.page->description.empty();
+    const bool has_description = layout == pages::PageLayout::Card && !s.page->description.empty();
     const IconButtons buttons = measure_icon_buttons(f);
     if (has_description) {
       // The buttons centre on the header block, whose height the description sets.
@@ -794,13 +794,13 @@ void draw_page(kit::Ui& ui, device::DevicePageState& s, const api::Client& clien
     }
   }
   if (!device_mode) {
-    body_top = area.y + body_top_offset({layout, description_h, !s.notice.empty(), icon_tile,
-                                         layout == PageLayout::Tabbed, !header_line(page_id).empty() || page_id == "wall"});
+    body_top = area.y + pages::body_top_offset({layout, description_h, !s.notice.empty(), icon_tile,
+                                         layout == pages::PageLayout::Tabbed, !pages::header_line(page_id).empty() || page_id == "wall"});
   }
   if (!s.notice.empty())
     gfx::draw_text(ui.renderer, s.notice, {f.left, area.y + 68 + description_h, f.right - f.left, 20}, body_text,
                    ui.palette.success, gfx::align_left);
-  if (layout == PageLayout::Tabbed && !device_mode) draw_tab_strip(f, body_top - 62);
+  if (layout == pages::PageLayout::Tabbed && !device_mode) draw_tab_strip(f, body_top - 62);
 
   // ---- body ----
   const gfx::Rect body{area.x, body_top, area.w, std::max(area.y + area.h - body_top, 0.0f)};
@@ -821,7 +821,7 @@ void draw_page(kit::Ui& ui, device::DevicePageState& s, const api::Client& clien
       if (page_id == "monitoring") y = draw_health_card(f, y, body) + card_gap;
       for (std::size_t tab = 0; tab < s.page->tabs.size(); ++tab) y = draw_card(f, tab, y, body) + card_gap;
       bottom = y - card_gap + s.page_scroll;
-    } else if (layout == PageLayout::List) {
+    } else if (layout == pages::PageLayout::List) {
       if (page_id == "wall") bottom = draw_wall_body(f, body_top);
       else if (page_id == "tickets") bottom = draw_tickets_body(f, body_top);
       else bottom = draw_list_body(f, body_top);
@@ -829,7 +829,7 @@ void draw_page(kit::Ui& ui, device::DevicePageState& s, const api::Client& clien
       float y = body_top - s.page_scroll;
       const std::size_t selected = std::min(s.selected_tab, s.page->tabs.size() - 1);
       for (std::size_t tab = 0; tab < s.page->tabs.size(); ++tab) {
-        if (layout == PageLayout::Tabbed && s.page->tabs[tab].title != s.page->tabs[selected].title) continue;
+        if (layout == pages::PageLayout::Tabbed && s.page->tabs[tab].title != s.page->tabs[selected].title) continue;
         if (s.page->tabs[tab].endpoint == "custom:account") {
           y = draw_account_tab(f, tab, y) - 16 + card_gap;
           continue;

@@ -15,13 +15,13 @@
 #include "gfx/geometry.h"
 #include "kit/ui.h"
 #include "shell/fleet_requests.h"
-#include "shell/page_table.h"
+#include "pages/page_table.h"
 
 namespace vv::shell {
 
 // A pressed action with a copy of the selected row (absent when none).
 struct RequestedAction {
-  const ActionDescriptor* action = nullptr;
+  const pages::ActionDescriptor* action = nullptr;
   std::optional<nlohmann::json> row;
 };
 
@@ -39,10 +39,10 @@ struct ListRows {
 
 // The painters of a list's cells: the column key walks nested objects at each
 // "."; the value (a display value first) shows as its display text.
-void draw_list_cell(kit::Ui& ui, ListRows rows, std::span<const ColumnDescriptor> columns, std::size_t row,
+void draw_list_cell(kit::Ui& ui, ListRows rows, std::span<const pages::ColumnDescriptor> columns, std::size_t row,
                     std::size_t column, const gfx::Rect& rect);
 // The same; with `narrow` column 0 shows two lines (title, then code and customer).
-void draw_list_cell_formatted(kit::Ui& ui, ListRows rows, std::span<const ColumnDescriptor> columns, std::size_t row,
+void draw_list_cell_formatted(kit::Ui& ui, ListRows rows, std::span<const pages::ColumnDescriptor> columns, std::size_t row,
                               std::size_t column, const gfx::Rect& rect, bool narrow);
 
 }  // namespace vv::shell

@@ -8,8 +8,8 @@
 #include "kit/window_math.h"
 #include "records/user.h"
 #include "shell/fleet_draw.h"
-#include "shell/page_table.h"
-#include "shell/value_text.h"
+#include "pages/page_table.h"
+#include "present/value_text.h"
 
 namespace vv::shell {
 namespace {
@@ -69,7 +69,7 @@ void notes_mode(kit::Ui& ui, PaletteState& p, float x, const api::Client& client
     // The text changed: a running search is forgotten and its reply never shown.
     p.notes.reply.reset();
     p.notes.failed = false;
-    p.notes.search = ApiSlot{};
+    p.notes.search = pages::ApiSlot{};
     p.notes.state = NotesState::Idle;
   }
   const bool searchable = notes_text_searchable(t);
@@ -80,7 +80,7 @@ void notes_mode(kit::Ui& ui, PaletteState& p, float x, const api::Client& client
     p.notes.last_searched = t;
     p.notes.reply.reset();
     p.notes.failed = false;
-    if (start_into(p.notes.search, window,
+    if (pages::start_into(p.notes.search, window,
                    [client, t]() mutable { return search_notes_thread(std::move(client), t); }))
       p.notes.state = NotesState::Searching;
   }
@@ -162,7 +162,7 @@ void palette_step(kit::Ui& ui, PaletteState& p, const std::vector<nlohmann::json
   const bool enter = kit::text_input(ui, "pal.q", gfx::Rect{x + 14, 84, may_view ? 486.0f : 592.0f, 42}, *p.query,
                                      "Poišči napravo, stranko, stran ali dejanje …", false, 12,
                                      gfx::TextStyle{14, 400, 0});
-  const std::string q = fold_for_search(*p.query);
+  const std::string q = present::fold_for_search(*p.query);
   const PaletteHits hits = collect_palette_hits(device_rows, q, user, ravik_offered);
   const std::size_t n = hits.size();
   if (*p.query != p.last_query) {
@@ -213,7 +213,7 @@ void palette_step(kit::Ui& ui, PaletteState& p, const std::vector<nlohmann::json
       gfx::draw_text(r, a->title, gfx::Rect{x + 48, y, 480, 34}, plain, pal.text, gfx::align_left);
       gfx::draw_text(r, "Dejanje", gfx::Rect{x + 542, y, 60, 34}, small, pal.text_muted, gfx::align_right);
     } else {
-      const NavEntry& e = nav_table[hits.pages[i - hits.devices.size() - hits.actions.size()].nav_position];
+      const pages::NavEntry& e = pages::nav_table[hits.pages[i - hits.devices.size() - hits.actions.size()].nav_position];
       gfx::draw_text(r, glyph(e.icon), gfx::Rect{x + 20, y, 20, 34}, gfx::TextStyle{14, 400, 2}, pal.text_muted,
                      gfx::align_left);
       gfx::draw_text(r, e.label, gfx::Rect{x + 48, y, 400, 34}, plain, pal.text, gfx::align_left);

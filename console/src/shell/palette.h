@@ -12,7 +12,7 @@
 #include "api/api.h"
 #include "kit/ui.h"
 #include "shell/palette_logic.h"
-#include "shell/reply_slot.h"
+#include "pages/reply_slot.h"
 
 namespace vv::shell {
 
@@ -30,7 +30,7 @@ struct PaletteChoice {
 struct PaletteNotes {
   NotesState state = NotesState::Off;
   std::string last_searched;
-  ApiSlot search;
+  pages::ApiSlot search;
   std::optional<nlohmann::json> reply;
   bool failed = false;
 };

@@ -7,8 +7,8 @@
 #include "base/unicode_case.h"
 #include "base/utf.h"
 #include "records/user.h"
-#include "shell/page_table.h"
-#include "shell/value_text.h"
+#include "pages/page_table.h"
+#include "present/value_text.h"
 
 namespace vv::shell {
 namespace {
@@ -42,12 +42,12 @@ const std::span<const PalettePageWords> palette_page_words = page_words_table;
 std::optional<int> match_rank(std::string_view folded_query, std::string_view title,
                               std::span<const std::string> extras) {
   if (folded_query.empty()) return 0;
-  const std::string folded_title = fold_for_search(title);
+  const std::string folded_title = present::fold_for_search(title);
   if (folded_title == folded_query) return 0;
   if (folded_title.starts_with(folded_query)) return 1;
   std::vector<std::string> folded_extras;
   folded_extras.reserve(extras.size());
-  for (const std::string& e : extras) folded_extras.push_back(fold_for_search(e));
+  for (const std::string& e : extras) folded_extras.push_back(present::fold_for_search(e));
   std::size_t start = 0;
   while (start < folded_query.size()) {
     std::size_t end = folded_query.find(' ', start);
@@ -92,9 +92,9 @@ std::optional<PaletteDeviceHit> next_palette_device_hit(const std::vector<nlohma
 
 std::optional<PalettePageHit> next_palette_page_hit(std::string_view folded_query, const nlohmann::json& user,
                                                     bool ravik_offered, std::size_t& position) {
-  while (position < nav_table.size()) {
+  while (position < pages::nav_table.size()) {
     const std::size_t at = position++;
-    const NavEntry& entry = nav_table[at];
+    const pages::NavEntry& entry = pages::nav_table[at];
     if (!entry.permission.empty() && !records::has_permission(user, entry.permission)) continue;
     if (entry.label == "Ravik" && !ravik_offered) continue;
     std::vector<std::string> extras;
@@ -193,8 +193,8 @@ std::string notes_status_text(NotesState state, const std::optional<nlohmann::js
 }
 
 std::optional<std::string_view> nav_label(std::size_t position) {
-  if (position >= nav_table.size()) return std::nullopt;
-  return nav_table[position].label;
+  if (position >= pages::nav_table.size()) return std::nullopt;
+  return pages::nav_table[position].label;
 }
 
 std::optional<std::size_t> notes_tab_position(std::span<const std::string_view> titles) {

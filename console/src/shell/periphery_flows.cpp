@@ -16,7 +16,7 @@
 #include "shell/recordings.h"
 #include "remote/recording_player.h"
 #include "base/worker.h"
-#include "shell/request_workers.h"
+#include "pages/request_workers.h"
 
 namespace vv::shell {
 namespace {
@@ -31,14 +31,14 @@ kit::DialogOutcome run(kit::Ui& ui, const DialogContext& ctx, kit::Dialog& d) {
 
 template <class Slot, class F>
 bool start(kit::Ui& ui, Slot& slot, HWND window, F work) {
-  if (const Status started = start_into(slot, window, std::move(work)); !started) {
+  if (const Status started = pages::start_into(slot, window, std::move(work)); !started) {
     error_toast(ui, started.error().message);
     return false;
   }
   return true;
 }
 
-struct EnableMfaJob final : Job {
+struct EnableMfaJob final : pages::Job {
   EnableMfaJob(api::Client c, std::string code) : client(std::move(c)), code(std::move(code)) {}
   api::ApiResult run() override { return enable_mfa_job(std::move(client), std::move(code)); }
   api::Client client;
@@ -79,13 +79,13 @@ api::ApiResult enable_mfa_job(api::Client client, std::string code) {
 
 void start_mfa_enrolment(kit::Ui& ui, DialogQueue& slot, const api::Client& client, HWND window) {
   LoadingMfaSetup loading;
-  if (!start(ui, loading.reply, window, [client]() mutable { return mfa_setup_thread(std::move(client)); })) return;
+  if (!start(ui, loading.reply, window, [client]() mutable { return pages::mfa_setup_thread(std::move(client)); })) return;
   offer_dialog_state(slot, std::move(loading));
 }
 
 void start_recordings_list(kit::Ui& ui, DialogQueue& slot, const api::Client& client, HWND window) {
   LoadingSessions loading;
-  if (!start(ui, loading.reply, window, [client]() mutable { return fetch_sessions_thread(std::move(client)); }))
+  if (!start(ui, loading.reply, window, [client]() mutable { return pages::fetch_sessions_thread(std::move(client)); }))
     return;
   offer_dialog_state(slot, std::move(loading));
 }
@@ -108,7 +108,7 @@ DialogState step_loading_mfa(kit::Ui& ui, const DialogContext& ctx, LoadingMfaSe
   fields[1].key = "code";
   fields[1].label = "2. Vpišite 6-mestno kodo iz aplikacije:";
   return JobConfirm{kit::dialog_form("Dvostopenjska prijava", std::move(fields)),
-                    [client = ctx.client](const kit::Dialog& answered) -> JobBox {
+                    [client = ctx.client](const kit::Dialog& answered) -> pages::JobBox {
                       return std::make_unique<EnableMfaJob>(client, field_value(answered, "code"));
                     },
                     "mfa"};
@@ -165,7 +165,7 @@ void send_notification_change(kit::Ui& ui, DialogQueue& slot, const api::Client&
   Sending sending;
   sending.refetch_notifications_on_failure = true;
   if (!start(ui, sending.reply, window, [client, method, path]() mutable {
-        return request_thread(std::move(client), method, path);
+        return pages::request_thread(std::move(client), method, path);
       }))
     return;
   offer_dialog_state(slot, std::move(sending));

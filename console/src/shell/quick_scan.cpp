@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "base/json_fields.h"
-#include "shell/action_form.h"
+#include "pages/action_form.h"
 #include "shell/palette_logic.h"
 
 namespace vv::shell {
@@ -20,8 +20,8 @@ kit::Dialog quick_scan_dialog(std::span<const json> computers) {
   }
   std::string first = choices.empty() ? std::string() : choices.front().first;
   std::vector<kit::DialogField> fields{
-      new_form_field(kit::FieldKind::Choice, std::move(choices), "d", "Računalnik", std::move(first)),
-      new_form_field(kit::FieldKind::Text, {}, "w",
+      pages::new_form_field(kit::FieldKind::Choice, std::move(choices), "d", "Računalnik", std::move(first)),
+      pages::new_form_field(kit::FieldKind::Text, {}, "w",
                      "Pisna izjava stranke (samo za starejše namestitve; zapiše se v revizijski dnevnik)",
                      std::string(quick_scan_default_statement)),
   };
@@ -58,8 +58,8 @@ api::ApiResult quick_network_site_job(const api::Client& client, const QuickNetw
   return api::request(client, "POST", "/api/network-sites/quick", quick_network_site_body(site));
 }
 
-JobBox make_quick_network_site_job(api::Client client, const std::vector<kit::DialogField>& fields) {
-  return std::make_unique<CallJob>([client = std::move(client), site = quick_network_site_request(fields)] {
+pages::JobBox make_quick_network_site_job(api::Client client, const std::vector<kit::DialogField>& fields) {
+  return std::make_unique<pages::CallJob>([client = std::move(client), site = quick_network_site_request(fields)] {
     return quick_network_site_job(client, site);
   });
 }

@@ -12,7 +12,7 @@
 #include "api/api.h"
 #include "kit/dialog.h"
 #include "shell/dialog_state.h"
-#include "shell/jobs.h"
+#include "pages/jobs.h"
 
 namespace vv::shell {
 
@@ -39,6 +39,6 @@ QuickNetworkSite quick_network_site_request(const std::vector<kit::DialogField>&
 nlohmann::json quick_network_site_body(const QuickNetworkSite& site);
 // POST "/api/network-sites/quick".
 api::ApiResult quick_network_site_job(const api::Client& client, const QuickNetworkSite& site);
-JobBox make_quick_network_site_job(api::Client client, const std::vector<kit::DialogField>& fields);
+pages::JobBox make_quick_network_site_job(api::Client client, const std::vector<kit::DialogField>& fields);
 
 }  // namespace vv::shell

@@ -5,11 +5,11 @@
 #include "base/utf.h"
 #include "device/page_state.h"
 #include "shell/palette_logic.h"
-#include "shell/value_text.h"
+#include "present/value_text.h"
 
 namespace vv::shell {
 
-std::string view_id(std::string_view name) { return "custom:" + fold_for_search(name); }
+std::string view_id(std::string_view name) { return "custom:" + present::fold_for_search(name); }
 
 std::optional<std::size_t> find_view(const settings::Settings& s, std::string_view id) {
   for (std::size_t i = 0; i < s.saved_workspaces.size(); ++i)
@@ -22,7 +22,7 @@ ViewNameCheck check_view_name(const settings::Settings& s, std::string_view type
   c.trimmed = trim_white(typed);
   std::size_t chars = 0;
   for (std::size_t i = 0; i < c.trimmed.size(); i += utf8_char_len(c.trimmed, i)) ++chars;
-  const bool folds_empty = fold_for_search(c.trimmed).empty();
+  const bool folds_empty = present::fold_for_search(c.trimmed).empty();
   c.updates = !folds_empty && find_view(s, view_id(c.trimmed)).has_value();
   const bool full = s.saved_workspaces.size() >= max_saved_views;
   c.can_save = !folds_empty && chars <= max_view_name_chars && (c.updates || !full);

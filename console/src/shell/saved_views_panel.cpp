@@ -8,7 +8,7 @@
 #include "kit/window_math.h"
 #include "shell/device_open.h"
 #include "shell/fleet_draw.h"
-#include "shell/nav_rules.h"
+#include "pages/nav_rules.h"
 #include "shell/palette_logic.h"
 #include "shell/saved_views.h"
 
@@ -103,7 +103,7 @@ void saved_views_step(ShellState& s, kit::Ui& ui) {
   if (outcome == Outcome::Remove) return;
   const settings::SavedWorkspace view = settings.saved_workspaces[row];
   s.folded_sections = view.folded;
-  s.nav_index = find_permitted_nav_entry(nav_table, view.start, s.user).value_or(0);
+  s.nav_index = pages::find_permitted_nav_entry(pages::nav_table, view.start, s.user).value_or(0);
   s.sidebar_scroll = 0;
   s.last_nav_index = -1;
   s.device_page.reset();

@@ -1,6 +1,6 @@
 #include "shell/shell_start.h"
 
-#include "shell/nav_rules.h"
+#include "pages/nav_rules.h"
 #include "shell/saved_views.h"
 
 namespace vv::shell {
@@ -20,8 +20,8 @@ std::string start_label(const settings::Settings& settings) {
 std::size_t start_position(const std::optional<std::string>& test_page, std::string_view start_label,
                            const nlohmann::json& user) {
   if (test_page)
-    if (const auto at = nav_position(nav_table, *test_page)) return *at;
-  return find_permitted_nav_entry(nav_table, start_label, user).value_or(0);
+    if (const auto at = pages::nav_position(pages::nav_table, *test_page)) return *at;
+  return pages::find_permitted_nav_entry(pages::nav_table, start_label, user).value_or(0);
 }
 
 }  // namespace vv::shell

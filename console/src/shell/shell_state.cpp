@@ -1,7 +1,7 @@
 #include "shell/shell_state.h"
 
 #include "hooks/test_hooks.h"
-#include "shell/page_table.h"
+#include "pages/page_table.h"
 
 #include <array>
 #include <utility>
@@ -22,7 +22,7 @@ std::string first_role_caption(const nlohmann::json& user) {
   if (!user.is_object()) return {};
   const auto roles = user.find("roles");
   if (roles == user.end() || !roles->is_array() || roles->empty() || !(*roles)[0].is_string()) return {};
-  return std::string(role_caption((*roles)[0].get_ref<const std::string&>()));
+  return std::string(pages::role_caption((*roles)[0].get_ref<const std::string&>()));
 }
 
 std::string host_of_base(std::string_view base) {

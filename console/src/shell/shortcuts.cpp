@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "shell/nav_rules.h"
+#include "pages/nav_rules.h"
 
 namespace vv::shell {
 namespace {
@@ -18,7 +18,7 @@ bool palette_key(std::span<const std::uint32_t> keys, bool ctrl) {
 std::vector<Shortcut> read_shortcuts(std::span<const std::uint32_t> keys, bool ctrl) {
   std::vector<Shortcut> out;
   for (const std::uint32_t key : keys) {
-    if (ctrl && key >= '1' && key <= '9') out.push_back({Shortcut::Kind::Page, ctrl_digit_pages[key - '1']});
+    if (ctrl && key >= '1' && key <= '9') out.push_back({Shortcut::Kind::Page, pages::ctrl_digit_pages[key - '1']});
     else if (ctrl && key == vk_t) out.push_back({Shortcut::Kind::Theme});
     else if (key == vk_f5) out.push_back({Shortcut::Kind::Reload});
   }

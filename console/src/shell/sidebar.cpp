@@ -20,8 +20,8 @@
 #include "log/export_html.h"
 #include "log/log.h"
 #include "records/user.h"
-#include "shell/device_state.h"
-#include "shell/nav_rules.h"
+#include "present/device_state.h"
+#include "pages/nav_rules.h"
 
 namespace vv::shell {
 namespace {
@@ -48,9 +48,9 @@ bool section_folded(const ShellState& s, std::string_view section) {
   return std::find(s.folded_sections.begin(), s.folded_sections.end(), section) != s.folded_sections.end();
 }
 
-bool entry_shown(const ShellState& s, const NavEntry& e) {
-  if (!entry_permitted(e, s.user)) return false;
-  return e.label != receiver_label || s.ravik_panel.offered;
+bool entry_shown(const ShellState& s, const pages::NavEntry& e) {
+  if (!pages::entry_permitted(e, s.user)) return false;
+  return e.label != pages::receiver_label || s.ravik_panel.offered;
 }
 
 bool inside(const gfx::Rect& r, float x, float y) { return r.x <= x && x < r.x + r.w && r.y <= y && y < r.y + r.h; }
@@ -82,7 +82,7 @@ void width_drag(ShellState& s, kit::Ui& ui) {
   // fall into one slow frame.
   const float wanted = d.start_width + (in.pointer_x - d.start_x);
   if (!in.down) d.active = false;
-  const float width = sidebar_width(wanted, w);
+  const float width = pages::sidebar_width(wanted, w);
   if (width != s.user_settings->sidebar_width) {
     s.user_settings->sidebar_width = width;
     s.settings_dirty = true;
@@ -102,7 +102,7 @@ void section_header(ShellState& s, kit::Ui& ui, const ListGeometry& g, std::stri
   const std::uint64_t id = kit::widget_id(section);
   const gfx::Rect hit{0, y + 2, g.side - 6, 36};
   kit::register_focus(ui, id);
-  if (kit::interact(ui, id, hit)) toggle_section(s.folded_sections, section);
+  if (kit::interact(ui, id, hit)) pages::toggle_section(s.folded_sections, section);
   kit::focus_ring(ui, id, {10, y + 4, g.side - 26, 32}, 8);
   const std::uint32_t muted = ui.palette.text_muted;
   gfx::draw_text(ui.renderer, section, {22, y + 16, g.side - 64, 14}, {10.5f, 700, 0}, muted, gfx::align_left);
@@ -112,7 +112,7 @@ void section_header(ShellState& s, kit::Ui& ui, const ListGeometry& g, std::stri
 
 // Returns the row's rectangle when it was drawn.
 void entry_row(ShellState& s, kit::Ui& ui, const ListGeometry& g, std::size_t index, float y) {
-  const NavEntry& e = nav_table[index];
+  const pages::NavEntry& e = pages::nav_table[index];
   const gfx::Rect row{10, y, g.side - g.gap, row_height};
   const bool current = index == s.nav_index;
   if (current && s.reveal_nav_entry) {
@@ -158,12 +158,12 @@ void entry_list(ShellState& s, kit::Ui& ui, float side) {
   ui.clip = area;
   kit::push_clip(ui.renderer, area);
   float y = list_top - 1 - s.sidebar_scroll;
-  for (const std::string_view section : nav_sections) {
+  for (const std::string_view section : pages::nav_sections) {
     section_header(s, ui, g, section, y);
     y += section_height;
     if (section_folded(s, section)) continue;
-    for (std::size_t i = 0; i < nav_table.size(); ++i) {
-      if (nav_table[i].section != section || !entry_shown(s, nav_table[i])) continue;
+    for (std::size_t i = 0; i < pages::nav_table.size(); ++i) {
+      if (pages::nav_table[i].section != section || !entry_shown(s, pages::nav_table[i])) continue;
       entry_row(s, ui, g, i, y);
       y += row_pitch;
     }
@@ -182,14 +182,14 @@ void entry_list(ShellState& s, kit::Ui& ui, float side) {
 
 // ---- saved views, presets and quick-add ----
 
-void apply_preset(ShellState& s, const ViewPreset& preset) {
-  s.folded_sections = preset_folded_sections(preset);
+void apply_preset(ShellState& s, const pages::ViewPreset& preset) {
+  s.folded_sections = pages::preset_folded_sections(preset);
   s.user_settings->folded = s.folded_sections;
   s.user_settings->workspace = std::string(preset.id);
   settings::save_ignoring_error(*s.user_settings);
   s.sidebar_scroll = 0;
   s.last_nav_index = -1;
-  s.nav_index = find_permitted_nav_entry(nav_table, preset.start, s.user).value_or(0);
+  s.nav_index = pages::find_permitted_nav_entry(pages::nav_table, preset.start, s.user).value_or(0);
   s.device_page.reset();
   s.device_record.reset();
 }
@@ -209,11 +209,11 @@ void views_and_presets(ShellState& s, kit::Ui& ui, float side, float h) {
     ui.focus = kit::widget_id("workspace.name");
   }
   const float b = (side - 34) / 3;
-  for (std::size_t i = 0; i < view_presets.size(); ++i) {
-    const ViewPreset& p = view_presets[i];
+  for (std::size_t i = 0; i < pages::view_presets.size(); ++i) {
+    const pages::ViewPreset& p = pages::view_presets[i];
     const gfx::Rect rect{13 + static_cast<float>(i) * (b + 4), h - 176, b, 28};
     if (text_button(ui, "workspace." + std::string(p.id), rect, p.caption, style_for(workspace == p.id),
-                    preset_enabled(p, s.user)))
+                    pages::preset_enabled(p, s.user)))
       apply_preset(s, p);
   }
   if (kit::icon_text_button(ui, "quickadd", {13, h - 144, side - 26, 32}, glyph(0xE710), "Dodaj računalnik …",
@@ -243,7 +243,7 @@ bool user_card(ShellState& s, kit::Ui& ui, float side, float h) {
   const kit::Palette& p = ui.palette;
   kit::panel(ui, {12, h - 104, side - 24, 92}, 14);
   kit::fill_ellipse(r, 39, h - 76, 17, 17, p.accent);
-  gfx::draw_text(r, initials(s.display_name), {22, h - 93, 34, 34}, {12, 600, 0}, p.on_accent, gfx::align_center);
+  gfx::draw_text(r, present::initials(s.display_name), {22, h - 93, 34, 34}, {12, 600, 0}, p.on_accent, gfx::align_center);
   gfx::draw_text(r, s.display_name, {66, h - 94, side - 88, 18}, {13, 600, 0}, p.text, gfx::align_left);
   gfx::draw_text(r, s.role_caption, {66, h - 76, side - 88, 16}, {11, 400, 0}, p.text_muted, gfx::align_left);
   const float pitch = std::max((side - 76) / 3, 32.0f);
@@ -266,7 +266,7 @@ bool user_card(ShellState& s, kit::Ui& ui, float side, float h) {
 }  // namespace
 
 float current_sidebar_width(const ShellState& s, const kit::Ui& ui) {
-  return sidebar_width(s.user_settings->sidebar_width, kit::window_width_dips(ui));
+  return pages::sidebar_width(s.user_settings->sidebar_width, kit::window_width_dips(ui));
 }
 
 bool over_width_handle(const ShellState& s, const kit::Ui& ui, float x, float y) {
@@ -289,8 +289,8 @@ void toggle_theme(ShellState& s, kit::Ui& ui) {
 }
 
 bool sidebar_step(ShellState& s, kit::Ui& ui) {
-  VV_ASSERT(s.nav_index < nav_table.size(), "sidebar index");
-  if (nav_table[s.nav_index].label == receiver_label && !s.ravik_panel.offered) s.nav_index = 0;
+  VV_ASSERT(s.nav_index < pages::nav_table.size(), "sidebar index");
+  if (pages::nav_table[s.nav_index].label == pages::receiver_label && !s.ravik_panel.offered) s.nav_index = 0;
   if (s.view_name_edit && !ui.input_stash) {
     ui.input_stash = std::move(ui.input);
     ui.input = kit::FrameInput{};
@@ -309,7 +309,7 @@ bool sidebar_step(ShellState& s, kit::Ui& ui) {
   if (static_cast<std::ptrdiff_t>(s.nav_index) != s.last_nav_index) {
     s.last_nav_index = static_cast<std::ptrdiff_t>(s.nav_index);
     s.reveal_nav_entry = true;
-    unfold_section(s.folded_sections, nav_table[s.nav_index].section);
+    pages::unfold_section(s.folded_sections, pages::nav_table[s.nav_index].section);
   }
   entry_list(s, ui, side);
   views_and_presets(s, ui, side, h);

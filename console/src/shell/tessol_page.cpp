@@ -8,7 +8,7 @@
 #include "gfx/text.h"
 #include "kit/toasts.h"
 #include "kit/widgets.h"
-#include "shell/request_workers.h"
+#include "pages/request_workers.h"
 #include "shell/tessol_rules.h"
 
 namespace vv::shell {
@@ -59,8 +59,8 @@ void draw_tessol_page(kit::Ui& ui, TessolPageState& t, const api::Client& client
   const float LW = std::min(0.4f * PW, 280.0f);
   if (!t.customers_requested) {
     t.customers_requested = true;
-    if (const Status s = start_into(t.customers_reply, window,
-                                    [client]() mutable { return fetch_customers_thread(std::move(client)); });
+    if (const Status s = pages::start_into(t.customers_reply, window,
+                                    [client]() mutable { return pages::fetch_customers_thread(std::move(client)); });
         !s)
       t.message = s.error().message;
   }
@@ -120,7 +120,7 @@ void draw_tessol_page(kit::Ui& ui, TessolPageState& t, const api::Client& client
     t.message.clear();
     if (chosen->id == own_cameras_id) {
       open_tessol_window(t.host, t.webview_failed, t.message, window, tessol_start_address());
-    } else if (const Status s = start_into(t.login_reply, window, [client, id = chosen->id]() mutable {
+    } else if (const Status s = pages::start_into(t.login_reply, window, [client, id = chosen->id]() mutable {
                  return request_tessol_login(std::move(client), id);
                });
                !s) {

@@ -13,15 +13,15 @@
 #include "api/api.h"
 #include "kit/ui.h"
 #include "shell/camera_window.h"
-#include "shell/reply_slot.h"
+#include "pages/reply_slot.h"
 
 namespace vv::shell {
 
 struct TessolPageState {
   bool customers_requested = false;
-  ApiSlot customers_reply;
+  pages::ApiSlot customers_reply;
   std::vector<nlohmann::json> customers;
-  ApiSlot login_reply;
+  pages::ApiSlot login_reply;
   std::string message;
   std::string search;
   std::optional<std::string> selected;

@@ -13,8 +13,8 @@
 #include "kit/widget_id.h"
 #include "log/log.h"
 #include "shell/device_open.h"
-#include "shell/device_records.h"
-#include "shell/nav_rules.h"
+#include "records/device_records.h"
+#include "pages/nav_rules.h"
 #include "shell/test_script.h"
 
 namespace vv::shell {
@@ -60,7 +60,7 @@ void gallery(ShellState& s, kit::Ui& ui, std::string_view folder) {
   placed.reserve(ui.widgets.size());
   for (const kit::WidgetRect& w : ui.widgets) placed.push_back(PlacedWidget{w.id, w.rect});
   s.test_targets = gallery_targets(placed);
-  const std::string_view label = nav_table[s.nav_index].label;
+  const std::string_view label = pages::nav_table[s.nav_index].label;
   const std::vector<std::string> steps = gallery_steps(s.test_targets.size(), folder, label);
   s.test_script.insert(s.test_script.begin(), steps.begin(), steps.end());
   log::event("gallery " + std::string(label) + ": " + std::to_string(s.test_targets.size()) + " clickables");
@@ -99,10 +99,10 @@ void run_step(ShellState& s, kit::Ui& ui, const std::string& step) {
   } else if (c.verb == "page") {
     s.device_page.reset();
     s.device_record.reset();
-    if (const auto at = nav_position(nav_table, c.argument)) s.nav_index = *at;
+    if (const auto at = pages::nav_position(pages::nav_table, c.argument)) s.nav_index = *at;
   } else if (c.verb == "device") {
     if (const auto row = find_device_row(s.device_list.rows, c.argument))
-      open_device_page(s, OpenDeviceRequest{device_text(*row, "id"), device_text(*row, "displayName"), false});
+      open_device_page(s, OpenDeviceRequest{records::device_text(*row, "id"), records::device_text(*row, "displayName"), false});
   } else if (c.verb == "click") {
     ui.pending_activation = kit::widget_id(c.argument);
   } else if (c.verb == "clickn") {
@@ -177,7 +177,7 @@ void start_test_run(ShellState& s, kit::Ui& ui, Clock::time_point now) {
   }
   s.test_step_clock = now;
   if (s.test_hooks.walk) {
-    const std::vector<std::size_t> walk = walk_positions();
+    const std::vector<std::size_t> walk = pages::walk_positions();
     s.test_walk.assign(walk.begin(), walk.end());
   }
   s.test_walk_clock = now;

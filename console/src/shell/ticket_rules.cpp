@@ -2,7 +2,7 @@
 
 #include "base/json_fields.h"
 #include "shell/palette_logic.h"
-#include "shell/value_text.h"
+#include "present/value_text.h"
 
 namespace vv::shell {
 namespace {
@@ -67,7 +67,7 @@ std::optional<nlohmann::json> ticket_device_row(const nlohmann::json& ticket) {
 std::string ticket_meta_line(const nlohmann::json& ticket) {
   const nlohmann::json due = ticket.is_object() && ticket.contains("dueAt") ? ticket["dueAt"] : nlohmann::json();
   return ticket_priority_caption(json_field_text(ticket, "priority")) + " · " + ticket_status_caption(json_field_text(ticket, "status")) +
-         " · rok " + display_text(due);
+         " · rok " + present::display_text(due);
 }
 
 std::string ticket_people_line(const nlohmann::json& ticket) {
@@ -84,7 +84,7 @@ std::string ticket_people_line(const nlohmann::json& ticket) {
 std::string ticket_comment_header(const nlohmann::json& comment) {
   const nlohmann::json at = comment.is_object() && comment.contains("at") ? comment["at"] : nlohmann::json();
   return json_field_text(comment, "author") + (flag_of(comment, "internal") ? " (interna opomba)" : "") + " · " +
-         display_text(at);
+         present::display_text(at);
 }
 
 }  // namespace vv::shell

@@ -8,9 +8,9 @@
 #include "kit/toasts.h"
 #include "records/user.h"
 #include "shell/fleet_draw.h"
-#include "shell/page_table.h"
+#include "pages/page_table.h"
 #include "shell/palette_logic.h"
-#include "shell/request_workers.h"
+#include "pages/request_workers.h"
 #include "shell/ticket_rules.h"
 
 namespace vv::shell {
@@ -18,7 +18,7 @@ namespace {
 
 api::ApiResult ticket_request(api::Client client, const char* pattern, const std::string& id, const char* method,
                               const nlohmann::json* body) {
-  const Result<std::string> path = id_path(pattern, id);
+  const Result<std::string> path = pages::id_path(pattern, id);
   if (!path) return path.error();
   api::ApiResult r = api::request(client, method, path.value(), body);
   client.reset();
@@ -28,7 +28,7 @@ api::ApiResult ticket_request(api::Client client, const char* pattern, const std
 void start_change(kit::Ui& ui, device::DevicePageState& t, const api::Client& client, HWND window, const std::string& id,
                   nlohmann::json body, bool comment) {
   t.ticket_change.reset();  // a running change's result is dropped
-  const Status started = start_into(t.ticket_change, window, [client, id, body = std::move(body), comment]() mutable {
+  const Status started = pages::start_into(t.ticket_change, window, [client, id, body = std::move(body), comment]() mutable {
     return comment ? post_ticket_comment(std::move(client), id, std::move(body))
                    : update_ticket(std::move(client), id, std::move(body));
   });
@@ -86,7 +86,7 @@ std::optional<nlohmann::json> draw_tickets_page(kit::Ui& ui, device::DevicePageS
   const std::string selected = json_field_text(selected_row, "id");
   const auto load = [&] {
     t.ticket_fetch.reset();
-    const Status started = start_into(t.ticket_fetch, window, [client, id = t.ticket_id]() mutable {
+    const Status started = pages::start_into(t.ticket_fetch, window, [client, id = t.ticket_id]() mutable {
       return fetch_ticket(std::move(client), id);
     });
     if (!started) kit::toast(ui, kit::ToastKind::Error, started.error().message);
@@ -98,11 +98,11 @@ std::optional<nlohmann::json> draw_tickets_page(kit::Ui& ui, device::DevicePageS
     t.kept_reply.clear();
     load();
   }
-  if (std::optional<api::ApiResult> reply = poll_channel(t.ticket_fetch)) {
+  if (std::optional<api::ApiResult> reply = pages::poll_channel(t.ticket_fetch)) {
     if (*reply) t.ticket_detail = std::move(*reply).value();
     else t.ticket_detail.reset();
   }
-  if (std::optional<api::ApiResult> reply = poll_channel(t.ticket_change)) {
+  if (std::optional<api::ApiResult> reply = pages::poll_channel(t.ticket_change)) {
     if (!*reply) {
       // The technician's text comes back, and the failure is said.
       if (!t.kept_reply.empty() && trim_white(t.reply_text).empty()) t.reply_text = t.kept_reply;

@@ -15,7 +15,7 @@
 #include "gfx/text_style.h"
 #include "kit/ui.h"
 #include "kit/widgets.h"
-#include "shell/reply_slot.h"
+#include "pages/reply_slot.h"
 
 namespace vv::shell {
 

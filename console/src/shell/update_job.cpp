@@ -8,7 +8,7 @@
 namespace vv::shell {
 namespace {
 
-struct ConsoleUpdateJob final : Job {
+struct ConsoleUpdateJob final : pages::Job {
   explicit ConsoleUpdateJob(api::Client c) : client(std::move(c)) {}
   api::ApiResult run() override { return download_console_update_job(std::move(client)); }
   api::Client client;
@@ -29,6 +29,6 @@ api::ApiResult download_console_update_job(api::Client client) {
   return nlohmann::json{{"version", *outcome.value()}};
 }
 
-JobBox make_console_update_job(api::Client client) { return std::make_unique<ConsoleUpdateJob>(std::move(client)); }
+pages::JobBox make_console_update_job(api::Client client) { return std::make_unique<ConsoleUpdateJob>(std::move(client)); }
 
 }  // namespace vv::shell

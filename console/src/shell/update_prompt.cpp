@@ -14,7 +14,7 @@
 namespace vv::shell {
 namespace {
 
-struct ConsentJob final : Job {
+struct ConsentJob final : pages::Job {
   api::ApiResult run() override { return nlohmann::json::object(); }
 };
 
@@ -38,7 +38,7 @@ bool periodic_update_check(UpdatePrompt& p, const api::Client& client, std::chro
   return true;
 }
 
-JobBox make_update_consent_job() { return std::make_unique<ConsentJob>(); }
+pages::JobBox make_update_consent_job() { return std::make_unique<ConsentJob>(); }
 
 void update_prompt_step(kit::Ui& ui, UpdatePrompt& p, DialogQueue& dialog, std::chrono::steady_clock::time_point now) {
   UpdateFacts facts;

@@ -54,6 +54,6 @@ void request_update_install(UpdatePrompt& p);
 void install_pending_update(kit::Ui& ui, UpdatePrompt& p, const settings::Settings* settings, bool slot_idle);
 
 // The prompt's job: nothing to send, it succeeds at once.
-JobBox make_update_consent_job();
+pages::JobBox make_update_consent_job();
 
 }  // namespace vv::shell

@@ -14,7 +14,7 @@
 #include "device/page_state.h"
 #include "gfx/renderer.h"
 #include "kit/ui.h"
-#include "shell/reply_slot.h"
+#include "pages/reply_slot.h"
 
 namespace vv::shell {
 

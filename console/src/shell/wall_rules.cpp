@@ -8,7 +8,7 @@
 #include "base/utf.h"
 #include "base/unicode_case.h"
 #include "shell/palette_logic.h"
-#include "shell/value_text.h"
+#include "present/value_text.h"
 
 namespace vv::shell {
 namespace {
@@ -131,7 +131,7 @@ std::optional<std::vector<std::uint8_t>> thumbnail_bytes(const nlohmann::json& r
   // The reply comes from an agent: an oversized text is refused before it is decoded.
   const std::string& text = it->get_ref<const std::string&>();
   if (text.empty() || text.size() > max_thumbnail_base64) return std::nullopt;
-  return decode_base64(text);
+  return present::decode_base64(text);
 }
 
 }  // namespace vv::shell

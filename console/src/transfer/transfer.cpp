@@ -127,18 +127,22 @@ Status download_transfer(const api::Client& client, std::string_view device_id, 
   }
   const std::wstring folder = files::parent(local_path);
   const std::wstring part = files::join(folder, widen(part_file_name(local_name(local_path), id)));
+  // The checksum is taken from the bytes as they are written: no second pass over the file.
+  sha256::State state = sha256::init();
   {
     auto out = files::File::create(part);
     if (!out) return local_error(out.error());
     Status fetched = api::download(
         client, id_path + "/content",
-        [&](std::string_view piece) { return out->write_all(piece.data(), piece.size()); }, progress);
+        [&](std::string_view piece) {
+          sha256::update(state, piece.data(), piece.size());
+          return out->write_all(piece.data(), piece.size());
+        },
+        progress);
     if (!fetched) return fetched;
   }
   if (const std::string expected = record_text(current, "sha256"); !expected.empty()) {
-    auto sum = sha256_file(part);
-    if (!sum) return local_error(sum.error());
-    if (!same_checksum(sum.value(), expected)) {
+    if (!same_checksum(sha256::to_hex(sha256::finish(state)), expected)) {
       (void)files::remove(part);
       return api::plain_error(checksum_mismatch_text);
     }

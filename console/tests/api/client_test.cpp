@@ -220,12 +220,13 @@ TEST_F(ClientTest, DownloadsReachTheSinkInPieces) {
   std::vector<std::size_t> pieces;
   std::vector<std::uint64_t> totals;
   std::string data;
-  Status st = download(client, "/api/net/download?size=65537",
+  const std::size_t piece = download_piece_bytes;
+  Status st = download(client, "/api/net/download?size=" + std::to_string(2 * piece + 1),
                        [&](std::string_view p) { pieces.push_back(p.size()); data.append(p); return Status{}; },
                        [&](std::uint64_t t) { totals.push_back(t); });
   ASSERT_TRUE(st.ok()) << st.error().message;
-  EXPECT_EQ(pieces, (std::vector<std::size_t>{65536, 1}));
-  EXPECT_EQ(totals, (std::vector<std::uint64_t>{65536, 65537}));
+  EXPECT_EQ(pieces, (std::vector<std::size_t>{piece, piece, 1}));
+  EXPECT_EQ(totals, (std::vector<std::uint64_t>{piece, 2 * piece, 2 * piece + 1}));
   for (std::size_t i = 0; i < data.size(); ++i) ASSERT_EQ(static_cast<unsigned char>(data[i]), i % 251) << i;
 
   pieces.clear();
@@ -342,6 +343,50 @@ TEST_F(ClientTest, TransportFailuresAreKindedWhereTheyHappen) {
     ASSERT_FALSE(out.response.has_value()) << c.url;
     EXPECT_EQ(out.failure.kind, c.kind) << c.url << ": " << out.failure.description;
   }
+}
+
+// Reads and writes try the socket first and wait only when it has nothing:
+// a peer that stops sending or reading still ends them at the deadline.
+TEST_F(ClientTest, ASilentPeerEndsReadsAndWritesAtTheDeadline) {
+  HttpClient http(HttpSettings{"test", std::chrono::milliseconds(3000), 5, net::resolver_resolve});
+  const std::string raw = "http://127.0.0.1:" + std::to_string(test_server().raw_port());
+  const auto started = std::chrono::steady_clock::now();
+  const auto seconds = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(); };
+
+  HttpRequest get;
+  get.method = "GET";
+  get.url = raw + "/stalled-body";
+  get.timeout = std::chrono::milliseconds(1500);
+  HttpOutcome out = http.send(get);
+  ASSERT_TRUE(out.response.has_value()) << out.failure.description;
+  std::string body(65536, '\0');
+  std::size_t got = 0;
+  Error failed;
+  for (;;) {
+    auto n = out.response->read_some(body.data(), body.size());
+    if (!n) {
+      failed = n.error();
+      break;
+    }
+    ASSERT_NE(n.value(), 0u);
+    got += n.value();
+  }
+  EXPECT_EQ(got, 1000u);
+  EXPECT_EQ(failed.sys_code, static_cast<std::uint32_t>(WSAETIMEDOUT)) << failed.message;
+  EXPECT_LT(seconds(), 6.0);
+
+  // A body far larger than the socket buffers, to a peer that reads none of it.
+  const std::string large(64 << 20, 'x');
+  HttpRequest put;
+  put.method = "PUT";
+  put.url = raw + "/no-read";
+  put.timeout = std::chrono::milliseconds(1500);
+  put.body = large;
+  const auto put_started = std::chrono::steady_clock::now();
+  HttpOutcome refused = http.send(put);
+  EXPECT_FALSE(refused.response.has_value());
+  EXPECT_EQ(refused.failure.kind, FailureKind::TimedOut) << refused.failure.description;
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - put_started).count(), 6.0);
 }
 
 TEST_F(ClientTest, SequentialRequestsReuseOneConnection) {

@@ -242,6 +242,24 @@ TEST(Text, FormatCacheOneFormatPerStyle) {
   end_draw(r);
 }
 
+// Widths are kept once measured: the key holds the whole style, so another
+// size or weight is measured anew, and a renderer at another DPI gets the same
+// width in DIPs.
+TEST(Text, KeptWidthsFollowTheStyle) {
+  TestWindow w(200, 50);
+  Renderer r = make(w, 200, 50);
+  const TextStyle body{13.0f, 400, 0}, bold{15.0f, 600, 0};
+  const float first = measure_text_width(r, "Tehnični stolpci", body);
+  const float larger = measure_text_width(r, "Tehnični stolpci", bold);
+  EXPECT_GT(first, 0.0f);
+  EXPECT_GT(larger, first);
+  EXPECT_EQ(measure_text_width(r, "Tehnični stolpci", body), first);
+  EXPECT_GT(measure_text_width(r, "Tehnični stolpci ", body), first) << "another text, measured anew";
+  TestWindow w2(200, 50);
+  Renderer high = make(w2, 300, 75, 144);
+  EXPECT_NEAR(measure_text_width(high, "Tehnični stolpci", bold), larger, 0.01f);
+}
+
 TEST(Text, RecordingAndDump) {
   TestWindow w(300, 100);
   Renderer r = make(w, 300, 100);

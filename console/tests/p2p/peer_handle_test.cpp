@@ -62,5 +62,24 @@ TEST(PeerHandle, EveryCommandTakenWakesThePeerThreadAndNoOtherDoes) {
   EXPECT_EQ(wakes, static_cast<int>(max_peer_commands) + 1);
 }
 
+TEST(PeerHandle, EachMessageKeptInTheInboxTellsTheReaderAndADroppedOneDoesNot) {
+  PeerHandle peer;
+  ASSERT_TRUE(push_direct_message(peer, "before"));  // nobody to tell yet
+  int told = 0;
+  on_direct_message(peer, [&] {
+    ++told;
+    // Told after the message is in: a reader woken now finds it.
+    EXPECT_FALSE(peer.inbox->messages.empty());
+  });
+  for (int i = 1; i < 300; ++i) (void)push_direct_message(peer, std::to_string(i));
+  EXPECT_EQ(told, static_cast<int>(max_direct_inbox) - 1);
+  EXPECT_EQ(take_direct_messages(peer).size(), max_direct_inbox);
+  EXPECT_TRUE(push_direct_message(peer, "after"));
+  EXPECT_EQ(told, static_cast<int>(max_direct_inbox));
+  on_direct_message(peer, nullptr);
+  EXPECT_TRUE(push_direct_message(peer, "unheard"));
+  EXPECT_EQ(told, static_cast<int>(max_direct_inbox));
+}
+
 }  // namespace
 }  // namespace vv::p2p

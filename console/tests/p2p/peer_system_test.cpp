@@ -1,9 +1,12 @@
 // The system's wait for datagrams on real loopback sockets: a datagram, a
 // second datagram after the first was read, and the waker each end it long
-// before its deadline; with neither it lasts until the deadline.
+// before its deadline; with neither it lasts until the deadline. Reads take
+// every datagram, a zero-length one too.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "p2p/peer_system.h"
 
@@ -58,6 +61,26 @@ TEST(PeerSystem, DatagramsAndTheWakerEndTheWait) {
   const auto t0 = std::chrono::steady_clock::now();
   p.sys->wait_datagrams(t0 + 300ms);
   EXPECT_GE(std::chrono::steady_clock::now() - t0, 290ms);
+
+  // A burst is read whole in one go, and a zero-length datagram, which the
+  // look for more cannot tell from none, still comes out at the next read
+  // with what follows it.
+  for (const char* d : {"b1", "b2", "b3"}) ASSERT_TRUE(p.b->send_to(to, d));
+  std::vector<std::string> burst;
+  const auto burst_deadline = std::chrono::steady_clock::now() + 15s;
+  while (burst.size() < 3 && std::chrono::steady_clock::now() < burst_deadline) {
+    p.sys->wait_datagrams(std::chrono::steady_clock::now() + 50ms);
+    while (auto d = p.a->receive(buf, sizeof buf)) burst.emplace_back(buf, d->second);
+  }
+  EXPECT_EQ(burst, (std::vector<std::string>{"b1", "b2", "b3"}));
+  ASSERT_TRUE(p.b->send_to(to, ""));
+  ASSERT_TRUE(p.b->send_to(to, "after"));
+  std::vector<std::string> read;
+  for (int pass = 0; pass < 100 && read.size() < 2; ++pass) {
+    p.sys->wait_datagrams(std::chrono::steady_clock::now() + 50ms);
+    while (auto d = p.a->receive(buf, sizeof buf)) read.emplace_back(buf, d->second);
+  }
+  EXPECT_EQ(read, (std::vector<std::string>{"", "after"}));
 
   // A waker outlives its system.
   p.a.reset();

@@ -195,6 +195,36 @@ TEST(ConnectionThread, DirectPathMessagesAreRoutedAndRelayPicturesDroppedWhileDi
   EXPECT_EQ(c.session->pictures_received.load(), handled + 1);
 }
 
+// A relay that stops reading must not move the queue into the connection's
+// own buffer: the messages wait in the session's queue, where the forwards'
+// back-pressure sees them, and all go out once the relay reads again.
+TEST(ConnectionThread, MessagesWaitInTheQueueWhileTheRelayStopsReading) {
+  RunningConnection c(60, 25);
+  ASSERT_TRUE(wait_until([&] { return c.session->connected.load(); }));
+  ASSERT_TRUE(wait_until([&] { return !relay_state()["acks"].empty(); }));
+  // 24 MiB unrecorded: the agent's record of every message would dwarf the test.
+  test_server().control("POST", "/__test/relay/config", {{"stall_reading", true}, {"record_received", false}});
+  // 24 MiB as forward data frames of a connection the agent does not know (it drops them).
+  const std::size_t count = 768;
+  const std::string frame = std::string("\x8F\x07\x00\x00\x00", 5) + std::string(32 << 10, 'q');
+  for (std::size_t i = 0; i < count; ++i) queue_message(*c.session, frame);
+  const auto waiting = [&] {
+    std::lock_guard lock(c.session->queue_lock);
+    return c.session->queue.fifo.size();
+  };
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  // What the sockets on both sides hold is a few MiB; the rest must still be queued.
+  EXPECT_GT(waiting(), count / 3);
+  EXPECT_TRUE(c.session->connected.load());
+  test_server().control("POST", "/__test/relay/config", {{"stall_reading", false}});
+  EXPECT_TRUE(wait_until([&] { return waiting() == 0; }, std::chrono::seconds(120)));
+  EXPECT_TRUE(c.session->connected.load());
+  // The relay has read it all once it has the close that follows.
+  c.session->window_closed = true;
+  ASSERT_TRUE(wait_until([&] { return c.ended.load(); }));
+  EXPECT_TRUE(wait_until([&] { return !relay_state()["closes"].empty(); }, std::chrono::seconds(120)));
+}
+
 TEST(ConnectionThread, AClosingWindowEndsTheThread) {
   RunningConnection c(60, 25);
   ASSERT_TRUE(wait_until([&] { return c.session->connected.load(); }));

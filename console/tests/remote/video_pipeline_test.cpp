@@ -41,7 +41,7 @@ class Pipeline : public ::testing::Test {
   ID3D11DeviceContext* context() { return renderer.immediate.Get(); }
 
   BgrxPicture picture() {
-    auto got = read_back_picture(pipeline.picture.Get(), device(), context());
+    auto got = read_back_picture(pipeline, device(), context());
     EXPECT_TRUE(got);
     return got ? std::move(*got) : BgrxPicture{};
   }
@@ -282,6 +282,114 @@ TEST_F(Pipeline, TilesLandInPlaceAndPointSamplingKeepsThemExact) {
   EXPECT_EQ(rgb(b, 10 + 56, 20 + 40), 0xCC9933u);
   EXPECT_EQ(rgb(b, 10 + 63, 20 + 47), 0xCC9933u);
   EXPECT_EQ(rgb(b, 10 + 62, 20 + 47), 0x3366CCu);
+}
+
+// A picture smaller than the screen (a frame still of the old size after the
+// customer's screen grew) shows from the top-left corner with black beside
+// it, both drawn and read back; nothing of an earlier, larger picture stays.
+TEST_F(Pipeline, SmallerFrameLeavesTheRestBlack) {
+  ASSERT_TRUE(resize_textures(pipeline, device(), context(), 64, 32));
+  ASSERT_TRUE(upload_frame(pipeline, device(), context(), solid_frame(64, 32, 235, 128, 128)));  // white
+  (void)picture();  // read back once: the white picture is in the BGRA texture too
+  ASSERT_TRUE(upload_frame(pipeline, device(), context(), solid_frame(32, 16, 63, 102, 240)));  // red
+  const BgrxPicture p = picture();
+  EXPECT_TRUE(close_to(rgb(p, 5, 5), 0xFF0000, 3));
+  EXPECT_TRUE(close_to(rgb(p, 30, 14), 0xFF0000, 3));
+  EXPECT_EQ(rgb(p, 40, 5), 0u);
+  EXPECT_EQ(rgb(p, 5, 20), 0u);
+  EXPECT_EQ(rgb(p, 63, 31), 0u);
+
+  ASSERT_TRUE(upload_frame(pipeline, device(), context(), solid_frame(32, 16, 63, 102, 240)));
+  clear_back_buffer(0x00FF00);
+  ASSERT_TRUE(draw_picture(pipeline, renderer, {0, 0, 64, 32}, Sampler::Point));
+  const BgrxPicture b = back_buffer();
+  EXPECT_TRUE(close_to(rgb(b, 5, 5), 0xFF0000, 3));
+  EXPECT_EQ(rgb(b, 40, 5), 0u);
+  EXPECT_EQ(rgb(b, 5, 20), 0u);
+  EXPECT_EQ(rgb(b, 64, 5), 0x00FF00u);  // outside the rectangle nothing is drawn
+}
+
+// A tile that comes after a decoded picture lands on that picture; the next
+// decoded picture covers both.
+TEST_F(Pipeline, TileLandsOnTheDecodedPictureShownNow) {
+  ASSERT_TRUE(resize_textures(pipeline, device(), context(), 64, 32));
+  ASSERT_TRUE(upload_frame(pipeline, device(), context(), solid_frame(64, 32, 63, 102, 240)));  // red
+  const std::vector<std::uint8_t> white(8 * 8 * 4, 0xFF);
+  ASSERT_TRUE(copy_tile(pipeline, context(), 8, 8, 8, 8, white.data(), white.size()));
+  clear_back_buffer(0x00FF00);
+  ASSERT_TRUE(draw_picture(pipeline, renderer, {0, 0, 64, 32}, Sampler::Point));
+  BgrxPicture b = back_buffer();
+  EXPECT_EQ(rgb(b, 10, 10), 0xFFFFFFu);
+  EXPECT_TRUE(close_to(rgb(b, 30, 20), 0xFF0000, 3));
+
+  ASSERT_TRUE(upload_frame(pipeline, device(), context(), solid_frame(64, 32, 126, 128, 128)));  // grey
+  ASSERT_TRUE(draw_picture(pipeline, renderer, {0, 0, 64, 32}, Sampler::Point));
+  b = back_buffer();
+  EXPECT_TRUE(close_to(rgb(b, 10, 10), 0x808080, 1));
+  EXPECT_TRUE(close_to(rgb(b, 30, 20), 0x808080, 1));
+}
+
+// The bars beside a letterboxed picture get the clear colour, the picture's
+// own pixels only where the device clears rectangles, and with no picture the
+// whole target is cleared.
+TEST_F(Pipeline, OnlyTheBarsBesideThePictureAreCleared) {
+  clear_back_buffer(0xFF0000);
+  ASSERT_TRUE(clear_around(pipeline, renderer, {100.4f, 50, 200, 100}, 0x090F1C));
+  BgrxPicture b = back_buffer();
+  const std::uint32_t inside = pipeline.clear_rects ? 0xFF0000u : 0x090F1Cu;
+  EXPECT_EQ(rgb(b, 0, 0), 0x090F1Cu);
+  EXPECT_EQ(rgb(b, 1279, 719), 0x090F1Cu);
+  EXPECT_EQ(rgb(b, 99, 100), 0x090F1Cu);
+  EXPECT_EQ(rgb(b, 100, 100), inside);
+  EXPECT_EQ(rgb(b, 299, 50), inside);
+  EXPECT_EQ(rgb(b, 300, 100), 0x090F1Cu);
+  EXPECT_EQ(rgb(b, 200, 49), 0x090F1Cu);
+  EXPECT_EQ(rgb(b, 200, 149), inside);
+  EXPECT_EQ(rgb(b, 200, 150), 0x090F1Cu);
+
+  // Then the picture over it: the window shows bars and picture either way.
+  ASSERT_TRUE(resize_textures(pipeline, device(), context(), 64, 32));
+  ASSERT_TRUE(upload_frame(pipeline, device(), context(), solid_frame(64, 32, 235, 128, 128)));
+  ASSERT_TRUE(draw_picture(pipeline, renderer, {100.4f, 50, 200, 100}, Sampler::Linear));
+  b = back_buffer();
+  EXPECT_EQ(rgb(b, 99, 100), 0x090F1Cu);
+  EXPECT_TRUE(close_to(rgb(b, 100, 100), 0xFFFFFF, 2));
+  EXPECT_TRUE(close_to(rgb(b, 299, 149), 0xFFFFFF, 2));
+  EXPECT_EQ(rgb(b, 300, 100), 0x090F1Cu);
+
+  ASSERT_TRUE(clear_around(pipeline, renderer, {0, 0, 0, 0}, 0x123456));
+  b = back_buffer();
+  EXPECT_EQ(rgb(b, 200, 100), 0x123456u);
+  EXPECT_EQ(rgb(b, 640, 360), 0x123456u);
+}
+
+TEST(PictureBars, BarsAroundTheRectangle) {
+  const auto area = [](const std::vector<D3D11_RECT>& rects) {
+    long sum = 0;
+    for (const D3D11_RECT& r : rects) sum += (r.right - r.left) * (r.bottom - r.top);
+    return sum;
+  };
+  struct Case {
+    DrawRect rect;
+    std::size_t count;
+    long cleared;
+  } cases[] = {
+      {{0, 0, 1280, 720}, 0, 0},                 // the picture covers everything
+      {{160, 0, 960, 720}, 2, 320 * 720},        // pillar box
+      {{0, 60, 1280, 600}, 2, 120 * 1280},       // letter box
+      {{100, 50, 200, 100}, 4, 1280 * 720 - 200 * 100},
+      {{-300, -200, 2000, 1200}, 0, 0},          // larger than the window, panned
+      {{-300, 0, 800, 720}, 1, 780 * 720},       // cut on the left
+      {{1300, 0, 100, 100}, 1, 1280 * 720},      // wholly outside: everything
+      {{10.6f, 0, 0.3f, 720}, 1, 1280 * 720},    // covers no pixel centre
+      {{0.5f, 0, 1279.5f, 720}, 0, 0},           // the first column's centre is inside
+  };
+  for (const Case& c : cases) {
+    const auto bars = bars_around(c.rect, 1280, 720);
+    EXPECT_EQ(bars.size(), c.count) << c.rect.left << "," << c.rect.top;
+    EXPECT_EQ(area(bars), c.cleared) << c.rect.left << "," << c.rect.top;
+  }
+  EXPECT_TRUE(bars_around({0, 0, 10, 10}, 0, 720).empty());
 }
 
 TEST_F(Pipeline, ReadBackZeroesTheFourthByte) {

@@ -16,10 +16,10 @@
 #include "kit/widget_window.h"
 #include "shell/action_paths.h"
 #include "shell/action_run.h"
-#include "shell/file_chooser.h"
+#include "pages/file_chooser.h"
 #include "base/process_launch.h"
-#include "shell/process_launcher.h"
-#include "shell/request_workers.h"
+#include "pages/process_launcher.h"
+#include "pages/request_workers.h"
 #include "sha256/sha256.h"
 #include "support/update_offers.h"
 #include "support/test_hooks.h"
@@ -45,12 +45,12 @@ class ActionPaths : public testing_support::UpdateServerTest {
     });
   }
   void TearDown() override {
-    set_file_chooser_for_tests(nullptr);
+    pages::set_file_chooser_for_tests(nullptr);
     replace_process_launcher(std::move(old_launcher_));
     UpdateServerTest::TearDown();
   }
   void choose(std::vector<std::wstring> paths) {
-    set_file_chooser_for_tests([paths](std::wstring_view title, const FileFilter&) {
+    pages::set_file_chooser_for_tests([paths](std::wstring_view title, const pages::FileFilter&) {
       titles().push_back(narrow(title));
       return paths;
     });
@@ -105,7 +105,7 @@ TEST_F(ActionPaths, FailedSaveLeavesNoFile) {
   ASSERT_FALSE(reply.ok());
   EXPECT_EQ(reply.error().status, 500);
   EXPECT_FALSE(files::exists(files::join(downloads(), L"pokvarjena.cadbak")));
-  EXPECT_FALSE(files::exists(download_temp_path(files::join(downloads(), L"pokvarjena.cadbak"))));
+  EXPECT_FALSE(files::exists(pages::download_temp_path(files::join(downloads(), L"pokvarjena.cadbak"))));
 }
 
 TEST_F(ActionPaths, BackupUploadArrivesIntactUnderTheFilesOwnName) {
@@ -148,7 +148,7 @@ TEST_F(ActionPaths, LocalScriptIsAddedAndApprovedAndLimitedTo60KiB) {
   EXPECT_NE(confirm->dialog.text.find("»skripta.ps1«"), std::string::npos);
   EXPECT_EQ(confirm->kind, local_script_kind);
   EXPECT_TRUE(test_server().control("GET", "/__test/periphery")["scripts"].empty());
-  JobBox job = confirm->maker(confirm->dialog);
+  pages::JobBox job = confirm->maker(confirm->dialog);
   ASSERT_NE(job, nullptr);
   ASSERT_TRUE(job->run().ok());
   const nlohmann::json fleet = test_server().control("GET", "/__test/periphery");
@@ -184,7 +184,7 @@ TEST_F(ActionPaths, ImportPostsTheFirstFileWithItsTypeAndNothingWithoutAChoice) 
   choose({});
   EXPECT_TRUE(std::holds_alternative<action_path::Done>(
       start_special_action_path("import:/api/import/customers", client_, nullptr)));
-  set_file_chooser_for_tests(nullptr);
+  pages::set_file_chooser_for_tests(nullptr);
   vv::testing_support::set_hook_variable(L"KX_HIDDEN", L"1");  // no dialog is shown, nothing happens
   EXPECT_TRUE(std::holds_alternative<action_path::Done>(
       start_special_action_path("importmp:/api/backups/import", client_, nullptr)));
@@ -227,11 +227,11 @@ TEST_F(ActionPaths, WebAndSheetReachTheLauncherQuoted) {
 TEST_F(ActionPaths, ASignedPackageGoesUpAfterItsFormWithTheTextsBeforeTheFile) {
   {
     std::lock_guard lock(client_->token_lock);
-    client_->user = nlohmann::json{{"permissions", permission_names}};
+    client_->user = nlohmann::json{{"permissions", pages::permission_names}};
   }
   kit::testing::WidgetWindow w;
   ASSERT_TRUE(w.ok()) << w.error;
-  const ActionDescriptor& upload = find_page("updates")->actions[0];
+  const pages::ActionDescriptor& upload = pages::find_page("updates")->actions[0];
   ASSERT_EQ(upload.label, "Naloži podpisan paket …");
   std::vector<std::string> shown;
   const DialogContext ctx{client_, w.hwnd(), [&](kit::Ui&, kit::Dialog& d) {
@@ -244,7 +244,7 @@ TEST_F(ActionPaths, ASignedPackageGoesUpAfterItsFormWithTheTextsBeforeTheFile) {
                           }};
   std::vector<std::string> filters;
   std::vector<std::wstring> answer;
-  set_file_chooser_for_tests([&](std::wstring_view title, const FileFilter& filter) {
+  pages::set_file_chooser_for_tests([&](std::wstring_view title, const pages::FileFilter& filter) {
     filters.push_back(narrow(title) + "|" + narrow(filter.name) + "|" + narrow(filter.pattern));
     return answer;
   });
@@ -292,7 +292,7 @@ TEST_F(ActionPaths, ASignedPackageGoesUpAfterItsFormWithTheTextsBeforeTheFile) {
   EXPECT_EQ(sent().size(), 1u);
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[1].rfind("Naloži paket|Datoteke ni mogoče prebrati: ", 0), 0u) << shown[1];
-  set_file_chooser_for_tests(nullptr);
+  pages::set_file_chooser_for_tests(nullptr);
 }
 
 }  // namespace

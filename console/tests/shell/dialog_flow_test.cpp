@@ -123,8 +123,8 @@ kit::Dialog edit_form(const char* name) {
   return kit::dialog_form("Uredi", {f});
 }
 
-constexpr FieldDescriptor edit_fields[] = {{"displayName", "Ime", "text", ""}};
-constexpr ActionDescriptor edit_action{.label = "Uredi …", .method = "PUT", .path = "/api/devices/{dev}",
+constexpr pages::FieldDescriptor edit_fields[] = {{"displayName", "Ime", "text", ""}};
+constexpr pages::ActionDescriptor edit_action{.label = "Uredi …", .method = "PUT", .path = "/api/devices/{dev}",
                                        .success = "Shranjeno.", .fields = edit_fields};
 
 TEST_F(DialogFlow, UnchangedEditFormSendsNothing) {
@@ -199,9 +199,9 @@ TEST_F(DialogFlow, ANewApiKeySecretIsNeverLoggedNorToasted) {
 TEST_F(DialogFlow, JobsByKind) {
   script("POST", "/api/devices/dev-9/enable", 200, nlohmann::json::object());
   int made = 0;
-  const auto approve = [&](const kit::Dialog&) -> JobBox {
+  const auto approve = [&](const kit::Dialog&) -> pages::JobBox {
     ++made;
-    struct Approve final : Job {
+    struct Approve final : pages::Job {
       explicit Approve(api::Client c) : client(std::move(c)) {}
       api::ApiResult run() override { return api::request(client, "POST", "/api/devices/dev-9/enable"); }
       api::Client client;

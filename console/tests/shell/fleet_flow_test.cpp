@@ -347,7 +347,7 @@ TEST_F(FleetFlow, TheBellStaysShutWhileAJoinRequestAwaitsTheAnswer) {
 }
 
 TEST_F(FleetFlow, AnEnlargedPreviewOfALostGraphicsDeviceIsDropped) {
-  s_.device_page = device::new_device_page_state(*find_page("device"));
+  s_.device_page = device::new_device_page_state(*pages::find_page("device"));
   s_.device_page->device_id = "dev-1";
   s_.device_page->preview_picture = device::PagePicture{nullptr, 320, 180, w_.ui().renderer.device_generation + 1};
   s_.device_page->preview_enlarged = true;

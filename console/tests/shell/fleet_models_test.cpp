@@ -12,20 +12,20 @@
 #include "shell/fleet_filters.h"
 #include "shell/home_model.h"
 #include "shell/realtime_events.h"
-#include "shell/time_text.h"
+#include "present/time_text.h"
 
 namespace vv::shell {
 namespace {
 
 using json = nlohmann::json;
 
-const std::int64_t now_s = *parse_rfc3339("2026-03-20T12:00:00Z");
+const std::int64_t now_s = *present::parse_rfc3339("2026-03-20T12:00:00Z");
 
 std::string seen_ago(std::int64_t seconds) {
   // RFC 3339 text of now minus the given seconds.
   const std::int64_t t = now_s - seconds;
-  const CivilDate d = civil_from_days(t >= 0 ? t / 86400 : (t - 86399) / 86400);
-  const std::int64_t sod = t - days_from_civil(d.year, d.month, d.day) * 86400;
+  const present::CivilDate d = present::civil_from_days(t >= 0 ? t / 86400 : (t - 86399) / 86400);
+  const std::int64_t sod = t - present::days_from_civil(d.year, d.month, d.day) * 86400;
   char buf[32];
   std::snprintf(buf, sizeof buf, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lldZ", static_cast<long long>(d.year),
                 static_cast<long long>(d.month), static_cast<long long>(d.day), static_cast<long long>(sod / 3600),

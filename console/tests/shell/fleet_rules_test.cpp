@@ -7,18 +7,18 @@
 
 #include "device/page_state.h"
 #include "settings/settings.h"
-#include "shell/action_body.h"
-#include "shell/action_form.h"
-#include "shell/action_rules.h"
-#include "shell/device_edit.h"
+#include "pages/action_body.h"
+#include "pages/action_form.h"
+#include "pages/action_rules.h"
+#include "pages/device_edit.h"
 #include "shell/palette_logic.h"
-#include "shell/page_table.h"
+#include "pages/page_table.h"
 #include "shell/recordings.h"
 #include "shell/saved_views.h"
 #include "shell/tessol_rules.h"
 #include "shell/ticket_rules.h"
 #include "shell/update_decision.h"
-#include "shell/value_text.h"
+#include "present/value_text.h"
 #include "shell/wall_rules.h"
 
 namespace vv::shell {
@@ -29,12 +29,12 @@ using nlohmann::json;
 // ---- action paths ----
 
 TEST(ActionRules, SaveAndSheetRests) {
-  EXPECT_EQ(split_save_rest("/api/backups/7/download|kopija.cadbak").server_path, "/api/backups/7/download");
-  EXPECT_EQ(split_save_rest("/api/backups/7/download|kopija.cadbak").name, "kopija.cadbak");
-  EXPECT_EQ(split_save_rest("/api/x").name, "prenos.bin");
-  EXPECT_EQ(split_save_rest("/api/x|a|b").name, "a|b");
-  EXPECT_EQ(split_sheet_rest("/api/so/1/label.html").name, "list");
-  EXPECT_EQ(split_sheet_rest("/api/so/1/label.html|S-1-label").name, "S-1-label");
+  EXPECT_EQ(pages::split_save_rest("/api/backups/7/download|kopija.cadbak").server_path, "/api/backups/7/download");
+  EXPECT_EQ(pages::split_save_rest("/api/backups/7/download|kopija.cadbak").name, "kopija.cadbak");
+  EXPECT_EQ(pages::split_save_rest("/api/x").name, "prenos.bin");
+  EXPECT_EQ(pages::split_save_rest("/api/x|a|b").name, "a|b");
+  EXPECT_EQ(pages::split_sheet_rest("/api/so/1/label.html").name, "list");
+  EXPECT_EQ(pages::split_sheet_rest("/api/so/1/label.html|S-1-label").name, "S-1-label");
 }
 
 TEST(ActionRules, SafeBaseNames) {
@@ -63,47 +63,47 @@ TEST(ActionRules, SafeBaseNames) {
       {"nul", "prenos.bin"},
       {"Poročilo čšž.pdf", "Poročilo čšž.pdf"},
   };
-  for (const auto& [in, out] : cases) EXPECT_EQ(safe_base_name(in, "prenos.bin"), out) << in;
+  for (const auto& [in, out] : cases) EXPECT_EQ(files::safe_base_name(in, "prenos.bin"), out) << in;
   // Long names are cut at a character boundary.
   const std::string long_name = std::string(200, 'a') + "č.txt";
-  const std::string cut = safe_base_name(long_name, "prenos.bin");
+  const std::string cut = files::safe_base_name(long_name, "prenos.bin");
   EXPECT_LE(cut.size(), 150u);
   EXPECT_EQ(cut, std::string(150, 'a'));
 }
 
 TEST(ActionRules, NumberedAndSheetNames) {
-  EXPECT_EQ(numbered_name("kopija.cadbak", 1), "kopija (1).cadbak");
-  EXPECT_EQ(numbered_name("arhiv.tar.gz", 2), "arhiv.tar (2).gz");
-  EXPECT_EQ(numbered_name("prenos", 3), "prenos (3)");
-  EXPECT_EQ(numbered_name(".skrita", 1), ".skrita (1)");
-  EXPECT_EQ(sheet_file_name("S-1-label"), "S-1-label.html");
-  EXPECT_EQ(sheet_file_name("..\\..\\x"), "x.html");
-  EXPECT_EQ(sheet_file_name("PRN"), "list.html");
-  EXPECT_EQ(sheet_file_name(""), "list.html");
+  EXPECT_EQ(files::numbered_name("kopija.cadbak", 1), "kopija (1).cadbak");
+  EXPECT_EQ(files::numbered_name("arhiv.tar.gz", 2), "arhiv.tar (2).gz");
+  EXPECT_EQ(files::numbered_name("prenos", 3), "prenos (3)");
+  EXPECT_EQ(files::numbered_name(".skrita", 1), ".skrita (1)");
+  EXPECT_EQ(pages::sheet_file_name("S-1-label"), "S-1-label.html");
+  EXPECT_EQ(pages::sheet_file_name("..\\..\\x"), "x.html");
+  EXPECT_EQ(pages::sheet_file_name("PRN"), "list.html");
+  EXPECT_EQ(pages::sheet_file_name(""), "list.html");
 }
 
 TEST(ActionRules, ImportTypesSizesAndAddresses) {
-  EXPECT_STREQ(import_content_type("C:\\a\\stranke.json"), "application/json");
-  EXPECT_STREQ(import_content_type("C:\\a\\stranke.JSON"), "text/csv");
-  EXPECT_STREQ(import_content_type("C:\\a\\stranke.csv"), "text/csv");
-  EXPECT_EQ(local_file_name("C:\\a\\b\\kopija.cadbak"), "kopija.cadbak");
-  EXPECT_EQ(local_file_name("kopija"), "kopija");
-  EXPECT_EQ(upload_size_refusal(max_upload_bytes), std::nullopt);
-  EXPECT_TRUE(upload_size_refusal(max_upload_bytes + 1).has_value());
-  EXPECT_EQ(web_address("https://s.example:8443/", "/admin/#stran=insights"),
+  EXPECT_STREQ(pages::import_content_type("C:\\a\\stranke.json"), "application/json");
+  EXPECT_STREQ(pages::import_content_type("C:\\a\\stranke.JSON"), "text/csv");
+  EXPECT_STREQ(pages::import_content_type("C:\\a\\stranke.csv"), "text/csv");
+  EXPECT_EQ(pages::local_file_name("C:\\a\\b\\kopija.cadbak"), "kopija.cadbak");
+  EXPECT_EQ(pages::local_file_name("kopija"), "kopija");
+  EXPECT_EQ(pages::upload_size_refusal(pages::max_upload_bytes), std::nullopt);
+  EXPECT_TRUE(pages::upload_size_refusal(pages::max_upload_bytes + 1).has_value());
+  EXPECT_EQ(pages::web_address("https://s.example:8443/", "/admin/#stran=insights"),
             "https://s.example:8443/admin/#stran=insights");
-  EXPECT_EQ(web_address("https://s.example///", "/admin/#servis=5"), "https://s.example/admin/#servis=5");
-  EXPECT_EQ(web_address("https://s.example", ""), "https://s.example");
+  EXPECT_EQ(pages::web_address("https://s.example///", "/admin/#servis=5"), "https://s.example/admin/#servis=5");
+  EXPECT_EQ(pages::web_address("https://s.example", ""), "https://s.example");
 }
 
 TEST(ActionRules, OnlyHttpAndHttpsAddressesAreOpened) {
-  EXPECT_EQ(openable_web_url("https://s.example:8443/admin/#servis=5"), "https://s.example:8443/admin/#servis=5");
-  EXPECT_EQ(openable_web_url("HTTP://S.Example/a b"), "http://s.example/a%20b");
-  EXPECT_EQ(openable_web_url("https://s.example/\" --new-window \"x"), "https://s.example/%22%20--new-window%20%22x");
+  EXPECT_EQ(pages::openable_web_url("https://s.example:8443/admin/#servis=5"), "https://s.example:8443/admin/#servis=5");
+  EXPECT_EQ(pages::openable_web_url("HTTP://S.Example/a b"), "http://s.example/a%20b");
+  EXPECT_EQ(pages::openable_web_url("https://s.example/\" --new-window \"x"), "https://s.example/%22%20--new-window%20%22x");
   for (const char* refused : {"file:///C:/Windows/system32/calc.exe", "javascript:alert(1)", "C:\\Windows\\x.exe",
                               "ms-settings:", "\\\\server\\share", "/relative", "",
                               "https://a\"b.example/x", "https://a b.example/"})
-    EXPECT_EQ(openable_web_url(refused), std::nullopt) << refused;
+    EXPECT_EQ(pages::openable_web_url(refused), std::nullopt) << refused;
 }
 
 // ---- camera page ----
@@ -163,7 +163,7 @@ TEST(Palette, RankOfTitlesAndExtras) {
   const std::vector<std::string> extras = {"dev-1", "", "Novak"};
   EXPECT_EQ(match_rank("novak pc", "Pisarna PC", extras), 2);
   EXPECT_EQ(match_rank("novak pc", "Pisarna", extras), std::nullopt);
-  EXPECT_EQ(match_rank(fold_for_search("ŠOLA"), "šola", none), 0);
+  EXPECT_EQ(match_rank(present::fold_for_search("ŠOLA"), "šola", none), 0);
 }
 
 json palette_user(std::vector<std::string> permissions) { return json{{"permissions", permissions}}; }
@@ -172,8 +172,8 @@ TEST(Palette, RacunalnikiFindsTheDevicesPageAndObnovaTheBackups) {
   const json user = palette_user({"devices.view", "backups.view", "devices.connect", "devices.enroll"});
   auto page_labels = [&](std::string_view q) {
     std::vector<std::string> out;
-    for (const PalettePageHit& h : collect_palette_hits({}, fold_for_search(q), user, false).pages)
-      out.push_back(std::string(nav_table[h.nav_position].label));
+    for (const PalettePageHit& h : collect_palette_hits({}, present::fold_for_search(q), user, false).pages)
+      out.push_back(std::string(pages::nav_table[h.nav_position].label));
     return out;
   };
   EXPECT_EQ(page_labels("racunalniki"), (std::vector<std::string>{"Naprave"}));
@@ -211,7 +211,7 @@ TEST(Palette, DeviceHitsRankedCutToFiveAndOnlineByPermission) {
   EXPECT_FALSE(plain.devices[0].online);  // no "devices.connect": never online
   // Without permissions only the entries that need none: "Poveži", "Ravik" (not offered here) and so on.
   std::size_t open_entries = 0;
-  for (const NavEntry& e : nav_table) open_entries += e.permission.empty() && e.label != "Ravik";
+  for (const pages::NavEntry& e : pages::nav_table) open_entries += e.permission.empty() && e.label != "Ravik";
   EXPECT_EQ(plain.pages.size(), std::min<std::size_t>(open_entries, 5));
   EXPECT_EQ(collect_palette_hits(rows, "", palette_user({}), true).pages.size(), std::min<std::size_t>(open_entries + 1, 5));
   // The quick actions by permission and extra word.
@@ -363,35 +363,35 @@ TEST(DeviceEdit, InitialAnswersAndBodies) {
   const json record = {{"summary", {{"displayName", "PC"}, {"customerId", "c1"}, {"groupId", ""},
                                     {"tags", {"a", "Unattended-Approved", 5, "CONFIRM-connect", "b"}}}},
                        {"updateChannel", "Beta"}};
-  const json initial = open_device_edit_form(record);
+  const json initial = pages::open_device_edit_form(record);
   EXPECT_EQ(initial["tags"], "a b");
   EXPECT_EQ(initial["confirmConnect"], true);
   EXPECT_EQ(initial["unattended"], true);
   EXPECT_EQ(initial["primaryMac"], nullptr);
   EXPECT_EQ(initial["updateChannel"], "Beta");
   // Saved unchanged: the ordinary tags, then the two consent tags in this order.
-  const json body = device_edit_body(json{{"tags", initial["tags"]}, {"confirmConnect", true}, {"unattended", true},
+  const json body = pages::device_edit_body(json{{"tags", initial["tags"]}, {"confirmConnect", true}, {"unattended", true},
                                           {"primaryMac", nullptr}, {"updateChannel", "Beta"}},
                                      initial);
   EXPECT_EQ(body.dump(),
             R"({"primaryMac":null,"tags":["a","b","unattended-approved","confirm-connect"],"updateChannel":"Beta"})");
-  EXPECT_EQ(device_edit_body(json{{"tags", "  x   y "}, {"confirmConnect", false}, {"unattended", false}}, initial)["tags"],
+  EXPECT_EQ(pages::device_edit_body(json{{"tags", "  x   y "}, {"confirmConnect", false}, {"unattended", false}}, initial)["tags"],
             json({"x", "y"}));
-  EXPECT_EQ(device_edit_body(json{{"tags", ""}, {"confirmConnect", false}, {"unattended", false}}, initial)["tags"],
+  EXPECT_EQ(pages::device_edit_body(json{{"tags", ""}, {"confirmConnect", false}, {"unattended", false}}, initial)["tags"],
             json::array());
   // Removing a customer that was set; a group that was empty gives no clearGroup.
-  const json edit = device_edit_body(json{{"displayName", "PC"}, {"customerId", nullptr}, {"groupId", nullptr}}, initial);
+  const json edit = pages::device_edit_body(json{{"displayName", "PC"}, {"customerId", nullptr}, {"groupId", nullptr}}, initial);
   EXPECT_EQ(edit.dump(), R"({"clearCustomer":true,"customerId":null,"displayName":"PC","groupId":null})");
-  const json no_record = open_device_edit_form(nullptr);
+  const json no_record = pages::open_device_edit_form(nullptr);
   EXPECT_EQ(no_record["tags"], "");
   EXPECT_EQ(no_record["confirmConnect"], false);
   EXPECT_EQ(no_record["displayName"], nullptr);
-  EXPECT_EQ(open_device_edit_form(json{{"summary", {{"tags", {"", "x"}}}}})["tags"], " x");
+  EXPECT_EQ(pages::open_device_edit_form(json{{"summary", {{"tags", {"", "x"}}}}})["tags"], " x");
   const std::vector<std::pair<std::string, std::string>> channel = {{"Stable", "Stabilni"}, {"Beta", "Beta"}};
-  EXPECT_EQ(form_answer_value(channel, "Stable"), "Stabilni");
-  EXPECT_EQ(form_answer_value(channel, "stable"), "stable");
+  EXPECT_EQ(pages::form_answer_value(channel, "Stable"), "Stabilni");
+  EXPECT_EQ(pages::form_answer_value(channel, "stable"), "stable");
   // Unicode white space splits too; a typed consent tag stays as typed.
-  EXPECT_EQ(device_edit_body(json{{"tags", "\xC2\xA0 a\xE2\x80\x83" "confirm-connect "}}, initial)["tags"],
+  EXPECT_EQ(pages::device_edit_body(json{{"tags", "\xC2\xA0 a\xE2\x80\x83" "confirm-connect "}}, initial)["tags"],
             json({"a", "confirm-connect"}));
 }
 
@@ -402,15 +402,15 @@ TEST(DeviceEdit, FormsRunByThePageEngine) {
                                     {"tags", {"blagajna", "Confirm-Connect", "vpn"}}}},
                        {"updateChannel", "Beta"},
                        {"primaryMac", "AA:BB:CC:DD:EE:FF"}};
-  const json initial = open_device_edit_form(record);
-  ASSERT_EQ(device_edit_actions.size(), 2u);
-  const ActionDescriptor& edit = device_edit_actions[0];
-  const ActionDescriptor& advanced = device_edit_actions[1];
+  const json initial = pages::open_device_edit_form(record);
+  ASSERT_EQ(pages::device_edit_actions.size(), 2u);
+  const pages::ActionDescriptor& edit = pages::device_edit_actions[0];
+  const pages::ActionDescriptor& advanced = pages::device_edit_actions[1];
   const std::vector<json> customers = {{{"id", "c1"}, {"name", "Kovač d.o.o."}}};
   const std::vector<json> groups = {{{"id", "g1"}, {"name", "Pisarna"}, {"_group", true}}};
 
   // Field order, labels and kinds of both forms.
-  kit::Dialog form = open_action_form(advanced, &initial, customers, groups);
+  kit::Dialog form = pages::open_action_form(advanced, &initial, customers, groups);
   ASSERT_EQ(form.fields.size(), 5u);
   const char* keys[] = {"confirmConnect", "unattended", "tags", "updateChannel", "primaryMac"};
   for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(form.fields[i].key, keys[i]);
@@ -421,38 +421,38 @@ TEST(DeviceEdit, FormsRunByThePageEngine) {
   EXPECT_EQ(form.fields[3].value, "Beta");
 
   // Unchanged: no change line, so nothing is sent.
-  EXPECT_TRUE(summarize_edit_changes(form.fields, &initial).empty());
+  EXPECT_TRUE(pages::summarize_edit_changes(form.fields, &initial).empty());
   // Unchanged body: the ordinary tags, then the consent tag; the switches are no keys.
-  EXPECT_EQ(build_action_body(advanced, &form.fields, &initial)->dump(),
+  EXPECT_EQ(pages::build_action_body(advanced, &form.fields, &initial)->dump(),
             R"({"primaryMac":"AA:BB:CC:DD:EE:FF","tags":["blagajna","vpn","confirm-connect"],"updateChannel":"Beta"})");
 
   // The channel's change line shows the captions; turning consent off drops its tag.
   form.fields[3].value = "Stable";
   form.fields[0].value = "0";
-  EXPECT_EQ(summarize_edit_changes(form.fields, &initial),
+  EXPECT_EQ(pages::summarize_edit_changes(form.fields, &initial),
             (std::vector<std::string>{"• Stranka potrdi vsako povezavo (»Ali dovolite povezavo?«): da → ne",
                                       "• Kanal posodobitev: Beta → Stabilni"}));
-  EXPECT_EQ(build_action_body(advanced, &form.fields, &initial)->dump(),
+  EXPECT_EQ(pages::build_action_body(advanced, &form.fields, &initial)->dump(),
             R"({"primaryMac":"AA:BB:CC:DD:EE:FF","tags":["blagajna","vpn"],"updateChannel":"Stable"})");
 
-  kit::Dialog name_form = open_action_form(edit, &initial, customers, groups);
+  kit::Dialog name_form = pages::open_action_form(edit, &initial, customers, groups);
   ASSERT_EQ(name_form.fields.size(), 3u);
   EXPECT_EQ(name_form.fields[0].label, "Prikazno ime");
   EXPECT_EQ(name_form.fields[1].value, "c1");
   EXPECT_EQ(name_form.fields[2].value, "g1");
-  EXPECT_TRUE(summarize_edit_changes(name_form.fields, &initial).empty());
+  EXPECT_TRUE(pages::summarize_edit_changes(name_form.fields, &initial).empty());
   // Emptying customer and group sends null with both clear keys.
   name_form.fields[1].value = "";
   name_form.fields[2].value = "";
-  EXPECT_EQ(summarize_edit_changes(name_form.fields, &initial),
+  EXPECT_EQ(pages::summarize_edit_changes(name_form.fields, &initial),
             (std::vector<std::string>{"• Stranka: Kovač d.o.o. → (brez stranke)", "• Skupina: Pisarna → (brez skupine)"}));
-  EXPECT_EQ(build_action_body(edit, &name_form.fields, &initial)->dump(),
+  EXPECT_EQ(pages::build_action_body(edit, &name_form.fields, &initial)->dump(),
             R"({"clearCustomer":true,"clearGroup":true,"customerId":null,"displayName":"Pisarna","groupId":null})");
   // A device without a customer sends no clearCustomer when the picker stays empty.
-  const json bare = open_device_edit_form(json{{"summary", {{"displayName", "X"}}}});
-  kit::Dialog bare_form = open_action_form(edit, &bare, customers, groups);
+  const json bare = pages::open_device_edit_form(json{{"summary", {{"displayName", "X"}}}});
+  kit::Dialog bare_form = pages::open_action_form(edit, &bare, customers, groups);
   bare_form.fields[0].value = "Y";
-  EXPECT_EQ(build_action_body(edit, &bare_form.fields, &bare)->dump(),
+  EXPECT_EQ(pages::build_action_body(edit, &bare_form.fields, &bare)->dump(),
             R"({"customerId":null,"displayName":"Y","groupId":null})");
 }
 
@@ -461,17 +461,17 @@ TEST(DeviceEdit, TheDeviceListsEditTarget) {
                                   {{"id", "d2"}, {"displayName", "B"}, {"updateChannel", "Beta"}},
                                   "niz"};
   // One ticked device wins over the current row; with two ticked the current row counts.
-  EXPECT_EQ(device_list_edit_row(rows, {"d2"}, std::string("d1")), &rows[1]);
-  EXPECT_EQ(device_list_edit_row(rows, {"d1", "d2"}, std::string("d1")), &rows[0]);
-  EXPECT_EQ(device_list_edit_row(rows, {}, std::string("d2")), &rows[1]);
-  EXPECT_EQ(device_list_edit_row(rows, {"d1", "d2"}, std::nullopt), nullptr);
-  EXPECT_EQ(device_list_edit_row(rows, {"gone"}, std::string("d1")), nullptr);
+  EXPECT_EQ(pages::device_list_edit_row(rows, {"d2"}, std::string("d1")), &rows[1]);
+  EXPECT_EQ(pages::device_list_edit_row(rows, {"d1", "d2"}, std::string("d1")), &rows[0]);
+  EXPECT_EQ(pages::device_list_edit_row(rows, {}, std::string("d2")), &rows[1]);
+  EXPECT_EQ(pages::device_list_edit_row(rows, {"d1", "d2"}, std::nullopt), nullptr);
+  EXPECT_EQ(pages::device_list_edit_row(rows, {"gone"}, std::string("d1")), nullptr);
   // The list row read as the page's record: its own "summary".
-  const json a = open_device_edit_form(record_of_list_row(rows[0]));
+  const json a = pages::open_device_edit_form(pages::record_of_list_row(rows[0]));
   EXPECT_EQ(a["displayName"], "A");
   EXPECT_EQ(a["unattended"], true);
   EXPECT_EQ(a["tags"], "");
-  EXPECT_EQ(open_device_edit_form(record_of_list_row(rows[1]))["updateChannel"], "Beta");
+  EXPECT_EQ(pages::open_device_edit_form(pages::record_of_list_row(rows[1]))["updateChannel"], "Beta");
 }
 
 // ---- wall ----

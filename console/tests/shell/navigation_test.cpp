@@ -10,7 +10,7 @@
 
 #include "records/user.h"
 #include "shell/frame_end.h"
-#include "shell/nav_rules.h"
+#include "pages/nav_rules.h"
 #include "shell/page_dispatch.h"
 #include "shell/shell_start.h"
 #include "shell/shortcuts.h"
@@ -25,7 +25,7 @@ const nlohmann::json viewer = {{"permissions", {"devices.view", "sessions.view"}
 
 std::vector<std::string> labels(const std::vector<std::size_t>& positions) {
   std::vector<std::string> out;
-  for (std::size_t p : positions) out.emplace_back(nav_table[p].label);
+  for (std::size_t p : positions) out.emplace_back(pages::nav_table[p].label);
   return out;
 }
 
@@ -36,51 +36,51 @@ TEST(SidebarWidth, ClampedToTheWindow) {
       {248, 1380, 248}, {500, 1380, 360}, {500, 900, 250}, {100, 900, 208},
       {230, 900, 230},  {400, 1010, 360}, {300, 700, 208}, {std::numeric_limits<float>::quiet_NaN(), 1380, 208},
   };
-  for (const auto& c : cases) EXPECT_EQ(sidebar_width(c.setting, c.window), c.width) << c.setting << " " << c.window;
-  EXPECT_EQ(sidebar_max_width(900), 250);
-  EXPECT_EQ(sidebar_max_width(1010), 360);
+  for (const auto& c : cases) EXPECT_EQ(pages::sidebar_width(c.setting, c.window), c.width) << c.setting << " " << c.window;
+  EXPECT_EQ(pages::sidebar_max_width(900), 250);
+  EXPECT_EQ(pages::sidebar_max_width(1010), 360);
 }
 
 TEST(Permissions, EntriesWithoutTheRightAreSkipped) {
-  EXPECT_EQ(find_permitted_nav_entry(nav_table, "Naprave", viewer), 1u);
-  EXPECT_EQ(find_permitted_nav_entry(nav_table, "Naprave", no_rights), std::nullopt);
-  EXPECT_EQ(find_permitted_nav_entry(nav_table, "Poveži", no_rights), 0u);
-  EXPECT_EQ(find_permitted_nav_entry(nav_table, "Nastavitve", nlohmann::json()), 28u);
+  EXPECT_EQ(pages::find_permitted_nav_entry(pages::nav_table, "Naprave", viewer), 1u);
+  EXPECT_EQ(pages::find_permitted_nav_entry(pages::nav_table, "Naprave", no_rights), std::nullopt);
+  EXPECT_EQ(pages::find_permitted_nav_entry(pages::nav_table, "Poveži", no_rights), 0u);
+  EXPECT_EQ(pages::find_permitted_nav_entry(pages::nav_table, "Nastavitve", nlohmann::json()), 28u);
   // The receiver's entry is never a start page.
-  EXPECT_EQ(find_permitted_nav_entry(nav_table, "Ravik", viewer), std::nullopt);
-  EXPECT_EQ(nav_position(nav_table, "Ravik"), 2u);
-  EXPECT_EQ(nav_position(nav_table, "Revizijski dnevnik"), 33u);
-  EXPECT_EQ(nav_position(nav_table, "ni ga"), std::nullopt);
+  EXPECT_EQ(pages::find_permitted_nav_entry(pages::nav_table, "Ravik", viewer), std::nullopt);
+  EXPECT_EQ(pages::nav_position(pages::nav_table, "Ravik"), 2u);
+  EXPECT_EQ(pages::nav_position(pages::nav_table, "Revizijski dnevnik"), 33u);
+  EXPECT_EQ(pages::nav_position(pages::nav_table, "ni ga"), std::nullopt);
   EXPECT_FALSE(records::has_permission({{"permissions", {1, "devices.viewx"}}}, "devices.view"));
   EXPECT_FALSE(records::has_permission({{"permissions", "devices.view"}}, "devices.view"));
   const std::vector<std::string> tabs{"Pregled", "Datoteke"};
-  EXPECT_EQ(label_position(tabs, "Datoteke"), 1u);
-  EXPECT_EQ(label_position(tabs, "datoteke"), std::nullopt);
+  EXPECT_EQ(pages::label_position(tabs, "Datoteke"), 1u);
+  EXPECT_EQ(pages::label_position(tabs, "datoteke"), std::nullopt);
 }
 
 TEST(Presets, FoldTheOtherSectionsAndNeedTheirStartPage) {
-  ASSERT_EQ(view_presets.size(), 3u);
-  EXPECT_EQ(preset_folded_sections(view_presets[1]),
+  ASSERT_EQ(pages::view_presets.size(), 3u);
+  EXPECT_EQ(pages::preset_folded_sections(pages::view_presets[1]),
             (std::vector<std::string>{"POMOČ NA DALJAVO", "STRANKE", "PROGRAMI IN ORODJA", "NASTAVITVE",
                                       "NAMESTITEV IN IZDAJE"}));
-  EXPECT_TRUE(preset_folded_sections(view_presets[2]).empty());
-  EXPECT_TRUE(preset_enabled(view_presets[0], no_rights));   // "Poveži"
-  EXPECT_FALSE(preset_enabled(view_presets[2], no_rights));  // "Naprave" needs devices.view
-  EXPECT_FALSE(preset_enabled(view_presets[1], no_rights));
-  EXPECT_TRUE(preset_enabled(view_presets[2], viewer));
+  EXPECT_TRUE(pages::preset_folded_sections(pages::view_presets[2]).empty());
+  EXPECT_TRUE(pages::preset_enabled(pages::view_presets[0], no_rights));   // "Poveži"
+  EXPECT_FALSE(pages::preset_enabled(pages::view_presets[2], no_rights));  // "Naprave" needs devices.view
+  EXPECT_FALSE(pages::preset_enabled(pages::view_presets[1], no_rights));
+  EXPECT_TRUE(pages::preset_enabled(pages::view_presets[2], viewer));
 }
 
 TEST(Sections, FoldingTogglesAndUnfoldingRemovesEveryCopy) {
   std::vector<std::string> folded{"STANJE", "OMREŽJE", "STANJE"};
-  unfold_section(folded, "STANJE");
+  pages::unfold_section(folded, "STANJE");
   EXPECT_EQ(folded, std::vector<std::string>{"OMREŽJE"});
-  toggle_section(folded, "STRANKE");
+  pages::toggle_section(folded, "STRANKE");
   EXPECT_EQ(folded, (std::vector<std::string>{"OMREŽJE", "STRANKE"}));
-  toggle_section(folded, "OMREŽJE");
+  pages::toggle_section(folded, "OMREŽJE");
   EXPECT_EQ(folded, std::vector<std::string>{"STRANKE"});
   // Every entry's section is one of the eight, so no entry is left out of the sidebar.
-  for (const NavEntry& e : nav_table)
-    EXPECT_NE(std::find(nav_sections.begin(), nav_sections.end(), e.section), nav_sections.end()) << e.label;
+  for (const pages::NavEntry& e : pages::nav_table)
+    EXPECT_NE(std::find(pages::nav_sections.begin(), pages::nav_sections.end(), e.section), pages::nav_sections.end()) << e.label;
 }
 
 TEST(StartPage, TestPageWinsWithoutPermissionElseThePermittedStart) {
@@ -103,7 +103,7 @@ TEST(Shortcuts, ReadWithTheInjectedCtrlState) {
   std::vector<std::string> pages;
   for (char d = '1'; d <= '9'; ++d) {
     const std::vector<std::uint32_t> one{static_cast<std::uint32_t>(d)};
-    pages.emplace_back(nav_table[read_shortcuts(one, true).at(0).nav_index].label);
+    pages.emplace_back(pages::nav_table[read_shortcuts(one, true).at(0).nav_index].label);
   }
   EXPECT_EQ(pages, (std::vector<std::string>{"Poveži", "Naprave", "Ravik", "Seje", "Stena", "Zahtevki", "Naročnine",
                                              "Pregled", "Revizijski dnevnik"}));
@@ -120,9 +120,9 @@ TEST(Dispatch, BodiesByPositionAndLabel) {
   EXPECT_EQ(page_body(13, "Vpogledi"), PageBody::Table);
   EXPECT_EQ(page_body(33, "Revizijski dnevnik"), PageBody::Table);
   // Every table entry has a page (or the insights page), so none falls to the placeholder.
-  for (std::size_t i = 0; i < nav_table.size(); ++i) {
-    if (page_body(i, nav_table[i].label) == PageBody::Table) {
-      EXPECT_TRUE(page_for_nav_label(nav_table[i].label).has_value()) << nav_table[i].label;
+  for (std::size_t i = 0; i < pages::nav_table.size(); ++i) {
+    if (page_body(i, pages::nav_table[i].label) == PageBody::Table) {
+      EXPECT_TRUE(pages::page_for_nav_label(pages::nav_table[i].label).has_value()) << pages::nav_table[i].label;
     }
   }
 }
@@ -140,7 +140,7 @@ TEST(Dispatch, BannersByExactLabel) {
 }
 
 TEST(Walk, EveryEntryWithATablePageInSidebarOrder) {
-  const std::vector<std::string> walk = labels(walk_positions());
+  const std::vector<std::string> walk = labels(pages::walk_positions());
   EXPECT_EQ(walk.size(), 30u);
   EXPECT_EQ(walk.front(), "Seje");
   EXPECT_EQ(walk.back(), "Izdaje in posodobitve");

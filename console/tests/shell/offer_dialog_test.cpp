@@ -85,7 +85,7 @@ TEST_F(OfferDialog, ConfirmedJobStagesOrExplains) {
     DialogState state = offer_dialog(client_, {{"updateAvailable", true}, {"package", record}});
     auto* confirm = std::get_if<dialog::JobConfirm>(&state);
     ASSERT_NE(confirm, nullptr);
-    shell::JobBox job = confirm->maker(confirm->dialog);
+    pages::JobBox job = confirm->maker(confirm->dialog);
     state = dialog::Idle{};
     const api::ApiResult reply = job->run();
     if (c.staged) {

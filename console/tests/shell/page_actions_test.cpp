@@ -23,18 +23,18 @@ class PageActions : public testing_support::UpdateServerTest {
     UpdateServerTest::SetUp();
     ASSERT_TRUE(w_.ok());
     std::lock_guard lock(client_->token_lock);
-    client_->user = json{{"permissions", permission_names}};
+    client_->user = json{{"permissions", pages::permission_names}};
   }
-  const ActionDescriptor& action(std::string_view page, std::size_t tab, std::string_view label) {
-    const PageDescriptor* p = page == "access" ? &build_access_page() : find_page(page);
-    for (const ActionDescriptor& a : p->actions)
+  const pages::ActionDescriptor& action(std::string_view page, std::size_t tab, std::string_view label) {
+    const pages::PageDescriptor* p = page == "access" ? &pages::build_access_page() : pages::find_page(page);
+    for (const pages::ActionDescriptor& a : p->actions)
       if (a.label == label) return a;
-    for (const ActionDescriptor& a : p->tabs[tab].row_actions)
+    for (const pages::ActionDescriptor& a : p->tabs[tab].row_actions)
       if (a.label == label) return a;
     ADD_FAILURE() << label;
     return p->actions[0];
   }
-  void press(const ActionDescriptor& a, const DialogContext& ctx) {
+  void press(const pages::ActionDescriptor& a, const DialogContext& ctx) {
     w_.frame([&](kit::Ui& ui) { run_requested_action(ui, slot_, ctx, RequestedAction{&a, std::nullopt}, {}); });
     for (int i = 0; i < 500 && !(is_idle(slot_.current) && slot_.waiting.empty()); ++i) {
       w_.frame([&](kit::Ui& ui) { dialog_step(ui, slot_, ctx); });
@@ -120,7 +120,7 @@ TEST_F(PageActions, ANewApiKeysSecretGoesOnlyToTheClipboard) {
     if (r["path"] == "/api/apikeys" && r["method"] == "POST") body = json::parse(r["body"].get<std::string>());
   EXPECT_EQ(body["name"], "CI");
   EXPECT_EQ(body["expiresInDays"], 365);
-  EXPECT_EQ(body["permissions"].size(), permission_names.size());
+  EXPECT_EQ(body["permissions"].size(), pages::permission_names.size());
   ASSERT_GE(shown.size(), 2u);
   EXPECT_EQ(shown.back().substr(0, shown.back().find('|')), "API ključ je ustvarjen");
   EXPECT_EQ(shown.back().find("vvk_test_secret"), std::string::npos);
@@ -130,9 +130,9 @@ TEST_F(PageActions, ANewApiKeysSecretGoesOnlyToTheClipboard) {
 }
 
 TEST_F(PageActions, ConsoleInstallNamesTheOpenDeviceAndPostsWithoutABody) {
-  const ActionDescriptor* install = nullptr;
-  for (std::span<const ActionDescriptor> group : device::overview_actions)
-    for (const ActionDescriptor& a : group)
+  const pages::ActionDescriptor* install = nullptr;
+  for (std::span<const pages::ActionDescriptor> group : device::overview_actions)
+    for (const pages::ActionDescriptor& a : group)
       if (a.path == "/api/devices/{dev}/commands/console.install") install = &a;
   ASSERT_NE(install, nullptr);
   const struct {
@@ -195,7 +195,7 @@ TEST_F(PageActions, EditingAUserOrARoleSendsTheRecordAndListsItsChanges) {
                           }};
   {
     // Unchanged: nothing to save, and the form showed the record's values.
-    device::DevicePageState page = device::new_device_page_state(build_access_page());
+    device::DevicePageState page = device::new_device_page_state(pages::build_access_page());
     press_on_page(page, "Uredi", ctx);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0], "Uredi Ana|"
@@ -206,7 +206,7 @@ TEST_F(PageActions, EditingAUserOrARoleSendsTheRecordAndListsItsChanges) {
   {
     shown.clear();
     new_name = "Ana Novak";
-    device::DevicePageState page = device::new_device_page_state(build_access_page());
+    device::DevicePageState page = device::new_device_page_state(pages::build_access_page());
     press_on_page(page, "Uredi", ctx);
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[1].substr(0, shown[1].find('|', shown[1].find('|') + 1)),
@@ -227,7 +227,7 @@ TEST_F(PageActions, EditingAUserOrARoleSendsTheRecordAndListsItsChanges) {
                             {"description", "Vgrajena"}});
     shown.clear();
     new_name.clear();
-    const std::optional<PageChoice> roles = page_for_nav_label("Varnost in vloge");
+    const std::optional<pages::PageChoice> roles = pages::page_for_nav_label("Varnost in vloge");
     ASSERT_TRUE(roles);
     device::DevicePageState page = device::new_device_page_state(*roles->page);
     page.selected_tab = roles->tab;

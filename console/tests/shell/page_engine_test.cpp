@@ -7,10 +7,10 @@
 #include <set>
 
 #include "kit/widget_window.h"
-#include "shell/action_form.h"
+#include "pages/action_form.h"
 #include "shell/action_run.h"
 #include "shell/dashboard_model.h"
-#include "shell/list_loading.h"
+#include "pages/list_loading.h"
 #include "shell/page_engine.h"
 #include "support/update_offers.h"
 
@@ -27,7 +27,7 @@ class PageEngine : public testing_support::UpdateServerTest {
     UpdateServerTest::SetUp();
     ASSERT_TRUE(w_.ok()) << w_.error;
     std::lock_guard lock(client_->token_lock);
-    client_->user = json{{"username", "tehnik"}, {"permissions", permission_names}};
+    client_->user = json{{"username", "tehnik"}, {"permissions", pages::permission_names}};
   }
   static void script(const std::string& method, const std::string& path, int status, const json& body,
                      double delay = 0) {
@@ -41,7 +41,7 @@ class PageEngine : public testing_support::UpdateServerTest {
     return out;
   }
   void open(std::string_view id) {
-    const PageDescriptor* p = id == "access" ? &build_access_page() : find_page(id);
+    const pages::PageDescriptor* p = id == "access" ? &pages::build_access_page() : pages::find_page(id);
     ASSERT_NE(p, nullptr) << id;
     state_ = device::new_device_page_state(*p);
   }
@@ -264,13 +264,13 @@ TEST_F(PageEngine, AnAbandonedFetchsLateReplyIsIgnored) {
   draw_until_loaded();
   script("GET", "/api/sessions", 200, hour_session, 1.0);
   state_.only_switch = true;
-  refetch_first_tab(w_.hwnd(), state_, client_);
+  pages::refetch_first_tab(w_.hwnd(), state_, client_);
   // The slow fetch has reached the server before the script changes.
   for (int i = 0; i < 500 && requests("/api/sessions").size() < 2; ++i) Sleep(10);
   ASSERT_EQ(requests("/api/sessions").size(), 2u);
   script("GET", "/api/sessions", 200, json::array());
   state_.only_switch = false;
-  refetch_first_tab(w_.hwnd(), state_, client_);
+  pages::refetch_first_tab(w_.hwnd(), state_, client_);
   draw_until_loaded();
   Sleep(1300);
   const std::vector<std::string> texts = draw();
@@ -372,20 +372,20 @@ TEST_F(PageEngine, AuditShowsItsValuesAndAsksAgainOnlyWhenTold) {
 // action that sends at once (no visible field, no confirmation, no transfer)
 // reaches a route of the test server with no placeholder left in its path.
 TEST_F(PageEngine, WalkOverEveryPageAndItsDirectActions) {
-  std::vector<const PageDescriptor*> pages;
-  for (const PageDescriptor& p : page_table)
+  std::vector<const pages::PageDescriptor*> pages;
+  for (const pages::PageDescriptor& p : pages::page_table)
     if (p.id != "device") pages.push_back(&p);
-  pages.push_back(&build_access_page());
+  pages.push_back(&pages::build_access_page());
   DialogQueue slot;
   const DialogContext ctx{client_, w_.hwnd(), [](kit::Ui&, kit::Dialog&) { return kit::dialog_confirmed; }};
   std::set<std::string> failed;
-  for (const PageDescriptor* p : pages) {
+  for (const pages::PageDescriptor* p : pages) {
     state_ = device::new_device_page_state(*p);
     draw_until_loaded();
     for (std::size_t tab = 0; tab < p->tabs.size(); ++tab)
       EXPECT_TRUE(state_.tab_errors[tab].empty()) << p->id << " " << p->tabs[tab].title << ": " << state_.tab_errors[tab];
-    const auto press = [&](const ActionDescriptor& a, const json* row) {
-      if (has_visible_field(a) || !a.confirm.empty() || a.flags.opens_device || a.path.find(':') != std::string_view::npos ||
+    const auto press = [&](const pages::ActionDescriptor& a, const json* row) {
+      if (pages::has_visible_field(a) || !a.confirm.empty() || a.flags.opens_device || a.path.find(':') != std::string_view::npos ||
           a.path.starts_with("/api/export/") || (a.flags.needs_row && !row))
         return;
       RequestedAction r{&a, row ? std::optional<json>(*row) : std::nullopt};
@@ -398,10 +398,10 @@ TEST_F(PageEngine, WalkOverEveryPageAndItsDirectActions) {
       const std::string e = events();
       if (e.find("act failed: " + std::string(a.label)) != std::string::npos) failed.insert(std::string(p->id) + " " + std::string(a.label));
     };
-    for (const ActionDescriptor& a : p->actions) press(a, nullptr);
+    for (const pages::ActionDescriptor& a : p->actions) press(a, nullptr);
     for (std::size_t tab = 0; tab < p->tabs.size(); ++tab) {
       const json* row = state_.tab_lists[tab] && !state_.tab_lists[tab]->empty() ? &state_.tab_lists[tab]->front() : nullptr;
-      for (const ActionDescriptor& a : p->tabs[tab].row_actions) press(a, row);
+      for (const pages::ActionDescriptor& a : p->tabs[tab].row_actions) press(a, row);
     }
   }
   EXPECT_TRUE(failed.empty()) << [&] {
@@ -416,10 +416,10 @@ TEST_F(PageEngine, WalkOverEveryPageAndItsDirectActions) {
 TEST_F(PageEngine, DeleteOnACustomerAsksAndSendsAndUnchangedEditSendsNothing) {
   open("customers");
   draw_until_loaded();
-  const TabDescriptor& tab = state_.page->tabs[0];
-  const ActionDescriptor* remove = nullptr;
-  const ActionDescriptor* edit = nullptr;
-  for (const ActionDescriptor& a : tab.row_actions) {
+  const pages::TabDescriptor& tab = state_.page->tabs[0];
+  const pages::ActionDescriptor* remove = nullptr;
+  const pages::ActionDescriptor* edit = nullptr;
+  for (const pages::ActionDescriptor& a : tab.row_actions) {
     if (a.label == "Izbriši") remove = &a;
     if (std::string_view(a.label).starts_with("Uredi")) edit = &a;
   }
@@ -465,8 +465,8 @@ TEST_F(PageEngine, AnActionTheUserMayNotRunIsNotSent) {
     std::lock_guard lock(client_->token_lock);
     client_->user = json{{"permissions", {"customers.view"}}};
   }
-  const ActionDescriptor* remove = nullptr;
-  for (const ActionDescriptor& a : state_.page->tabs[0].row_actions)
+  const pages::ActionDescriptor* remove = nullptr;
+  for (const pages::ActionDescriptor& a : state_.page->tabs[0].row_actions)
     if (a.label == "Izbriši") remove = &a;
   ASSERT_TRUE(remove && !remove->permission.empty());
   DialogQueue slot;

@@ -3,30 +3,30 @@
 // request bodies, change lists, install links and the API key dialog.
 #include <gtest/gtest.h>
 
-#include "shell/action_body.h"
-#include "shell/action_form.h"
-#include "shell/action_rules.h"
+#include "pages/action_body.h"
+#include "pages/action_form.h"
+#include "pages/action_rules.h"
 #include "shell/action_run.h"
 #include "shell/add_computer.h"
-#include "shell/list_query.h"
-#include "shell/page_layout.h"
-#include "shell/row_display_values.h"
+#include "pages/list_query.h"
+#include "pages/page_layout.h"
+#include "pages/row_display_values.h"
 
 namespace vv::shell {
 namespace {
 
 using json = nlohmann::json;
 
-const PageDescriptor& page(std::string_view id) {
-  if (id == "access") return build_access_page();
-  const PageDescriptor* p = find_page(id);
+const pages::PageDescriptor& page(std::string_view id) {
+  if (id == "access") return pages::build_access_page();
+  const pages::PageDescriptor* p = pages::find_page(id);
   EXPECT_NE(p, nullptr) << id;
   return *p;
 }
 
-std::string url_of(std::string_view page_id, std::string_view endpoint, ListFilters f = {}) {
+std::string url_of(std::string_view page_id, std::string_view endpoint, pages::ListFilters f = {}) {
   f.page_id = page_id;
-  return tab_list_url(endpoint, f).value_or("<none>");
+  return pages::tab_list_url(endpoint, f).value_or("<none>");
 }
 
 TEST(ListQuery, UrlsOfThePagesAndTheirFilters) {
@@ -43,27 +43,27 @@ TEST(ListQuery, UrlsOfThePagesAndTheirFilters) {
   EXPECT_EQ(url_of("tickets", "/api/tickets?status=open", {.status_filter = "closed"}), "/api/tickets?status=closed");
   EXPECT_EQ(url_of("device", "cmd:proc.list|{}", {.device_id = "d 1"}), "cmd:proc.list|{}");
   EXPECT_EQ(url_of("device", "/api/devices/{dev}/notes", {.device_id = "d1"}), "/api/devices/d1/notes");
-  EXPECT_FALSE(tab_list_url("custom:email", {}).has_value());
+  EXPECT_FALSE(pages::tab_list_url("custom:email", {}).has_value());
 }
 
 TEST(ListQuery, TypedValuesCannotAddOrCutParameters) {
   for (const char* typed : {"a&admin=true", "x#frag", "1+1", "k=v", "50%"}) {
-    const std::string escaped = escape_query_value(typed);
+    const std::string escaped = pages::escape_query_value(typed);
     EXPECT_EQ(escaped.find_first_of("&#+="), std::string::npos) << typed;
     EXPECT_EQ(url_of("customers", "/api/customers", {.search_text = typed}), "/api/customers?search=" + escaped);
   }
-  EXPECT_EQ(escape_query_value("  a b&c "), "a%20b%26c");
+  EXPECT_EQ(pages::escape_query_value("  a b&c "), "a%20b%26c");
 }
 
 TEST(ListQuery, CommandSources) {
-  const auto c = command_source("cmd:eventlog.query|{\"log\":\"System\",\"max\":50}");
+  const auto c = pages::command_source("cmd:eventlog.query|{\"log\":\"System\",\"max\":50}");
   ASSERT_TRUE(c);
   EXPECT_EQ(c->name, "eventlog.query");
   EXPECT_EQ(c->args, (json{{"log", "System"}, {"max", 50}}));
-  EXPECT_EQ(command_source("cmd:proc.list")->args, nullptr);
-  EXPECT_EQ(command_source("cmd:x|{not json")->args, nullptr);
-  EXPECT_FALSE(command_source("/api/cmd:x"));
-  EXPECT_FALSE(command_source("cmd"));
+  EXPECT_EQ(pages::command_source("cmd:proc.list")->args, nullptr);
+  EXPECT_EQ(pages::command_source("cmd:x|{not json")->args, nullptr);
+  EXPECT_FALSE(pages::command_source("/api/cmd:x"));
+  EXPECT_FALSE(pages::command_source("cmd"));
 }
 
 TEST(ListQuery, ReplyShapes) {
@@ -83,16 +83,16 @@ TEST(ListQuery, ReplyShapes) {
       {"text", "sessions", 0},
       {nullptr, "sessions", 0},
   };
-  for (const Case& c : cases) EXPECT_EQ(list_reply_rows(c.reply, c.page).size(), c.count) << c.reply.dump();
+  for (const Case& c : cases) EXPECT_EQ(pages::list_reply_rows(c.reply, c.page).size(), c.count) << c.reply.dump();
 }
 
 TEST(ListQuery, SelectionFollowsTheRowsIdentity) {
   const std::vector<json> before{{{"id", "a"}}, {{"id", "b"}}, {{"id", "c"}}};
   const std::vector<json> after{{{"id", "c"}}, {{"id", "b"}}};
-  EXPECT_EQ(find_selection(after, selection_key(before[1])), 1u);
-  EXPECT_FALSE(find_selection(after, selection_key(before[0])));
+  EXPECT_EQ(pages::find_selection(after, pages::selection_key(before[1])), 1u);
+  EXPECT_FALSE(pages::find_selection(after, pages::selection_key(before[0])));
   const std::vector<json> plain{{{"pid", 4}}, {{"pid", 7}}};
-  EXPECT_EQ(find_selection(plain, selection_key(json{{"pid", 7}})), 1u);
+  EXPECT_EQ(pages::find_selection(plain, pages::selection_key(json{{"pid", 7}})), 1u);
 }
 
 TEST(DisplayValues, ServiceOrders) {
@@ -106,7 +106,7 @@ TEST(DisplayValues, ServiceOrders) {
       {{"totalCents", 123456}},
       "not an object",
   };
-  const std::vector<json> shown = row_display_values("service", "Servis", rows, 0);
+  const std::vector<json> shown = pages::row_display_values("service", "Servis", rows, 0);
   EXPECT_EQ(shown[0]["_status"], "Čaka odobritev (ponudba zavrnjena)");
   EXPECT_EQ(shown[0]["_total"], "19,99 €");
   EXPECT_EQ(shown[0]["_device"], " – ");
@@ -121,7 +121,7 @@ TEST(DisplayValues, ServiceOrders) {
   EXPECT_EQ(rows[7], "not an object");
   EXPECT_TRUE(shown[7].is_null());
   const json lowest = std::numeric_limits<std::int64_t>::min();
-  EXPECT_EQ(money_text(&lowest), "-92.233.720.368.547.758,08 €");
+  EXPECT_EQ(pages::money_text(&lowest), "-92.233.720.368.547.758,08 €");
 }
 
 TEST(DisplayValues, Sessions) {
@@ -129,13 +129,13 @@ TEST(DisplayValues, Sessions) {
                                                     {3600, "1 h 0 min"}, {7384, "2 h 3 min"}};
   for (const auto& [seconds, text] : durations) {
     std::vector<json> rows{{{"durationSeconds", seconds}}};
-    EXPECT_EQ(row_display_values("sessions", "Seje", rows, 0)[0]["durationSeconds"], text);
+    EXPECT_EQ(pages::row_display_values("sessions", "Seje", rows, 0)[0]["durationSeconds"], text);
   }
   std::vector<json> rows{{{"durationSeconds", 1.5}, {"endReason", nullptr}, {"endedAt", nullptr}},
                          {{"endReason", "None"}, {"endedAt", "2026-01-01T00:00:00Z"}},
                          {{"endReason", "Crashed"}},
                          {{"endReason", "ClosedOnDevice"}}};
-  const std::vector<json> shown = row_display_values("sessions", "Seje", rows, 0);
+  const std::vector<json> shown = pages::row_display_values("sessions", "Seje", rows, 0);
   EXPECT_FALSE(shown[0].contains("durationSeconds"));  // a fraction shows as it is
   EXPECT_EQ(shown[0]["endReason"], "poteka");
   EXPECT_EQ(shown[1]["endReason"], "");
@@ -147,7 +147,7 @@ TEST(DisplayValues, UsersRolesAndBackups) {
   const std::vector<json> users{{{"roles", {"Technician", "Viewer"}}, {"mfaEnabled", true}, {"lastLoginAt", nullptr},
                                  {"restrictToCustomers", true}},
                                 {{"roles", json::array()}, {"isDisabled", "yes"}}};
-  const std::vector<json> shown = row_display_values("access", "Uporabniki", users, 0);
+  const std::vector<json> shown = pages::row_display_values("access", "Uporabniki", users, 0);
   EXPECT_EQ(shown[0]["roles"], "Tehnik");
   EXPECT_EQ(shown[0]["mfaEnabled"], "☑");
   EXPECT_EQ(shown[0]["isServiceAccount"], "☐");
@@ -159,23 +159,23 @@ TEST(DisplayValues, UsersRolesAndBackups) {
   EXPECT_EQ(users[0]["restrictToCustomers"], true);
   EXPECT_FALSE(users[0].contains("isServiceAccount"));
   // A column sees the display value first, then the record's.
-  EXPECT_EQ(*shown_value(users[0], &shown[0], "roles"), "Tehnik");
-  EXPECT_EQ(*shown_value(users[0], &shown[0], "mfaEnabled"), "☑");
-  EXPECT_EQ(*shown_value(users[0], nullptr, "mfaEnabled"), true);
-  EXPECT_EQ(shown_value(users[1], &shown[1], "email"), nullptr);
+  EXPECT_EQ(*pages::shown_value(users[0], &shown[0], "roles"), "Tehnik");
+  EXPECT_EQ(*pages::shown_value(users[0], &shown[0], "mfaEnabled"), "☑");
+  EXPECT_EQ(*pages::shown_value(users[0], nullptr, "mfaEnabled"), true);
+  EXPECT_EQ(pages::shown_value(users[1], &shown[1], "email"), nullptr);
   const std::vector<json> roles{{{"name", "Auditor"}, {"permissions", json::array({1, 2, 3})}, {"isSystem", true}}};
-  const std::vector<json> role_shown = row_display_values("access", "Vloge", roles, 0);
+  const std::vector<json> role_shown = pages::row_display_values("access", "Vloge", roles, 0);
   EXPECT_EQ(role_shown[0]["name"], "Revizor");
   EXPECT_EQ(role_shown[0]["_perms"], 3);
   EXPECT_EQ(role_shown[0]["isSystem"], "☑");
   EXPECT_EQ(roles[0]["name"], "Auditor");
   const std::vector<json> backups{{{"destinations", {"a", "b"}}}, {{"destinations", "x"}}};
-  const std::vector<json> backup_shown = row_display_values("backups", "Varnostne kopije", backups, 0);
+  const std::vector<json> backup_shown = pages::row_display_values("backups", "Varnostne kopije", backups, 0);
   EXPECT_EQ(backup_shown[0]["_copies"], 2);
   EXPECT_EQ(backup_shown[1]["_copies"], 0);
   // The API keys tab and pages without rules have none.
-  EXPECT_TRUE(row_display_values("access", "API ključi", backups, 0).empty());
-  EXPECT_TRUE(row_display_values("customers", "Stranke", backups, 0).empty());
+  EXPECT_TRUE(pages::row_display_values("access", "API ključi", backups, 0).empty());
+  EXPECT_TRUE(pages::row_display_values("customers", "Stranke", backups, 0).empty());
 }
 
 TEST(DisplayValues, AuditEntries) {
@@ -188,7 +188,7 @@ TEST(DisplayValues, AuditEntries) {
       {{"timestamp", 17}, {"targetType", nullptr}},
       "not an object",
   };
-  const std::vector<json> shown = row_display_values("audit", "Dnevnik", rows, 0, fixed_offset_zone(60));
+  const std::vector<json> shown = pages::row_display_values("audit", "Dnevnik", rows, 0, present::fixed_offset_zone(60));
   EXPECT_EQ(shown[0]["action"], "Odstranitev ni dokončana");
   EXPECT_EQ(shown[0]["timestamp"], "2026-03-05 10:07:33");
   EXPECT_EQ(shown[0]["success"], "☑");
@@ -211,92 +211,92 @@ TEST(DisplayValues, AuditEntries) {
       {"user", "Uporabnik"}, {"role", "Vloga"},           {"device", "Naprava"},
       {"session", "Seja"},   {"customer", "Stranka"},     {"settings", "Nastavitve"},
       {"enrollment", "Namestitvena koda"}, {"ticket", "ticket"}};
-  for (const auto& [type, caption] : targets) EXPECT_EQ(audit_target_caption(type), caption) << type;
+  for (const auto& [type, caption] : targets) EXPECT_EQ(pages::audit_target_caption(type), caption) << type;
 }
 
 TEST(PageLayout, LayoutsButtonsAndHeights) {
-  EXPECT_EQ(page_layout(page("sessions")), PageLayout::List);
-  EXPECT_EQ(page_layout(page("alerts")), PageLayout::List);
-  EXPECT_EQ(page_layout(page("access")), PageLayout::Tabbed);
-  EXPECT_EQ(page_layout(page("settings")), PageLayout::Tabbed);
-  EXPECT_EQ(page_layout(page("scripts")), PageLayout::Card);
+  EXPECT_EQ(pages::page_layout(page("sessions")), pages::PageLayout::List);
+  EXPECT_EQ(pages::page_layout(page("alerts")), pages::PageLayout::List);
+  EXPECT_EQ(pages::page_layout(page("access")), pages::PageLayout::Tabbed);
+  EXPECT_EQ(pages::page_layout(page("settings")), pages::PageLayout::Tabbed);
+  EXPECT_EQ(pages::page_layout(page("scripts")), pages::PageLayout::Card);
 
-  const json all{{"permissions", permission_names}};
+  const json all{{"permissions", pages::permission_names}};
   std::vector<std::string> shown;
-  for (const HeaderButton& b : list_header_buttons(page("sessions"), all))
+  for (const pages::HeaderButton& b : pages::list_header_buttons(page("sessions"), all))
     shown.push_back(std::string(b.action->label) + "/" + std::to_string(b.style));
   EXPECT_EQ(shown, (std::vector<std::string>{"Poročilo …/0", "Končaj izbrane/3", "Izbriši/3", "Izbriši vse končane/3",
                                              "Izvozi CSV/0"}));
-  const auto customers = list_header_buttons(page("customers"), all);
+  const auto customers = pages::list_header_buttons(page("customers"), all);
   ASSERT_FALSE(customers.empty());
   EXPECT_TRUE(std::string_view(customers.front().action->label).starts_with("Nova stranka"));
-  EXPECT_TRUE(list_header_buttons(page("monitoring"), all).empty());
+  EXPECT_TRUE(pages::list_header_buttons(page("monitoring"), all).empty());
   // Without "data.export" the export is not offered.
   const json viewer{{"permissions", {"sessions.view"}}};
-  for (const HeaderButton& b : list_header_buttons(page("sessions"), viewer)) EXPECT_NE(b.action->label, "Izvozi CSV");
+  for (const pages::HeaderButton& b : pages::list_header_buttons(page("sessions"), viewer)) EXPECT_NE(b.action->label, "Izvozi CSV");
 
-  EXPECT_EQ(card_table_height(3, true, false), 160);
-  EXPECT_EQ(card_table_height(20, true, false), 460);
-  EXPECT_EQ(card_table_height(0, true, false), 113);
-  EXPECT_EQ(card_table_height(5, false, false), 113);
-  EXPECT_EQ(card_table_height(3, true, true), 160 + kit::table_hbar_h);
-  EXPECT_EQ(card_table_height(5, false, true), 113);
-  EXPECT_EQ(card_height(0, 160), 54 + 160 + 18);
-  EXPECT_EQ(card_height(2, 113), 54 + 76 + 113 + 18);
+  EXPECT_EQ(pages::card_table_height(3, true, false), 160);
+  EXPECT_EQ(pages::card_table_height(20, true, false), 460);
+  EXPECT_EQ(pages::card_table_height(0, true, false), 113);
+  EXPECT_EQ(pages::card_table_height(5, false, false), 113);
+  EXPECT_EQ(pages::card_table_height(3, true, true), 160 + kit::table_hbar_h);
+  EXPECT_EQ(pages::card_table_height(5, false, true), 113);
+  EXPECT_EQ(pages::card_height(0, 160), 54 + 160 + 18);
+  EXPECT_EQ(pages::card_height(2, 113), 54 + 76 + 113 + 18);
 
-  const auto segments = tab_segments(page("settings"));
+  const auto segments = pages::tab_segments(page("settings"));
   std::size_t together = 0;
-  for (const TabSegment& s : segments) together = std::max(together, s.tab_count);
+  for (const pages::TabSegment& s : segments) together = std::max(together, s.tab_count);
   EXPECT_EQ(together, 2u);
   EXPECT_EQ(segments.size() + 1, page("settings").tabs.size());
 
-  std::vector<BarSlot> slots;
+  std::vector<pages::BarSlot> slots;
   const float widths[] = {100, 100, 100};
-  EXPECT_EQ(wrap_button_bar(widths, 250, 8, slots), 2u);
+  EXPECT_EQ(pages::wrap_button_bar(widths, 250, 8, slots), 2u);
   EXPECT_EQ(slots[1].x, 108);
   EXPECT_EQ(slots[2].line, 1u);
   EXPECT_EQ(slots[2].x, 0);
-  EXPECT_EQ(body_top_offset({PageLayout::List}), 100);
-  EXPECT_EQ(body_top_offset({PageLayout::Tabbed, 0, true, false, true}), 68 + 20 + 18 + 62);
+  EXPECT_EQ(pages::body_top_offset({pages::PageLayout::List}), 100);
+  EXPECT_EQ(pages::body_top_offset({pages::PageLayout::Tabbed, 0, true, false, true}), 68 + 20 + 18 + 62);
 }
 
 TEST(PageLayout, IconsAndPermissions) {
-  ActionDescriptor a{.label = "x", .method = "POST", .path = "/p"};
-  EXPECT_EQ(action_icon(a), 0xE710u);
+  pages::ActionDescriptor a{.label = "x", .method = "POST", .path = "/p"};
+  EXPECT_EQ(pages::action_icon(a), 0xE710u);
   a.flags.needs_row = true;
-  EXPECT_EQ(action_icon(a), 0xE768u);
+  EXPECT_EQ(pages::action_icon(a), 0xE768u);
   a.method = "PUT";
-  EXPECT_EQ(action_icon(a), 0xE70Fu);
+  EXPECT_EQ(pages::action_icon(a), 0xE70Fu);
   a.method = "GET";
-  EXPECT_EQ(action_icon(a), 0xE7B3u);
+  EXPECT_EQ(pages::action_icon(a), 0xE7B3u);
   a.flags.opens_device = true;
-  EXPECT_EQ(action_icon(a), 0xE8A7u);
+  EXPECT_EQ(pages::action_icon(a), 0xE8A7u);
   a.flags.destructive = true;
-  EXPECT_EQ(action_icon(a), 0xE74Du);
+  EXPECT_EQ(pages::action_icon(a), 0xE74Du);
   a.permission = "users.manage";
-  EXPECT_FALSE(action_permitted(a, json{{"permissions", {"devices.view"}}}));
-  EXPECT_TRUE(action_permitted(a, json{{"permissions", {"users.manage"}}}));
-  EXPECT_FALSE(action_permitted(a, json("users.manage")));
+  EXPECT_FALSE(pages::action_permitted(a, json{{"permissions", {"devices.view"}}}));
+  EXPECT_TRUE(pages::action_permitted(a, json{{"permissions", {"users.manage"}}}));
+  EXPECT_FALSE(pages::action_permitted(a, json("users.manage")));
   a.permission = "";
-  EXPECT_TRUE(action_permitted(a, nullptr));
+  EXPECT_TRUE(pages::action_permitted(a, nullptr));
 }
 
 kit::DialogField answer(std::string key, std::string value, kit::FieldKind kind = kit::FieldKind::Text) {
-  return new_form_field(kind, {}, key, key, std::move(value));
+  return pages::new_form_field(kind, {}, key, key, std::move(value));
 }
 
-json body_of(const ActionDescriptor& a, std::vector<kit::DialogField> form, const json* row = nullptr) {
-  return build_action_body(a, &form, row).value_or(json("<none>"));
+json body_of(const pages::ActionDescriptor& a, std::vector<kit::DialogField> form, const json* row = nullptr) {
+  return pages::build_action_body(a, &form, row).value_or(json("<none>"));
 }
 
 TEST(ActionBody, ValuesByKind) {
-  constexpr FieldDescriptor fields[] = {
+  constexpr pages::FieldDescriptor fields[] = {
       {"n", "N", "int", ""},          {"b", "B", "bool", ""},           {"c", "C", "customer", ""},
       {"co", "Co", "company", ""},     {"d", "D", "devices", ""},        {"r", "R", "many:roles", ""},
       {"k", "", "const", "restart"},   {"t", "", "const", "toggle"},     {"e", "", "const", ""},
       {"rid", "", "rowarr:id", ""},    {"args.pid", "", "rowint:pid", ""}, {"x.y", "", "row", ""},
   };
-  const ActionDescriptor a{.label = "A", .method = "POST", .path = "/api/x", .fields = fields};
+  const pages::ActionDescriptor a{.label = "A", .method = "POST", .path = "/api/x", .fields = fields};
   const json body = body_of(a, {answer("n", " 42 "), answer("c", ""), answer("d", "a, b,,c"), answer("r", " ,Owner,, Viewer")});
   EXPECT_EQ(body["n"], 42);
   EXPECT_EQ(body["b"], false);
@@ -321,45 +321,45 @@ TEST(ActionBody, ValuesByKind) {
   for (const auto& [typed, value] : std::vector<std::pair<std::string, json>>{
            {"4 2", 0}, {"-", 0}, {"", 0}, {"1234567890123456789012345", 0}, {"-7", -7}, {"+9", 9}})
     EXPECT_EQ(body_of(a, {answer("n", typed)})["n"], value) << typed;
-  EXPECT_FALSE(build_action_body(ActionDescriptor{.label = "x", .method = "POST", .path = "/x"}, nullptr, nullptr));
+  EXPECT_FALSE(pages::build_action_body(pages::ActionDescriptor{.label = "x", .method = "POST", .path = "/x"}, nullptr, nullptr));
 }
 
 TEST(ActionBody, HiddenFieldsOnlyAndDottedKeys) {
-  constexpr FieldDescriptor fields[] = {{"args.action", "", "const", "restart"}};
-  const ActionDescriptor a{.label = "Znova", .method = "POST", .path = "/api/devices/{dev}/commands/power", .fields = fields};
-  EXPECT_FALSE(has_visible_field(a));
-  EXPECT_EQ(build_action_body(a, nullptr, nullptr), (json{{"args", {{"action", "restart"}}}}));
+  constexpr pages::FieldDescriptor fields[] = {{"args.action", "", "const", "restart"}};
+  const pages::ActionDescriptor a{.label = "Znova", .method = "POST", .path = "/api/devices/{dev}/commands/power", .fields = fields};
+  EXPECT_FALSE(pages::has_visible_field(a));
+  EXPECT_EQ(pages::build_action_body(a, nullptr, nullptr), (json{{"args", {{"action", "restart"}}}}));
   json object{{"args", "text"}};
-  insert_at_dotted_key(object, "args.pid", 5);
+  pages::insert_at_dotted_key(object, "args.pid", 5);
   EXPECT_EQ(object, (json{{"args", {{"pid", 5}}}}));
-  insert_at_dotted_key(object, "a..b", 1);
+  pages::insert_at_dotted_key(object, "a..b", 1);
   EXPECT_EQ(object["a"][""]["b"], 1);
 }
 
 TEST(ActionBody, EndpointAdjustments) {
-  constexpr FieldDescriptor company[] = {{"company", "Podjetje", "company", ""}, {"companyNew", "Novo", "text", ""}};
-  const ActionDescriptor customer{.label = "Nova stranka", .method = "POST", .path = "/api/customers", .fields = company};
+  constexpr pages::FieldDescriptor company[] = {{"company", "Podjetje", "company", ""}, {"companyNew", "Novo", "text", ""}};
+  const pages::ActionDescriptor customer{.label = "Nova stranka", .method = "POST", .path = "/api/customers", .fields = company};
   EXPECT_EQ(body_of(customer, {answer("company", "Acme"), answer("companyNew", "  Beta d.o.o. ")}),
             (json{{"company", "Beta d.o.o."}}));
   EXPECT_EQ(body_of(customer, {answer("company", "Acme"), answer("companyNew", "  ")}), (json{{"company", "Acme"}}));
 
-  constexpr FieldDescriptor key[] = {{"name", "Ime", "text", ""}, {"expiresInDays", "Dni", "text", ""}};
-  const ActionDescriptor apikey{.label = "Nov API ključ", .method = "POST", .path = "/api/apikeys", .fields = key};
+  constexpr pages::FieldDescriptor key[] = {{"name", "Ime", "text", ""}, {"expiresInDays", "Dni", "text", ""}};
+  const pages::ActionDescriptor apikey{.label = "Nov API ključ", .method = "POST", .path = "/api/apikeys", .fields = key};
   EXPECT_EQ(body_of(apikey, {answer("expiresInDays", "0")})["expiresInDays"], nullptr);
   EXPECT_EQ(body_of(apikey, {answer("expiresInDays", " 365 ")})["expiresInDays"], 365);
   EXPECT_EQ(body_of(apikey, {answer("expiresInDays", "-3")})["expiresInDays"], nullptr);
 
-  constexpr FieldDescriptor rule[] = {{"kind", "Vrsta", "pick:Offline=Brez povezave|X=x", ""}, {"name", "Ime", "text", ""}};
-  const ActionDescriptor alert{.label = "Novo pravilo …", .method = "POST", .path = "/api/alert-rules", .fields = rule};
+  constexpr pages::FieldDescriptor rule[] = {{"kind", "Vrsta", "pick:Offline=Brez povezave|X=x", ""}, {"name", "Ime", "text", ""}};
+  const pages::ActionDescriptor alert{.label = "Novo pravilo …", .method = "POST", .path = "/api/alert-rules", .fields = rule};
   EXPECT_EQ(body_of(alert, {answer("kind", "Offline"), answer("name", " ")})["name"], "Brez povezave");
   EXPECT_EQ(body_of(alert, {answer("kind", "Other"), answer("name", "")})["name"], "");
-  EXPECT_EQ(alert_kind_caption("DiskFull").unit, "%");
-  EXPECT_FALSE(alert_kind_caption("DiskFailure").unit);
+  EXPECT_EQ(pages::alert_kind_caption("DiskFull").unit, "%");
+  EXPECT_FALSE(pages::alert_kind_caption("DiskFailure").unit);
 
-  constexpr FieldDescriptor device[] = {{"customerId", "Stranka", "customer", ""}, {"groupId", "Skupina", "group", ""},
+  constexpr pages::FieldDescriptor device[] = {{"customerId", "Stranka", "customer", ""}, {"groupId", "Skupina", "group", ""},
                                         {"tags", "Oznake", "text", ""},           {"unattended", "N", "bool", ""},
                                         {"confirmConnect", "P", "bool", ""}};
-  const ActionDescriptor edit{.label = "Napredno …", .method = "PUT", .path = "/api/devices/{dev}", .fields = device};
+  const pages::ActionDescriptor edit{.label = "Napredno …", .method = "PUT", .path = "/api/devices/{dev}", .fields = device};
   const json had{{"customerId", "c1"}, {"groupId", ""}};
   const json body = body_of(edit,
                             {answer("customerId", ""), answer("groupId", ""),
@@ -375,41 +375,41 @@ TEST(ActionBody, EndpointAdjustments) {
 }
 
 TEST(ActionBody, IntFieldThatIsNoNumberKeepsTheFormOpen) {
-  constexpr FieldDescriptor fields[] = {{"n", "Prag", "int", ""}};
-  const ActionDescriptor a{.label = "A", .method = "POST", .path = "/x", .fields = fields};
-  EXPECT_EQ(form_input_error(a, {answer("n", "12a")}), "»Prag« mora biti celo število.");
-  EXPECT_FALSE(form_input_error(a, {answer("n", " 12 ")}));
-  EXPECT_FALSE(form_input_error(a, {answer("n", "")}));
+  constexpr pages::FieldDescriptor fields[] = {{"n", "Prag", "int", ""}};
+  const pages::ActionDescriptor a{.label = "A", .method = "POST", .path = "/x", .fields = fields};
+  EXPECT_EQ(pages::form_input_error(a, {answer("n", "12a")}), "»Prag« mora biti celo število.");
+  EXPECT_FALSE(pages::form_input_error(a, {answer("n", " 12 ")}));
+  EXPECT_FALSE(pages::form_input_error(a, {answer("n", "")}));
 }
 
 TEST(ChangeList, LinesOfAnEdit) {
   const json row{{"displayName", ""}, {"enabled", false}, {"kind", "a"}, {"notes", "x"}};
   std::vector<kit::DialogField> form{answer("displayName", "Nova"), answer("enabled", "1", kit::FieldKind::YesNo),
                                      answer("notes", " x "), answer("password", "geslo", kit::FieldKind::Password)};
-  form.push_back(new_form_field(kit::FieldKind::Choice, {{"a", "Prva"}, {"b", "Druga"}}, "kind", "Vrsta", "b"));
-  EXPECT_EQ(summarize_edit_changes(form, &row),
+  form.push_back(pages::new_form_field(kit::FieldKind::Choice, {{"a", "Prva"}, {"b", "Druga"}}, "kind", "Vrsta", "b"));
+  EXPECT_EQ(pages::summarize_edit_changes(form, &row),
             (std::vector<std::string>{"• displayName: – → Nova", "• enabled: ne → da", "• Vrsta: Prva → Druga"}));
   form[0].value = "";
   form[1].value = "0";
   form[4].value = "a";
-  EXPECT_TRUE(summarize_edit_changes(form, &row).empty());
-  EXPECT_TRUE(lists_changes(ActionDescriptor{.method = "PUT", .path = "/api/customers/{id}"}));
-  EXPECT_FALSE(lists_changes(ActionDescriptor{.method = "PUT", .path = "/api/devices/{dev}/tags"}));
+  EXPECT_TRUE(pages::summarize_edit_changes(form, &row).empty());
+  EXPECT_TRUE(pages::lists_changes(pages::ActionDescriptor{.method = "PUT", .path = "/api/customers/{id}"}));
+  EXPECT_FALSE(pages::lists_changes(pages::ActionDescriptor{.method = "PUT", .path = "/api/devices/{dev}/tags"}));
 }
 
 TEST(ActionForm, WidgetsValuesAndDialogs) {
-  constexpr FieldDescriptor fields[] = {
+  constexpr pages::FieldDescriptor fields[] = {
       {"enabled", "Vklopljen", "bool", ""},
       {"decision", "Odločitev", "pick:approved=Odobri|bad|declined=Zavrni|=Brez odločitve", "approved"},
       {"groupId", "Skupina", "group", ""},
       {"permissions", "Dovoljenja", "many:permissions", "*"},
       {"hidden", "", "customer", ""},
   };
-  const ActionDescriptor a{.label = "Nova vloga …", .method = "POST", .path = "/api/roles", .fields = fields};
-  EXPECT_TRUE(pick_list_needs(a).customers);
-  EXPECT_TRUE(pick_list_needs(a).groups);
+  const pages::ActionDescriptor a{.label = "Nova vloga …", .method = "POST", .path = "/api/roles", .fields = fields};
+  EXPECT_TRUE(pages::pick_list_needs(a).customers);
+  EXPECT_TRUE(pages::pick_list_needs(a).groups);
   const std::vector<json> entries{{{"id", "d1"}, {"displayName", "PC"}}, {{"id", "g1"}, {"name", "Pisarna"}, {"_group", true}}};
-  kit::Dialog d = open_action_form(a, nullptr, {}, entries);
+  kit::Dialog d = pages::open_action_form(a, nullptr, {}, entries);
   ASSERT_EQ(d.fields.size(), 4u);
   EXPECT_EQ(d.fields[0].value, "0");
   EXPECT_EQ(d.fields[1].options.size(), 3u);
@@ -420,8 +420,8 @@ TEST(ActionForm, WidgetsValuesAndDialogs) {
   EXPECT_EQ(d.confirm_label, "Naprej");
 
   const json role{{"name", "Tehniki"}, {"permissions", {"devices.view", "devices.edit"}}, {"enabled", true}};
-  const ActionDescriptor edit{.label = "Uredi …", .method = "PUT", .path = "/api/roles/{id}", .fields = fields};
-  kit::Dialog e = open_action_form(edit, &role, {}, {});
+  const pages::ActionDescriptor edit{.label = "Uredi …", .method = "PUT", .path = "/api/roles/{id}", .fields = fields};
+  kit::Dialog e = pages::open_action_form(edit, &role, {}, {});
   EXPECT_EQ(e.title, "Uredi Tehniki");
   EXPECT_EQ(e.confirm_label, "Shrani");
   EXPECT_TRUE(e.steps.empty());
@@ -432,7 +432,7 @@ TEST(ActionForm, WidgetsValuesAndDialogs) {
 TEST(ActionForm, CompaniesMergeOnlyAsciiCase) {
   const std::vector<json> customers{{{"company", "beta"}}, {{"company", " Acme "}}, {{"company", "BETA"}},
                                     {{"company", "Čebela"}}, {{"company", "čebela"}}, {{"company", 5}}};
-  const kit::ChoiceOptions got = company_options(customers);
+  const kit::ChoiceOptions got = pages::company_options(customers);
   std::vector<std::string> names;
   for (const auto& o : got) names.push_back(o.first);
   EXPECT_EQ(names, (std::vector<std::string>{"Acme", "beta", "Čebela", "čebela"}));
@@ -440,14 +440,14 @@ TEST(ActionForm, CompaniesMergeOnlyAsciiCase) {
 
 TEST(ActionForm, MergeIntoRecord) {
   const json record{{"port", 25}, {"on", true}, {"hosts", {"a"}}, {"smtpPassword", "s3"}, {"name", "x"}};
-  const json got = merge_form_into_record({answer("port", "abc"), answer("on", "0"), answer("hosts", " a , b ,"),
+  const json got = pages::merge_form_into_record({answer("port", "abc"), answer("on", "0"), answer("hosts", " a , b ,"),
                                            answer("smtpPassword", ""), answer("name", "")},
                                           record);
   EXPECT_EQ(got, (json{{"port", 25}, {"on", false}, {"hosts", {"a", "b"}}, {"smtpPassword", "s3"}, {"name", ""}}));
   // A number answered with text or a fraction is refused, not silently kept.
-  EXPECT_EQ(merge_form_error({answer("port", "2.5")}, record), "»port« mora biti celo število.");
-  EXPECT_FALSE(merge_form_error({answer("port", " 26 "), answer("name", "abc")}, record));
-  EXPECT_FALSE(merge_form_error({answer("port", "")}, record));
+  EXPECT_EQ(pages::merge_form_error({answer("port", "2.5")}, record), "»port« mora biti celo število.");
+  EXPECT_FALSE(pages::merge_form_error({answer("port", " 26 "), answer("name", "abc")}, record));
+  EXPECT_FALSE(pages::merge_form_error({answer("port", "")}, record));
 }
 
 TEST(AddComputer, DefaultsAndChoices) {
@@ -479,11 +479,11 @@ TEST(AddComputer, ApiKeyDialogShowsTheSecretOnlyInItsField) {
 
 TEST(Transfers, FileNames) {
   EXPECT_EQ(export_file_name("/api/export/sessions?format=csv", 2026, 3, 5), "sessions-20260305.csv");
-  EXPECT_EQ(safe_base_name("..\\..\\Windows\\evil.dll", "prenos.bin"), "evil.dll");
+  EXPECT_EQ(files::safe_base_name("..\\..\\Windows\\evil.dll", "prenos.bin"), "evil.dll");
   // "b:" names a drive, not a part of the name.
-  EXPECT_EQ(safe_base_name("a/b:c?.bak", "prenos.bin"), "c_.bak");
-  EXPECT_EQ(safe_base_name("..", "prenos.bin"), "prenos.bin");
-  EXPECT_EQ(safe_base_name("", "prenos.bin"), "prenos.bin");
+  EXPECT_EQ(files::safe_base_name("a/b:c?.bak", "prenos.bin"), "c_.bak");
+  EXPECT_EQ(files::safe_base_name("..", "prenos.bin"), "prenos.bin");
+  EXPECT_EQ(files::safe_base_name("", "prenos.bin"), "prenos.bin");
 }
 
 }  // namespace

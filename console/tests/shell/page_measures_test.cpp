@@ -8,7 +8,7 @@
 #include "kit/widget_id.h"
 #include "kit/widget_window.h"
 #include "shell/fleet_pages.h"
-#include "shell/list_loading.h"
+#include "pages/list_loading.h"
 #include "shell/page_engine.h"
 #include "support/update_offers.h"
 
@@ -24,13 +24,13 @@ class PageMeasures : public testing_support::UpdateServerTest, public ::testing:
   void SetUp() override {
     UpdateServerTest::SetUp();
     std::lock_guard lock(client_->token_lock);
-    client_->user = json{{"username", "tehnik"}, {"permissions", permission_names}};
+    client_->user = json{{"username", "tehnik"}, {"permissions", pages::permission_names}};
   }
   // Window pixels of a point in DIPs.
   float px(float dips) const { return dips * dpi_ / 96.0f; }
 
   void open(std::string_view id) {
-    const PageDescriptor* p = id == "access" ? &build_access_page() : find_page(id);
+    const pages::PageDescriptor* p = id == "access" ? &pages::build_access_page() : pages::find_page(id);
     ASSERT_NE(p, nullptr) << id;
     state_ = device::new_device_page_state(*p);
   }

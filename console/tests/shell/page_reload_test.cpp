@@ -10,7 +10,7 @@
 #include "base/files.h"
 #include "kit/widget_window.h"
 #include "shell/device_open.h"
-#include "shell/nav_rules.h"
+#include "pages/nav_rules.h"
 #include "shell/page_dispatch.h"
 #include "shell/shell_state.h"
 #include "support/update_offers.h"
@@ -30,7 +30,7 @@ class PageReload : public testing_support::UpdateServerTest {
     test_server().control("POST", "/__test/shell", {{"reset", true}});
     {
       std::lock_guard lock(client_->token_lock);
-      client_->user = json{{"username", "tehnik"}, {"permissions", permission_names}};
+      client_->user = json{{"username", "tehnik"}, {"permissions", pages::permission_names}};
     }
     init_shell_state(s_, client_, settings_, Clock::now());
     s_.window = w_.hwnd();
@@ -142,7 +142,7 @@ TEST_F(PageReload, TheRememberedTabIsTakenByItsExactCaption) {
 }
 
 TEST_F(PageReload, AnEndedActionFetchesTheShownPageOnceMore) {
-  const std::optional<std::size_t> at = nav_position(nav_table, "Stranke");
+  const std::optional<std::size_t> at = pages::nav_position(pages::nav_table, "Stranke");
   ASSERT_TRUE(at);
   s_.nav_index = *at;
   page_frames_until_loaded();
@@ -196,7 +196,7 @@ TEST_F(PageReload, TheDeviceHeaderMenuAndOverviewButtonsAreReachable) {
   EXPECT_EQ(s_.page_requests.action->action->path, "/api/devices/{dev}/commands/session.lock");
   press("Prebudi");  // the device is offline
   ASSERT_TRUE(s_.page_requests.action);
-  EXPECT_EQ(s_.page_requests.action->action->path, wake_action.path);
+  EXPECT_EQ(s_.page_requests.action->action->path, pages::wake_action.path);
   press("Poveži");
   ASSERT_TRUE(s_.page_requests.connect);
   EXPECT_EQ(s_.page_requests.connect->id, "dev-b2");

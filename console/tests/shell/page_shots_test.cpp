@@ -5,7 +5,7 @@
 #include "base/files.h"
 #include "gfx/image.h"
 #include "kit/widget_window.h"
-#include "shell/list_loading.h"
+#include "pages/list_loading.h"
 #include "shell/page_engine.h"
 #include "support/update_offers.h"
 
@@ -19,7 +19,7 @@ class PageShots : public testing_support::UpdateServerTest {};
 TEST_F(PageShots, ListTabbedAndCardPagesAtTwoScales) {
   {
     std::lock_guard lock(client_->token_lock);
-    client_->user = json{{"permissions", permission_names}};
+    client_->user = json{{"permissions", pages::permission_names}};
   }
   std::wstring dir = files::join(files::env(L"VV_BINARY_DIR"), L"shots");
   for (auto& c : dir)
@@ -32,7 +32,7 @@ TEST_F(PageShots, ListTabbedAndCardPagesAtTwoScales) {
     kit::testing::WidgetWindow w(1380, 860);
     ASSERT_TRUE(w.ok()) << w.error;
     for (const char* id : {"sessions", "access", "scripts"}) {
-      const PageDescriptor* p = std::string_view(id) == "access" ? &build_access_page() : find_page(id);
+      const pages::PageDescriptor* p = std::string_view(id) == "access" ? &pages::build_access_page() : pages::find_page(id);
       device::DevicePageState s = device::new_device_page_state(*p);
       std::optional<RequestedAction> requested;
       std::optional<ConnectRequest> connect;

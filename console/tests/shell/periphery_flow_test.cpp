@@ -18,7 +18,7 @@
 #include "shell/periphery_flows.h"
 #include "shell/shell_state.h"
 #include "shell/tickets_pane.h"
-#include "shell/value_text.h"
+#include "present/value_text.h"
 #include "support/update_offers.h"
 
 namespace vv::shell {
@@ -452,7 +452,7 @@ TEST_F(TicketPane, TheConversationEndsWithItsNewestComment) {
   EXPECT_GT(text_h, 40);  // the long one wraps
   const float area_bottom = area_.y + area_.h - 130 - 8;
   EXPECT_NEAR(newest->rect.y + text_h + 28, area_bottom, 0.5f);
-  EXPECT_EQ(newest->text, "Ana · " + display_text(json("2026-03-06T10:00:00Z")));
+  EXPECT_EQ(newest->text, "Ana · " + present::display_text(json("2026-03-06T10:00:00Z")));
 }
 
 }  // namespace

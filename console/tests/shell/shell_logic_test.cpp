@@ -4,9 +4,9 @@
 
 #include <deque>
 
-#include "shell/action_form.h"
-#include "shell/multipart.h"
-#include "shell/request_workers.h"
+#include "pages/action_form.h"
+#include "pages/multipart.h"
+#include "pages/request_workers.h"
 #include "shell/shell_start.h"
 #include "shell/shell_state.h"
 
@@ -14,13 +14,13 @@ namespace vv::shell {
 namespace {
 
 TEST(Multipart, BodyForOneFileIsExact) {
-  EXPECT_EQ(multipart_body("----tnax6h4z2u", "a.txt", "abc"),
+  EXPECT_EQ(pages::multipart_body("----tnax6h4z2u", "a.txt", "abc"),
             "------tnax6h4z2u\r\n"
             "Content-Disposition: form-data; name=\"file\"; filename=\"a.txt\"\r\n"
             "Content-Type: application/octet-stream\r\n\r\n"
             "abc\r\n"
             "------tnax6h4z2u--\r\n");
-  EXPECT_EQ(multipart_content_type("b1"), "multipart/form-data; boundary=b1");
+  EXPECT_EQ(pages::multipart_content_type("b1"), "multipart/form-data; boundary=b1");
 }
 
 TEST(Multipart, FileNameCannotEndOrAddAHeader) {
@@ -33,34 +33,34 @@ TEST(Multipart, FileNameCannotEndOrAddAHeader) {
       {"x\r\nContent-Type: text/html", "x%0D%0AContent-Type: text/html"},
       {"", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(multipart_file_name(c.name), c.shown) << c.name;
-  const std::string body = multipart_body("B", "x\"\r\nX-Evil: 1", "");
+  for (const auto& c : cases) EXPECT_EQ(pages::multipart_file_name(c.name), c.shown) << c.name;
+  const std::string body = pages::multipart_body("B", "x\"\r\nX-Evil: 1", "");
   EXPECT_EQ(body.find("\r\nX-Evil"), std::string::npos);
 }
 
 TEST(Multipart, BoundaryIsTheFixedOneUnlessTheBytesHoldIt) {
   std::uint64_t counter = 7;
   const auto random = [&] { return counter++ * 0x2545f4914f6cdd1dull; };
-  EXPECT_EQ(multipart_boundary("abc", random), "----tnax6h4z2u");
+  EXPECT_EQ(pages::multipart_boundary("abc", random), "----tnax6h4z2u");
   EXPECT_EQ(counter, 7u);  // no random word drawn
   // A file that holds the fixed boundary gets a random one, another each time.
   const std::string holds = "x\r\n------tnax6h4z2u--\r\n";
-  const std::string a = multipart_boundary(holds, random);
-  const std::string b = multipart_boundary(holds, random);
+  const std::string a = pages::multipart_boundary(holds, random);
+  const std::string b = pages::multipart_boundary(holds, random);
   EXPECT_NE(a, b);
   EXPECT_EQ(a.size(), 22u);
   EXPECT_TRUE(a.starts_with("----vv"));
   // ... and never one the bytes hold either.
   counter = 7;
-  const std::string first = multipart_boundary(holds, random);
+  const std::string first = pages::multipart_boundary(holds, random);
   counter = 7;
-  const std::string again = multipart_boundary(holds + first, random);
+  const std::string again = pages::multipart_boundary(holds + first, random);
   EXPECT_NE(again, first);
   EXPECT_EQ((holds + first).find(again), std::string::npos);
   // Even a source stuck on one value moves on.
   const auto stuck = [] { return std::uint64_t{42}; };
-  const std::string stuck_first = multipart_boundary(holds, stuck);
-  EXPECT_NE(multipart_boundary(holds + stuck_first, stuck), stuck_first);
+  const std::string stuck_first = pages::multipart_boundary(holds, stuck);
+  EXPECT_NE(pages::multipart_boundary(holds + stuck_first, stuck), stuck_first);
 }
 
 TEST(IdPath, ServerValuesStayOneSegment) {
@@ -75,8 +75,8 @@ TEST(IdPath, ServerValuesStayOneSegment) {
       {"50%", "/api/devices/50%25/favorite"},
       {"{id}", "/api/devices/%7Bid%7D/favorite"},
   };
-  for (const auto& c : cases) EXPECT_EQ(id_path("/api/devices/{id}/favorite", c.id).value_or("?"), c.path) << c.id;
-  EXPECT_FALSE(id_path("/api/devices/{id}/favorite", ""));
+  for (const auto& c : cases) EXPECT_EQ(pages::id_path("/api/devices/{id}/favorite", c.id).value_or("?"), c.path) << c.id;
+  EXPECT_FALSE(pages::id_path("/api/devices/{id}/favorite", ""));
 }
 
 TEST(ShellStart, RoleCaptions) {
@@ -85,7 +85,7 @@ TEST(ShellStart, RoleCaptions) {
   EXPECT_EQ(first_role_caption({{"roles", nlohmann::json::array()}}), "");
   EXPECT_EQ(first_role_caption({{"roles", {7}}}), "");
   EXPECT_EQ(first_role_caption(nullptr), "");
-  EXPECT_EQ(role_caption("Viewer"), "Samo ogled");
+  EXPECT_EQ(pages::role_caption("Viewer"), "Samo ogled");
 }
 
 TEST(ShellStart, ServerHost) {

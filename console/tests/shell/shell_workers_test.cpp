@@ -7,11 +7,11 @@
 #include <windows.h>
 
 #include "base/files.h"
-#include "shell/action_form.h"
+#include "pages/action_form.h"
 #include "shell/action_run.h"
 #include "shell/device_list.h"
-#include "shell/reply_slot.h"
-#include "shell/request_workers.h"
+#include "pages/reply_slot.h"
+#include "pages/request_workers.h"
 #include "support/update_offers.h"
 
 namespace vv::shell {
@@ -34,7 +34,7 @@ class ShellWorkers : public testing_support::UpdateServerTest {
   }
   // Waits in the message queue for the worker's WM_APP; then the reply is there.
   template <class T>
-  static std::optional<T> wait_reply(ReplySlot<T>& slot, HWND window) {
+  static std::optional<T> wait_reply(pages::ReplySlot<T>& slot, HWND window) {
     for (int i = 0; i < 600; ++i) {
       if (std::optional<T> reply = slot.poll()) return reply;
       MSG msg;
@@ -59,8 +59,8 @@ class ShellWorkers : public testing_support::UpdateServerTest {
 };
 
 TEST_F(ShellWorkers, AWorkerRepliesOnceWakesTheWindowAndDropsItsClient) {
-  ApiSlot slot;
-  ASSERT_TRUE(start_into(slot, window_, [c = client_]() mutable { return fetch_dashboard_thread(std::move(c)); }));
+  pages::ApiSlot slot;
+  ASSERT_TRUE(pages::start_into(slot, window_, [c = client_]() mutable { return pages::fetch_dashboard_thread(std::move(c)); }));
   EXPECT_TRUE(slot.busy());
   const std::optional<api::ApiResult> reply = wait_reply(slot, window_);
   ASSERT_TRUE(reply);
@@ -76,8 +76,8 @@ TEST_F(ShellWorkers, AWorkerRepliesOnceWakesTheWindowAndDropsItsClient) {
 
 TEST_F(ShellWorkers, ADroppedSlotDiscardsTheReplyQuietly) {
   {
-    ApiSlot slot;
-    ASSERT_TRUE(start_into(slot, window_, [c = client_]() mutable { return fetch_alerts_thread(std::move(c)); }));
+    pages::ApiSlot slot;
+    ASSERT_TRUE(pages::start_into(slot, window_, [c = client_]() mutable { return pages::fetch_alerts_thread(std::move(c)); }));
   }
   // The worker still finishes and wakes the window.
   MSG msg;
@@ -90,27 +90,27 @@ TEST_F(ShellWorkers, ADroppedSlotDiscardsTheReplyQuietly) {
 TEST_F(ShellWorkers, DownloadIsRenamedIntoPlaceOnlyWhenComplete) {
   const std::wstring target = files::join(root_, L"poročilo.csv");
   script("GET", "/api/reports/r1", 200, "a;b\n1;2\n");
-  api::ApiResult ok = download_to_file_thread(client_, "/api/reports/r1", target);
+  api::ApiResult ok = pages::download_to_file_thread(client_, "/api/reports/r1", target);
   ASSERT_TRUE(ok) << ok.error().message;
   EXPECT_EQ(ok.value(), (nlohmann::json{{"shranjeno", narrow(target)}}));
   EXPECT_EQ(files::read_all(target).value_or(""), "a;b\n1;2\n");
-  EXPECT_FALSE(files::exists(download_temp_path(target)));
+  EXPECT_FALSE(files::exists(pages::download_temp_path(target)));
 
   const std::wstring failed = files::join(root_, L"manjka.csv");
   script("GET", "/api/reports/r2", 404, {{"title", "Poročila ni."}});
-  const api::ApiResult missing = download_to_file_thread(client_, "/api/reports/r2", failed);
+  const api::ApiResult missing = pages::download_to_file_thread(client_, "/api/reports/r2", failed);
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().status, 404);
   EXPECT_FALSE(files::exists(failed));
-  EXPECT_FALSE(files::exists(download_temp_path(failed)));
+  EXPECT_FALSE(files::exists(pages::download_temp_path(failed)));
 
   // An existing file is replaced only by a complete download.
   script("GET", "/api/reports/r1", 500, "napaka");
-  EXPECT_FALSE(download_to_file_thread(client_, "/api/reports/r1", target));
+  EXPECT_FALSE(pages::download_to_file_thread(client_, "/api/reports/r1", target));
   EXPECT_EQ(files::read_all(target).value_or(""), "a;b\n1;2\n");
 
   const api::ApiResult no_folder =
-      download_to_file_thread(client_, "/api/reports/r1", files::join(root_, L"ni-mape\\x.csv"));
+      pages::download_to_file_thread(client_, "/api/reports/r1", files::join(root_, L"ni-mape\\x.csv"));
   ASSERT_FALSE(no_folder);
   EXPECT_EQ(no_folder.error().status, 0);
   EXPECT_FALSE(no_folder.error().message.empty());
@@ -119,7 +119,7 @@ TEST_F(ShellWorkers, DownloadIsRenamedIntoPlaceOnlyWhenComplete) {
 TEST_F(ShellWorkers, MultipartUploadAsTheServerReceivesIt) {
   script("POST", "/api/backups/import", 200, {{"imported", 1}});
   const api::ApiResult reply =
-      upload_file_multipart_thread(client_, "/api/backups/import", "kopija \"1\".zip", std::string("PK\x03\x04\r\n", 6));
+      pages::upload_file_multipart_thread(client_, "/api/backups/import", "kopija \"1\".zip", std::string("PK\x03\x04\r\n", 6));
   ASSERT_TRUE(reply) << reply.error().message;
   EXPECT_EQ(reply.value(), (nlohmann::json{{"imported", 1}}));
   const auto sent = requests("/api/backups/import");
@@ -174,7 +174,7 @@ TEST_F(ShellWorkers, DeviceListErrorKeepsTheRows) {
 TEST_F(ShellWorkers, FavouriteChangeIsWrittenIntoTheRows) {
   DeviceListState list;
   list.rows = {nlohmann::json{{"id", "dev-a1"}}, nlohmann::json{{"id", "dev-b2"}, {"isFavorite", true}}};
-  ASSERT_TRUE(start_into(list.favourite_request, window_,
+  ASSERT_TRUE(pages::start_into(list.favourite_request, window_,
                          [c = client_]() mutable { return set_device_favorite(std::move(c), "dev-a1", false); }));
   std::optional<FavouriteToast> toast;
   for (int i = 0; i < 600 && !toast; ++i, Sleep(20)) toast = take_favourite_reply(list);
@@ -186,7 +186,7 @@ TEST_F(ShellWorkers, FavouriteChangeIsWrittenIntoTheRows) {
   ASSERT_EQ(put.size(), 1u);
   EXPECT_EQ(put[0]["method"], "PUT");
 
-  ASSERT_TRUE(start_into(list.favourite_request, window_,
+  ASSERT_TRUE(pages::start_into(list.favourite_request, window_,
                          [c = client_]() mutable { return set_device_favorite(std::move(c), "nobena", true); }));
   toast.reset();
   for (int i = 0; i < 600 && !toast; ++i, Sleep(20)) toast = take_favourite_reply(list);
@@ -218,9 +218,9 @@ TEST_F(ShellWorkers, PickListsKeepGroupsApartFromDevicesWhateverTheirShape) {
   ASSERT_EQ(entries.size(), 4u);
   std::size_t pos = 0;
   std::vector<nlohmann::json> devices, groups;
-  while (auto d = next_device_entry(entries, pos)) devices.push_back(*d);
+  while (auto d = pages::next_device_entry(entries, pos)) devices.push_back(*d);
   pos = 0;
-  while (auto g = next_group_entry(entries, pos)) groups.push_back(*g);
+  while (auto g = pages::next_group_entry(entries, pos)) groups.push_back(*g);
   EXPECT_EQ(devices, (std::vector<nlohmann::json>{{{"id", "dev-1"}, {"displayName", "Pisarna"}}}));
   ASSERT_EQ(groups.size(), 3u);
   EXPECT_EQ(groups[0], (nlohmann::json{{"id", "grp-1"}, {"name", "Blagajne"}, {"_group", true}}));

@@ -30,7 +30,7 @@ TEST_F(UpdateJob, RepliesWithTheStagedVersionOrTheTechniciansText) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.mode) + " " + c.version);
     arm_update(c.mode, c.version);
-    JobBox job = make_console_update_job(client_);
+    pages::JobBox job = make_console_update_job(client_);
     EXPECT_EQ(client_.use_count(), 2);
     api::ApiResult reply = job->run();
     EXPECT_EQ(client_.use_count(), 1);  // the job let go of its reference

@@ -9,6 +9,7 @@
 
 #include "api/http_client.h"
 #include "net/resolver.h"
+#include "net/websocket.h"
 #include "base/files.h"
 
 namespace vv::testing_support {
@@ -36,11 +37,12 @@ inline nlohmann::json control_call(const std::string& base, const std::string& m
   api::HttpRequest req;
   req.method = method;
   req.url = base + path;
+  const std::string sent = body.is_null() ? std::string() : body.dump();
   if (!body.is_null()) {
     req.headers.push_back({"Content-Type", "application/json"});
-    req.body = body.dump();
+    req.body = sent;
   } else if (method == "POST") {
-    req.body = std::string();
+    req.body = std::string_view();
   }
   auto out = client.send(req);
   if (!out.response) return nullptr;
@@ -48,6 +50,17 @@ inline nlohmann::json control_call(const std::string& base, const std::string& m
   if (!text) return nullptr;
   auto v = nlohmann::json::parse(text.value(), nullptr, false);
   return v.is_discarded() ? nlohmann::json(nullptr) : v;
+}
+
+// A bare viewer of a fresh session of the test relay: connected, its ticket sent.
+inline Result<net::WebSocket> open_relay_viewer(const std::string& base) {
+  const nlohmann::json d = control_call(base, "POST", "/__test/relay/session");
+  if (!d.is_object()) return make_error("the test relay gave no session");
+  auto ws = net::connect_websocket(base, d["viewer"]["path"].get<std::string>(), std::nullopt);
+  if (!ws) return ws;
+  (void)ws->write({net::WsMessage::Binary, d["viewer"]["ticket"].get<std::string>(), 0});
+  if (auto st = ws->flush(); !st) return std::move(st).error();
+  return ws;
 }
 
 inline nlohmann::json TestServer::control(const std::string& method, const std::string& path,

@@ -13,6 +13,10 @@ the channel open (0xF4 0x01): report pictures direct, send the screen and
 pictures over the data channel as chunks, now and then a relay copy that the
 console must drop, then fall back to the relay (0xF4 0x00) and send pictures
 there. Progress goes to the status file as JSON.
+
+With --wrong-fingerprint the answer names a certificate this peer does not
+have: the console must never open the channel, give the peer up (0xF4 0x00)
+and take the pictures that then come over the relay.
 """
 import argparse
 import asyncio
@@ -20,7 +24,7 @@ import json
 import struct
 import sys
 
-from aiortc import RTCPeerConnection, RTCSessionDescription
+from aiortc import RTCConfiguration, RTCPeerConnection, RTCSessionDescription
 from aiortc.sdp import candidate_from_sdp
 
 sys.path.insert(0, __import__("os").path.join(__import__("os").path.dirname(__file__), "..", "..", "server"))
@@ -35,6 +39,17 @@ def chunks(message_id, message):
     count = (total + PIECE - 1) // PIECE
     for i in range(count):
         yield b"\xf3" + struct.pack("<IHHi", message_id, i, count, total) + message[i * PIECE:(i + 1) * PIECE]
+
+
+def wrong_fingerprint(sdp):
+    """The answer with a sha-256 fingerprint that is not this peer's certificate's."""
+    lines = []
+    for line in sdp.splitlines():
+        if line.startswith("a=fingerprint:sha-256 "):
+            digest = bytes.fromhex(line.split(" ", 1)[1].replace(":", ""))
+            line = "a=fingerprint:sha-256 " + ":".join("%02X" % (b ^ 0x5A) for b in digest)
+        lines.append(line)
+    return "\r\n".join(lines) + "\r\n"
 
 
 class StunResponder(asyncio.DatagramProtocol):
@@ -77,7 +92,8 @@ class Agent:
         self.status["offers"] += 1
         if self.pc is not None:
             return  # a resend of the offer already answered
-        self.pc = RTCPeerConnection()
+        # No STUN server of aiortc's own: nothing leaves the namespaces.
+        self.pc = RTCPeerConnection(RTCConfiguration(iceServers=[]))
 
         @self.pc.on("datachannel")
         def on_channel(channel):
@@ -88,6 +104,8 @@ class Agent:
         await self.pc.setRemoteDescription(RTCSessionDescription(sdp=sdp, type="offer"))
         await self.pc.setLocalDescription(await self.pc.createAnswer())
         answer = self.pc.localDescription.sdp
+        if self.args.wrong_fingerprint:
+            answer = wrong_fingerprint(answer)
         await self.relay(b"\xf2\x02" + answer.encode())
         self.status["answered"] += 1
         for line in answer.splitlines():
@@ -131,6 +149,9 @@ class Agent:
         self.status["phase"] = "relay"
         await self.relay(b"\xf4\x00")
         await asyncio.sleep(0.3)
+        await self.relay_pictures()
+
+    async def relay_pictures(self):
         for i in range(1, 11):
             frame = 9000 + i
             await self.relay(tiles_message(frame, [(0, 16, 16, 16, TILE)]))
@@ -164,7 +185,13 @@ class Agent:
                 tasks.append(asyncio.ensure_future(self.pictures()))
             elif message == b"\xf4\x00":
                 self.status["console_gave_up"] = True
+                self.status["dtls"] = self.pc.sctp.transport.state if self.pc is not None else None
                 self.save()
+                if self.args.wrong_fingerprint and not self.started:
+                    # The session goes on over the relay.
+                    self.started = True
+                    self.status["phase"] = "relay"
+                    tasks.append(asyncio.ensure_future(self.relay_pictures()))
         if self.pc is not None:
             await self.pc.close()
 
@@ -175,6 +202,7 @@ def main():
     p.add_argument("--status", required=True)
     p.add_argument("--stun", required=True)
     p.add_argument("--direct", type=int, default=120)
+    p.add_argument("--wrong-fingerprint", action="store_true", help="answer with a fingerprint not of this peer")
     args = p.parse_args()
     asyncio.run(asyncio.wait_for(Agent(args).run(), 300))
 

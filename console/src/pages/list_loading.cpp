@@ -1,0 +1,182 @@
+#include "pages/list_loading.h"
+
+#include <algorithm>
+
+#include "device/agent_command.h"
+#include "log/log.h"
+#include "pages/reply_slot.h"
+#include "pages/row_display_values.h"
+
+namespace vv::pages {
+namespace {
+
+// Starts a worker into a page-state slot; a thread that cannot start leaves its text.
+template <class F>
+bool start_slot(device::ApiReplySlot& slot, HWND window, F work, std::string& error) {
+  auto channel = start_worker(window, std::move(work));
+  if (!channel) {
+    error = channel.error().message;
+    return false;
+  }
+  slot = std::move(channel).value();
+  return true;
+}
+
+// The identity of each tab's selection, kept while its list is replaced.
+void remember_selection(device::DevicePageState& s, std::size_t tab) {
+  if (const nlohmann::json* row = selected_row(s, tab)) s.tab_selection_keys[tab] = selection_key(*row);
+}
+
+}  // namespace
+
+ListFilters list_filters(const device::DevicePageState& s) {
+  ListFilters f;
+  f.page_id = s.page ? s.page->id : std::string_view();
+  f.device_id = s.device_id ? std::string_view(*s.device_id) : std::string_view();
+  f.status_filter = s.status_filter;
+  f.search_text = s.search_text;
+  f.actor_filter = s.actor_filter;
+  f.only_switch = s.only_switch;
+  f.audit_limit = s.audit_limit;
+  return f;
+}
+
+api::ApiResult run_page_command_thread(std::string url, std::string device_id, api::Client client) {
+  if (std::optional<CommandSource> cmd = command_source(url))
+    return device::run_agent_command(client, device_id, cmd->name, std::move(cmd->args), 60);
+  return api::request(client, "GET", url);
+}
+
+api::ApiResult fetch_system_health_thread(api::Client client) { return api::request(client, "GET", "/api/system/health"); }
+api::ApiResult fetch_ticket_stats_thread(api::Client client) { return api::request(client, "GET", "/api/tickets/stats"); }
+
+void fetch_tab_list(HWND window, device::DevicePageState& s, const api::Client& client, std::size_t tab) {
+  if (!s.page || tab >= s.page->tabs.size() || tab >= s.tab_lists.size()) return;
+  remember_selection(s, tab);
+  const ListFilters filters = list_filters(s);
+  const std::optional<std::string> url = tab_list_url(s.page->tabs[tab].endpoint, filters);
+  s.tab_fetches[tab].reset();  // a running fetch is abandoned: its reply is never read
+  if (!url) {
+    s.tab_lists[tab] = std::vector<nlohmann::json>{};
+    s.tab_shown[tab].clear();
+    s.tab_errors[tab].clear();
+    return;
+  }
+  if (s.page->id == "tickets" && tab == 0) {
+    std::string ignored;
+    s.stats_fetch.reset();
+    start_slot(s.stats_fetch, window, [c = client]() mutable { return fetch_ticket_stats_thread(std::move(c)); },
+               ignored);
+  }
+  std::string error;
+  if (!start_slot(s.tab_fetches[tab], window,
+                  [url = *url, dev = std::string(filters.device_id), c = client]() mutable {
+                    return run_page_command_thread(std::move(url), std::move(dev), std::move(c));
+                  },
+                  error)) {
+    s.tab_lists[tab] = std::vector<nlohmann::json>{};
+    s.tab_shown[tab].clear();
+    s.tab_errors[tab] = std::move(error);
+  }
+}
+
+void refetch_first_tab(HWND window, device::DevicePageState& s, const api::Client& client) {
+  if (s.tab_lists.empty()) return;
+  remember_selection(s, 0);
+  s.tab_lists[0].reset();
+  fetch_tab_list(window, s, client, 0);
+}
+
+void start_page_fetches(HWND window, device::DevicePageState& s, const api::Client& client) {
+  if (!s.page) return;
+  if (!s.initialised) {
+    s.initialised = true;
+    log::event("page " + std::string(s.page->id));
+    if (!s.device_id) {
+      for (std::size_t tab = 0; tab < s.page->tabs.size(); ++tab) fetch_tab_list(window, s, client, tab);
+    }
+    if (s.page->id == "monitoring") {
+      std::string ignored;
+      s.health_fetch.reset();
+      start_slot(s.health_fetch, window, [c = client]() mutable { return fetch_system_health_thread(std::move(c)); },
+                 ignored);
+    }
+  }
+  if (s.device_id) {
+    const std::string_view caption =
+        device::device_tab_captions[std::min<std::size_t>(s.device_tab, device::device_tab_captions.size() - 1)];
+    for (std::size_t tab = 0; tab < s.page->tabs.size(); ++tab) {
+      if (s.page->tabs[tab].title != caption) continue;
+      if (!s.tab_lists[tab] && !s.tab_fetches[tab]) fetch_tab_list(window, s, client, tab);
+      break;
+    }
+  }
+}
+
+bool collect_tab_replies(device::DevicePageState& s, std::int64_t now_unix) {
+  if (!s.page) return false;
+  bool any = false;
+  for (std::size_t tab = 0; tab < s.tab_fetches.size() && tab < s.page->tabs.size(); ++tab) {
+    if (!s.tab_fetches[tab]) continue;
+    std::optional<api::ApiResult> reply = s.tab_fetches[tab]->try_recv();
+    if (!reply) continue;
+    s.tab_fetches[tab].reset();
+    any = true;
+    remember_selection(s, tab);
+    const std::string_view page_id = s.page->id, title = s.page->tabs[tab].title;
+    const std::string prefix = "  " + std::string(page_id) + " " + std::string(title) + ": ";
+    if (*reply) {
+      std::vector<nlohmann::json> rows = list_reply_rows(reply->value(), page_id);
+      s.tab_shown[tab] = row_display_values(page_id, title, rows, now_unix);
+      log::event(prefix + std::to_string(rows.size()) + " rows");
+      s.tab_lists[tab] = std::move(rows);
+      s.tab_errors[tab].clear();
+      s.tab_forbidden[tab] = false;
+    } else {
+      const api::ApiError& e = reply->error();
+      log::event(prefix + e.message);
+      s.tab_lists[tab] = std::vector<nlohmann::json>{};
+      s.tab_shown[tab].clear();
+      // A list the user may not read says so; one the server does not have is empty.
+      s.tab_forbidden[tab] = e.status == 403;
+      if (e.status == 403 || e.status == 404) s.tab_errors[tab].clear();
+      else s.tab_errors[tab] = e.message;
+    }
+    // The selection follows its row; when the row is gone nothing stays selected.
+    kit::TableState& table = s.tab_tables[tab];
+    const nlohmann::json& key = s.tab_selection_keys[tab];
+    table.selected.reset();
+    if (!key.is_null()) {
+      if (auto at = find_selection(*s.tab_lists[tab], key)) table.selected = *at;
+      else s.tab_selection_keys[tab] = nullptr;
+    }
+  }
+  return any;
+}
+
+device::DevicePageState reloaded_page_state(const device::DevicePageState& old) {
+  if (!old.page) return device::DevicePageState{};
+  device::DevicePageState s = device::new_device_page_state(*old.page);
+  // The sidebar label stays, so the dispatch keeps this state instead of building another.
+  s.nav_label = old.nav_label;
+  s.device_id = old.device_id;
+  s.device_title = old.device_title;
+  s.device_tab = old.device_tab;
+  s.record_refreshing = old.record_refreshing;
+  s.selected_tab = old.selected_tab;
+  s.initial_tab = old.initial_tab;
+  for (std::size_t tab = 0; tab < s.tab_selection_keys.size() && tab < old.tab_lists.size(); ++tab) {
+    if (const nlohmann::json* row = selected_row(old, tab)) s.tab_selection_keys[tab] = selection_key(*row);
+    else if (tab < old.tab_selection_keys.size()) s.tab_selection_keys[tab] = old.tab_selection_keys[tab];
+  }
+  return s;
+}
+
+const nlohmann::json* selected_row(const device::DevicePageState& s, std::size_t tab) {
+  if (tab >= s.tab_lists.size() || tab >= s.tab_tables.size() || !s.tab_lists[tab]) return nullptr;
+  const auto& sel = s.tab_tables[tab].selected;
+  if (!sel || *sel >= s.tab_lists[tab]->size()) return nullptr;
+  return &(*s.tab_lists[tab])[*sel];
+}
+
+}  // namespace vv::pages

@@ -1,0 +1,102 @@
+#include "pages/list_query.h"
+
+#include "base/json_text.h"
+#include "net/url.h"
+
+namespace vv::pages {
+namespace {
+
+std::string_view trim(std::string_view s) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; };
+  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+void replace_all(std::string& text, std::string_view from, std::string_view to) {
+  if (from.empty()) return;
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+}
+
+void replace_first(std::string& text, std::string_view from, std::string_view to) {
+  const std::size_t at = text.find(from);
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+}
+
+const nlohmann::json* array_member(const nlohmann::json& object, const char* key) {
+  const auto it = object.find(key);
+  return it != object.end() && it->is_array() ? &*it : nullptr;
+}
+
+}  // namespace
+
+std::string escape_query_value(std::string_view text) { return net::percent_encode(trim(text)); }
+
+std::optional<std::string> tab_list_url(std::string_view endpoint, const ListFilters& f) {
+  std::string url(endpoint);
+  replace_all(url, "{dev}", f.device_id);
+  if (url.starts_with("custom:")) return std::nullopt;
+  const std::string_view search = trim(f.search_text);
+  if (f.page_id == "tickets") {
+    replace_all(url, "status=open", "status=" + escape_query_value(f.status_filter));
+  } else if (f.page_id == "customers") {
+    if (!search.empty()) url += "?search=" + escape_query_value(search);
+  } else if (f.page_id == "service") {
+    url = "/api/service-orders?";
+    if (f.only_switch) url += "open=true&";
+    if (!search.empty()) url += "search=" + escape_query_value(search);
+  } else if (f.page_id == "audit") {
+    std::string query;
+    const auto add = [&](std::string piece) {
+      if (!query.empty()) query += '&';
+      query += piece;
+    };
+    if (!search.empty()) add("action=" + escape_query_value(search));
+    if (!trim(f.actor_filter).empty()) add("actor=" + escape_query_value(f.actor_filter));
+    if (f.only_switch) add("failedOnly=true");
+    if (f.audit_limit > 200) add("limit=" + std::to_string(f.audit_limit));
+    if (!query.empty()) url += "?" + query;
+  } else if (f.page_id == "sessions") {
+    if (f.only_switch) replace_first(url, "?pageSize", "?activeOnly=true&pageSize");
+  }
+  return url;
+}
+
+std::optional<CommandSource> command_source(std::string_view url) {
+  if (url.size() <= 3 || !url.starts_with("cmd:")) return std::nullopt;
+  const std::string_view rest = url.substr(4);
+  const std::size_t bar = rest.find('|');
+  CommandSource out;
+  out.name = std::string(rest.substr(0, bar));
+  if (bar != std::string_view::npos) {
+    out.args = parse_json_or_none(rest.substr(bar + 1)).value_or(nullptr);
+  }
+  return out;
+}
+
+std::vector<nlohmann::json> list_reply_rows(const nlohmann::json& reply, std::string_view page_id) {
+  if (reply.is_array()) return std::vector<nlohmann::json>(reply.begin(), reply.end());
+  if (!reply.is_object()) return {};
+  const nlohmann::json* rows = array_member(reply, "items");
+  if (!rows) rows = array_member(reply, "rows");
+  if (!rows && page_id == "insights") rows = array_member(reply, "devices");
+  if (!rows) return {};
+  return std::vector<nlohmann::json>(rows->begin(), rows->end());
+}
+
+nlohmann::json selection_key(const nlohmann::json& row) {
+  if (row.is_object()) {
+    const auto it = row.find("id");
+    if (it != row.end() && !it->is_null()) return nlohmann::json{{"id", *it}};
+  }
+  return nlohmann::json{{"row", row}};
+}
+
+std::optional<std::size_t> find_selection(const std::vector<nlohmann::json>& rows, const nlohmann::json& key) {
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (selection_key(rows[i]) == key) return i;
+  return std::nullopt;
+}
+
+}  // namespace vv::pages

@@ -1,0 +1,160 @@
+#include "pages/page_layout.h"
+
+#include <algorithm>
+#include <array>
+
+#include "base/product.h"
+#include "records/user.h"
+
+namespace vv::pages {
+namespace {
+
+bool list_layout_id(std::string_view id) { return id == "alerts" || id == "monitoring"; }
+
+std::uint8_t page_action_style(std::string_view page_id, const ActionDescriptor& a) {
+  if (a.flags.destructive) return style_danger;
+  const std::string_view label = a.label;
+  if (label.starts_with("Uvozi") || page_id == "audit" || page_id == "sessions") return style_normal;
+  if (page_id == "alerts" && label != "Novo pravilo \u2026") return style_normal;
+  if (page_id == "updates" && label.starts_with("Preveri")) return style_normal;
+  return style_primary;
+}
+
+}  // namespace
+
+PageLayout page_layout(const PageDescriptor& page) {
+  if (page.tabs.size() == 1 || list_layout_id(page.id)) return PageLayout::List;
+  if (page.id == "access" || page.id == "settings") return PageLayout::Tabbed;
+  return PageLayout::Card;
+}
+
+bool action_permitted(const ActionDescriptor& action, const nlohmann::json& user) {
+  return action.permission.empty() || records::has_permission(user, action.permission);
+}
+
+char32_t action_icon(const ActionDescriptor& a) {
+  if (a.flags.destructive) return 0xE74D;
+  if (a.flags.opens_device) return 0xE8A7;
+  if (a.method == "GET") return 0xE7B3;
+  if (!a.flags.needs_row) return 0xE710;
+  if (a.method == "PUT") return 0xE70F;
+  return 0xE768;
+}
+
+std::vector<HeaderButton> list_header_buttons(const PageDescriptor& page, const nlohmann::json& user) {
+  std::vector<HeaderButton> out;
+  if (page.id == "wall" || page.id == "monitoring") return out;
+  const auto add_page_actions = [&] {
+    for (const ActionDescriptor& a : page.actions)
+      if (action_permitted(a, user)) out.push_back({&a, page_action_style(page.id, a), true});
+  };
+  const auto add_row_actions = [&] {
+    if (page.id == "alerts" || page.tabs.empty()) return;
+    for (const ActionDescriptor& a : page.tabs[0].row_actions)
+      if (action_permitted(a, user)) out.push_back({&a, a.flags.destructive ? style_danger : style_normal, false});
+  };
+  if (page.id == "service" || page.id == "sessions") {
+    add_row_actions();
+    add_page_actions();
+  } else {
+    add_page_actions();
+    add_row_actions();
+  }
+  if (page.id == "customers") {
+    static constexpr std::array<std::string_view, 4> prefixes = {"Nova stranka", "V podjetje", "Izbriši", "Uvozi"};
+    order_by_prefix_rank(out, prefixes);
+  }
+  return out;
+}
+
+std::size_t prefix_rank(std::string_view label, std::span<const std::string_view> prefixes) {
+  for (std::size_t i = 0; i < prefixes.size(); ++i)
+    if (label.starts_with(prefixes[i])) return i;
+  return prefixes.size();
+}
+
+void order_by_prefix_rank(std::vector<HeaderButton>& buttons, std::span<const std::string_view> prefixes) {
+  std::stable_sort(buttons.begin(), buttons.end(), [&](const HeaderButton& a, const HeaderButton& b) {
+    return prefix_rank(a.action->label, prefixes) < prefix_rank(b.action->label, prefixes);
+  });
+}
+
+std::vector<TabSegment> tab_segments(const PageDescriptor& page) {
+  std::vector<TabSegment> out;
+  for (std::size_t i = 0; i < page.tabs.size(); ++i) {
+    if (!out.empty() && page.tabs[out.back().first_tab].title == page.tabs[i].title) ++out.back().tab_count;
+    else out.push_back({i, 1});
+  }
+  return out;
+}
+
+float card_table_height(std::size_t rows, bool shows_rows, bool scroll_bar_below) {
+  if (!shows_rows || rows == 0) return 113;
+  return std::min(38.0f * static_cast<float>(rows) + 46.0f, 460.0f) + (scroll_bar_below ? kit::table_hbar_h : 0.0f);
+}
+
+float card_height(std::size_t button_lines, float table_height) {
+  return 54.0f + 38.0f * static_cast<float>(button_lines) + table_height + 18.0f;
+}
+
+std::size_t wrap_button_bar(std::span<const float> widths, float inner_width, float gap, std::vector<BarSlot>& out) {
+  out.clear();
+  if (widths.empty()) return 0;
+  float x = 0;
+  std::size_t line = 0;
+  for (const float w : widths) {
+    if (x > 0 && x + w > inner_width) {
+      ++line;
+      x = 0;
+    }
+    out.push_back({x, line});
+    x += w + gap;
+  }
+  return line + 1;
+}
+
+float body_top_offset(const BodyTopInput& in) {
+  float top = 68 + in.description_height + (in.notice ? 20.0f : 0.0f);
+  switch (in.layout) {
+    case PageLayout::Card: top += in.icon_tile ? 43 : 18; break;
+    case PageLayout::Tabbed: top += 18; break;
+    case PageLayout::List: top += in.header_line ? 52 : 32; break;
+  }
+  if (in.tab_strip) top += 62;
+  return top;
+}
+
+std::string_view page_title(const PageDescriptor& page) {
+  if (page.id == "updates") return "Posodobitve";
+  if (page.id == "files") return "Prenosi datotek";
+  return page.title;
+}
+
+EmptyText empty_list_text(std::string_view id) {
+  if (id == "routers")
+    return {"Še ni usmerjevalnikov",
+            "Dodajte prvega z »Nov usmerjevalnik …«. Prek njega se računalniki stranke prebudijo, ko NAS ali drug "
+            "računalnik ne zadošča."};
+  if (id == "printers")
+    return {"Še ni tiskalnikov",
+            "Dodajte omrežni tiskalnik stranke z »Nov tiskalnik …«. Namestil se bo na vse njene računalnike in "
+            "samodejno na nove."};
+  if (id == "sessions") return {"Še ni sej", "Seja se zapiše, ko se povežete na računalnik stranke."};
+  if (id == "customers")
+    return {"Še ni strank", "Stranka se doda sama ob namestitvi programa, ali pa jo dodate z »Nova stranka«."};
+  if (id == "groups") return {"Še ni skupin", "Skupine združijo računalnike stranke (npr. »Pisarna«, »Strežniki«)."};
+  return {"Ni zapisov", "Tu zaenkrat ni ničesar."};
+}
+
+std::string header_line(std::string_view page_id) {
+  if (page_id == "updates")
+    return "Ta reriziv: " + std::string(program_version) +
+           ".   Sprejmejo se samo paketi z veljavnim podpisom zasebnega ključa; naprave podpis "
+           "pred namestitvijo preverijo še enkrat in se samodejno vrnejo na prejšnjo različico, če nova ne deluje.";
+  if (page_id == "files")
+    return "Vsi prenosi z vseh naprav, sproti posodobljeni. Datoteke brskate in prenašate v zavihku Datoteke pri "
+           "napravi. Vsebina je preverjena s SHA-256 od konca do konca in ostane na strežniku 7 dni.";
+  return {};
+}
+
+}  // namespace vv::pages

@@ -3,11 +3,11 @@
 // console run hidden for tests opens the same window, only never shows it.
 #include <cmath>
 
-#include "hooks/test_hooks.h"
 #include "kit/dialog.h"
 #include "kit/text_edit.h"
 #include "kit/ui.h"
 #include "kit/ui_window.h"
+#include "kit/window.h"
 
 namespace vv::kit {
 namespace {
@@ -115,11 +115,7 @@ DialogOutcome run_modal_dialog(Ui& owner, Dialog& d) {
 
     SetWindowLongPtrW(window, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(run.owner));
     EnableWindow(run.owner, FALSE);
-    if (!hooks::hidden()) {
-      MessageBeep(MB_ICONINFORMATION);
-      FLASHWINFO flash{sizeof flash, window, FLASHW_ALL | FLASHW_TIMERNOFG, 3, 0};
-      FlashWindowEx(&flash);
-    }
+    call_attention(window);
 
     run_window(ui, &run, dialog_window_frame);
   }
@@ -129,7 +125,7 @@ DialogOutcome run_modal_dialog(Ui& owner, Dialog& d) {
   // The owner is enabled before the dialog goes, so it gets the activation back.
   EnableWindow(run.owner, TRUE);
   dialog_window.close();
-  if (!hooks::hidden()) SetForegroundWindow(run.owner);
+  bring_to_front(run.owner);
   if (owner.input_stash) {
     owner.input = std::move(*owner.input_stash);
     owner.input_stash.reset();

@@ -182,6 +182,18 @@ void show_window(HWND window) {
   SetForegroundWindow(window);
 }
 
+void call_attention(HWND window) {
+  if (hooks::hidden()) return;
+  MessageBeep(MB_ICONINFORMATION);
+  FLASHWINFO flash{sizeof flash, window, FLASHW_ALL | FLASHW_TIMERNOFG, 3, 0};
+  FlashWindowEx(&flash);
+}
+
+void bring_to_front(HWND window) {
+  if (hooks::hidden()) return;
+  SetForegroundWindow(window);
+}
+
 void destroy_window(HWND window) {
   // Its handle may already have gone with its owner.
   if (window && IsWindow(window)) DestroyWindow(window);

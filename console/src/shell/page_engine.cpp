@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "base/json_fields.h"
 #include "base/unicode_case.h"
 #include "base/utf.h"
 #include "device/overview_actions.h"
@@ -366,8 +367,7 @@ float draw_health_card(Frame& f, float top, const gfx::Rect& visible) {
     if (*reply) f.s.health_reply = std::move(*reply).value();
   static const json none;
   const json& health = f.s.health_reply ? *f.s.health_reply : none;
-  const auto it = health.is_object() ? health.find("components") : health.end();
-  const json* components = health.is_object() && it != health.end() && it->is_array() ? &*it : nullptr;
+  const json* components = json_field_array(health, "components");
   const float n = components ? static_cast<float>(components->size()) : 0;
   const float w = f.right - f.left;
   const gfx::Rect card{f.left, top + 5, w, 25 * n + 97};
@@ -375,11 +375,7 @@ float draw_health_card(Frame& f, float top, const gfx::Rect& visible) {
   kit::Ui& ui = f.ui;
   kit::panel(ui, card, 16);
   gfx::stroke_rounded_rect(ui.renderer, {card.x + 0.5f, card.y + 0.5f, card.w - 1, card.h - 1}, 15.5f, ui.palette.border);
-  const auto text = [](const json& o, const char* key) {
-    const auto v = o.is_object() ? o.find(key) : o.end();
-    return o.is_object() && v != o.end() && v->is_string() ? v->get<std::string>() : std::string();
-  };
-  gfx::draw_text(ui.renderer, "Strežnik " + text(health, "serverVersion"), {card.x + 21, card.y + 16, w - 40, 24},
+  gfx::draw_text(ui.renderer, "Strežnik " + json_field_text(health, "serverVersion"), {card.x + 21, card.y + 16, w - 40, 24},
                  {15, 600, 0}, ui.palette.text, gfx::align_left);
   gfx::draw_text(ui.renderer, server_health_line(health), {card.x + 21, card.y + 46, w - 40, 18}, {12, 400, 0},
                  ui.palette.text_muted, gfx::align_left);
@@ -388,10 +384,10 @@ float draw_health_card(Frame& f, float top, const gfx::Rect& visible) {
   for (const json& c : *components) {
     if (row > visible.y + visible.h) break;
     if (row + 25 >= visible.y) {
-      kit::fill_ellipse(ui.renderer, card.x + 25, row + 11, 4, 4, present::state_colour(ui.palette, text(c, "status")));
+      kit::fill_ellipse(ui.renderer, card.x + 25, row + 11, 4, 4, present::state_colour(ui.palette, json_field_text(c, "status")));
       gfx::draw_text(ui.renderer, component_caption(c), {card.x + 38, row, 220, 22}, {13, 600, 0}, ui.palette.text,
                      gfx::align_left);
-      gfx::draw_text(ui.renderer, text(c, "detail"), {card.x + 258, row, std::max(w - 280, 0.0f), 22}, body_text,
+      gfx::draw_text(ui.renderer, json_field_text(c, "detail"), {card.x + 258, row, std::max(w - 280, 0.0f), 22}, body_text,
                      ui.palette.text, gfx::align_left);
     }
     row += 25;
@@ -551,11 +547,9 @@ float draw_device_header(Frame& f, const json* device, std::optional<ConnectRequ
   gfx::draw_text(ui.renderer, "\u2190 Naprave", back, button_caption, colour, gfx::align_center);
   if (pressed) f.s.leave_device = true;
   static const json empty = json::object();
-  const json& summary = device && device->is_object() && device->contains("summary") ? (*device)["summary"] : empty;
-  const auto text = [&](const char* key) {
-    const auto it = summary.is_object() ? summary.find(key) : summary.end();
-    return summary.is_object() && it != summary.end() && it->is_string() ? it->get<std::string>() : std::string();
-  };
+  const json* summary_field = device ? json_field(*device, "summary") : nullptr;
+  const json& summary = summary_field ? *summary_field : empty;
+  const auto text = [&](const char* key) { return json_field_text(summary, key); };
   gfx::fill_rounded_rect(ui.renderer, {f.left + 118, f.area.y + 38, 12, 12}, 6,
                          present::state_colour(ui.palette, text("state")));
   const float title_left = f.left + 140;
@@ -633,15 +627,11 @@ float draw_device_header(Frame& f, const json* device, std::optional<ConnectRequ
 // the checks tab, every other button is run as an action of the open device.
 float draw_overview_commands(Frame& f, float top, const gfx::Rect& visible, const json* device) {
   static const json none = json::object();
-  const json& summary = device && device->is_object() && device->contains("summary") && (*device)["summary"].is_object()
-                            ? (*device)["summary"]
-                            : none;
-  const auto flag = [&](const char* key) {
-    const auto it = summary.find(key);
-    return it != summary.end() && it->is_boolean() && it->get<bool>();
-  };
+  const json* summary_field = device ? json_field(*device, "summary") : nullptr;
+  const json& summary = summary_field && summary_field->is_object() ? *summary_field : none;
+  const auto flag = [&](const char* key) { return json_field_flag(summary, key); };
   bool workstation = false;
-  if (const auto tags = summary.find("tags"); tags != summary.end() && tags->is_array())
+  if (const json* tags = json_field_array(summary, "tags"))
     for (const json& t : *tags) workstation |= t.is_string() && equal_ascii_case(t.get_ref<const std::string&>(), "technician-workstation");
   struct Button {
     const pages::ActionDescriptor* action;

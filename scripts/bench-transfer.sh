@@ -7,6 +7,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${VV_BUILD:-$root/build}"
+export VV_ROOT="$root"
 . "$root/scripts/wine-env.sh"
 work="$(mktemp -d)"
 server_dir="$work/server"

@@ -38,7 +38,7 @@ void fetch_device_record(ShellState& s, const std::string& id) {
 void open_device_page(ShellState& s, const OpenDeviceRequest& request) {
   const pages::PageDescriptor* page = pages::find_page("device");
   if (!page) return;
-  device::DevicePageState state = device::new_device_page_state(*page);
+  ShownPage state = new_shown_page(*page);
   state.device_id = request.id;
   state.device_title = request.label;
   state.device_tab = request.files ? device::files_tab : remembered_device_tab(settings::load_device_tab());

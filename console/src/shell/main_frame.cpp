@@ -244,11 +244,11 @@ bool main_frame(ShellState& s, kit::Ui& ui) {
   if (!caption_step(s, ui)) return false;                     // 3: own close button
   const bool ctrl = ctrl_held();
   palette_toggle(s, ui, ctrl);                                // 4
-  device::DevicePageState* device_page = s.device_page && s.device_page->device_id ? &*s.device_page : nullptr;
+  ShownPage* device_page = s.device_page && s.device_page->device_id ? &*s.device_page : nullptr;
   set_watched_device(*s.realtime, device_page ? device_page->device_id : std::nullopt);  // 5
   hub_status_step(s);
   LiveMetrics metrics;
-  if (device_page) metrics = LiveMetrics{device_page->device_id, &device_page->metric_samples, &device_page->latest_metrics};
+  if (device_page) metrics = LiveMetrics{device_page->device_id, &device_page->device.metric_samples, &device_page->device.latest_metrics};
   realtime_step(s, ui, metrics, now);                         // 6-7
   notifications_step(s, ui);                                  // 8
   tools_step(s, ui, now);                                     // 9

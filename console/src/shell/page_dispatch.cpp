@@ -22,6 +22,7 @@
 #include "shell/placeholder_page.h"
 #include "shell/tessol_page.h"
 #include "shell/page_engine.h"
+#include "shell/page_hooks.h"
 #include "shell/periphery_flows.h"
 
 namespace vv::shell {
@@ -94,20 +95,20 @@ bool overlay_open(const ShellState& s) {
 const nlohmann::json* open_record(const ShellState& s) { return s.device_record ? &*s.device_record : nullptr; }
 
 // Steps 4 and 5: the slot keeps a state built for the same descriptor and label.
-device::DevicePageState* table_page_state(ShellState& s, std::string_view label) {
+ShownPage* table_page_state(ShellState& s, std::string_view label) {
   const std::optional<pages::PageChoice> choice = pages::page_for_nav_label(label);
   if (!choice) return nullptr;
   if (!s.device_page || s.device_page->page != choice->page || s.device_page->nav_label != label) {
-    device::DevicePageState state = device::new_device_page_state(*choice->page);
+    ShownPage state = new_shown_page(*choice->page);
     state.nav_label = std::string(label);
-    state.initial_tab = state.selected_tab = choice->tab;
+    state.selected_tab = choice->tab;
     s.device_page = std::move(state);
   }
   return &*s.device_page;
 }
 
 void draw_table_page(ShellState& s, kit::Ui& ui, const gfx::Rect& body, std::string_view label) {
-  device::DevicePageState* state = table_page_state(s, label);
+  ShownPage* state = table_page_state(s, label);
   if (!state) {
     s.device_page.reset();
     draw_placeholder_page(ui, body, label);
@@ -258,14 +259,14 @@ void take_page_requests(ShellState& s, kit::Ui& ui) {
       open_device_page(s, OpenDeviceRequest{open->id, open->name, false});
   }
   // Two-step enrolment asked for while another dialog is open is dropped, not queued.
-  if (s.device_page && std::exchange(s.device_page->mfa_setup_request, false) && is_idle(s.dialog.current) &&
+  if (s.device_page && std::exchange(s.device_page->admin.mfa_setup_request, false) && is_idle(s.dialog.current) &&
       s.dialog.waiting.empty())
     start_mfa_enrolment(ui, s.dialog, s.client, s.window);
 }
 
 void reload_shown_page(ShellState& s, kit::Ui& ui) {
   if (!s.device_page || !s.device_page->page) return;
-  s.device_page = pages::reloaded_page_state(*s.device_page);
+  s.device_page = reloaded_shown_page(*s.device_page);
   ui.repaint = true;
 }
 

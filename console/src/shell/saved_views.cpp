@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/utf.h"
-#include "device/page_state.h"
+#include "pages/page_state.h"
 #include "shell/palette_logic.h"
 #include "present/value_text.h"
 
@@ -34,7 +34,7 @@ ViewNameCheck check_view_name(const settings::Settings& s, std::string_view type
 }
 
 ViewLayout capture_view_layout(std::string start, std::vector<std::string> folded,
-                               const device::DevicePageState* device_page) {
+                               const pages::PageState* device_page) {
   ViewLayout layout{std::move(start), std::move(folded), std::nullopt, ""};
   if (!device_page || !device_page->device_id) return layout;
   layout.device = settings::SavedDevice{*device_page->device_id, device_page->device_title};

@@ -87,7 +87,7 @@ void saved_views_step(ShellState& s, kit::Ui& ui) {
   settings::Settings changed;
   if (outcome == Outcome::Save) {
     const std::string start = std::string(nav_label(s.nav_index).value_or("Poveži"));
-    const device::DevicePageState* shown = s.device_page && s.device_page->device_id ? &*s.device_page : nullptr;
+    const pages::PageState* shown = s.device_page && s.device_page->device_id ? &*s.device_page : nullptr;
     changed = with_view_saved(settings, check.trimmed, capture_view_layout(start, s.folded_sections, shown));
     row = *find_view(changed, view_id(check.trimmed));
   } else if (outcome == Outcome::Open) {

@@ -18,6 +18,7 @@
 
 #include "api/api.h"
 #include "device/page_state.h"
+#include "shell/shown_page.h"
 #include "ravik/receiver.h"
 #include "settings/settings.h"
 #include "shell/device_list.h"
@@ -123,7 +124,7 @@ struct ShellState {
   std::vector<nlohmann::json> alerts, jobs;
   std::string home_search;
   // The table-page slot: a table-driven page, or the device page when it has a device.
-  std::optional<device::DevicePageState> device_page;
+  std::optional<ShownPage> device_page;
   std::optional<nlohmann::json> device_record;
   pages::ApiSlot device_details_reply;
   PageRequests page_requests;  // filled by this frame's page, acted on after it

@@ -25,7 +25,7 @@ api::ApiResult ticket_request(api::Client client, const char* pattern, const std
   return r;
 }
 
-void start_change(kit::Ui& ui, device::DevicePageState& t, const api::Client& client, HWND window, const std::string& id,
+void start_change(kit::Ui& ui, TicketPaneState& t, const api::Client& client, HWND window, const std::string& id,
                   nlohmann::json body, bool comment) {
   t.ticket_change.reset();  // a running change's result is dropped
   const Status started = pages::start_into(t.ticket_change, window, [client, id, body = std::move(body), comment]() mutable {
@@ -77,7 +77,7 @@ ButtonRowResult draw_button_row(kit::Ui& ui, std::string_view prefix,
   return out;
 }
 
-std::optional<nlohmann::json> draw_tickets_page(kit::Ui& ui, device::DevicePageState& t, const api::Client& client,
+std::optional<nlohmann::json> draw_tickets_page(kit::Ui& ui, TicketPaneState& t, const api::Client& client,
                                                 const nlohmann::json& user, HWND window, const gfx::Rect& pane,
                                                 const nlohmann::json& selected_row) {
   gfx::Renderer& r = ui.renderer;

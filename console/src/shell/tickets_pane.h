@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "api/api.h"
-#include "device/page_state.h"
+#include "shell/admin_state.h"
 #include "gfx/text_style.h"
 #include "kit/ui.h"
 #include "kit/widgets.h"
@@ -33,7 +33,7 @@ ButtonRowResult draw_button_row(kit::Ui& ui, std::string_view prefix,
                                 float width, kit::ButtonStyle style, float extra, const gfx::TextStyle& text);
 
 // Each frame while a ticket is selected; a returned row goes to "Odpri računalnik".
-std::optional<nlohmann::json> draw_tickets_page(kit::Ui& ui, device::DevicePageState& t, const api::Client& client,
+std::optional<nlohmann::json> draw_tickets_page(kit::Ui& ui, TicketPaneState& t, const api::Client& client,
                                                 const nlohmann::json& user, HWND window, const gfx::Rect& pane,
                                                 const nlohmann::json& selected_row);
 

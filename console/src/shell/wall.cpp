@@ -28,7 +28,7 @@ bool walk_pictures() {
 
 std::string percent_text(double v) { return std::to_string(static_cast<long long>(std::llround(v))) + " %"; }
 
-void take_preview(kit::Ui& ui, device::DevicePageState& w) {
+void take_preview(kit::Ui& ui, WallState& w, pages::PageState& page) {
   if (!w.wall_preview) return;
   std::optional<api::ApiResult> reply = pages::poll_channel(w.wall_preview->reply);
   if (!reply) return;
@@ -53,7 +53,7 @@ void take_preview(kit::Ui& ui, device::DevicePageState& w) {
   if (!bitmap) return;
   w.wall_thumbnails[device_id] =
       device::PagePicture{std::move(bitmap), img.width, img.height, ui.renderer.device_generation};
-  w.status_text = "Sličica zaslona je posneta in zabeležena v dnevniku.";
+  page.status_text = "Sličica zaslona je posneta in zabeležena v dnevniku.";
 }
 
 }  // namespace
@@ -64,16 +64,17 @@ api::ApiResult fetch_screen_preview(api::Client client, std::string device_id) {
   return r;
 }
 
-std::optional<nlohmann::json> draw_wall(kit::Ui& ui, device::DevicePageState& w, const std::vector<nlohmann::json>& rows,
+std::optional<nlohmann::json> draw_wall(kit::Ui& ui, WallState& w, pages::PageState& page,
+                                        const std::vector<nlohmann::json>& rows,
                                         const api::Client& client, const nlohmann::json& user, HWND window,
                                         const gfx::Rect& area) {
   gfx::Renderer& r = ui.renderer;
   const kit::Palette& pal = ui.palette;
   const float x = area.x, y = area.y, width = area.w, height = area.h;
-  take_preview(ui, w);
+  take_preview(ui, w, page);
   // The list layout leaves the wheel to its body.
   if (ui.input.wheel_y != 0 && gfx::contains(area, ui.input.pointer_x, ui.input.pointer_y)) {
-    w.page_scroll = std::max(0.0f, w.page_scroll - 80 * ui.input.wheel_y);
+    page.page_scroll = std::max(0.0f, page.page_scroll - 80 * ui.input.wheel_y);
     ui.input.wheel_y = 0;
   }
   const std::vector<nlohmann::json> distinct = distinct_wall_rows(rows);
@@ -145,12 +146,12 @@ std::optional<nlohmann::json> draw_wall(kit::Ui& ui, device::DevicePageState& w,
   r.context->PushAxisAlignedClip(gfx::to_d2d(clip), D2D1_ANTIALIAS_MODE_ALIASED);
   const std::optional<gfx::Rect> old_clip = ui.clip;
   ui.clip = clip;
-  const float top = y + 164 - w.page_scroll;
+  const float top = y + 164 - page.page_scroll;
   std::optional<nlohmann::json> opened;
   if (shown.empty()) {
     gfx::draw_text(r, "Ni računalnikov za ta filter.", gfx::Rect{x, top, width, 20}, gfx::TextStyle{12.5f, 400, 0},
                    pal.text_muted, gfx::align_left);
-    w.content_height = 176;
+    page.content_height = 176;
   } else {
     const WallGrid g = wall_grid(width);
     const bool may_connect = records::has_permission(user, "devices.connect");
@@ -243,7 +244,7 @@ std::optional<nlohmann::json> draw_wall(kit::Ui& ui, device::DevicePageState& w,
         const bool want_pic = styled_button(ui, "wall.pic." + id, gfx::Rect{tx + TW - 94 - 70, by, 70, 30}, "Sličica",
                                             kit::ButtonStyle::Normal, tile_caption, pic_enabled);
         if (pic_enabled && (want_pic || (walk_pictures() && !w.wall_thumbnails.count(id)))) {
-          device::WallPreview preview{id, {}};
+          WallPreview preview{id, {}};
           if (const Status begun = pages::start_into(preview.reply, window, [client, id]() mutable {
                 return fetch_screen_preview(std::move(client), id);
               });
@@ -252,7 +253,7 @@ std::optional<nlohmann::json> draw_wall(kit::Ui& ui, device::DevicePageState& w,
             started = true;
           } else {
             // The status line keeps it; only a click adds a toast, so the walk does not repeat one every frame.
-            w.status_text = begun.error().message;
+            page.status_text = begun.error().message;
             if (want_pic) kit::toast(ui, kit::ToastKind::Error, begun.error().message);
           }
         }
@@ -268,7 +269,7 @@ std::optional<nlohmann::json> draw_wall(kit::Ui& ui, device::DevicePageState& w,
       }
     }
     const float next_line = col > 0 ? line_y + g.tile_height + 12 : line_y;
-    w.content_height = next_line + w.page_scroll - y + 12;
+    page.content_height = next_line + page.page_scroll - y + 12;
   }
   ui.clip = old_clip;
   r.context->PopAxisAlignedClip();

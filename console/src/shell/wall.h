@@ -11,10 +11,11 @@
 #include <nlohmann/json.hpp>
 
 #include "api/api.h"
-#include "device/page_state.h"
+#include "pages/page_state.h"
 #include "gfx/renderer.h"
 #include "kit/ui.h"
 #include "pages/reply_slot.h"
+#include "shell/fleet_state.h"
 
 namespace vv::shell {
 
@@ -23,7 +24,9 @@ api::ApiResult fetch_screen_preview(api::Client client, std::string device_id);
 
 // Draws the body into `area`; a tile opened comes back as a copy of its row,
 // for the wall tab's first row action ("Odpri računalnik").
-std::optional<nlohmann::json> draw_wall(kit::Ui& ui, device::DevicePageState& w, const std::vector<nlohmann::json>& rows,
+// `page`: the engine's state, whose scroll, height and status line the wall sets.
+std::optional<nlohmann::json> draw_wall(kit::Ui& ui, WallState& w, pages::PageState& page,
+                                        const std::vector<nlohmann::json>& rows,
                                         const api::Client& client, const nlohmann::json& user, HWND window,
                                         const gfx::Rect& area);
 

@@ -356,13 +356,13 @@ TEST_F(FleetFlow, TheBellStaysShutWhileAJoinRequestAwaitsTheAnswer) {
 }
 
 TEST_F(FleetFlow, AnEnlargedPreviewOfALostGraphicsDeviceIsDropped) {
-  s_.device_page = device::new_device_page_state(*pages::find_page("device"));
+  s_.device_page = new_shown_page(*pages::find_page("device"));
   s_.device_page->device_id = "dev-1";
-  s_.device_page->preview_picture = device::PagePicture{nullptr, 320, 180, w_.ui().renderer.device_generation + 1};
-  s_.device_page->preview_enlarged = true;
+  s_.device_page->device.preview_picture = device::PagePicture{nullptr, 320, 180, w_.ui().renderer.device_generation + 1};
+  s_.device_page->device.preview_enlarged = true;
   w_.frame([&](kit::Ui& ui) { end_of_frame(s_, ui, Clock::now()); });
-  EXPECT_FALSE(s_.device_page->preview_picture);
-  EXPECT_FALSE(s_.device_page->preview_enlarged);
+  EXPECT_FALSE(s_.device_page->device.preview_picture);
+  EXPECT_FALSE(s_.device_page->device.preview_enlarged);
 }
 
 TEST_F(FleetFlow, NotificationsGoFirstAndCountAsUnread) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "device/page_state.h"
+#include "pages/page_state.h"
 #include "settings/settings.h"
 #include "pages/action_body.h"
 #include "pages/action_form.h"
@@ -288,8 +289,8 @@ TEST(SavedViews, NameLimits) {
   EXPECT_TRUE(check_view_name(s, "V3").updates);
 }
 
-device::DevicePageState device_shown(std::size_t tab) {
-  device::DevicePageState s;
+pages::PageState device_shown(std::size_t tab) {
+  pages::PageState s;
   s.device_id.emplace("dev-a1");
   s.device_title = "Pisarna 1";
   s.device_tab = tab;
@@ -297,11 +298,11 @@ device::DevicePageState device_shown(std::size_t tab) {
 }
 
 TEST(SavedViews, LayoutCapturedWithTheShownDeviceAndItsTab) {
-  const device::DevicePageState table_page;  // a table-driven page: no device
-  const device::DevicePageState on_notes = device_shown(11);
-  const device::DevicePageState on_odd_tab = device_shown(14);
+  const pages::PageState table_page;  // a table-driven page: no device
+  const pages::PageState on_notes = device_shown(11);
+  const pages::PageState on_odd_tab = device_shown(14);
   struct Case {
-    const device::DevicePageState* page;
+    const pages::PageState* page;
     std::optional<std::string> device_id, device_name;
     std::string tab;
   } cases[] = {

@@ -40,14 +40,15 @@ TEST_F(FleetViews, ThumbnailIsTakenOnlyWhenAskedAndShownOnTheTile) {
   const std::vector<nlohmann::json> rows = {
       {{"deviceId", "dev-a1"}, {"deviceName", "Pisarna 1"}, {"online", true}},
       {{"deviceId", "dev-b2"}, {"deviceName", "Šola"}, {"online", false}}};
-  device::DevicePageState wall;
+  WallState wall;
+  pages::PageState page;
   w_.ui().renderer.record_on = true;
   const gfx::Rect area{0, 0, 900, 700};
-  w_.frame([&](kit::Ui& ui) { (void)draw_wall(ui, wall, rows, client_, user, w_.hwnd(), area); });
+  w_.frame([&](kit::Ui& ui) { (void)draw_wall(ui, wall, page, rows, client_, user, w_.hwnd(), area); });
   EXPECT_FALSE(wall.wall_preview);  // nothing by itself
   click("Sličica");
   for (int i = 0; i < 300 && wall.wall_thumbnails.empty(); ++i) {
-    w_.frame([&](kit::Ui& ui) { (void)draw_wall(ui, wall, rows, client_, user, w_.hwnd(), area); });
+    w_.frame([&](kit::Ui& ui) { (void)draw_wall(ui, wall, page, rows, client_, user, w_.hwnd(), area); });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   std::string shown;
@@ -55,7 +56,7 @@ TEST_F(FleetViews, ThumbnailIsTakenOnlyWhenAskedAndShownOnTheTile) {
   ASSERT_EQ(wall.wall_thumbnails.count("dev-a1"), 1u) << shown;
   EXPECT_EQ(wall.wall_thumbnails["dev-a1"].width, 320u);
   EXPECT_EQ(wall.wall_thumbnails["dev-a1"].height, 180u);
-  EXPECT_EQ(wall.status_text, "Sličica zaslona je posneta in zabeležena v dnevniku.");
+  EXPECT_EQ(page.status_text, "Sličica zaslona je posneta in zabeležena v dnevniku.");
   const nlohmann::json previews = test_server().control("GET", "/__test/previews");
   ASSERT_GE(previews.size(), 1u);
   EXPECT_EQ(previews.back()["id"], "dev-a1");
@@ -63,17 +64,18 @@ TEST_F(FleetViews, ThumbnailIsTakenOnlyWhenAskedAndShownOnTheTile) {
 
   // A new graphics device: the picture of the old one is dropped, not drawn.
   ++w_.ui().renderer.device_generation;
-  w_.frame([&](kit::Ui& ui) { (void)draw_wall(ui, wall, rows, client_, user, w_.hwnd(), area); });
+  w_.frame([&](kit::Ui& ui) { (void)draw_wall(ui, wall, page, rows, client_, user, w_.hwnd(), area); });
   EXPECT_EQ(wall.wall_thumbnails.count("dev-a1"), 0u);
 }
 
 TEST_F(FleetViews, ThumbnailFailuresSayWhyAndKeepTheOldPicture) {
   const std::vector<nlohmann::json> rows = {{{"deviceId", "dev-a1"}, {"deviceName", "Pisarna 1"}, {"online", true}}};
-  device::DevicePageState wall;
+  WallState wall;
+  pages::PageState page;
   w_.ui().renderer.record_on = true;
   const gfx::Rect area{0, 0, 900, 700};
   const auto frame = [&](const nlohmann::json& as) {
-    w_.frame([&](kit::Ui& ui) { (void)draw_wall(ui, wall, rows, client_, as, w_.hwnd(), area); });
+    w_.frame([&](kit::Ui& ui) { (void)draw_wall(ui, wall, page, rows, client_, as, w_.hwnd(), area); });
   };
   // One click, then frames until its reply was taken; the newest error toast, if any.
   const auto take = [&](const nlohmann::json& reply) -> std::string {
@@ -122,7 +124,7 @@ TEST_F(FleetViews, ThumbnailFailuresSayWhyAndKeepTheOldPicture) {
   EXPECT_FALSE(wall.wall_preview);
   ASSERT_FALSE(w_.ui().toasts.empty());
   EXPECT_EQ(w_.ui().toasts.back().text, pages::worker_start_failed_text);
-  EXPECT_EQ(wall.status_text, pages::worker_start_failed_text);
+  EXPECT_EQ(page.status_text, pages::worker_start_failed_text);
 
   // Without "devices.connect" the button is drawn disabled and starts nothing.
   const nlohmann::json viewer = {{"permissions", {"devices.view"}}};
@@ -133,7 +135,7 @@ TEST_F(FleetViews, ThumbnailFailuresSayWhyAndKeepTheOldPicture) {
 }
 
 TEST_F(FleetViews, TicketIsTakenOverAndAFailedReplyKeepsItsText) {
-  device::DevicePageState pane;
+  TicketPaneState pane;
   const nlohmann::json row = {{"id", "tk-1"}, {"code", "Z-101"}, {"title", "Tiskalnik ne tiska"}, {"status", "new"}};
   const gfx::Rect area{0, 0, 700, 640};
   w_.ui().renderer.record_on = true;

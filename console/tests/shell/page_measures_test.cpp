@@ -10,6 +10,7 @@
 #include "shell/fleet_pages.h"
 #include "pages/list_loading.h"
 #include "shell/page_engine.h"
+#include "shell/page_hooks.h"
 #include "support/update_offers.h"
 
 namespace vv::shell {
@@ -32,7 +33,7 @@ class PageMeasures : public testing_support::UpdateServerTest, public ::testing:
   void open(std::string_view id) {
     const pages::PageDescriptor* p = id == "access" ? &pages::build_access_page() : pages::find_page(id);
     ASSERT_NE(p, nullptr) << id;
-    state_ = device::new_device_page_state(*p);
+    state_ = new_shown_page(*p);
   }
   void draw() {
     w_.frame([&](kit::Ui& ui) {
@@ -71,7 +72,7 @@ class PageMeasures : public testing_support::UpdateServerTest, public ::testing:
   TestScale scale_{GetParam()};
   float dpi_ = static_cast<float>(_wtof(GetParam()));
   WidgetWindow w_{1100, 700};
-  device::DevicePageState state_;
+  ShownPage state_;
   std::optional<RequestedAction> requested_;
   std::optional<ConnectRequest> connect_;
   std::vector<gfx::RecordedText> texts_;

@@ -389,7 +389,7 @@ class TicketPane : public PeripheryFlow {
   }
   static json changes() { return test_server().control("GET", "/__test/periphery")["ticket_changes"]; }
 
-  device::DevicePageState pane_;
+  TicketPaneState pane_;
   json user_ = {{"permissions", {"tickets.edit"}}};
   json row_ = {{"id", "tk-1"}, {"code", "Z-101"}, {"title", "Tiskalnik ne tiska"}, {"status", "new"}};
   gfx::Rect area_{0, 0, 700, 560};

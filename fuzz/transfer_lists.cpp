@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/json_fields.h"
 #include "fuzz_input.h"
 #include "remote/clipboard_rules.h"
 #include "remote/print_rules.h"
@@ -33,14 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)transfer::resume_offset(json);
     (void)transfer::transfer_state(json);
     (void)transfer::failure_text(json);
-    (void)transfer::record_text(json, "sha256");
+    (void)vv::json_field_text(json, "sha256");
     (void)transfer::find_place_path(json, "Namizje");
     if (json.is_object() && json.contains("data")) (void)transfer::find_place_path(json["data"], "Prenosi");
     (void)remote::printer_status_text(json);
     if (json.is_array())
       for (const auto& job : json)
         if (job.is_object()) {
-          const std::string id = transfer::record_text(job, "id");
+          const std::string id = vv::json_field_text(job, "id");
           if (remote::valid_print_job_id(id))
             fuzz::require(id.find_first_of("/\\.") == std::string::npos, "a job id names no path");
           (void)remote::print_job_title(job);

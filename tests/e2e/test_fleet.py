@@ -147,8 +147,8 @@ class FleetTest(harness.ServerTestCase):
         self.assertTrue(harness.wait_until(lambda: len(self.requests("/api/devices")) == 2, 10), c.log_text())
         # The approval question holds the dialog slot; Escape cancels it and nothing is sent
         # (confirming it is covered with the real dialog step in the shell's tests).
-        time.sleep(0.5)
-        self.assertTrue(c.keys(harness.MAIN_TITLE, VK_ESCAPE))
+        self.assertTrue(c.wait_window("Odobri računalnik", 20))
+        self.assertTrue(c.keys("Odobri računalnik", VK_ESCAPE))
         time.sleep(2)
         self.assertEqual(self.requests("/api/devices/dev-new/enable"), [])
         self.assertTrue(c.close_window(harness.MAIN_TITLE))
@@ -163,8 +163,8 @@ class FleetTest(harness.ServerTestCase):
                                                         "deviceName": "Pisarna 1", "id": "jr-7"}})
         self.assertTrue(harness.wait_until(
             lambda: len([e for e in c.log_entries() if e[1] == "event" and e[3] == "JoinRequested"]) == 2, 20))
-        time.sleep(0.5)
-        self.assertTrue(c.keys(harness.MAIN_TITLE, VK_ESCAPE))
+        self.assertTrue(c.wait_window("Zahteva za dostop", 20))
+        self.assertTrue(c.keys("Zahteva za dostop", VK_ESCAPE))
         answered = harness.wait_until(lambda: self.requests("/api/join-requests/jr-7/respond"), 20)
         self.assertTrue(answered, c.log_text())
         self.assertEqual(json.loads(answered[0]["body"]), {"allow": False})

@@ -53,9 +53,7 @@ using ManifestCheck = std::function<Status(files::File& file, const std::string&
 Result<files::File> verify_package(const std::wstring& path, const nlohmann::json& record,
                                    const ManifestCheck& check_manifest);
 
-// The package record read by key: a missing key or another JSON type reads as
-// the empty text; the size only as a non-negative JSON integer.
-std::string record_text(const nlohmann::json& record, const char* key);
+// The package record's size: only a non-negative JSON integer counts.
 std::optional<std::uint64_t> record_size(const nlohmann::json& record);
 
 inline constexpr std::uint64_t max_package_size = 536870912;  // 512 MiB

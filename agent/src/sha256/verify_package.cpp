@@ -4,6 +4,7 @@
 #include <bcrypt.h>
 #include <wincrypt.h>
 
+#include "base/json_fields.h"
 #include "base/utf.h"
 #include "sha256/sha256.h"
 
@@ -35,8 +36,8 @@ bool signature_valid(const std::vector<std::uint8_t>& key_der, const std::vector
 
 Result<files::File> verify_package(const std::wstring& path, const nlohmann::json& record,
                                    const ManifestCheck& check_manifest) {
-  const std::string digest_text = record_text(record, "sha256");
-  const std::string signature_text = record_text(record, "signature");
+  const std::string digest_text = json_field_text(record, "sha256");
+  const std::string signature_text = json_field_text(record, "signature");
   const auto size = record_size(record);
   if (!size || *size < 1 || *size > max_package_size) return make_error(k_bad_record);
 
@@ -66,7 +67,7 @@ Result<files::File> verify_package(const std::wstring& path, const nlohmann::jso
   if (!equal_ascii_case(to_hex(finish(s)), digest_text)) return make_error("Kontrolna vsota paketa se ne ujema.");
 
   if (auto st = file.seek(0); !st) return st.error();
-  if (auto st = check_manifest(file, record_text(record, "version")); !st) return st.error();
+  if (auto st = check_manifest(file, json_field_text(record, "version")); !st) return st.error();
   if (auto st = file.seek(0); !st) return st.error();
   return file;
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <string_view>
 
+#include "base/json_fields.h"
 #include "gfx/renderer.h"
 #include "gfx/text.h"
 #include "kit/palette.h"
@@ -15,16 +16,7 @@
 namespace vv::admin {
 namespace {
 
-const std::string* text_of(const nlohmann::json& o, const char* key) {
-  if (!o.is_object()) return nullptr;
-  const auto it = o.find(key);
-  return it != o.end() && it->is_string() ? &it->get_ref<const std::string&>() : nullptr;
-}
-
-bool mfa_on(const nlohmann::json& user) {
-  return user.is_object() && user.contains("mfaEnabled") && user["mfaEnabled"].is_boolean() &&
-         user["mfaEnabled"].get<bool>();
-}
+bool mfa_on(const nlohmann::json& user) { return json_field_flag(user, "mfaEnabled"); }
 
 struct Candidate {
   std::string_view label;
@@ -40,7 +32,7 @@ const gfx::TextStyle button_text{13, 600, 0};
 }  // namespace
 
 std::string account_source_caption(const nlohmann::json& user) {
-  const std::string* source = text_of(user, "authSource");
+  const std::string* source = json_field_string(user, "authSource");
   if (!source) return {};
   if (*source == "Ldap") return "LDAP";
   if (*source == "Oidc") return "enotna prijava";
@@ -49,7 +41,7 @@ std::string account_source_caption(const nlohmann::json& user) {
 }
 
 bool account_is_local(const nlohmann::json& user) {
-  const std::string* source = text_of(user, "authSource");
+  const std::string* source = json_field_string(user, "authSource");
   return !source || *source == "Local";
 }
 
@@ -61,8 +53,8 @@ std::vector<std::size_t> account_buttons(const nlohmann::json& user) {
 }
 
 std::string account_shown_name(const nlohmann::json& user) {
-  if (const std::string* name = text_of(user, "displayName"); name && !name->empty()) return *name;
-  if (const std::string* name = text_of(user, "username")) return *name;
+  if (const std::string* name = json_field_string(user, "displayName"); name && !name->empty()) return *name;
+  if (const std::string* name = json_field_string(user, "username")) return *name;
   return "?";
 }
 
@@ -98,7 +90,7 @@ AccountCard draw_account_card(kit::Ui& ui, const nlohmann::json& user, float lef
                  gfx::align_center);
   gfx::draw_text(r, name, gfx::Rect{L + 104, T + 22, W - 130, 28}, gfx::TextStyle{19, 600, 0}, p.text,
                  gfx::align_left);
-  const std::string* username = text_of(user, "username");
+  const std::string* username = json_field_string(user, "username");
   gfx::draw_text(r, (username ? *username : std::string()) + " · " + account_source_caption(user),
                  gfx::Rect{L + 104, T + 52, W - 130, 20}, gfx::TextStyle{13, 400, 0}, p.text_muted, gfx::align_left);
 

@@ -7,12 +7,6 @@
 namespace vv::admin {
 namespace {
 
-bool flag_of(const nlohmann::json& o, const char* key) {
-  if (!o.is_object()) return false;
-  const auto it = o.find(key);
-  return it != o.end() && it->is_boolean() && it->get<bool>();
-}
-
 constexpr std::array<std::string_view, 4> status_values{"in-progress", "waiting-customer", "resolved", "closed"};
 constexpr std::array<std::string_view, 4> priority_values{"low", "normal", "high", "urgent"};
 
@@ -83,7 +77,7 @@ std::string ticket_people_line(const nlohmann::json& ticket) {
 
 std::string ticket_comment_header(const nlohmann::json& comment) {
   const nlohmann::json at = comment.is_object() && comment.contains("at") ? comment["at"] : nlohmann::json();
-  return json_field_text(comment, "author") + (flag_of(comment, "internal") ? " (interna opomba)" : "") + " · " +
+  return json_field_text(comment, "author") + (json_field_flag(comment, "internal") ? " (interna opomba)" : "") + " · " +
          present::display_text(at);
 }
 

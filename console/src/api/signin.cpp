@@ -1,23 +1,20 @@
 #include "api/signin.h"
 
+#include "base/json_fields.h"
 #include "base/wipe.h"
 #include "settings/saved_session.h"
 
 namespace vv::api {
 
 SignInReply login_reply(const Client& client, const nlohmann::json& reply) {
-  if (reply.is_object()) {
-    auto mfa = reply.find("mfaRequired");
-    if (mfa != reply.end() && mfa->is_boolean() && mfa->get<bool>()) {
-      auto token = reply.find("mfaToken");
-      if (token == reply.end() || !token->is_string() || token->get_ref<const std::string&>().empty())
-        return SignInReply::failed(plain_error("Strežnik ni vrnil zahteve za dvostopenjsko prijavo."));
-      auto method = reply.find("mfaMethod");
-      SignInReply r = SignInReply::with(SignInReply::MfaRequired, client);
-      r.mfa_token = token->get<std::string>();
-      r.by_email = method != reply.end() && method->is_string() && method->get_ref<const std::string&>() == "email";
-      return r;
-    }
+  if (json_field_flag(reply, "mfaRequired")) {
+    const std::string* token = json_field_string(reply, "mfaToken");
+    if (!token || token->empty())
+      return SignInReply::failed(plain_error("Strežnik ni vrnil zahteve za dvostopenjsko prijavo."));
+    SignInReply r = SignInReply::with(SignInReply::MfaRequired, client);
+    r.mfa_token = *token;
+    r.by_email = json_field_text(reply, "mfaMethod") == "email";
+    return r;
   }
   if (store_auth_reply(client, reply)) return SignInReply::with(SignInReply::SignedIn, client);
   return SignInReply::failed(plain_error("Strežnik ni vrnil podatkov za prijavo."));

@@ -110,12 +110,14 @@ kit::Dialog enrollment_result_text(const json& reply) {
 }
 
 kit::Dialog show_api_key_result(const json& reply, bool copied) {
-  const json key = reply.is_object() && reply.contains("key") ? reply["key"] : json();
-  std::string name = json_field_text(key, "name");
-  if (name.empty() && !(key.is_object() && key.contains("name") && key["name"].is_string())) name = "API ključ";
-  const std::size_t count =
-      key.is_object() && key.contains("permissions") && key["permissions"].is_array() ? key["permissions"].size() : 0;
-  const json expires = key.is_object() && key.contains("expiresAt") ? key["expiresAt"] : json();
+  const json* key_field = json_field(reply, "key");
+  const json key = key_field ? *key_field : json();
+  const std::string* name_field = json_field_string(key, "name");
+  const std::string name = name_field ? *name_field : "API ključ";
+  const json* permissions = json_field_array(key, "permissions");
+  const std::size_t count = permissions ? permissions->size() : 0;
+  const json* expires_field = json_field(key, "expiresAt");
+  const json expires = expires_field ? *expires_field : json();
   const std::string shown = present::display_text(expires);
   const std::string validity = shown.empty() ? "nikoli ne poteče" : "velja do " + shown;
   const std::string note =

@@ -1,7 +1,6 @@
 #include "fleet/bulk_actions.h"
 
-#include <limits>
-
+#include "base/json_fields.h"
 #include "pages/action_body.h"
 #include "pages/action_form.h"
 #include "pages/page_layout.h"
@@ -18,16 +17,6 @@ std::string joined(const std::vector<std::string>& items, std::size_t count, std
     out += items[i];
   }
   return out;
-}
-
-std::int64_t whole(const json& reply, const char* key) {
-  if (!reply.is_object()) return 0;
-  const auto it = reply.find(key);
-  if (it == reply.end()) return 0;
-  if (it->is_number_unsigned())
-    return it->get<std::uint64_t>() > std::uint64_t(std::numeric_limits<std::int64_t>::max()) ? 0
-                                                                                             : it->get<std::int64_t>();
-  return it->is_number_integer() ? it->get<std::int64_t>() : 0;
 }
 
 }  // namespace
@@ -113,7 +102,8 @@ BulkFlow confirm_bulk_action(std::string_view caption, std::string_view word, st
 }
 
 std::pair<bool, std::string> bulk_result_text(const json& reply) {
-  const std::int64_t done = whole(reply, "succeeded"), failed = whole(reply, "failed");
+  const std::int64_t done = json_field_whole(reply, "succeeded").value_or(0),
+                     failed = json_field_whole(reply, "failed").value_or(0);
   if (failed > 0) {
     std::vector<std::string> errors;
     if (reply.is_object() && reply.contains("errors") && reply["errors"].is_array())

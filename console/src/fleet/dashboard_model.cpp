@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <limits>
 
 #include "base/json_fields.h"
 #include "base/unicode_case.h"
@@ -86,14 +85,7 @@ void device_triage(const json& r, std::int64_t now, std::vector<TriageRow>& out)
 }  // namespace
 
 std::int64_t summary_count(const DashboardSummary& summary, std::string_view key) {
-  const json* v = json_field(summary, key);
-  if (!v) return 0;
-  if (v->is_number_unsigned()) {
-    const auto u = v->get<std::uint64_t>();
-    return u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) ? 0 : static_cast<std::int64_t>(u);
-  }
-  if (v->is_number_integer()) return v->get<std::int64_t>();
-  return 0;
+  return json_field_whole(summary, key).value_or(0);
 }
 
 std::string component_caption(const json& component) {
@@ -183,8 +175,7 @@ std::vector<TriageRow> triage_rows(const std::vector<json>& devices, const std::
     if (id.empty()) continue;
     const std::string hay = unicode_lower(json_field_text(a, "kind") + " " + json_field_text(a, "ruleName") + " " +
                                           json_field_text(a, "detail"));
-    const json* critical = json_field(a, "critical");
-    const bool is_critical = critical && critical->is_boolean() && critical->get<bool>();
+    const bool is_critical = json_field_flag(a, "critical");
     const std::string name = json_field_text(a, "deviceName");
     if (hay.find("disk") != std::string::npos)
       out.push_back({name + ": opozorilo diska", json_field_text(a, "detail"), id, name, TriageAction::OpenDevice,
@@ -236,12 +227,9 @@ std::optional<std::size_t> next_unhealthy_device(const json& list, std::size_t& 
 }
 
 std::string session_duration_text(const json& session) {
-  const json* v = json_field(session, "durationSeconds");
-  if (!v || !v->is_number_integer()) return "poteka";
-  if (v->is_number_unsigned() &&
-      v->get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-    return "poteka";
-  const std::int64_t s = v->get<std::int64_t>();
+  const std::optional<std::int64_t> seconds = json_field_whole(session, "durationSeconds");
+  if (!seconds) return "poteka";
+  const std::int64_t s = *seconds;
   if (s < 60) return std::to_string(s) + " s";
   if (s < 3600) return std::to_string(s / 60) + " min";
   return std::to_string(s / 3600) + " h " + std::to_string(s % 3600 / 60) + " min";

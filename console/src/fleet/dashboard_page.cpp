@@ -26,9 +26,8 @@ const gfx::TextStyle small_text{12.5f, 400, 0};
 
 const json& list_of(const json& object, std::string_view key) {
   static const json none = json::array();
-  if (!object.is_object()) return none;
-  auto it = object.find(key);
-  return it != object.end() && it->is_array() ? *it : none;
+  const json* v = json_field_array(object, key);
+  return v ? *v : none;
 }
 
 std::uint32_t level_colour(const kit::Palette& p, int level) {

@@ -1,8 +1,8 @@
 #include "fleet/device_list.h"
 
-#include <limits>
 #include <utility>
 
+#include "base/json_fields.h"
 #include "kit/toasts.h"
 #include "log/log.h"
 #include "records/device_records.h"
@@ -13,14 +13,7 @@ namespace vv::fleet {
 DeviceListReply fetch_device_list(api::Client client, ActiveSessions active_sessions) {
   const api::ApiResult dashboard = api::request(client, "GET", "/api/dashboard");
   if (dashboard) {
-    std::int64_t count = 0;
-    const nlohmann::json& d = dashboard.value();
-    if (d.is_object() && d.contains("activeSessions")) {
-      const nlohmann::json& v = d["activeSessions"];
-      if (v.is_number_integer() && !(v.is_number_unsigned() &&
-                                     v.get<std::uint64_t>() > std::uint64_t(std::numeric_limits<std::int64_t>::max())))
-        count = v.get<std::int64_t>();
-    }
+    const std::int64_t count = json_field_whole(dashboard.value(), "activeSessions").value_or(0);
     active_sessions->store(count, std::memory_order_relaxed);
   }
   active_sessions.reset();

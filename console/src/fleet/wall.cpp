@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/json_fields.h"
 #include "base/unicode_case.h"
 #include "device/agent_command.h"
 #include "gfx/image.h"
@@ -177,8 +178,8 @@ std::optional<nlohmann::json> draw_wall(kit::Ui& ui, WallState& w, pages::PageSt
       const float tx = x + (g.tile_width + 12) * static_cast<float>(col), ty = line_y;
       const float T = g.thumb_height, TW = g.tile_width, IW = g.inner_width;
       if (ty + g.tile_height >= y && ty <= y + height) {
-        const std::string id = wall_text(row, "deviceId");
-        const bool online = wall_flag(row, "online");
+        const std::string id = json_field_text(row, "deviceId");
+        const bool online = json_field_flag(row, "online");
         kit::panel(ui, gfx::Rect{tx, ty, TW, g.tile_height}, 14);
         const gfx::Rect pic{tx + 14, ty + 14, IW, T};
         gfx::fill_rounded_rect(r, pic, 10, pal.surface_raised);
@@ -200,7 +201,7 @@ std::optional<nlohmann::json> draw_wall(kit::Ui& ui, WallState& w, pages::PageSt
         } else {
           gfx::draw_text(r, "\xEE\x9F\xB4", gfx::Rect{pic.x, pic.y + T / 2 - 32, IW, 34}, gfx::TextStyle{26, 400, 2},
                          pal.text_muted, gfx::align_center);
-          gfx::draw_text(r, wall_text(row, "osName"), gfx::Rect{pic.x, pic.y + T / 2 + 12, IW, 18},
+          gfx::draw_text(r, json_field_text(row, "osName"), gfx::Rect{pic.x, pic.y + T / 2 + 12, IW, 18},
                          gfx::TextStyle{12, 400, 0}, pal.text_muted, gfx::align_center);
         }
         const WallPill pill = wall_pill(row);
@@ -213,10 +214,10 @@ std::optional<nlohmann::json> draw_wall(kit::Ui& ui, WallState& w, pages::PageSt
         gfx::draw_text(r, pill.label, gfx::Rect{pill_rect.x + 24, pill_rect.y, pill_w - 24, 24}, pill_text, pal.text,
                        gfx::align_left);
         const float name_w = IW - pill_w - 8;
-        gfx::draw_text(r, wall_text(row, "deviceName"), gfx::Rect{tx + 14, ty + T + 24, name_w, 22},
+        gfx::draw_text(r, json_field_text(row, "deviceName"), gfx::Rect{tx + 14, ty + T + 24, name_w, 22},
                        gfx::TextStyle{14, 600, 0}, pal.text, gfx::align_left);
-        std::string org = wall_text(row, "customerName");
-        const std::string company = wall_text(row, "companyName");
+        std::string org = json_field_text(row, "customerName");
+        const std::string company = json_field_text(row, "companyName");
         if (!company.empty()) org = org.empty() ? company : org + " · " + company;
         gfx::draw_text(r, org, gfx::Rect{tx + 14, ty + T + 46, name_w, 18}, gfx::TextStyle{12, 400, 0}, pal.text_muted,
                        gfx::align_left);
@@ -226,7 +227,7 @@ std::optional<nlohmann::json> draw_wall(kit::Ui& ui, WallState& w, pages::PageSt
           const std::pair<const char*, const char*> bars[] = {{"CPU", "cpu"}, {"RAM", "ram"}};
           for (int b = 0; b < 2; ++b) {
             const float by = ty + T + 104 + 24.0f * b;
-            const double value = wall_number(row, bars[b].second);
+            const double value = json_field_number(row, bars[b].second).value_or(0);
             gfx::draw_text(r, bars[b].first, gfx::Rect{tx + 14, by, 40, 20}, gfx::TextStyle{12, 400, 0},
                            pal.text_muted, gfx::align_left);
             const float bar_w = IW - 84;

@@ -14,25 +14,11 @@ namespace vv::fleet {
 namespace {
 
 bool attention(const nlohmann::json& row) {
-  const std::string health = wall_text(row, "health");
+  const std::string health = json_field_text(row, "health");
   return health == "Warning" || health == "Critical";
 }
 
 }  // namespace
-
-std::string wall_text(const nlohmann::json& row, const char* key) { return json_field_text(row, key); }
-
-bool wall_flag(const nlohmann::json& row, const char* key) {
-  if (!row.is_object()) return false;
-  const auto it = row.find(key);
-  return it != row.end() && it->is_boolean() && it->get<bool>();
-}
-
-double wall_number(const nlohmann::json& row, const char* key) {
-  if (!row.is_object()) return 0;
-  const auto it = row.find(key);
-  return it != row.end() && it->is_number() ? it->get<double>() : 0;
-}
 
 std::vector<nlohmann::json> distinct_wall_rows(const std::vector<nlohmann::json>& rows) {
   // For each key, the position of the row kept so far.
@@ -41,16 +27,16 @@ std::vector<nlohmann::json> distinct_wall_rows(const std::vector<nlohmann::json>
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const nlohmann::json& row = rows[i];
     if (!row.is_object()) continue;
-    const std::string name = unicode_lower(present::trim_white(wall_text(row, "deviceName")));
+    const std::string name = unicode_lower(present::trim_white(json_field_text(row, "deviceName")));
     if (name.empty()) continue;
     std::string key = name;
     key.push_back('\0');
-    key += unicode_lower(wall_text(row, "customerName"));
+    key += unicode_lower(json_field_text(row, "customerName"));
     const auto [it, fresh] = kept.try_emplace(std::move(key), i);
     if (fresh) continue;
     const nlohmann::json& old = rows[it->second];
-    const bool on = wall_flag(row, "online"), old_on = wall_flag(old, "online");
-    const bool better = (on && !old_on) || (on == old_on && wall_text(row, "lastSeenAt") > wall_text(old, "lastSeenAt"));
+    const bool on = json_field_flag(row, "online"), old_on = json_field_flag(old, "online");
+    const bool better = (on && !old_on) || (on == old_on && json_field_text(row, "lastSeenAt") > json_field_text(old, "lastSeenAt"));
     if (better) {
       keep[it->second] = false;
       it->second = i;
@@ -66,14 +52,14 @@ std::vector<nlohmann::json> distinct_wall_rows(const std::vector<nlohmann::json>
 
 bool wall_row_passes(const nlohmann::json& row, unsigned segment, std::string_view lower_query) {
   switch (segment) {
-    case 1: if (!wall_flag(row, "online")) return false; break;
-    case 2: if (!wall_flag(row, "sessionActive") && !wall_flag(row, "helpRequested")) return false; break;
+    case 1: if (!json_field_flag(row, "online")) return false; break;
+    case 2: if (!json_field_flag(row, "sessionActive") && !json_field_flag(row, "helpRequested")) return false; break;
     case 3: if (!attention(row)) return false; break;
     default: break;
   }
   if (lower_query.empty()) return true;
   for (const char* key : {"deviceName", "customerName", "companyName", "user", "localIp"})
-    if (unicode_lower(wall_text(row, key)).find(lower_query) != std::string::npos) return true;
+    if (unicode_lower(json_field_text(row, key)).find(lower_query) != std::string::npos) return true;
   return false;
 }
 
@@ -93,9 +79,9 @@ WallCounts count_wall_rows(const std::vector<nlohmann::json>& rows) {
   WallCounts c;
   c.all = rows.size();
   for (const auto& row : rows) {
-    c.online += wall_flag(row, "online");
-    c.help += wall_flag(row, "helpRequested");
-    c.session += wall_flag(row, "sessionActive");
+    c.online += json_field_flag(row, "online");
+    c.help += json_field_flag(row, "helpRequested");
+    c.session += json_field_flag(row, "sessionActive");
     c.attention += attention(row);
   }
   return c;
@@ -112,16 +98,16 @@ WallGrid wall_grid(float width) {
 }
 
 WallPill wall_pill(const nlohmann::json& row) {
-  if (wall_flag(row, "helpRequested")) return {"Prosi za pomoč", 0};
-  if (wall_flag(row, "sessionActive")) return {"V seji", 1};
-  if (wall_flag(row, "online")) return {"Na zvezi", 2};
+  if (json_field_flag(row, "helpRequested")) return {"Prosi za pomoč", 0};
+  if (json_field_flag(row, "sessionActive")) return {"V seji", 1};
+  if (json_field_flag(row, "online")) return {"Na zvezi", 2};
   return {"Brez povezave", 3};
 }
 
 std::string wall_user_line(const nlohmann::json& row) {
-  const std::string user = wall_text(row, "user");
+  const std::string user = json_field_text(row, "user");
   if (user.empty()) return "Ni prijavljenega uporabnika";
-  return wall_flag(row, "locked") ? user + " · zaklenjeno" : user;
+  return json_field_flag(row, "locked") ? user + " · zaklenjeno" : user;
 }
 
 std::optional<std::vector<std::uint8_t>> thumbnail_bytes(const nlohmann::json& reply) {

@@ -13,11 +13,6 @@
 
 namespace vv::fleet {
 
-// Keys of a wall row read as text, flag or number; anything else is empty, false or 0.
-std::string wall_text(const nlohmann::json& row, const char* key);
-bool wall_flag(const nlohmann::json& row, const char* key);
-double wall_number(const nlohmann::json& row, const char* key);
-
 // The kept rows in list order: one per (trimmed lower-case device name,
 // lower-case customer) key, preferring online, then the greater lastSeenAt.
 std::vector<nlohmann::json> distinct_wall_rows(const std::vector<nlohmann::json>& rows);

@@ -148,9 +148,9 @@ struct RowEnd {
 };
 RowEnd dialog_field_row(Ui& ui, Dialog& d, std::size_t index, float x, float y, float w);
 float dialog_field_height(Ui& ui, const DialogField& field, float w);
-// Runs the dialog in a window of its own over the disabled owner; under
-// KX_HIDDEN (or when no window can be made) draws it inside the owner and
-// returns after one frame.
+// Runs the dialog in a window of its own over the disabled owner (a hidden
+// console opens it too, never shown). When no window can be made it draws the
+// dialog inside the owner and returns after one frame.
 DialogOutcome run_modal_dialog(Ui& owner, Dialog& d);
 // The frame callback of the dialog's own window; `data` is its run record.
 bool dialog_window_frame(void* data, Ui& ui);

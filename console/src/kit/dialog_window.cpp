@@ -1,13 +1,13 @@
 // A dialog in a window of its own over its disabled owner, sized to its
-// content; drawn inside the owner when the console runs hidden for tests or
-// when no window of its own can be made.
+// content; drawn inside the owner when no window of its own can be made. A
+// console run hidden for tests opens the same window, only never shows it.
 #include <cmath>
 
-#include "hooks/test_hooks.h"
 #include "kit/dialog.h"
 #include "kit/text_edit.h"
 #include "kit/ui.h"
 #include "kit/ui_window.h"
+#include "kit/window.h"
 
 namespace vv::kit {
 namespace {
@@ -69,8 +69,12 @@ void place_dialog(const DialogRun& run) {
 
 bool dialog_window_frame(void* data, Ui& ui) {
   DialogRun& run = *static_cast<DialogRun*>(data);
+  // An owner asked to close takes its dialog with it, as it would be destroyed with it.
+  if (const WindowState* owner = window_state(run.owner); owner && owner->close_requested) return false;
   gfx::fill_rect(ui.renderer, {0, 0, window_width_dips(ui), window_height_dips(ui)}, ui.palette.surface);
+  if (ui.script_hook) ui.script_hook(ui, ScriptPhase::BeforeBody);
   run.outcome = dialog_body(ui, *run.dialog);
+  if (ui.script_hook && run.outcome == dialog_open) ui.script_hook(ui, ScriptPhase::AfterBody);
   const float wanted = std::round(std::min(ui.content_height, max_height));
   if (std::fabs(wanted - run.height) > 1) {
     run.height = wanted;
@@ -85,8 +89,6 @@ bool dialog_window_frame(void* data, Ui& ui) {
 }
 
 DialogOutcome run_modal_dialog(Ui& owner, Dialog& d) {
-  if (hooks::hidden()) return dialog_body(owner, d);
-
   WindowOptions options;
   options.title = d.title;
   options.size = {dialog_width(d), start_height};
@@ -106,24 +108,24 @@ DialogOutcome run_modal_dialog(Ui& owner, Dialog& d) {
   {
     Ui& ui = dialog_window.ui();
     ui.in_dialog_window = true;
+    ui.script_hook = owner.script_hook;
 
     owner.input_stash = std::move(owner.input);
     owner.input = FrameInput{};
 
     SetWindowLongPtrW(window, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(run.owner));
     EnableWindow(run.owner, FALSE);
-    MessageBeep(MB_ICONINFORMATION);
-    FLASHWINFO flash{sizeof flash, window, FLASHW_ALL | FLASHW_TIMERNOFG, 3, 0};
-    FlashWindowEx(&flash);
+    call_attention(window);
 
     run_window(ui, &run, dialog_window_frame);
   }
   const WindowState* after = window_state(window);
-  const bool closed = after && after->close_requested;
+  const WindowState* owner_after = window_state(run.owner);
+  const bool closed = (after && after->close_requested) || (owner_after && owner_after->close_requested);
   // The owner is enabled before the dialog goes, so it gets the activation back.
   EnableWindow(run.owner, TRUE);
   dialog_window.close();
-  SetForegroundWindow(run.owner);
+  bring_to_front(run.owner);
   if (owner.input_stash) {
     owner.input = std::move(*owner.input_stash);
     owner.input_stash.reset();

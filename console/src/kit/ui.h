@@ -7,6 +7,7 @@
 // Sections: frame input; the context; the loop and the frame bracket.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -49,6 +50,12 @@ struct Tooltip {
 
 inline constexpr std::uint64_t caret_end = UINT64_MAX;
 
+struct Ui;
+enum class ScriptPhase { BeforeBody, AfterBody };
+// A test script's stage in the frames of the dialog windows a window opens:
+// while a dialog runs its own loop, the owner's script goes on in it.
+using ScriptHook = std::function<void(Ui& dialog, ScriptPhase phase)>;
+
 struct Ui {
   std::optional<std::uint64_t> pending_activation;
   gfx::Renderer renderer;
@@ -82,6 +89,8 @@ struct Ui {
   bool press_taken = false;
   bool drag_on_empty_press = false;
   bool animations_on = false;
+  // Passed on to the dialog windows this window opens, and theirs.
+  ScriptHook script_hook;
 };
 
 Ui new_ui(gfx::Renderer renderer, const Palette& palette);

@@ -182,6 +182,18 @@ void show_window(HWND window) {
   SetForegroundWindow(window);
 }
 
+void call_attention(HWND window) {
+  if (hooks::hidden()) return;
+  MessageBeep(MB_ICONINFORMATION);
+  FLASHWINFO flash{sizeof flash, window, FLASHW_ALL | FLASHW_TIMERNOFG, 3, 0};
+  FlashWindowEx(&flash);
+}
+
+void bring_to_front(HWND window) {
+  if (hooks::hidden()) return;
+  SetForegroundWindow(window);
+}
+
 void destroy_window(HWND window) {
   // Its handle may already have gone with its owner.
   if (window && IsWindow(window)) DestroyWindow(window);
@@ -218,6 +230,11 @@ std::optional<LRESULT> caption_buttons(HWND window, UINT message, WPARAM wparam,
   LRESULT result = 0;
   if (DwmDefWindowProc(window, message, wparam, lparam, &result)) return result;
   return std::nullopt;
+}
+
+BOOL CALLBACK wake_owned(HWND window, LPARAM owner) {
+  if (GetWindow(window, GW_OWNER) == reinterpret_cast<HWND>(owner)) wake_window(window);
+  return TRUE;
 }
 
 LRESULT own_frame_hit(HWND window, const WindowState& s, LPARAM lparam) {
@@ -290,6 +307,8 @@ LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
     }
     case WM_CLOSE:
       s->close_requested = true;
+      // A dialog running its own loop over this window sees the request on its next frame.
+      EnumThreadWindows(GetCurrentThreadId(), wake_owned, reinterpret_cast<LPARAM>(window));
       return 0;
     case WM_ERASEBKGND:
       return 1;

@@ -60,7 +60,13 @@ inline constexpr wchar_t window_class_name[] = L"VelostranVuviQzConsole";
 // Creates the window hidden, with its state attached; the error carries the
 // last Win32 error as an HRESULT.
 Result<HWND> create_window(const WindowOptions& options);
+// Showing is the only thing a hidden console (KX_HIDDEN) leaves out: these
+// three do nothing then, and every caller runs the same path either way.
 void show_window(HWND window);
+// A window that waits for an answer: a beep and a flash of its taskbar button.
+void call_attention(HWND window);
+// The foreground back to `window` (an owner whose dialog has closed).
+void bring_to_front(HWND window);
 // Destroys the window when it is still there; its state is freed on WM_NCDESTROY.
 void destroy_window(HWND window);
 // Window states not yet freed (tests: a destroyed window leaves none behind).

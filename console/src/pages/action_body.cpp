@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "base/json_fields.h"
 #include "pages/device_edit.h"
 #include "present/value_text.h"
 
@@ -90,8 +91,8 @@ json row_copy(const json* row, std::string_view key) {
 }
 
 std::string_view string_member(const json& body, const char* key) {
-  const auto it = body.find(key);
-  return it != body.end() && it->is_string() ? std::string_view(it->get_ref<const std::string&>()) : std::string_view();
+  const std::string* v = json_field_string(body, key);
+  return v ? std::string_view(*v) : std::string_view();
 }
 
 json toggle_value(const json* row) {
@@ -138,13 +139,8 @@ void adjust_body(const ActionDescriptor& action, json& body, const json* row) {
   }
   if (action.path == "/api/apikeys") {
     std::optional<std::int64_t> days;
-    const auto it = body.find("expiresInDays");
-    if (it != body.end()) {
-      if (it->is_number_integer() && !it->is_number_unsigned()) days = it->get<std::int64_t>();
-      else if (it->is_number_unsigned() && it->get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<std::int64_t>::max()))
-        days = static_cast<std::int64_t>(it->get<std::uint64_t>());
-      else if (it->is_string()) days = parse_whole_number(trim(it->get_ref<const std::string&>()));
-    }
+    if (const json* v = json_field(body, "expiresInDays"))
+      days = v->is_string() ? parse_whole_number(trim(v->get_ref<const std::string&>())) : json_whole(*v);
     body["expiresInDays"] = days && *days > 0 ? json(*days) : json(nullptr);
   }
   if (action.path.starts_with("/api/alert-rules")) {

@@ -1,5 +1,6 @@
 #include "pages/device_edit.h"
 
+#include "base/json_fields.h"
 #include "base/utf.h"
 #include "pages/action_body.h"
 
@@ -7,9 +8,8 @@ namespace vv::pages {
 namespace {
 
 nlohmann::json copy_of(const nlohmann::json& o, const char* key) {
-  if (!o.is_object()) return nullptr;
-  const auto it = o.find(key);
-  return it == o.end() ? nlohmann::json(nullptr) : *it;
+  const nlohmann::json* v = json_field(o, key);
+  return v ? *v : nlohmann::json(nullptr);
 }
 
 bool non_empty_text(const nlohmann::json& v) { return v.is_string() && !v.get_ref<const std::string&>().empty(); }
@@ -60,10 +60,7 @@ nlohmann::json device_edit_body(nlohmann::json body, const nlohmann::json& initi
     nlohmann::json list = nlohmann::json::array();
     if (it->is_string())
       for (std::string& tag : split_words(it->get_ref<const std::string&>())) list.push_back(std::move(tag));
-    const auto on = [&](const char* key) {
-      const auto f = body.find(key);
-      return f != body.end() && f->is_boolean() && f->get<bool>();
-    };
+    const auto on = [&](const char* key) { return json_field_flag(body, key); };
     if (on("unattended")) list.push_back(unattended_tag);
     if (on("confirmConnect")) list.push_back(confirm_connect_tag);
     body["tags"] = std::move(list);

@@ -1,5 +1,6 @@
 #include "pages/list_query.h"
 
+#include "base/json_fields.h"
 #include "base/json_text.h"
 #include "net/url.h"
 
@@ -22,11 +23,6 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
 void replace_first(std::string& text, std::string_view from, std::string_view to) {
   const std::size_t at = text.find(from);
   if (at != std::string::npos) text.replace(at, from.size(), to);
-}
-
-const nlohmann::json* array_member(const nlohmann::json& object, const char* key) {
-  const auto it = object.find(key);
-  return it != object.end() && it->is_array() ? &*it : nullptr;
 }
 
 }  // namespace
@@ -78,9 +74,9 @@ std::optional<CommandSource> command_source(std::string_view url) {
 std::vector<nlohmann::json> list_reply_rows(const nlohmann::json& reply, std::string_view page_id) {
   if (reply.is_array()) return std::vector<nlohmann::json>(reply.begin(), reply.end());
   if (!reply.is_object()) return {};
-  const nlohmann::json* rows = array_member(reply, "items");
-  if (!rows) rows = array_member(reply, "rows");
-  if (!rows && page_id == "insights") rows = array_member(reply, "devices");
+  const nlohmann::json* rows = json_field_array(reply, "items");
+  if (!rows) rows = json_field_array(reply, "rows");
+  if (!rows && page_id == "insights") rows = json_field_array(reply, "devices");
   if (!rows) return {};
   return std::vector<nlohmann::json>(rows->begin(), rows->end());
 }

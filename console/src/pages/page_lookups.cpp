@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "base/panic.h"
-#include "records/user.h"
+#include "pages/page_layout.h"
 #include "pages/page_table.h"
 
 namespace vv::pages {
@@ -110,11 +110,10 @@ std::optional<std::string> next_role_caption(const nlohmann::json& roles, std::s
 
 std::optional<PermittedItem> next_permitted_action(std::span<const ActionDescriptor> actions,
                                                    const nlohmann::json& user, std::size_t& position) {
-  const auto holds = [&](std::string_view name) { return records::has_permission(user, name); };
   while (position < actions.size()) {
     const ActionDescriptor& a = actions[position++];
     if (a.label == "SEP") return PermittedItem{"", 0};
-    if (a.permission.empty() || holds(a.permission))
+    if (action_permitted(a, user))
       return PermittedItem{a.label, static_cast<std::uint32_t>(position)};
   }
   return std::nullopt;

@@ -1,8 +1,8 @@
 #include "pages/row_display_values.h"
 
-#include <limits>
 #include <optional>
 
+#include "base/json_fields.h"
 #include "pages/action_body.h"
 #include "pages/page_table.h"
 #include "present/time_text.h"
@@ -34,25 +34,8 @@ std::string_view caption_or_same(const Caption (&table)[N], std::string_view val
   return value;
 }
 
-const json* member(const json& row, const char* key) {
-  const auto it = row.find(key);
-  return it == row.end() ? nullptr : &*it;
-}
-
 std::string_view text_of(const json* value) {
   return value && value->is_string() ? std::string_view(value->get_ref<const std::string&>()) : std::string_view();
-}
-
-// A whole number within the signed 64-bit range.
-std::optional<std::int64_t> whole_number(const json* value) {
-  if (!value) return std::nullopt;
-  if (value->is_number_unsigned()) {
-    const auto u = value->get<std::uint64_t>();
-    if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
-    return static_cast<std::int64_t>(u);
-  }
-  if (value->is_number_integer()) return value->get<std::int64_t>();
-  return std::nullopt;
 }
 
 std::string grouped(std::uint64_t n) {
@@ -71,44 +54,44 @@ std::int64_t count_of(const json* value) {
 
 // Each rule reads the record and writes what its columns show into `shown`.
 void service_row(const json& row, json& shown) {
-  std::string status(service_status_caption(text_of(member(row, "status"))));
-  if (text_of(member(row, "quoteDecision")) == "Rejected") status += " (ponudba zavrnjena)";
+  std::string status(service_status_caption(text_of(json_field(row, "status"))));
+  if (text_of(json_field(row, "quoteDecision")) == "Rejected") status += " (ponudba zavrnjena)";
   shown["_status"] = std::move(status);
-  shown["_device"] = std::string(text_of(member(row, "deviceKind"))) + " \u2013 " +
-                     std::string(text_of(member(row, "deviceLabel")));
-  shown["_total"] = money_text(member(row, "totalCents"));
+  shown["_device"] = std::string(text_of(json_field(row, "deviceKind"))) + " \u2013 " +
+                     std::string(text_of(json_field(row, "deviceLabel")));
+  shown["_total"] = money_text(json_field(row, "totalCents"));
 }
 
 void session_row(const json& row, json& shown) {
-  if (const auto s = whole_number(member(row, "durationSeconds"))) shown["durationSeconds"] = duration_text(*s);
-  const json* ended = member(row, "endedAt");
-  shown["endReason"] = end_reason_caption(member(row, "endReason"), ended && !ended->is_null());
+  if (const auto s = json_field_whole(row, "durationSeconds")) shown["durationSeconds"] = duration_text(*s);
+  const json* ended = json_field(row, "endedAt");
+  shown["endReason"] = end_reason_caption(json_field(row, "endReason"), ended && !ended->is_null());
 }
 
 void user_row(const json& row, json& shown, std::int64_t now) {
-  const json* roles = member(row, "roles");
+  const json* roles = json_field(row, "roles");
   std::string role;
   if (roles && roles->is_array() && !roles->empty() && roles->front().is_string())
     role = std::string(role_caption(roles->front().get_ref<const std::string&>()));
   shown["roles"] = std::move(role);
   for (const char* key : {"mfaEnabled", "isDisabled", "isServiceAccount", "restrictToCustomers"})
-    shown[key] = std::string(tick_mark(member(row, key)));
-  const json* login = member(row, "lastLoginAt");
+    shown[key] = std::string(tick_mark(json_field(row, key)));
+  const json* login = json_field(row, "lastLoginAt");
   shown["lastLoginAt"] = login && !login->is_null() ? present::relative_time_text(*login, now) : std::string();
 }
 
 void role_row(const json& row, json& shown) {
-  shown["name"] = std::string(role_caption(text_of(member(row, "name"))));
-  shown["_perms"] = count_of(member(row, "permissions"));
-  shown["isSystem"] = std::string(tick_mark(member(row, "isSystem")));
+  shown["name"] = std::string(role_caption(text_of(json_field(row, "name"))));
+  shown["_perms"] = count_of(json_field(row, "permissions"));
+  shown["isSystem"] = std::string(tick_mark(json_field(row, "isSystem")));
 }
 
 void audit_row(const json& row, json& shown, const present::LocalZone& zone) {
-  if (text_of(member(row, "action")) == "device.uninstall_failed") shown["action"] = "Odstranitev ni dokončana";
-  if (const json* t = member(row, "timestamp"); t && t->is_string() && t->get_ref<const std::string&>().size() > 18)
+  if (text_of(json_field(row, "action")) == "device.uninstall_failed") shown["action"] = "Odstranitev ni dokončana";
+  if (const json* t = json_field(row, "timestamp"); t && t->is_string() && t->get_ref<const std::string&>().size() > 18)
     shown["timestamp"] = present::audit_time_text(t->get_ref<const std::string&>(), zone);
-  shown["success"] = std::string(tick_mark(member(row, "success")));
-  const json* target = member(row, "targetType");
+  shown["success"] = std::string(tick_mark(json_field(row, "success")));
+  const json* target = json_field(row, "targetType");
   shown["targetType"] = target && target->is_string()
                             ? std::string(audit_target_caption(target->get_ref<const std::string&>()))
                             : std::string();
@@ -121,7 +104,7 @@ std::string_view tick_mark(const json* value) {
 }
 
 std::string money_text(const json* cents) {
-  const std::int64_t c = whole_number(cents).value_or(0);
+  const std::int64_t c = (cents ? json_whole(*cents) : std::nullopt).value_or(0);
   if (c == 0) return "\u2013";
   // The magnitude as unsigned, so the lowest 64-bit value has one too.
   const std::uint64_t m = c < 0 ? 0 - static_cast<std::uint64_t>(c) : static_cast<std::uint64_t>(c);
@@ -177,7 +160,7 @@ std::vector<json> row_display_values(std::string_view page_id, std::string_view 
     json shown = json::object();
     if (page_id == "service") service_row(row, shown);
     else if (page_id == "sessions") session_row(row, shown);
-    else if (page_id == "backups") shown["_copies"] = count_of(member(row, "destinations"));
+    else if (page_id == "backups") shown["_copies"] = count_of(json_field(row, "destinations"));
     else if (page_id == "access" && tab_title == "Uporabniki") user_row(row, shown, now);
     else if (page_id == "access" && tab_title == "Vloge") role_row(row, shown);
     else if (page_id == "audit") audit_row(row, shown, zone);

@@ -1,8 +1,8 @@
 #include "present/device_state.h"
 
-#include <limits>
 #include <vector>
 
+#include "base/json_fields.h"
 #include "base/unicode_case.h"
 
 namespace vv::present {
@@ -52,21 +52,11 @@ std::string presence_line(const records::DeviceRecord& record) {
   if (it == record.end() || it->is_null()) return {};
   const json& presence = *it;
   if (!presence.is_object()) return "nihče ni prijavljen";
-  auto user = presence.find("userName");
-  if (user == presence.end() || !user->is_string()) return "nihče ni prijavljen";
-  const std::string u = user->get<std::string>() + std::string(dot_separator);
-  auto locked = presence.find("locked");
-  if (locked != presence.end() && locked->is_boolean() && locked->get<bool>()) return u + "zaklenjen";
-  auto idle = presence.find("idleSeconds");
-  std::optional<std::int64_t> seconds;
-  if (idle != presence.end()) {
-    if (idle->is_number_integer() && !idle->is_number_unsigned()) {
-      seconds = idle->get<std::int64_t>();
-    } else if (idle->is_number_unsigned() &&
-               idle->get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-      seconds = static_cast<std::int64_t>(idle->get<std::uint64_t>());
-    }
-  }
+  const std::string* user = json_field_string(presence, "userName");
+  if (!user) return "nihče ni prijavljen";
+  const std::string u = *user + std::string(dot_separator);
+  if (json_field_flag(presence, "locked")) return u + "zaklenjen";
+  const std::optional<std::int64_t> seconds = json_field_whole(presence, "idleSeconds");
   if (!seconds) return u + "prijavljen";
   if (*seconds <= 300) return u + "aktiven";
   return u + "odsoten " + std::to_string(*seconds / 60) + " min";

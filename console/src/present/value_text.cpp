@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/json_fields.h"
 #include "base/unicode_case.h"
 #include "present/result_text.h"
 #include "present/time_text.h"
@@ -127,13 +128,12 @@ std::string value_text(const json& value) {
 }
 
 std::string customer_label(const json& record, std::string_view third_key) {
-  if (!record.is_object()) return {};
   std::string out;
   for (std::string_view key : {std::string_view("company"), std::string_view("customer"), third_key}) {
-    auto it = record.find(key);
-    if (it == record.end() || !it->is_string() || it->get_ref<const std::string&>().empty()) continue;
+    const std::string* text = json_field_string(record, key);
+    if (!text || text->empty()) continue;
     if (!out.empty()) out += middle_dot_separator;
-    out += it->get_ref<const std::string&>();
+    out += *text;
   }
   return out;
 }

@@ -41,10 +41,7 @@ bool later_registration(const DeviceRecord& a, const DeviceRecord& b) {
 
 std::string device_text(const DeviceRecord& record, std::string_view key) { return json_field_text(record, key); }
 
-bool device_flag(const DeviceRecord& record, std::string_view key) {
-  const json* v = json_field(record, key);
-  return v && v->is_boolean() && v->get<bool>();
-}
+bool device_flag(const DeviceRecord& record, std::string_view key) { return json_field_flag(record, key); }
 
 std::optional<double> device_number(const DeviceRecord& record, std::string_view key) {
   return json_field_number(record, key);

@@ -7,6 +7,7 @@
 
 #include "api/request_path.h"
 #include "base/files.h"
+#include "base/json_fields.h"
 #include "base/process_launch.h"
 #include "base/srw_lock.h"
 #include "base/utf.h"
@@ -40,7 +41,7 @@ std::optional<std::string> print_one(const std::string& device_id, SessionShared
   api::ApiResult sent = transfer::upload_transfer(client, device_id, path, "print", true, nullptr);
   if (!sent) return sent.error().message;
   nlohmann::json current = std::move(sent).value();
-  const std::string id = transfer::record_text(current, "id");
+  const std::string id = json_field_text(current, "id");
   if (id.empty()) return std::string("Strežnik ni vrnil oznake izpisa.");
   const auto deadline = std::chrono::steady_clock::now() + 100s;
   const std::string not_confirmed = "Stanje izpisa »" + name + "« še ni potrjeno. Preverite ga med Prenosi.";
@@ -169,7 +170,7 @@ void print_jobs_thread(std::string session_id, std::string viewer_ticket, api::C
     if (!jobs.is_array()) continue;
     for (const auto& job : jobs) {
       if (!job.is_object()) continue;
-      const std::string id = transfer::record_text(job, "id");
+      const std::string id = json_field_text(job, "id");
       if (!valid_print_job_id(id) || !seen.insert(id).second) continue;
       if (!take_print_job(session_id, viewer_ticket, client, s, id, print_job_title(job))) seen.erase(id);
     }

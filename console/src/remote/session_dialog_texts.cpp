@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "base/json_fields.h"
+
 namespace vv::remote {
 namespace {
 
@@ -26,11 +28,6 @@ std::optional<std::uint16_t> read_port(std::string_view t) {
   }
   if (v > 65535) return std::nullopt;
   return static_cast<std::uint16_t>(v);
-}
-
-std::string text_of(const nlohmann::json& o, const char* key) {
-  const auto it = o.find(key);
-  return it != o.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
 }  // namespace
@@ -74,10 +71,9 @@ kit::ChoiceOptions collaborator_rows(const nlohmann::json& collaborators) {
       rows.emplace_back(std::string(), std::string());
       continue;
     }
-    std::string label = text_of(c, "userName");
-    const auto control = c.find("canControl");
-    if (control != c.end() && control->is_boolean() && control->get<bool>()) label += " (ima nadzor)";
-    rows.emplace_back(text_of(c, "userId"), std::move(label));
+    std::string label = json_field_text(c, "userName");
+    if (json_field_flag(c, "canControl")) label += " (ima nadzor)";
+    rows.emplace_back(json_field_text(c, "userId"), std::move(label));
   }
   return rows;
 }

@@ -108,6 +108,12 @@ void run_test_step(TestRun& run, kit::Ui& ui, const SessionTestHooks& hooks, Ste
   ui.repaint = true;
 }
 
+void run_dialog_test_step(TestRun& run, kit::Ui& dialog, const SessionTestHooks& hooks, SteadyInstant loop_start,
+                          std::uint32_t picture_width) {
+  run_test_step(run, dialog, hooks, loop_start, picture_width, std::chrono::steady_clock::now());
+  if (!run.steps.empty()) dialog.repaint = true;
+}
+
 void save_remote_shot(TestRun& run, gfx::Renderer& r, const SessionTestHooks& hooks, bool new_picture,
                       std::uint32_t picture_width, SteadyInstant loop_start, SteadyInstant now) {
   if (run.remote_shot_done || !hooks.shot_remote || !new_picture || picture_width == 0 || now - loop_start <= 3s)

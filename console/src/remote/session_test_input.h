@@ -54,6 +54,10 @@ struct TestRun {
 // started, 250 ms after the previous step). Inside the frame's drawing.
 void run_test_step(TestRun& run, kit::Ui& ui, const SessionTestHooks& hooks, SteadyInstant loop_start,
                    std::uint32_t picture_width, SteadyInstant now);
+// The same step in a dialog window the session window opened; while steps
+// are left the dialog keeps drawing, so the next one comes due.
+void run_dialog_test_step(TestRun& run, kit::Ui& dialog, const SessionTestHooks& hooks, SteadyInstant loop_start,
+                          std::uint32_t picture_width);
 // The KX_SHOT_REMOTE screenshot, once, after a frame that showed a new picture.
 void save_remote_shot(TestRun& run, gfx::Renderer& r, const SessionTestHooks& hooks, bool new_picture,
                       std::uint32_t picture_width, SteadyInstant loop_start, SteadyInstant now);

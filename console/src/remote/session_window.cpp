@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "api/request_path.h"
+#include "base/json_fields.h"
 #include "base/wipe.h"
 #include "base/worker.h"
 #include "gfx/text.h"
@@ -84,30 +85,6 @@ struct SessionWindow {
 
   ~SessionWindow() { wipe(ticket); }
 };
-
-std::string description_text(const nlohmann::json& d, const char* outer, const char* key) {
-  if (!d.is_object()) return {};
-  const nlohmann::json* v = &d;
-  if (outer) {
-    auto it = d.find(outer);
-    if (it == d.end() || !it->is_object()) return {};
-    v = &*it;
-  }
-  auto it = v->find(key);
-  return it != v->end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-bool has_text(const nlohmann::json& d, const char* outer, const char* key) {
-  if (!d.is_object()) return false;
-  const nlohmann::json* v = &d;
-  if (outer) {
-    auto it = d.find(outer);
-    if (it == d.end() || !it->is_object()) return false;
-    v = &*it;
-  }
-  auto it = v->find(key);
-  return it != v->end() && it->is_string();
-}
 
 std::uint8_t low_byte(std::int64_t v) { return static_cast<std::uint8_t>(static_cast<std::uint64_t>(v) & 0xFF); }
 
@@ -503,12 +480,14 @@ void run_session_window(SessionStart& start, SessionEndGuard& guard) {
     }
   } com_guard{com};
   SessionWindow w{start, guard};
-  if (!has_text(start.description, nullptr, "sessionId") || !has_text(start.description, "viewer", "path") ||
-      !has_text(start.description, "viewer", "ticket"))
-    return;
-  w.session_id = description_text(start.description, nullptr, "sessionId");
-  w.viewer_path = description_text(start.description, "viewer", "path");
-  w.ticket = description_text(start.description, "viewer", "ticket");
+  const nlohmann::json* viewer = json_field(start.description, "viewer");
+  const std::string* session_id = json_field_string(start.description, "sessionId");
+  const std::string* viewer_path = viewer ? json_field_string(*viewer, "path") : nullptr;
+  const std::string* ticket = viewer ? json_field_string(*viewer, "ticket") : nullptr;
+  if (!session_id || !viewer_path || !ticket) return;
+  w.session_id = *session_id;
+  w.viewer_path = *viewer_path;
+  w.ticket = *ticket;
   // The ticket lives on only in the relay thread's copy.
   wipe(start.description["viewer"]["ticket"].get_ref<std::string&>());
   if (!net::is_request_path(w.viewer_path)) {
@@ -567,6 +546,11 @@ void run_session_window(SessionStart& start, SessionEndGuard& guard) {
   w.loop_start = w.stats_at = w.sampling.last = w.pointer_moved = w.frame_at = SteadyClock::now();
   w.seconds_limit = w.hooks.seconds;
   w.test.steps = test_steps(w.hooks);
+  if (!w.test.steps.empty())
+    w.window.ui().script_hook = [&w](kit::Ui& dialog, kit::ScriptPhase phase) {
+      if (phase == kit::ScriptPhase::AfterBody)
+        run_dialog_test_step(w.test, dialog, w.hooks, w.loop_start, w.pipeline.picture_width);
+    };
 
   if (threads_started && same_signin(start.generation)) run_loop(w);
   close_window(w);

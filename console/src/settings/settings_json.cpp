@@ -1,7 +1,7 @@
 #include <cmath>
 #include <cstdint>
-#include <limits>
 
+#include "base/json_fields.h"
 #include "base/json_text.h"
 #include "base/utf.h"
 #include "settings/settings.h"
@@ -16,12 +16,6 @@ std::vector<std::string> string_elements(const json& array) {
   for (const auto& el : array)
     if (el.is_string()) out.push_back(el.get<std::string>());
   return out;
-}
-
-const json* member(const json& obj, const char* key) {
-  if (!obj.is_object()) return nullptr;
-  auto it = obj.find(key);
-  return it == obj.end() ? nullptr : &*it;
 }
 
 json widened(float v) {
@@ -44,18 +38,18 @@ json dump_workspace(const SavedWorkspace& w) {
 
 std::optional<SavedWorkspace> parse_saved_workspace(const json& v) {
   if (!v.is_object()) return std::nullopt;
-  const json* name = member(v, "name");
-  const json* start = member(v, "start");
+  const json* name = json_field(v, "name");
+  const json* start = json_field(v, "start");
   if (!name || !name->is_string() || !start || !start->is_string()) return std::nullopt;
   SavedWorkspace w;
   w.name = name->get<std::string>();
   w.start = start->get<std::string>();
-  if (const json* id = member(v, "deviceId"); id && id->is_string()) {
-    const json* dn = member(v, "deviceName");
+  if (const json* id = json_field(v, "deviceId"); id && id->is_string()) {
+    const json* dn = json_field(v, "deviceName");
     w.device = SavedDevice{id->get<std::string>(), dn && dn->is_string() ? dn->get<std::string>() : std::string()};
   }
-  if (const json* tab = member(v, "tab"); tab && tab->is_string()) w.tab = tab->get<std::string>();
-  if (const json* f = member(v, "folded"); f && f->is_array()) w.folded = string_elements(*f);
+  if (const json* tab = json_field(v, "tab"); tab && tab->is_string()) w.tab = tab->get<std::string>();
+  if (const json* f = json_field(v, "folded"); f && f->is_array()) w.folded = string_elements(*f);
   return w;
 }
 
@@ -66,28 +60,23 @@ Settings from_json_text(std::string_view text, const std::string& default_server
   }
   Settings s;
   s.server = default_server;
-  if (const json* v = member(root, "server"); v && v->is_string()) s.server = v->get<std::string>();
-  if (const json* v = member(root, "username"); v && v->is_string() && !v->get_ref<const std::string&>().empty())
+  if (const json* v = json_field(root, "server"); v && v->is_string()) s.server = v->get<std::string>();
+  if (const json* v = json_field(root, "username"); v && v->is_string() && !v->get_ref<const std::string&>().empty())
     s.username = v->get<std::string>();
-  if (const json* v = member(root, "remember"); v && v->is_boolean()) s.remember = v->get<bool>();
-  if (const json* v = member(root, "dark"); v && v->is_boolean()) s.dark = v->get<bool>();
+  if (const json* v = json_field(root, "remember"); v && v->is_boolean()) s.remember = v->get<bool>();
+  if (const json* v = json_field(root, "dark"); v && v->is_boolean()) s.dark = v->get<bool>();
   s.quality = 100;  // every start begins at full quality
-  if (const json* v = member(root, "fps")) {
-    if (v->is_number_integer() && !v->is_number_unsigned()) s.fps = v->get<std::int64_t>();
-    else if (v->is_number_unsigned() &&
-             v->get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-      s.fps = static_cast<std::int64_t>(v->get<std::uint64_t>());
-  }
-  if (const json* v = member(root, "codec"); v && v->is_string()) s.codec = v->get<std::string>();
-  if (const json* v = member(root, "folded"); v && v->is_array()) s.folded = string_elements(*v);
-  if (const json* v = member(root, "workspace"); v && v->is_string()) s.workspace = v->get<std::string>();
-  if (const json* v = member(root, "savedWorkspaces"); v && v->is_array()) {
+  if (const std::optional<std::int64_t> fps = json_field_whole(root, "fps")) s.fps = *fps;
+  if (const json* v = json_field(root, "codec"); v && v->is_string()) s.codec = v->get<std::string>();
+  if (const json* v = json_field(root, "folded"); v && v->is_array()) s.folded = string_elements(*v);
+  if (const json* v = json_field(root, "workspace"); v && v->is_string()) s.workspace = v->get<std::string>();
+  if (const json* v = json_field(root, "savedWorkspaces"); v && v->is_array()) {
     for (const auto& el : *v)
       if (auto w = parse_saved_workspace(el)) s.saved_workspaces.push_back(std::move(*w));
   }
-  if (const json* v = member(root, "sidebarWidth"); v && v->is_number())
+  if (const json* v = json_field(root, "sidebarWidth"); v && v->is_number())
     s.sidebar_width = static_cast<float>(v->get<double>());
-  if (const json* v = member(root, "deviceColumns"); v && v->is_array()) {
+  if (const json* v = json_field(root, "deviceColumns"); v && v->is_array()) {
     for (std::size_t i = 0; i < v->size() && i < 10; ++i) {
       const json& el = (*v)[i];
       if (el.is_number()) {
@@ -99,7 +88,7 @@ Settings from_json_text(std::string_view text, const std::string& default_server
       }
     }
   }
-  if (const json* v = member(root, "winboxPath"); v && v->is_string()) s.winbox_path = v->get<std::string>();
+  if (const json* v = json_field(root, "winboxPath"); v && v->is_string()) s.winbox_path = v->get<std::string>();
   return s;
 }
 

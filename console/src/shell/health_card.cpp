@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/json_fields.h"
 #include "gfx/text.h"
 #include "kit/widget_draw.h"
 #include "kit/widgets.h"
@@ -26,8 +27,7 @@ float draw_health_card(PageFrame& f, fleet::HealthCardState& state, float top, c
     if (*reply) state.health_reply = std::move(*reply).value();
   static const json none;
   const json& health = state.health_reply ? *state.health_reply : none;
-  const auto it = health.is_object() ? health.find("components") : health.end();
-  const json* components = health.is_object() && it != health.end() && it->is_array() ? &*it : nullptr;
+  const json* components = json_field_array(health, "components");
   const float n = components ? static_cast<float>(components->size()) : 0;
   const float w = f.right - f.left;
   const gfx::Rect card{f.left, top + 5, w, 25 * n + 97};
@@ -35,11 +35,7 @@ float draw_health_card(PageFrame& f, fleet::HealthCardState& state, float top, c
   kit::Ui& ui = f.ui;
   kit::panel(ui, card, 16);
   gfx::stroke_rounded_rect(ui.renderer, {card.x + 0.5f, card.y + 0.5f, card.w - 1, card.h - 1}, 15.5f, ui.palette.border);
-  const auto text = [](const json& o, const char* key) {
-    const auto v = o.is_object() ? o.find(key) : o.end();
-    return o.is_object() && v != o.end() && v->is_string() ? v->get<std::string>() : std::string();
-  };
-  gfx::draw_text(ui.renderer, "Strežnik " + text(health, "serverVersion"), {card.x + 21, card.y + 16, w - 40, 24},
+  gfx::draw_text(ui.renderer, "Strežnik " + json_field_text(health, "serverVersion"), {card.x + 21, card.y + 16, w - 40, 24},
                  {15, 600, 0}, ui.palette.text, gfx::align_left);
   gfx::draw_text(ui.renderer, fleet::server_health_line(health), {card.x + 21, card.y + 46, w - 40, 18}, {12, 400, 0},
                  ui.palette.text_muted, gfx::align_left);
@@ -48,10 +44,10 @@ float draw_health_card(PageFrame& f, fleet::HealthCardState& state, float top, c
   for (const json& c : *components) {
     if (row > visible.y + visible.h) break;
     if (row + 25 >= visible.y) {
-      kit::fill_ellipse(ui.renderer, card.x + 25, row + 11, 4, 4, present::state_colour(ui.palette, text(c, "status")));
+      kit::fill_ellipse(ui.renderer, card.x + 25, row + 11, 4, 4, present::state_colour(ui.palette, json_field_text(c, "status")));
       gfx::draw_text(ui.renderer, fleet::component_caption(c), {card.x + 38, row, 220, 22}, {13, 600, 0}, ui.palette.text,
                      gfx::align_left);
-      gfx::draw_text(ui.renderer, text(c, "detail"), {card.x + 258, row, std::max(w - 280, 0.0f), 22}, body_text,
+      gfx::draw_text(ui.renderer, json_field_text(c, "detail"), {card.x + 258, row, std::max(w - 280, 0.0f), 22}, body_text,
                      ui.palette.text, gfx::align_left);
     }
     row += 25;

@@ -82,7 +82,7 @@ Result<bool> run_shell(api::Client client, settings::Settings& settings) {
       log::event("realtime: nit za sprotna obvestila se ni zagnala");
     if (kit::WindowState* ws = kit::window_state(window.hwnd())) ws->timer_checks = true;
     SetTimer(window.hwnd(), frame_timer, 1000, nullptr);
-    start_test_run(s, Clock::now());
+    start_test_run(s, ui, Clock::now());
     kit::run_window(ui, &s, frame);
     KillTimer(window.hwnd(), frame_timer);
     admin::drop_webview_host(s.tessol_page.host);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/json_fields.h"
 #include "gfx/renderer.h"
 #include "gfx/text.h"
 #include "kit/widgets.h"
@@ -12,12 +13,6 @@ namespace vv::shell {
 namespace {
 
 bool inside(const gfx::Rect& r, float x, float y) { return x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h; }
-
-const std::string* text_of(const nlohmann::json& o, const char* key) {
-  if (!o.is_object()) return nullptr;
-  const auto it = o.find(key);
-  return it != o.end() && it->is_string() ? &it->get_ref<const std::string&>() : nullptr;
-}
 
 }  // namespace
 
@@ -59,17 +54,17 @@ void draw_notifications_panel(ShellState& s, kit::Ui& ui, std::optional<gfx::Rec
   float line = 150;
   for (const nlohmann::json& n : s.notifications) {
     if (line > h + 100) break;
-    const std::string* severity = text_of(n, "severity");
+    const std::string* severity = json_field_string(n, "severity");
     const std::uint32_t dot = severity && *severity == "Warning"    ? pal.warning
                               : severity && *severity == "Critical" ? pal.danger
                                                                     : pal.accent_text;
     gfx::fill_rounded_rect(r, gfx::Rect{x + 18, line + 5, 8, 8}, 4, dot);
     const bool read = n.is_object() && n.contains("read") && n["read"].is_boolean() && n["read"].get<bool>();
     const std::uint32_t ink = read ? pal.text_muted : pal.text;
-    if (const std::string* title = text_of(n, "title"))
+    if (const std::string* title = json_field_string(n, "title"))
       gfx::draw_text(r, *title, gfx::Rect{x + 34, line, 378, 18}, gfx::TextStyle{13, 600, 0}, ink, gfx::align_left);
     float m = 0;
-    if (const std::string* message = text_of(n, "message")) {
+    if (const std::string* message = json_field_string(n, "message")) {
       // The message has a box of 372 x 80; a longer one is cut there.
       r.context->PushAxisAlignedClip(gfx::to_d2d(gfx::Rect{x + 34, line + 20, 372, 80}), D2D1_ANTIALIAS_MODE_ALIASED);
       m = std::min(80.0f, gfx::draw_paragraph(r, *message, x + 34, line + 20, 372, gfx::TextStyle{13, 400, 0}, ink, 0));

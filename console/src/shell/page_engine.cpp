@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "base/json_fields.h"
 #include "base/unicode_case.h"
 #include "base/utf.h"
 #include "device/overview_actions.h"
@@ -338,11 +339,9 @@ float draw_device_header(PageFrame& f, const json* device, std::optional<fleet::
   gfx::draw_text(ui.renderer, "\u2190 Naprave", back, button_caption, colour, gfx::align_center);
   if (pressed) f.s.leave_device = true;
   static const json empty = json::object();
-  const json& summary = device && device->is_object() && device->contains("summary") ? (*device)["summary"] : empty;
-  const auto text = [&](const char* key) {
-    const auto it = summary.is_object() ? summary.find(key) : summary.end();
-    return summary.is_object() && it != summary.end() && it->is_string() ? it->get<std::string>() : std::string();
-  };
+  const json* summary_field = device ? json_field(*device, "summary") : nullptr;
+  const json& summary = summary_field ? *summary_field : empty;
+  const auto text = [&](const char* key) { return json_field_text(summary, key); };
   gfx::fill_rounded_rect(ui.renderer, {f.left + 118, f.area.y + 38, 12, 12}, 6,
                          present::state_colour(ui.palette, text("state")));
   const float title_left = f.left + 140;
@@ -420,15 +419,11 @@ float draw_device_header(PageFrame& f, const json* device, std::optional<fleet::
 // the checks tab, every other button is run as an action of the open device.
 float draw_overview_commands(PageFrame& f, float top, const gfx::Rect& visible, const json* device) {
   static const json none = json::object();
-  const json& summary = device && device->is_object() && device->contains("summary") && (*device)["summary"].is_object()
-                            ? (*device)["summary"]
-                            : none;
-  const auto flag = [&](const char* key) {
-    const auto it = summary.find(key);
-    return it != summary.end() && it->is_boolean() && it->get<bool>();
-  };
+  const json* summary_field = device ? json_field(*device, "summary") : nullptr;
+  const json& summary = summary_field && summary_field->is_object() ? *summary_field : none;
+  const auto flag = [&](const char* key) { return json_field_flag(summary, key); };
   bool workstation = false;
-  if (const auto tags = summary.find("tags"); tags != summary.end() && tags->is_array())
+  if (const json* tags = json_field_array(summary, "tags"))
     for (const json& t : *tags) workstation |= t.is_string() && equal_ascii_case(t.get_ref<const std::string&>(), "technician-workstation");
   struct Button {
     const pages::ActionDescriptor* action;

@@ -74,8 +74,7 @@ std::optional<PaletteDeviceHit> next_palette_device_hit(const std::vector<nlohma
     if (!rank) continue;
     bool online = false;
     if (may_connect) {
-      const auto disabled = row.find("isDisabled");
-      const bool is_disabled = disabled != row.end() && disabled->is_boolean() && disabled->get<bool>();
+      const bool is_disabled = json_field_flag(row, "isDisabled");
       const std::string state = json_field_text(row, "state");
       online = !is_disabled && (state == "Online" || state == "Busy");
     }

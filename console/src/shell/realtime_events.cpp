@@ -40,8 +40,7 @@ RealtimeEvent read_realtime_event(const json& event, const json& user_id) {
     e.kind = EventKind::ListReload;
   } else if (n == "DeviceRegistered") {
     e.kind = EventKind::Registered;
-    const json* disabled = json_field(payload, "isDisabled");
-    e.awaiting_approval = disabled && disabled->is_boolean() && disabled->get<bool>() && tagged_awaiting(payload);
+    e.awaiting_approval = json_field_flag(payload, "isDisabled") && tagged_awaiting(payload);
     std::string name = json_field_text(payload, "displayName");
     if (name.empty()) name = json_field_text(payload, "hostname");
     if (name.empty()) name = "Nov računalnik";

@@ -69,7 +69,10 @@ void apply_realtime_event(ShellState& s, kit::Ui& ui, const nlohmann::json& even
 void realtime_step(ShellState& s, kit::Ui& ui, LiveMetrics metrics, Clock::time_point now) {
   for (const auto& event : take_events(*s.realtime)) apply_realtime_event(s, ui, event, metrics, now);
   if (take_list_reload(s.device_list_refresh_due, s.device_list_refreshed_at, now)) fleet::mark_device_list_stale(s.device_list);
-  if (s.new_device_decision && slot_idle(s.dialog)) {
+  // The question holds the frame while it is open: it waits until the list's reload is under way.
+  const bool reload_waits = s.device_list.reload_after_reply || (!s.device_list.loaded && !s.device_list.list_reply.busy());
+  if (s.new_device_decision && reload_waits) ui.repaint = true;
+  if (s.new_device_decision && slot_idle(s.dialog) && !reload_waits) {
     s.dialog.current = decision_dialog(s.client, *s.new_device_decision);
     s.new_device_decision.reset();
     ui.repaint = true;

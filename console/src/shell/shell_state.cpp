@@ -1,5 +1,6 @@
 #include "shell/shell_state.h"
 
+#include "base/json_fields.h"
 #include "hooks/test_hooks.h"
 #include "pages/page_table.h"
 
@@ -19,10 +20,9 @@ bool is_hex64(const std::string& s) {
 }  // namespace
 
 std::string first_role_caption(const nlohmann::json& user) {
-  if (!user.is_object()) return {};
-  const auto roles = user.find("roles");
-  if (roles == user.end() || !roles->is_array() || roles->empty() || !(*roles)[0].is_string()) return {};
-  return std::string(pages::role_caption((*roles)[0].get_ref<const std::string&>()));
+  const nlohmann::json* roles = json_field_array(user, "roles");
+  if (!roles || roles->empty() || !roles->front().is_string()) return {};
+  return std::string(pages::role_caption(roles->front().get_ref<const std::string&>()));
 }
 
 std::string host_of_base(std::string_view base) {
@@ -55,27 +55,24 @@ bool apply_receiver_status(RavikPanel& panel, const api::ApiResult& reply) {
     return false;
   }
   const nlohmann::json& r = reply.value();
-  if (!r.is_object() || !r.contains("server") || !r["server"].is_string()) {
+  if (!json_field_string(r, "server")) {
     panel.offered = false;
     panel.expected_sha256.reset();
     panel.started = false;
     return false;
   }
   panel.offered = true;
-  const auto receiver = r.find("receiver");
-  if (receiver == r.end() || !receiver->is_object()) return false;
-  const auto sha = receiver->find("sha256");
-  const auto size = receiver->find("size");
-  if (sha == receiver->end() || !sha->is_string() || !is_hex64(sha->get_ref<const std::string&>())) return false;
+  const nlohmann::json* receiver = json_field(r, "receiver");
+  const std::string* sha = receiver ? json_field_string(*receiver, "sha256") : nullptr;
+  if (!sha || !is_hex64(*sha)) return false;
   // A negative, fractional or missing size leaves the hash absent.
-  if (size == receiver->end() || !size->is_number_integer() ||
-      (size->is_number_integer() && !size->is_number_unsigned() && size->get<std::int64_t>() < 0))
-    return false;
-  std::string hash = sha->get<std::string>();
+  const std::optional<std::uint64_t> size = json_field_unsigned(*receiver, "size");
+  if (!size) return false;
+  std::string hash = *sha;
   for (char& c : hash)
     if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
   panel.expected_sha256 = std::move(hash);
-  panel.expected_size = size->get<std::uint64_t>();
+  panel.expected_size = *size;
   if (panel.started) return false;
   panel.started = true;
   return true;

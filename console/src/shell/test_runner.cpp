@@ -29,8 +29,9 @@ std::optional<std::string> narrow_hook(const std::optional<std::wstring>& value)
   return narrow(*value);
 }
 
-void pending_input(ShellState& s, const std::vector<std::uint32_t>& keys, const std::vector<std::uint32_t>& chars) {
-  kit::WindowState* ws = kit::window_state(s.window);
+// Into the window the step runs in: the main window, or the dialog open over it.
+void pending_input(kit::Ui& ui, const std::vector<std::uint32_t>& keys, const std::vector<std::uint32_t>& chars) {
+  kit::WindowState* ws = kit::window_state(ui.renderer.window);
   if (!ws) return;
   ws->keys.insert(ws->keys.end(), keys.begin(), keys.end());
   ws->chars.insert(ws->chars.end(), chars.begin(), chars.end());
@@ -86,7 +87,7 @@ void run_step(ShellState& s, kit::Ui& ui, const std::string& step) {
   if (c.verb == "row") {
     select_row(s, c.argument);
   } else if (c.verb == "key") {
-    if (const auto n = parse_step_number(c.argument)) pending_input(s, {*n}, {});
+    if (const auto n = parse_step_number(c.argument)) pending_input(ui, {*n}, {});
   } else if (c.verb == "type") {
     std::vector<std::uint32_t> chars;
     for (std::size_t i = 0; i < c.argument.size();) {
@@ -94,7 +95,7 @@ void run_step(ShellState& s, kit::Ui& ui, const std::string& step) {
       chars.push_back(utf8_code_point(c.argument, i, len));
       i += std::max<std::size_t>(len, 1);
     }
-    pending_input(s, {}, chars);
+    pending_input(ui, {}, chars);
   } else if (c.verb == "page") {
     s.device_page.reset();
     s.device_record.reset();
@@ -122,6 +123,40 @@ void run_step(ShellState& s, kit::Ui& ui, const std::string& step) {
   // "netflow" starts the network tools' self-test, which comes with the network page.
 }
 
+// Steps that change the main window's page or state under a running dialog
+// wait until it has closed: the frame that opened the dialog still holds them.
+bool waits_for_main_window(std::string_view step) {
+  const std::string_view verb = split_test_command(step).verb;
+  return verb == "row" || verb == "page" || verb == "device" || verb == "gallery";
+}
+
+void script_step(ShellState& s, kit::Ui& ui, Clock::time_point now, bool in_dialog) {
+  if (s.test_script.empty()) return;
+  if (now - s.test_step_clock > watchdog_gap) {
+    log::event("frame alive, waiting step " + s.test_script.front() + ", flow " +
+               (is_idle(s.dialog.current) ? "none" : "open"));
+    s.test_step_clock = now - std::chrono::milliseconds(400);
+  }
+  ui.repaint = true;  // the next step comes due without input
+  if (now - s.test_step_clock <= step_gap) return;
+  if (in_dialog && waits_for_main_window(s.test_script.front())) return;
+  s.test_step_clock = now;
+  const std::string step = std::move(s.test_script.front());
+  s.test_script.pop_front();
+  log::event("step " + step);
+  run_step(s, ui, step);
+}
+
+// A dialog window's frames: the dump bracket and the script's steps, as in the main frame.
+void dialog_script_stage(ShellState& s, kit::Ui& ui, kit::ScriptPhase phase) {
+  if (phase == kit::ScriptPhase::BeforeBody) {
+    begin_test_dump_frame(s, ui);
+    return;
+  }
+  script_step(s, ui, Clock::now(), true);
+  finish_test_dump(s, ui);
+}
+
 }  // namespace
 
 TestHooks read_test_hooks() {
@@ -135,8 +170,11 @@ TestHooks read_test_hooks() {
   return h;
 }
 
-void start_test_run(ShellState& s, Clock::time_point now) {
-  if (s.test_hooks.script) s.test_script = split_test_script(*s.test_hooks.script);
+void start_test_run(ShellState& s, kit::Ui& ui, Clock::time_point now) {
+  if (s.test_hooks.script) {
+    s.test_script = split_test_script(*s.test_hooks.script);
+    ui.script_hook = [&s](kit::Ui& dialog, kit::ScriptPhase phase) { dialog_script_stage(s, dialog, phase); };
+  }
   s.test_step_clock = now;
   if (s.test_hooks.walk) {
     const std::vector<std::size_t> walk = pages::walk_positions();
@@ -156,21 +194,7 @@ void test_walk_step(ShellState& s, kit::Ui& ui, Clock::time_point now) {
   if (!s.test_walk.empty()) ui.repaint = true;
 }
 
-void test_runner_step(ShellState& s, kit::Ui& ui, Clock::time_point now) {
-  if (s.test_script.empty()) return;
-  if (now - s.test_step_clock > watchdog_gap) {
-    log::event("frame alive, waiting step " + s.test_script.front() + ", flow " +
-               (is_idle(s.dialog.current) ? "none" : "open"));
-    s.test_step_clock = now - std::chrono::milliseconds(400);
-  }
-  ui.repaint = true;  // the next step comes due without input
-  if (now - s.test_step_clock <= step_gap) return;
-  s.test_step_clock = now;
-  const std::string step = std::move(s.test_script.front());
-  s.test_script.pop_front();
-  log::event("step " + step);
-  run_step(s, ui, step);
-}
+void test_runner_step(ShellState& s, kit::Ui& ui, Clock::time_point now) { script_step(s, ui, now, false); }
 
 void begin_test_dump_frame(ShellState& s, kit::Ui& ui) {
   if (s.test_capture && s.test_capture_armed) ui.renderer.dump.clear();

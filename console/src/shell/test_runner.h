@@ -9,8 +9,9 @@ namespace vv::shell {
 
 // The hooks from the environment, read once at start.
 TestHooks read_test_hooks();
-// The runner's start values from the hooks: script steps, walk positions, clocks.
-void start_test_run(ShellState& s, Clock::time_point now);
+// The runner's start values from the hooks: script steps, walk positions, clocks;
+// with a script, the dialog windows `ui` opens run its steps too.
+void start_test_run(ShellState& s, kit::Ui& ui, Clock::time_point now);
 
 // After the page header: the walk moves to its next page every 900 ms.
 void test_walk_step(ShellState& s, kit::Ui& ui, Clock::time_point now);

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "base/file.h"
+#include "base/json_fields.h"
 #include "base/files.h"
 #include "api/request_path.h"
 #include "base/utf.h"
@@ -87,7 +88,7 @@ api::ApiResult upload_transfer(const api::Client& client, std::string_view devic
   api::ApiResult created = api::request(client, "POST", "/api/transfers", body);
   if (!created) return created;
   nlohmann::json current = std::move(created).value();
-  const std::string path = "/api/transfers/" + api::path_segment(record_text(current, "id")) + "/content";
+  const std::string path = "/api/transfers/" + api::path_segment(json_field_text(current, "id")) + "/content";
   std::uint64_t offset = resume_offset(current);
   std::string buffer(piece_size(size.value()), '\0');
   while (auto piece = next_piece(offset, size.value())) {
@@ -113,7 +114,7 @@ Status download_transfer(const api::Client& client, std::string_view device_id, 
   api::ApiResult created = api::request(client, "POST", "/api/transfers", download_body(device_id, remote_path));
   if (!created) return std::move(created).error();
   nlohmann::json current = std::move(created).value();
-  const std::string id = record_text(current, "id");
+  const std::string id = json_field_text(current, "id");
   const std::string id_path = "/api/transfers/" + api::path_segment(id);
   for (;;) {
     const TransferState state = transfer_state(current);
@@ -141,7 +142,7 @@ Status download_transfer(const api::Client& client, std::string_view device_id, 
         progress);
     if (!fetched) return fetched;
   }
-  if (const std::string expected = record_text(current, "sha256"); !expected.empty()) {
+  if (const std::string expected = json_field_text(current, "sha256"); !expected.empty()) {
     if (!same_checksum(sha256::to_hex(sha256::finish(state)), expected)) {
       (void)files::remove(part);
       return api::plain_error(checksum_mismatch_text);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "base/json_fields.h"
+
 namespace vv::transfer {
 
 std::uint64_t piece_size(std::uint64_t file_size) { return std::clamp<std::uint64_t>(file_size, 1, piece_limit); }
@@ -32,32 +34,20 @@ nlohmann::json download_body(std::string_view device_id, std::string_view remote
           {"overwrite", false}};
 }
 
-std::string record_text(const nlohmann::json& record, const char* key) {
-  if (!record.is_object()) return {};
-  auto it = record.find(key);
-  return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 std::uint64_t resume_offset(const nlohmann::json& record) {
-  if (!record.is_object()) return 0;
-  auto it = record.find("bytesTransferred");
-  if (it == record.end()) return 0;
-  if (it->is_number_unsigned()) return it->get<std::uint64_t>();
-  if (it->is_number_integer() && it->get<std::int64_t>() >= 0) return static_cast<std::uint64_t>(it->get<std::int64_t>());
-  return 0;
+  return json_field_unsigned(record, "bytesTransferred").value_or(0);
 }
 
 TransferState transfer_state(const nlohmann::json& record) {
-  const std::string status = record_text(record, "status");
+  const std::string status = json_field_text(record, "status");
   if (status == "Completed") return TransferState::Completed;
   if (status == "Failed" || status == "Cancelled") return TransferState::Failed;
   return TransferState::Running;
 }
 
 std::string failure_text(const nlohmann::json& record, std::string_view general) {
-  if (record.is_object())
-    if (auto it = record.find("error"); it != record.end() && it->is_string()) return it->get<std::string>();
-  return std::string(general);
+  const std::string* error = json_field_string(record, "error");
+  return error ? *error : std::string(general);
 }
 
 bool same_checksum(std::string_view a, std::string_view b) {

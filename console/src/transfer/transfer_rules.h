@@ -39,8 +39,6 @@ nlohmann::json upload_body(std::string_view device_id, std::string_view remote_p
                            std::uint64_t size, std::string_view sha256, bool print);
 nlohmann::json download_body(std::string_view device_id, std::string_view remote_path);
 
-// The record's text at key, empty when it is missing or no text.
-std::string record_text(const nlohmann::json& record, const char* key);
 // "bytesTransferred" when a non-negative integer, else 0.
 std::uint64_t resume_offset(const nlohmann::json& record);
 

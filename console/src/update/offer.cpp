@@ -1,5 +1,6 @@
 #include "update/offer.h"
 
+#include "base/json_fields.h"
 #include "base/utf.h"
 #include "sha256/sha256.h"
 #include "update/version.h"
@@ -25,10 +26,10 @@ Offer read_offer(const nlohmann::json& reply) {
     if (const auto it = reply.find("package"); it != reply.end()) package = *it;
   }
   Offer offer;
-  offer.version = sha256::record_text(package, "version");
+  offer.version = json_field_text(package, "version");
   offer.newer = !offer.version.empty() && is_newer(offer.version);
   offer.size_bytes = sha256::record_size(package).value_or(0);
-  offer.release_notes = trim_blanks(sha256::record_text(package, "releaseNotes"));
+  offer.release_notes = trim_blanks(json_field_text(package, "releaseNotes"));
   return offer;
 }
 
@@ -40,8 +41,8 @@ Result<std::optional<PackageToFetch>> read_check_reply(const nlohmann::json& rep
   const auto found = reply.find("package");
   PackageToFetch p;
   p.record = found != reply.end() ? *found : nlohmann::json::object();
-  p.id = sha256::record_text(p.record, "id");
-  p.version = sha256::record_text(p.record, "version");
+  p.id = json_field_text(p.record, "id");
+  p.version = json_field_text(p.record, "version");
   p.size = sha256::record_size(p.record).value_or(0);
   if (!is_valid_version(p.version) || !is_newer(p.version) || !id_valid(p.id) || p.size < 1 ||
       p.size > sha256::max_package_size)

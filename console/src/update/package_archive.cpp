@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/json_fields.h"
 #include "base/json_text.h"
 #include "base/try.h"
 #include "base/utf.h"
@@ -20,8 +21,8 @@ std::string_view last_part(std::string_view name) {
 }
 
 bool string_is(const nlohmann::json& j, const char* key, std::string_view want) {
-  const auto it = j.find(key);
-  return it != j.end() && it->is_string() && it->get_ref<const std::string&>() == want;
+  const std::string* v = json_field_string(j, key);
+  return v && *v == want;
 }
 
 }  // namespace

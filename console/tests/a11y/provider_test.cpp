@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "a11y/provider.h"
@@ -9,6 +10,7 @@
 #include "kit/widget_id.h"
 #include "kit/widget_window.h"
 #include "kit/widgets.h"
+#include "kit/window.h"
 
 namespace vv::a11y {
 namespace {
@@ -188,20 +190,37 @@ TEST(Provider, DialogConfirmButtonIsFoundByNameAndIdAndInvoked) {
   WidgetWindow w;
   ASSERT_TRUE(w.ok());
   kit::Dialog d = kit::dialog_confirm("Izbris", "Res izbrišem?", "Izbriši", true);
+  // The dialog runs in its own window; the hook asks that window's provider
+  // between two of its frames, as a screen reader would.
+  int frames = 0;
+  bool found = false;
+  std::string automation_id;
+  HRESULT invoked = E_FAIL;
+  w.ui().script_hook = [&](kit::Ui& dialog, kit::ScriptPhase phase) {
+    if (phase != kit::ScriptPhase::BeforeBody) return;
+    dialog.repaint = true;
+    if (++frames == 2) {
+      const HWND window = dialog.renderer.window;
+      std::optional<std::uint64_t> ok;
+      for (const Node& n : snapshot(window).nodes)
+        if (n.name == "Izbriši") ok = n.id;
+      found = ok.has_value();
+      if (!ok) return;
+      Ref<IRawElementProviderSimple> button(new_element_provider(window, *ok));
+      automation_id = text_property(button.p, property_automation_id);
+      if (auto invoke = query<IInvokeProvider>(button.p, iid_invoke)) invoked = invoke->Invoke();
+    }
+    // A click that never arrives fails the test instead of hanging it.
+    if (frames == 20)
+      if (kit::WindowState* s = kit::window_state(dialog.renderer.window)) s->keys.push_back(VK_ESCAPE);
+  };
   kit::DialogOutcome outcome = kit::dialog_open;
-  auto draw = [&](kit::Ui& ui) { outcome = kit::run_modal_dialog(ui, d); };
-  w.frame(draw);
-  std::optional<std::uint64_t> ok;
-  for (const Node& n : snapshot(w.hwnd()).nodes)
-    if (n.name == "Izbriši") ok = n.id;
-  ASSERT_TRUE(ok);
-  Ref<IRawElementProviderSimple> button(new_element_provider(w.hwnd(), *ok));
-  EXPECT_EQ(text_property(button.p, property_automation_id), "w60861e8bf4edd632");
-  auto invoke = query<IInvokeProvider>(button.p, iid_invoke);
-  ASSERT_TRUE(invoke);
-  EXPECT_EQ(invoke->Invoke(), S_OK);
-  w.frame(draw);
+  w.frame([&](kit::Ui& ui) { outcome = kit::run_modal_dialog(ui, d); });
+  EXPECT_TRUE(found);
+  EXPECT_EQ(automation_id, "w60861e8bf4edd632");
+  EXPECT_EQ(invoked, S_OK);
   EXPECT_EQ(outcome, kit::dialog_confirmed);
+  EXPECT_LT(frames, 20);
 }
 
 // Two toolkit windows at once (a session window beside the main window): each

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "kit/clipboard.h"
 #include "kit/dialog.h"
@@ -247,18 +248,57 @@ TEST_F(DialogDriver, TabMovesAmongTextFieldsAndLongPagesScrollToTheirEnd) {
   EXPECT_FLOAT_EQ(d.scroll, natural - 138 - visible);
 }
 
-TEST(ModalDialog, HiddenModeDrawsInsideTheOwnerUntilDecided) {
+// A hidden run takes the same road as a shown one: its own window, never
+// shown, its owner disabled; the owner's script hook drives it.
+TEST(ModalDialog, HiddenRunOpensItsOwnWindowUnshownAndTheScriptHookDrivesIt) {
+  EnvVar hidden(L"KX_HIDDEN", L"");
+  WidgetWindow w;
+  ASSERT_TRUE(w.ok());
+  Dialog d = dialog_confirm("Potrditev", "Res želite nadaljevati?", "Nadaljuj", false);
+  std::vector<ScriptPhase> phases;
+  HWND seen = nullptr;
+  bool in_window = false, shown = false, owner_enabled = true;
+  w.ui().script_hook = [&](Ui& dialog, ScriptPhase phase) {
+    phases.push_back(phase);
+    seen = dialog.renderer.window;
+    in_window = dialog.in_dialog_window;
+    shown = shown || IsWindowVisible(seen);
+    owner_enabled = owner_enabled && IsWindowEnabled(w.hwnd());
+    dialog.repaint = true;
+    if (phases.size() == 4)
+      if (WindowState* s = window_state(seen)) s->keys.push_back(VK_ESCAPE);
+  };
+  DialogOutcome out = 9;
+  w.frame([&](Ui& ui) { out = run_modal_dialog(ui, d); });
+  EXPECT_EQ(out, dialog_cancelled);
+  EXPECT_NE(seen, w.hwnd());
+  EXPECT_TRUE(in_window);
+  EXPECT_FALSE(shown);
+  EXPECT_FALSE(owner_enabled);
+  EXPECT_TRUE(IsWindowEnabled(w.hwnd()));
+  // The frame that sees the key decides: no step runs after the body of a decided dialog.
+  const std::vector<ScriptPhase> expected{ScriptPhase::BeforeBody, ScriptPhase::AfterBody, ScriptPhase::BeforeBody,
+                                          ScriptPhase::AfterBody, ScriptPhase::BeforeBody};
+  EXPECT_EQ(phases, expected);
+}
+
+// The owner asked to close while its dialog runs: the dialog ends as cancelled.
+TEST(ModalDialog, AClosingOwnerCancelsItsDialog) {
   EnvVar hidden(L"KX_HIDDEN", L"");
   WidgetWindow w;
   ASSERT_TRUE(w.ok());
   Dialog d = dialog_message("Obvestilo", "Besedilo");
+  int frames = 0;
+  // The dialog idles after its second frame: the request alone must wake it.
+  w.ui().script_hook = [&](Ui& dialog, ScriptPhase phase) {
+    if (phase != ScriptPhase::AfterBody) return;
+    if (++frames == 1) dialog.repaint = true;
+    if (frames == 2) PostMessageW(w.hwnd(), WM_CLOSE, 0, 0);
+  };
   DialogOutcome out = 9;
   w.frame([&](Ui& ui) { out = run_modal_dialog(ui, d); });
-  EXPECT_EQ(out, dialog_open);
-  EXPECT_FALSE(w.ui().in_dialog_window);
-  w.key(VK_ESCAPE);
-  w.frame([&](Ui& ui) { out = run_modal_dialog(ui, d); });
-  EXPECT_EQ(out, dialog_confirmed);
+  EXPECT_EQ(out, dialog_cancelled);
+  EXPECT_GE(frames, 2);
 }
 
 // Checked from inside the dialog's own loop.

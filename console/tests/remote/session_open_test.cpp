@@ -538,7 +538,7 @@ TEST(Reconnect, ALogOffConfirmedInTheWindowOpensTheSessionAgain) {
   };
   vv::testing_support::set_hook_variable(L"KX_TEST_INPUT", L"1");
   vv::testing_support::set_hook_variable(L"KX_TEST_REMOTE_SCRIPT", L"r.pc;menu.22;dlg.ok");
-  vv::testing_support::set_hook_variable(L"KX_HIDDEN", L"1");  // the confirmation is drawn in the session window
+  vv::testing_support::set_hook_variable(L"KX_HIDDEN", L"1");  // the script runs on in the confirmation's own, unshown window
   auto reply = request_connect(client(), "r9");
   ASSERT_TRUE(reply.ok());
   open_session_window(client(), *reply, "Ana", "r9", 70, 30, signin_generation());

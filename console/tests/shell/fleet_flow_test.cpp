@@ -11,6 +11,7 @@
 #include "kit/widget_window.h"
 #include "shell/connect_flow.h"
 #include "shell/device_decision.h"
+#include "shell/device_list.h"
 #include "shell/frame_end.h"
 #include "shell/dialog_flow.h"
 #include "fleet/join_request.h"
@@ -279,7 +280,15 @@ TEST_F(FleetFlow, NewComputerAwaitingApprovalIsApprovedAndTheListReloadsAtOnce) 
   events_frame();
   EXPECT_FALSE(s_.device_list.loaded);  // reloaded at once, the 3 s gap notwithstanding
   EXPECT_EQ(toasts(), (std::vector<std::string>{"1 Nov računalnik čaka odobritev: Kuhinja (stranka Kmetija)"}));
+  // The question holds the frame while it is open, so it waits until the frame has sent the reload.
+  EXPECT_TRUE(is_idle(s_.dialog.current));
+  for (int i = 0; i < 50 && is_idle(s_.dialog.current); ++i)
+    w_.frame([&](kit::Ui& ui) {
+      realtime_step(s_, ui, metrics_, Clock::now());
+      keep_device_list_loaded(ui, s_.device_list, client_);
+    });
   ASSERT_TRUE(std::holds_alternative<dialog::JobConfirm>(s_.dialog.current));
+  EXPECT_TRUE(s_.device_list.list_reply.busy() || s_.device_list.loaded);
   answers_ = {kit::dialog_confirmed};
   bool reload = false;
   for (int i = 0; i < 300 && !reload; ++i) {

@@ -11,7 +11,7 @@
 #include "kit/widget_window.h"
 #include "shell/connect_flow.h"
 #include "shell/device_decision.h"
-#include "shell/device_list.h"
+#include "fleet/device_list.h"
 #include "shell/frame_end.h"
 #include "shell/dialog_flow.h"
 #include "fleet/join_request.h"

@@ -2,8 +2,7 @@
 // The state of the page on screen: every table-driven page and the device page
 // share this one record. The shell keeps it while page and sidebar label stay
 // the same and builds a fresh one (new_device_page_state) otherwise; dropping
-// it drops the receiving ends of its running requests, whose workers then
-// finish into a channel nobody reads.
+// it drops its running requests, whose workers then finish unheard.
 //
 // Sections: small types; the record, grouped by who reads it (page engine and
 // list loading, page bodies, wall and ticket pane, device page's own tabs,
@@ -24,17 +23,13 @@
 #include <nlohmann/json.hpp>
 
 #include "api/errors.h"
-#include "base/channel.h"
+#include "base/worker.h"
 #include "checks/finding_level.h"
 #include "device/action_records.h"
 #include "kit/table_layout.h"
 
 namespace vv::device {
 
-// The receiving end of one worker's reply; null while no request runs.
-template <class T>
-using ReplySlot = SharedChannel<T>;
-using ApiReplySlot = ReplySlot<api::ApiResult>;
 using MonoTime = std::chrono::steady_clock::time_point;
 
 // One live-metrics sample: processor %, memory %, received KB/s, graphics %.
@@ -73,7 +68,7 @@ struct SettingsSection {
 // The one thumbnail request of the wall.
 struct WallPreview {
   std::string device_id;
-  ApiReplySlot reply;
+  Pending<api::ApiResult> reply;
 };
 
 struct DevicePageState {
@@ -86,7 +81,7 @@ struct DevicePageState {
   // ---- page engine and list loading: one element per tab ----
   std::vector<std::optional<std::vector<nlohmann::json>>> tab_lists;  // none: not loaded; the records as received
   std::vector<std::vector<nlohmann::json>> tab_shown;  // per row what the columns show instead (may be empty)
-  std::vector<ApiReplySlot> tab_fetches;
+  std::vector<Pending<api::ApiResult>> tab_fetches;
   std::vector<std::string> tab_errors;
   std::vector<kit::TableState> tab_tables;  // row height 38
   std::vector<nlohmann::json> tab_selection_keys;  // what the selection was ("id" or the row); null: none
@@ -104,15 +99,15 @@ struct DevicePageState {
   std::string actor_filter;            // audit
   bool only_switch = false;            // "Samo odprti" / "Samo aktivne" / failed only; true on "service"
   std::uint32_t audit_limit = 200;
-  ApiReplySlot health_fetch;
-  ApiReplySlot stats_fetch;
+  Pending<api::ApiResult> health_fetch;
+  Pending<api::ApiResult> stats_fetch;
   std::optional<nlohmann::json> health_reply;
   std::optional<nlohmann::json> stats_reply;
   std::string shown_customer;
   std::vector<nlohmann::json> customer_contacts;
   std::vector<nlohmann::json> customer_devices;
-  ApiReplySlot contacts_fetch;
-  ApiReplySlot customer_devices_fetch;
+  Pending<api::ApiResult> contacts_fetch;
+  Pending<api::ApiResult> customer_devices_fetch;
 
   // ---- one-shot requests the shell takes after the page is drawn ----
   std::optional<kit::Menu> device_menu;
@@ -130,8 +125,8 @@ struct DevicePageState {
   // ---- ticket pane ----
   std::string ticket_id;
   std::optional<nlohmann::json> ticket_detail;
-  ApiReplySlot ticket_fetch;
-  ApiReplySlot ticket_change;
+  Pending<api::ApiResult> ticket_fetch;
+  Pending<api::ApiResult> ticket_change;
   std::string reply_text;
   std::string kept_reply;               // a reply under way; back in the field when it fails
   bool ticket_list_reload_due = false;  // a change ended: the list is fetched again
@@ -145,35 +140,35 @@ struct DevicePageState {
   // command tab
   std::string script_text;
   std::string script_output;
-  ApiReplySlot script_reply;
+  Pending<api::ApiResult> script_reply;
   // live metrics
   std::vector<MetricSample> metric_samples;  // oldest first, at most 120
   nlohmann::json latest_metrics;             // null before the first event
   std::optional<MonoTime> metrics_requested_at;
   // diagnostics
-  ApiReplySlot diagnostics_reply;
+  Pending<api::ApiResult> diagnostics_reply;
   std::optional<nlohmann::json> diagnostics_result;  // {"error": text} after a failure
   // overview
   float overview_scroll = 0;
   float overview_height = 0;
   bool overview_loaded = false;
-  ApiReplySlot wake_reply;
+  Pending<api::ApiResult> wake_reply;
   std::optional<nlohmann::json> wake_record;
-  ApiReplySlot agent_update_reply;
+  Pending<api::ApiResult> agent_update_reply;
   std::optional<nlohmann::json> agent_update_record;
-  ApiReplySlot preview_reply;
+  Pending<api::ApiResult> preview_reply;
   std::optional<PagePicture> preview_picture;
   std::string preview_caption;
   bool preview_enlarged = false;
   // files
   kit::TableState file_table;
-  ReplySlot<Result<std::vector<FilePlace>>> places_reply;
+  Pending<Result<std::vector<FilePlace>>> places_reply;
   std::vector<FilePlace> places;
-  ApiReplySlot listing_reply;
+  Pending<api::ApiResult> listing_reply;
   std::string current_path;
   std::optional<std::string> parent_path;
   std::vector<nlohmann::json> file_entries;
-  ReplySlot<Result<std::string>> download_reply;  // the saved file's path
+  Pending<Result<std::string>> download_reply;  // the saved file's path
   std::string files_status;
 
   // ---- safe change ----
@@ -184,9 +179,9 @@ struct DevicePageState {
   std::string safe_output;
   std::optional<std::string> guard_label;  // a guard is open while set
   std::optional<MonoTime> rollback_deadline;
-  ApiReplySlot safe_reply;
-  ApiReplySlot probe_reply;
-  ApiReplySlot path_reply;
+  Pending<api::ApiResult> safe_reply;
+  Pending<api::ApiResult> probe_reply;
+  Pending<api::ApiResult> path_reply;
   std::optional<MonoTime> last_probe_at;
   Reachability device_answers = Reachability::Pending;
   std::optional<std::pair<checks::FindingLevel, std::string>> path_result;

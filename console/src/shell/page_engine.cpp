@@ -302,7 +302,7 @@ float draw_wall_body(Frame& f, float top) {
 
 // The tickets page: six statistics cards, the open tickets and the selected one's pane to their right.
 float draw_tickets_body(Frame& f, float top) {
-  if (std::optional<api::ApiResult> stats = pages::poll_channel(f.s.stats_fetch))
+  if (std::optional<api::ApiResult> stats = f.s.stats_fetch.take())
     if (*stats) f.s.stats_reply = std::move(*stats).value();
   static const json no_stats = json::object();
   const json& stats = f.s.stats_reply ? *f.s.stats_reply : no_stats;
@@ -362,7 +362,7 @@ bool stacked_tabs(const pages::PageDescriptor& page) {
 // The server's health above the monitoring page's lists: its version, the
 // detail line and one row per component. Returns the card's bottom.
 float draw_health_card(Frame& f, float top, const gfx::Rect& visible) {
-  if (std::optional<api::ApiResult> reply = pages::poll_channel(f.s.health_fetch))
+  if (std::optional<api::ApiResult> reply = f.s.health_fetch.take())
     if (*reply) f.s.health_reply = std::move(*reply).value();
   static const json none;
   const json& health = f.s.health_reply ? *f.s.health_reply : none;

@@ -11,7 +11,7 @@
 #include "kit/widget_window.h"
 #include "shell/device_list.h"
 #include "shell/fleet_pages.h"
-#include "pages/reply_slot.h"
+#include "base/worker.h"
 #include "shell/tickets_pane.h"
 #include "shell/wall.h"
 #include "support/update_offers.h"
@@ -121,8 +121,8 @@ TEST_F(FleetViews, ThumbnailFailuresSayWhyAndKeepTheOldPicture) {
   threads::fail_starts_for_tests(false);
   EXPECT_FALSE(wall.wall_preview);
   ASSERT_FALSE(w_.ui().toasts.empty());
-  EXPECT_EQ(w_.ui().toasts.back().text, pages::worker_start_failed_text);
-  EXPECT_EQ(wall.status_text, pages::worker_start_failed_text);
+  EXPECT_EQ(w_.ui().toasts.back().text, request_start_failed_text);
+  EXPECT_EQ(wall.status_text, request_start_failed_text);
 
   // Without "devices.connect" the button is drawn disabled and starts nothing.
   const nlohmann::json viewer = {{"permissions", {"devices.view"}}};

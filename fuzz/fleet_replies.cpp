@@ -7,7 +7,7 @@
 #include "net/url.h"
 #include "pages/action_rules.h"
 #include "shell/recordings.h"
-#include "shell/tessol_rules.h"
+#include "admin/tessol_rules.h"
 
 using namespace vv;
 
@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::require(safe != "." && safe != "..", "never a folder reference");
   fuzz::require(pages::sheet_file_name(name).ends_with(".html"), "a sheet ends in .html");
 
-  if (const auto link = shell::checked_tessol_link(url, "https://kamere.example.si/")) {
+  if (const auto link = admin::checked_tessol_link(url, "https://kamere.example.si/")) {
     const auto parsed = net::parse_url(*link);
     fuzz::require(parsed.ok() && parsed.value().scheme == "https" && parsed.value().path == "/vuvi-prijava" &&
                       parsed.value().username.empty() && !parsed.value().has_password &&
@@ -36,10 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const nlohmann::json reply = nlohmann::json::parse(body, nullptr, false);
   if (!reply.is_discarded()) {
     for (const auto& [id, label] : shell::recording_options(reply)) fuzz::require(!label.empty(), "a label is shown");
-    const auto customers = shell::tessol_customer_list(reply);
-    shell::TessolCustomerFilter f{name};
+    const auto customers = admin::tessol_customer_list(reply);
+    admin::TessolCustomerFilter f{name};
     std::size_t n = 0;
-    while (shell::next_tessol_customer_row(f, customers)) ++n;
+    while (admin::next_tessol_customer_row(f, customers)) ++n;
     fuzz::require(n <= customers.size(), "one row per customer at most");
   }
   return 0;

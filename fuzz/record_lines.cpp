@@ -9,7 +9,7 @@
 #include "base/utf.h"
 #include "fuzz_input.h"
 #include "present/device_state.h"
-#include "shell/ticket_rules.h"
+#include "admin/ticket_rules.h"
 
 using namespace vv;
 
@@ -30,9 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::require(!letters.empty(), "initials are never empty");
   require_text(letters, valid, "initials stay text");
   require_text(present::device_state_caption(text, text), valid, "a state caption stays text");
-  require_text(shell::ticket_status_caption(text), valid, "a status caption stays text");
-  require_text(shell::ticket_priority_caption(text), valid, "a priority caption stays text");
-  const nlohmann::json comment = shell::ticket_comment_body(to_valid_utf8(text), size % 2 == 1);
+  require_text(admin::ticket_status_caption(text), valid, "a status caption stays text");
+  require_text(admin::ticket_priority_caption(text), valid, "a priority caption stays text");
+  const nlohmann::json comment = admin::ticket_comment_body(to_valid_utf8(text), size % 2 == 1);
   fuzz::require(comment.is_object() && comment.size() == 2 && comment["text"].is_string() &&
                     comment["internal"].is_boolean(),
                 "a comment body has its two members");
@@ -44,16 +44,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const nlohmann::json* r : {&record, record.is_object() && record.contains("summary") ? &record["summary"] : &record}) {
     require_text(present::presence_line(*r), valid, "a presence line stays text");
     require_text(present::network_line(*r), valid, "a network line stays text");
-    require_text(shell::ticket_meta_line(*r), valid, "a ticket's meta line stays text");
-    require_text(shell::ticket_people_line(*r), valid, "a ticket's people line stays text");
-    require_text(shell::ticket_comment_header(*r), valid, "a comment header stays text");
-    (void)shell::ticket_action_items(*r);
-    if (const auto row = shell::ticket_device_row(*r))
+    require_text(admin::ticket_meta_line(*r), valid, "a ticket's meta line stays text");
+    require_text(admin::ticket_people_line(*r), valid, "a ticket's people line stays text");
+    require_text(admin::ticket_comment_header(*r), valid, "a comment header stays text");
+    (void)admin::ticket_action_items(*r);
+    if (const auto row = admin::ticket_device_row(*r))
       fuzz::require(row->is_object() && (*row)["deviceId"].is_string(), "a ticket's computer has its id");
   }
   for (std::size_t i = 0; i < 8; ++i) {
-    if (const auto body = shell::ticket_action_body(i)) fuzz::require(i < 5 && body->is_object(), "five action bodies");
-    if (const auto body = shell::ticket_priority_body(i)) fuzz::require(i < 4 && body->is_object(), "four priorities");
+    if (const auto body = admin::ticket_action_body(i)) fuzz::require(i < 5 && body->is_object(), "five action bodies");
+    if (const auto body = admin::ticket_priority_body(i)) fuzz::require(i < 4 && body->is_object(), "four priorities");
   }
   return 0;
 }

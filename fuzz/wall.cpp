@@ -8,7 +8,7 @@
 #include "fuzz_input.h"
 #include "net/ws_frames.h"
 #include "present/value_text.h"
-#include "shell/wall_rules.h"
+#include "fleet/wall_rules.h"
 
 using namespace vv;
 
@@ -31,15 +31,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const nlohmann::json reply = nlohmann::json::parse(body, nullptr, false);
   if (reply.is_discarded()) return 0;
 
-  if (const auto bytes = shell::thumbnail_bytes(reply)) {
+  if (const auto bytes = fleet::thumbnail_bytes(reply)) {
     const std::string& text = reply["jpegBase64"].get_ref<const std::string&>();
-    fuzz::require(!text.empty() && text.size() <= shell::max_thumbnail_base64, "only a bounded text is decoded");
+    fuzz::require(!text.empty() && text.size() <= fleet::max_thumbnail_base64, "only a bounded text is decoded");
     fuzz::require(bytes->size() <= text.size() / 4 * 3 + 2, "the picture is smaller than its text");
   }
 
   std::vector<nlohmann::json> rows = present::reply_rows(reply);
   if (rows.size() > 4096) rows.resize(4096);
-  const std::vector<nlohmann::json> kept = shell::distinct_wall_rows(rows);
+  const std::vector<nlohmann::json> kept = fleet::distinct_wall_rows(rows);
   fuzz::require(kept.size() <= rows.size(), "the merge never adds rows");
   // The kept rows are rows of the list, in list order.
   std::size_t at = 0;
@@ -48,18 +48,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::require(at < rows.size(), "a kept row comes from the list, in order");
     ++at;
   }
-  const shell::WallCounts counts = shell::count_wall_rows(kept);
+  const fleet::WallCounts counts = fleet::count_wall_rows(kept);
   fuzz::require(counts.all == kept.size() && counts.online <= counts.all && counts.attention <= counts.all,
                 "the counts stay within the rows");
   const std::string lower_query = to_valid_utf8(query);
   std::vector<nlohmann::json> shown;
   for (const nlohmann::json& row : kept) {
-    if (shell::wall_row_passes(row, segment, lower_query)) shown.push_back(row);
-    const shell::WallPill pill = shell::wall_pill(row);
+    if (fleet::wall_row_passes(row, segment, lower_query)) shown.push_back(row);
+    const fleet::WallPill pill = fleet::wall_pill(row);
     fuzz::require(pill.colour >= 0 && pill.colour <= 3, "a pill has one of four colours");
-    const std::string line = shell::wall_user_line(row);
+    const std::string line = fleet::wall_user_line(row);
     fuzz::require(is_valid_utf8(line) || !is_valid_utf8(body), "a user line of valid text stays valid");
   }
-  std::stable_sort(shown.begin(), shown.end(), shell::compare_wall_rows);
+  std::stable_sort(shown.begin(), shown.end(), fleet::compare_wall_rows);
   return 0;
 }

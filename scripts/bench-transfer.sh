@@ -7,6 +7,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${VV_BUILD:-$root/build}"
+export VV_ROOT="$root"
 . "$root/scripts/wine-env.sh"
 work="$(mktemp -d)"
 server_dir="$work/server"
@@ -33,16 +34,31 @@ id="$(curl -s -X POST -H "Authorization: Bearer $token" -H 'Content-Type: applic
 read -r up up_code < <(curl -s -o /dev/null -w '%{time_total} %{http_code}\n' -X PUT -H "Authorization: Bearer $token" \
   -H "Content-Range: bytes 0-$((size - 1))/$size" -H 'Content-Type: application/octet-stream' \
   -T "$work/velika.bin" "$base/api/transfers/$id/content")
+# The download the way the console makes it: create the record, ask for its status until the
+# agent has the file, then fetch the content (without the console's 400 ms wait before asking).
+# Timed by the clock alone: a Python start costs seconds on a loaded machine.
+t_down="$(date +%s.%N)"
+down_id="$(curl -s -X POST -H "Authorization: Bearer $token" -H 'Content-Type: application/json' \
+  -d '{"deviceId":"bench","direction":"FromDevice","remotePath":"C:\\bench\\curl.bin","fileName":"curl.bin","overwrite":false}' \
+  "$base/api/transfers" | grep -o '"id": *"[^"]*"' | cut -d'"' -f4)"
+for ((tries = 0; ; tries++)); do
+  curl -s -H "Authorization: Bearer $token" "$base/api/transfers/$down_id" | grep -q '"status": *"Completed"' && break
+  if ((tries == 1200)); then echo "curl: the download record never completed"; exit 1; fi
+  sleep 0.05
+done
 read -r down down_code < <(curl -s -o "$work/curl.bin" -w '%{time_total} %{http_code}\n' -H "Authorization: Bearer $token" \
-  "$base/api/transfers/$id/content")
+  "$base/api/transfers/$down_id/content")
+t_end="$(date +%s.%N)"
 if [ "$up_code" != 200 ] || [ "$down_code" != 200 ] || ! cmp -s "$work/velika.bin" "$work/curl.bin"; then
   echo "curl: the transfer failed (upload $up_code, download $down_code)"
   exit 1
 fi
-# curl's download writes without a checksum pass; the console checks the file once more after
-# writing it, so curl plus sha256sum of what it wrote is given beside it.
+# curl's download checks nothing; the console hashes what it writes, so curl plus sha256sum of
+# what it wrote is given beside it.
 t0="$(date +%s.%N)"
 sha256sum "$work/curl.bin" >/dev/null
-check="$(python3 -c 'import sys,time; print(time.time() - float(sys.argv[1]))' "$t0")"
-python3 -c 'import sys; m,u,d,c=map(float,sys.argv[1:5]); print(f"curl: upload {m/u:.0f} MiB/s ({u:.1f} s), download {m/d:.0f} MiB/s ({d:.1f} s), download and sha256sum {m/(d+c):.0f} MiB/s ({d+c:.1f} s)")' \
-  "$mib" "$up" "$down" "$check"
+t1="$(date +%s.%N)"
+whole="$(awk -v a="$t_down" -v b="$t_end" 'BEGIN { print b - a }')"
+check="$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')"
+python3 -c 'import sys; m,u,w,d,c=map(float,sys.argv[1:6]); print(f"curl: upload {m/u:.0f} MiB/s ({u:.1f} s), download {m/w:.0f} MiB/s ({w:.1f} s with its create and status requests), download and sha256sum {m/(w+c):.0f} MiB/s ({w+c:.1f} s)"); print(f"curl: download of the content alone {m/d:.0f} MiB/s ({d:.1f} s)")' \
+  "$mib" "$up" "$whole" "$down" "$check"

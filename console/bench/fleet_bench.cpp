@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "shell/fleet_pages.h"
+#include "fleet/fleet_pages.h"
 
 namespace {
 
-using vv::shell::DeviceListState;
+using vv::fleet::DeviceListState;
 
 using vv::bench::thread_cpu_ms;
 using vv::bench::wall_ms;
@@ -44,9 +44,9 @@ struct Page {
     vv::kit::begin_frame(ui);
     vv::gfx::begin_draw(ui.renderer);
     if (before) before();
-    std::optional<vv::shell::ConnectRequest> connect;
-    std::optional<vv::shell::OpenDeviceRequest> open;
-    vv::shell::draw_device_list(ui, list, client, {250, 48, 1130, 812}, connect, open);
+    std::optional<vv::fleet::ConnectRequest> connect;
+    std::optional<vv::fleet::OpenDeviceRequest> open;
+    vv::fleet::draw_device_list(ui, list, client, {250, 48, 1130, 812}, connect, open);
     vv::kit::end_frame(ui);
     (void)vv::gfx::end_draw(ui.renderer);
     const double t1 = thread_cpu_ms();
@@ -109,10 +109,10 @@ int main() {
       const double t0 = wall_ms();
       for (int i = 0; i < rounds; ++i) {
         change(i);
-        const auto& texts = vv::shell::search_index(p.list.search_index, p.list.rows, p.list.rows_version);
-        vv::shell::DeviceFilter f{vv::shell::search_query(p.list.search_text), p.list.quick_filter, std::nullopt, false};
-        (void)vv::shell::visible_devices(p.list.visible, p.list.rows, texts, f, p.list.rows_version);
-        (void)vv::shell::fleet_counts(p.list.counts, p.list.rows, p.list.rows_version);
+        const auto& texts = vv::fleet::search_index(p.list.search_index, p.list.rows, p.list.rows_version);
+        vv::fleet::DeviceFilter f{vv::fleet::search_query(p.list.search_text), p.list.quick_filter, std::nullopt, false};
+        (void)vv::fleet::visible_devices(p.list.visible, p.list.rows, texts, f, p.list.rows_version);
+        (void)vv::fleet::fleet_counts(p.list.counts, p.list.rows, p.list.rows_version);
       }
       return (wall_ms() - t0) / rounds;
     };

@@ -10,6 +10,7 @@
 
 #include "bench_support.h"
 #include "shell/page_engine.h"
+#include "shell/page_hooks.h"
 #include "pages/row_display_values.h"
 
 namespace {
@@ -19,9 +20,9 @@ using json = nlohmann::json;
 using vv::bench::thread_cpu_ms;
 using vv::bench::wall_ms;
 
-vv::device::DevicePageState sessions_state(std::size_t rows) {
+vv::shell::ShownPage sessions_state(std::size_t rows) {
   const vv::pages::PageDescriptor* page = vv::pages::find_page("sessions");
-  vv::device::DevicePageState s = vv::device::new_device_page_state(*page);
+  vv::shell::ShownPage s = vv::shell::new_shown_page(*page);
   s.initialised = true;  // loaded: no fetch
   std::vector<json> list;
   list.reserve(rows);
@@ -48,11 +49,11 @@ struct Figures {
 };
 
 // `draw` false: the same frame without the page, for the cost of the frame itself.
-Figures median_frame(vv::kit::Ui& ui, vv::device::DevicePageState& s, const vv::api::Client& client, int batches,
+Figures median_frame(vv::kit::Ui& ui, vv::shell::ShownPage& s, const vv::api::Client& client, int batches,
                      bool draw = true) {
   constexpr int batch = 10;
   std::optional<vv::shell::RequestedAction> requested;
-  std::optional<vv::shell::ConnectRequest> connect;
+  std::optional<vv::fleet::ConnectRequest> connect;
   std::vector<double> cpu, wall;
   for (int b = 0; b < batches; ++b) {
     double c = 0, w = 0;
@@ -90,7 +91,7 @@ int main() {
     std::lock_guard lock(client->token_lock);
     client->user = json{{"permissions", {"sessions.view", "sessions.control", "data.export"}}};
   }
-  vv::device::DevicePageState small = sessions_state(100), large = sessions_state(10000);
+  vv::shell::ShownPage small = sessions_state(100), large = sessions_state(10000);
   median_frame(ui, small, client, 5);  // warm the text formats and WARP
   median_frame(ui, large, client, 5);
   const Figures empty = median_frame(ui, small, client, 30, false);

@@ -258,6 +258,10 @@ class Console:
             time.sleep(0.2)
         return None
 
+    def event_lines(self):
+        """Every event line of this run's test copy, also those the log held back by its rate limit."""
+        return self.events.read_text("utf-8").splitlines() if self.events.exists() else []
+
     def wait_main_frame(self, seconds=60):
         """True once this start's main window has drawn its first frame (its first page line).
 

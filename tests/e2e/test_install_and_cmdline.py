@@ -47,16 +47,13 @@ class CommandLineTest(unittest.TestCase):
         self.assertRegex(page, r'const INFO="reriziv 1\.4\.72 · \d+ vrstic · ')
         self.assertIn('"zagon","main","─', page)  # rows of the normal start follow the older file
 
-    def events(self, c):
-        return c.events.read_text("utf-8").splitlines() if c.events.exists() else []
-
     def test_fps_source_reports_monitor_and_rate(self):
         c = harness.Console()
         self.assertEqual(c.run(["--fps-source", "0"]), 0)
-        self.assertRegex("\n".join(self.events(c)), r"^source monitor \d+ Hz$")
+        self.assertRegex("\n".join(c.event_lines()), r"^source monitor \d+ Hz$")
         c2 = harness.Console()
         self.assertEqual(c2.run(["--fps-source", "+2"]), 0)
-        lines = self.events(c2)
+        lines = c2.event_lines()
         self.assertRegex(lines[0], r"^source monitor \d+ Hz$")
         self.assertTrue(lines[1:] and all(re.match(r"^source \d+\.\d fps$", l) for l in lines[1:]), lines)
         self.assertFalse(any(e[1] == "namestitev" for e in c2.log_entries()))
@@ -64,11 +61,11 @@ class CommandLineTest(unittest.TestCase):
     def test_bench_decode_file_checks(self):
         c = harness.Console()
         self.assertEqual(c.run(["--bench-decode"]), 0)
-        self.assertEqual(self.events(c), [])
+        self.assertEqual(c.event_lines(), [])
         bad = c.dir / "bad.h264"
         bad.write_bytes(b"\x01\x00\x00\x00A\x01")  # the second length field is cut off
         self.assertEqual(c.run(["--bench-decode", harness.windows_path(bad)]), 0)
-        self.assertEqual(self.events(c), ["Neveljavna datoteka H.264."])
+        self.assertEqual(c.event_lines(), ["Neveljavna datoteka H.264."])
 
     def test_bench_decode_measures_both_phases(self):
         # Picture n of the clip is luma 16 + (8n mod 200) left of x = 160 and
@@ -78,7 +75,7 @@ class CommandLineTest(unittest.TestCase):
         clip = os.path.join(os.environ["VV_BINARY_DIR"], "clips", "pattern-320-240.bin")
         c = harness.Console()
         self.assertEqual(c.run(["--bench-decode", harness.windows_path(clip)], timeout=180), 0)
-        lines = self.events(c)
+        lines = c.event_lines()
         self.assertEqual(len(lines), 2, lines)
         m = re.match(r"^decode only: (\d+)/30 pictures, \d+\.\d fps, 320x240, checksum ([0-9a-f]{16}), "
                      r"held (\d+) pictures \(\d+\.\d ms at 60 fps\)$", lines[0])

@@ -23,13 +23,10 @@ class PeripheryFlowsTest(harness.ServerTestCase):
         self.server.post("/__test/script", {"method": "POST", "path": "/api/auth/login", "status": 200,
                                             "body": {"tokens": tokens, "user": USER}})
 
-    def events(self, c):
-        return c.events.read_text("utf-8").split("\n") if c.events.exists() else []
-
     def run_script(self, c, script, last):
         c.start(env=dict(harness.TEST_USER, KX_TEST_SERVER=self.server.url, KX_TEST_SCRIPT=";".join(script)))
         self.assertTrue(c.wait_window(harness.MAIN_TITLE), c.log_text())
-        self.assertTrue(harness.wait_until(lambda: "step " + last in self.events(c), 120), self.events(c))
+        self.assertTrue(harness.wait_until(lambda: "step " + last in c.event_lines(), 120), c.event_lines())
 
     def test_enrolment_ends_in_the_recovery_codes(self):
         c = harness.Console()
@@ -47,7 +44,7 @@ class PeripheryFlowsTest(harness.ServerTestCase):
         setup = self.server.requests_to("/api/auth/mfa/setup")
         self.assertEqual([r["method"] for r in setup], ["POST"])
         enabled = self.server.requests_to("/api/auth/mfa/enable")
-        self.assertEqual(len(enabled), 1, self.events(c))
+        self.assertEqual(len(enabled), 1, c.event_lines())
         self.assertEqual(json.loads(enabled[0]["body"]), {"code": "123456"})
         dialog = codes.read_text("utf-8").split("\n")
         self.assertIn("Dvostopenjska prijava je vklopljena", dialog)
@@ -60,7 +57,7 @@ class PeripheryFlowsTest(harness.ServerTestCase):
         self.assertIn("Dvostopenjska prijava vklopljena", later)
         self.assertIn("Izklopi dvostopenjsko preverjanje", later)
         self.assertNotIn("Vklopi dvostopenjsko preverjanje", later)
-        self.assertTrue(harness.wait_until(lambda: "PASS expect Dvostopenjska prijava vklopljena" in self.events(c), 10))
+        self.assertTrue(harness.wait_until(lambda: "PASS expect Dvostopenjska prijava vklopljena" in c.event_lines(), 10))
         self.assertTrue(c.close_window(harness.MAIN_TITLE))
         self.assertEqual(c.wait(), 0)
 
@@ -75,11 +72,11 @@ class PeripheryFlowsTest(harness.ServerTestCase):
         periphery = self.server.get("/__test/periphery")
         self.assertEqual(periphery["ticket_changes"], [{"id": "tk-1", "body": {"assignToMe": True}},
                                                        {"id": "tk-1", "body": {"priority": "urgent"}}],
-                         self.events(c))
+                         c.event_lines())
         self.assertEqual(periphery["comments"], [{"id": "tk-1", "body": {"internal": False,
                                                                          "text": "Pozdravljeni, pridem ob 10h."}}])
         # Loaded again after the answer: the conversation ends with it.
-        self.assertTrue(harness.wait_until(lambda: "PASS expect pridem ob 10h" in self.events(c), 10), self.events(c))
+        self.assertTrue(harness.wait_until(lambda: "PASS expect pridem ob 10h" in c.event_lines(), 10), c.event_lines())
         shown = pane.read_text("utf-8").split("\n")
         self.assertIn("Z-101 · Tiskalnik ne tiska", shown)
         self.assertTrue(any(t.startswith("Nujno · Novo · rok ") for t in shown), shown)
@@ -97,8 +94,8 @@ class PeripheryFlowsTest(harness.ServerTestCase):
         script = ["w", "w", "w", "click:recordings", "w", "w", "w", "dump:" + w(listed), "w", "w", "click:dlg.ok",
                   "w", "w", "w", "w", "dump:" + w(message), "w", "w", "expect:Za to sejo ni posnetka."]
         self.run_script(c, script, "expect:Za to sejo ni posnetka.")
-        self.assertTrue(harness.wait_until(lambda: "PASS expect Za to sejo ni posnetka." in self.events(c), 10),
-                        self.events(c))
+        self.assertTrue(harness.wait_until(lambda: "PASS expect Za to sejo ni posnetka." in c.event_lines(), 10),
+                        c.event_lines())
         shown = listed.read_text("utf-8").split("\n")
         for text in ("Posnetki sej", "Predvajanje je na voljo za seje, ki so bile posnete na strežniku.",
                      "Končana seja (čas UTC)", "Pisarna 1 · 2026-03-05 09:07", "Predvajaj", "Prekliči"):

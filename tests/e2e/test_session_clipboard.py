@@ -1,8 +1,13 @@
 """The session's clipboard end to end: the customer's text reaches the local
 clipboard and is not sent back, local text reaches the agent once, a
 customer picture beyond the size limits is refused and a small one is
-written locally without an echo."""
+written locally without an echo. Local files on the clipboard are pasted
+with a real Ctrl+V: uploaded to the customer's downloads, announced (0x95)
+and pasted there with Ctrl+V at the agent."""
+import hashlib
 import os
+import struct
+import subprocess
 import sys
 import time
 import unittest
@@ -56,6 +61,67 @@ class SessionClipboardTest(harness.ServerTestCase):
         time.sleep(2)
         self.assertEqual(session_rig.sent(self.server, 0x8D), [])
         session_rig.close_session(self, c, title)
+
+    def test_local_files_pasted_with_ctrl_v(self):
+        places = [{"name": "Namizje", "path": "C:\\Users\\Ana\\Desktop"},
+                  {"name": "Prenosi", "path": "C:\\Users\\Ana\\Downloads"}]
+        self.server.post("/__test/transfers", {"places": places})
+        c = harness.Console()
+        device, title = session_rig.open_session(self, c, {"KX_TEST_SECONDS": "120"})
+        own = c.own(title)
+        local = c.dir / "zapisnik.bin"
+        content = os.urandom(300000)
+        local.write_bytes(content)
+
+        # Another program puts the file on the clipboard while the session window is in front.
+        self.assertEqual(c.winctl("front", own), 0)
+        self.assertEqual(c.winctl("clipfiles", harness.windows_path(local)), 0)
+        # The test copy of the event lines: the log itself writes one clipboard line per 10 s, and the
+        # line after the connection often falls into the same window.
+        armed = "clipboard sync: up true, kind files 1"
+        self.assertTrue(harness.wait_until(lambda: armed in c.event_lines(), 30), c.log_text())
+
+        # Real X keys go to the focused window: a click on the picture focuses it first.
+        area = c.dir / "client.txt"
+        self.assertEqual(c.winctl("client", own, harness.windows_path(area)), 0)
+        x, y, w, h = (int(v) for v in area.read_text().split())
+        xdotool("mousemove", x + w // 2, y + h // 2)
+        time.sleep(0.5)
+        xdotool("click", 1)
+        time.sleep(1)
+        before = len(self.server.get("/__test/relay/state")["received"])
+        xdotool("key", "ctrl+v")
+
+        remote = "C:\\Users\\Ana\\Downloads\\zapisnik.bin"
+        self.assertTrue(harness.wait_until(lambda: session_rig.sent(self.server, 0x95), 60), c.log_text())
+        self.assertEqual(session_rig.sent(self.server, 0x95), [remote.encode()])
+        stored = self.server.get("/__test/transfers")
+        self.assertEqual(stored["files"].get(remote), hashlib.sha256(content).hexdigest(), stored)
+
+        # The technician's own V never reaches the customer; the paste follows the announcement.
+        def after():
+            return [bytes.fromhex(r["hex"]) for r in self.server.get("/__test/relay/state")["received"][before:]
+                    if r["hex"]]
+        ctrl, v = 0x1D, 0x2F
+        self.assertTrue(harness.wait_until(lambda: (ctrl, 1) in keys_after_announcement(after()), 30), after())
+        messages = after()
+        self.assertNotIn((v, 0), keys(messages[:[m[0] for m in messages].index(0x95)]))
+        self.assertEqual(keys_after_announcement(messages), [(ctrl, 0), (v, 0), (v, 1), (ctrl, 1)])
+        session_rig.close_session(self, c, title)
+
+
+def keys(messages):
+    """(scan code, flags) of the key messages."""
+    return [struct.unpack("<HB", m[1:4]) for m in messages if m[0] == 0x84 and len(m) == 4]
+
+
+def keys_after_announcement(messages):
+    kinds = [m[0] for m in messages]
+    return keys(messages[kinds.index(0x95) + 1:]) if 0x95 in kinds else []
+
+
+def xdotool(*args):
+    subprocess.run(["xdotool", *[str(a) for a in args]], check=True, stdin=subprocess.DEVNULL, timeout=30)
 
 
 if __name__ == "__main__":

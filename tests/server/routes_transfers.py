@@ -13,6 +13,7 @@ from aiohttp import web
 from auth_guard import auth_state, guard
 
 RANGE = re.compile(r"^bytes (\d+)-(\d+)/(\d+)$")
+SEND_PIECE = 1 << 20
 
 
 def public(record):
@@ -66,21 +67,40 @@ def setup(app, state):
     @with_record
     async def put_content(request, record):
         m = RANGE.match(request.headers.get("Content-Range", ""))
-        body = await request.read()
         if data.get("fail_after") is not None:
             # A connection that breaks off after so many pieces.
             if data["fail_after"] == 0:
+                await request.read()
                 data["fail_after"] = None
                 return web.json_response({"title": "Povezava je prekinjena."}, status=503)
             data["fail_after"] -= 1
-        if not m or int(m.group(1)) != len(record["content"]) or int(m.group(2)) - int(m.group(1)) + 1 != len(body):
+        if not isinstance(record["content"], bytearray):
+            record["content"] = bytearray(record["content"])
+        content = record["content"]
+        start = len(content)
+        if not m or int(m.group(1)) != start:
+            await request.read()
             return web.json_response({"title": "Napačen obseg."}, status=416)
-        record["content"] += body
+        # Appended as it arrives: a body read whole first is copied twice more, which would time
+        # the server instead of the client. A piece that breaks off or has the wrong length leaves nothing.
+        try:
+            if request.get("body_unread"):
+                async for chunk in request.content.iter_any():
+                    content += chunk
+            else:
+                content += await request.read()
+        except BaseException:
+            del content[start:]
+            raise
+        if int(m.group(2)) - start + 1 != len(content) - start:
+            del content[start:]
+            return web.json_response({"title": "Napačen obseg."}, status=416)
         record["bytesTransferred"] = len(record["content"])
         if len(record["content"]) == int(m.group(3)):
             if hashlib.sha256(record["content"]).hexdigest() == record["sha256"]:
                 record["status"] = "Completed" if not record["printOnDevice"] else "Queued"
-                data["files"][record["remotePath"]] = bytes(record["content"])
+                # One immutable copy, served from where it lies (a 1 GiB copy costs seconds here).
+                record["content"] = data["files"][record["remotePath"]] = bytes(record["content"])
             else:
                 record["status"] = "Failed"
                 record["error"] = "Kontrolna vsota se ne ujema."
@@ -94,7 +114,7 @@ def setup(app, state):
                 record["status"] = "Failed"
                 record["error"] = "Datoteka pri stranki ne obstaja."
             else:
-                record["content"] = bytearray(wanted)
+                record["content"] = wanted
                 record["status"] = "Completed"
                 record["sha256"] = data.get("wrong_sha", {}).get(record["remotePath"]) or \
                     hashlib.sha256(wanted).hexdigest()
@@ -106,7 +126,16 @@ def setup(app, state):
     async def get_content(request, record):
         if record["status"] != "Completed":
             return web.json_response({"title": "Ni vsebine."}, status=404)
-        return web.Response(body=bytes(record["content"]), content_type="application/octet-stream")
+        # Streamed in views of the stored bytes: one body handed over whole is copied twice
+        # more by the transport, which would time the server instead of the client.
+        content = memoryview(record["content"])
+        response = web.StreamResponse(headers={"Content-Type": "application/octet-stream"})
+        response.content_length = len(content)
+        await response.prepare(request)
+        for at in range(0, len(content), SEND_PIECE):
+            await response.write(content[at:at + SEND_PIECE])
+        await response.write_eof()
+        return response
 
     def ticket_ok(request):
         return request.headers.get("X-Velostran-Viewer-Ticket", "") != ""

@@ -40,17 +40,22 @@ class State:
 async def record_and_script(request, handler):
     state = request.app["state"]
     if not request.path.startswith("/__test/"):
-        body = await request.read()
+        queue = state.scripted.get((request.method, request.path))
+        # A large body is only counted, so the handler can take it as it arrives.
+        size = request.content_length
+        large = size is not None and size > 1 << 20 and not queue
+        body = b"" if large else await request.read()
+        request["body_unread"] = large
         state.requests.append({
             "method": request.method,
             "path": request.path,
             "raw_path": request.raw_path,
             "query": request.query_string,
             "headers": {k: v for k, v in request.headers.items()},
-            "body": body.decode("utf-8", "replace") if len(body) <= 1 << 20 else "<%d bytes>" % len(body),
+            "body": "<%d bytes>" % size if large else
+                    body.decode("utf-8", "replace") if len(body) <= 1 << 20 else "<%d bytes>" % len(body),
             "time": time.time(),
         })
-        queue = state.scripted.get((request.method, request.path))
         if queue:
             reply = queue.pop(0)
             if reply.get("delay"):

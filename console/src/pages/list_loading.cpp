@@ -21,13 +21,13 @@ bool start_slot(Pending<api::ApiResult>& slot, HWND window, F work, std::string&
 }
 
 // The identity of each tab's selection, kept while its list is replaced.
-void remember_selection(device::DevicePageState& s, std::size_t tab) {
+void remember_selection(PageState& s, std::size_t tab) {
   if (const nlohmann::json* row = selected_row(s, tab)) s.tab_selection_keys[tab] = selection_key(*row);
 }
 
 }  // namespace
 
-ListFilters list_filters(const device::DevicePageState& s) {
+ListFilters list_filters(const PageState& s) {
   ListFilters f;
   f.page_id = s.page ? s.page->id : std::string_view();
   f.device_id = s.device_id ? std::string_view(*s.device_id) : std::string_view();
@@ -48,7 +48,7 @@ api::ApiResult run_page_command_thread(std::string url, std::string device_id, a
 api::ApiResult fetch_system_health_thread(api::Client client) { return api::request(client, "GET", "/api/system/health"); }
 api::ApiResult fetch_ticket_stats_thread(api::Client client) { return api::request(client, "GET", "/api/tickets/stats"); }
 
-void fetch_tab_list(HWND window, device::DevicePageState& s, const api::Client& client, std::size_t tab) {
+void fetch_tab_list(HWND window, PageState& s, const api::Client& client, std::size_t tab) {
   if (!s.page || tab >= s.page->tabs.size() || tab >= s.tab_lists.size()) return;
   remember_selection(s, tab);
   const ListFilters filters = list_filters(s);
@@ -59,12 +59,6 @@ void fetch_tab_list(HWND window, device::DevicePageState& s, const api::Client& 
     s.tab_shown[tab].clear();
     s.tab_errors[tab].clear();
     return;
-  }
-  if (s.page->id == "tickets" && tab == 0) {
-    std::string ignored;
-    s.stats_fetch.drop();
-    start_slot(s.stats_fetch, window, [c = client]() mutable { return fetch_ticket_stats_thread(std::move(c)); },
-               ignored);
   }
   std::string error;
   if (!start_slot(s.tab_fetches[tab], window,
@@ -78,26 +72,21 @@ void fetch_tab_list(HWND window, device::DevicePageState& s, const api::Client& 
   }
 }
 
-void refetch_first_tab(HWND window, device::DevicePageState& s, const api::Client& client) {
+void refetch_first_tab(HWND window, PageState& s, const api::Client& client) {
   if (s.tab_lists.empty()) return;
   remember_selection(s, 0);
   s.tab_lists[0].reset();
   fetch_tab_list(window, s, client, 0);
 }
 
-void start_page_fetches(HWND window, device::DevicePageState& s, const api::Client& client) {
-  if (!s.page) return;
-  if (!s.initialised) {
+bool start_page_fetches(HWND window, PageState& s, const api::Client& client) {
+  if (!s.page) return false;
+  const bool first = !s.initialised;
+  if (first) {
     s.initialised = true;
     log::event("page " + std::string(s.page->id));
     if (!s.device_id) {
       for (std::size_t tab = 0; tab < s.page->tabs.size(); ++tab) fetch_tab_list(window, s, client, tab);
-    }
-    if (s.page->id == "monitoring") {
-      std::string ignored;
-      s.health_fetch.drop();
-      start_slot(s.health_fetch, window, [c = client]() mutable { return fetch_system_health_thread(std::move(c)); },
-                 ignored);
     }
   }
   if (s.device_id) {
@@ -109,9 +98,10 @@ void start_page_fetches(HWND window, device::DevicePageState& s, const api::Clie
       break;
     }
   }
+  return first;
 }
 
-bool collect_tab_replies(device::DevicePageState& s, std::int64_t now_unix) {
+bool collect_tab_replies(PageState& s, std::int64_t now_unix) {
   if (!s.page) return false;
   bool any = false;
   for (std::size_t tab = 0; tab < s.tab_fetches.size() && tab < s.page->tabs.size(); ++tab) {
@@ -150,9 +140,9 @@ bool collect_tab_replies(device::DevicePageState& s, std::int64_t now_unix) {
   return any;
 }
 
-device::DevicePageState reloaded_page_state(const device::DevicePageState& old) {
-  if (!old.page) return device::DevicePageState{};
-  device::DevicePageState s = device::new_device_page_state(*old.page);
+PageState reloaded_page_state(const PageState& old) {
+  if (!old.page) return PageState{};
+  PageState s = new_page_state(*old.page);
   // The sidebar label stays, so the dispatch keeps this state instead of building another.
   s.nav_label = old.nav_label;
   s.device_id = old.device_id;
@@ -160,7 +150,6 @@ device::DevicePageState reloaded_page_state(const device::DevicePageState& old) 
   s.device_tab = old.device_tab;
   s.record_refreshing = old.record_refreshing;
   s.selected_tab = old.selected_tab;
-  s.initial_tab = old.initial_tab;
   for (std::size_t tab = 0; tab < s.tab_selection_keys.size() && tab < old.tab_lists.size(); ++tab) {
     if (const nlohmann::json* row = selected_row(old, tab)) s.tab_selection_keys[tab] = selection_key(*row);
     else if (tab < old.tab_selection_keys.size()) s.tab_selection_keys[tab] = old.tab_selection_keys[tab];
@@ -168,7 +157,7 @@ device::DevicePageState reloaded_page_state(const device::DevicePageState& old) 
   return s;
 }
 
-const nlohmann::json* selected_row(const device::DevicePageState& s, std::size_t tab) {
+const nlohmann::json* selected_row(const PageState& s, std::size_t tab) {
   if (tab >= s.tab_lists.size() || tab >= s.tab_tables.size() || !s.tab_lists[tab]) return nullptr;
   const auto& sel = s.tab_tables[tab].selected;
   if (!sel || *sel >= s.tab_lists[tab]->size()) return nullptr;

@@ -10,12 +10,12 @@
 #include <string>
 
 #include "api/api.h"
-#include "device/page_state.h"
+#include "pages/page_state.h"
 #include "pages/list_query.h"
 
 namespace vv::pages {
 
-ListFilters list_filters(const device::DevicePageState& state);
+ListFilters list_filters(const PageState& state);
 
 // The worker of one list fetch.
 api::ApiResult run_page_command_thread(std::string url, std::string device_id, api::Client client);
@@ -24,24 +24,25 @@ api::ApiResult fetch_ticket_stats_thread(api::Client client);   // GET /api/tick
 
 // Starts the tab's fetch, abandoning one still running; a "custom:" tab is
 // loaded and empty at once. The tab's rows stay until the reply replaces them.
-void fetch_tab_list(HWND window, device::DevicePageState& state, const api::Client& client, std::size_t tab);
+void fetch_tab_list(HWND window, PageState& state, const api::Client& client, std::size_t tab);
 // A filter changed: tab 0 shows its loading state and is fetched again.
-void refetch_first_tab(HWND window, device::DevicePageState& state, const api::Client& client);
-// The first draw's fetches (with the "page" line) and the device page's tab.
-void start_page_fetches(HWND window, device::DevicePageState& state, const api::Client& client);
+void refetch_first_tab(HWND window, PageState& state, const api::Client& client);
+// The first draw's fetches (with the "page" line) and the device page's tab;
+// true when the first draw's fetches started now.
+bool start_page_fetches(HWND window, PageState& state, const api::Client& client);
 
 // Takes the replies that arrived, in tab order: rows with their display
 // values, or the error. The selection follows its row by identity. True when
 // anything arrived.
-bool collect_tab_replies(device::DevicePageState& state, std::int64_t now_unix);
+bool collect_tab_replies(PageState& state, std::int64_t now_unix);
 
 // The tab's selected row, when its index is within the loaded list.
-const nlohmann::json* selected_row(const device::DevicePageState& state, std::size_t tab);
+const nlohmann::json* selected_row(const PageState& state, std::size_t tab);
 
 // After an action: the same page built afresh, so that every list is fetched
 // again; the sidebar label, the open device, the tab and each selection's
 // identity are kept.
-device::DevicePageState reloaded_page_state(const device::DevicePageState& state);
+PageState reloaded_page_state(const PageState& state);
 
 // Error text of a list the user may not read.
 inline constexpr const char* list_forbidden_text = "Za ta seznam nimate pravice.";

@@ -35,7 +35,7 @@ JobMaker make_decide_new_device_job(api::Client client, std::string device_id, b
   };
 }
 
-dialog::JobConfirm decision_dialog(const api::Client& client, const NewDeviceDecision& decision) {
+dialog::JobConfirm decision_dialog(const api::Client& client, const fleet::NewDeviceDecision& decision) {
   DecisionTexts t = decision_texts(decision.label, decision.reject);
   return dialog::JobConfirm{kit::dialog_confirm(std::move(t.title), std::move(t.text), std::move(t.confirm), t.danger),
                             make_decide_new_device_job(client, decision.id, decision.reject), std::move(t.kind)};

@@ -5,7 +5,7 @@
 
 #include "api/api.h"
 #include "shell/dialog_state.h"
-#include "shell/fleet_requests.h"
+#include "fleet/fleet_requests.h"
 
 namespace vv::shell {
 
@@ -14,6 +14,6 @@ api::ApiResult decide_new_device_job(const api::Client& client, const std::strin
 JobMaker make_decide_new_device_job(api::Client client, std::string device_id, bool reject);
 
 // The "Odobri računalnik" or "Zavrni računalnik" question as a JobConfirm.
-dialog::JobConfirm decision_dialog(const api::Client& client, const NewDeviceDecision& decision);
+dialog::JobConfirm decision_dialog(const api::Client& client, const fleet::NewDeviceDecision& decision);
 
 }  // namespace vv::shell

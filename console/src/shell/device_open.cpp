@@ -10,7 +10,7 @@
 
 namespace vv::shell {
 
-const nlohmann::json* find_device_row(const DeviceRows& rows, std::string_view name) {
+const nlohmann::json* find_device_row(const fleet::DeviceRows& rows, std::string_view name) {
   if (rows.empty()) return nullptr;
   for (const nlohmann::json& row : rows)
     if (equal_ascii_case(records::device_text(row, "displayName"), name)) return &row;
@@ -35,10 +35,10 @@ void fetch_device_record(ShellState& s, const std::string& id) {
 
 }  // namespace
 
-void open_device_page(ShellState& s, const OpenDeviceRequest& request) {
+void open_device_page(ShellState& s, const fleet::OpenDeviceRequest& request) {
   const pages::PageDescriptor* page = pages::find_page("device");
   if (!page) return;
-  device::DevicePageState state = device::new_device_page_state(*page);
+  ShownPage state = new_shown_page(*page);
   state.device_id = request.id;
   state.device_title = request.label;
   state.device_tab = request.files ? device::files_tab : remembered_device_tab(settings::load_device_tab());

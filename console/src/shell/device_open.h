@@ -11,14 +11,14 @@ namespace vv::shell {
 
 // The row whose "displayName" equals the name without regard to ASCII case;
 // else the first row; none when the list is empty.
-const nlohmann::json* find_device_row(const DeviceRows& rows, std::string_view name);
+const nlohmann::json* find_device_row(const fleet::DeviceRows& rows, std::string_view name);
 
 // The device page for the device in the table-page slot, on the tab last
 // chosen ("device_tab.txt") or the files tab when asked; the old record is
 // forgotten and the device's record fetched into `device_details_reply`,
 // replacing a fetch still under way. Nothing happens while the page table has
 // no device page.
-void open_device_page(ShellState& s, const OpenDeviceRequest& request);
+void open_device_page(ShellState& s, const fleet::OpenDeviceRequest& request);
 
 // The open device's record fetched again after a change; the old record
 // stays shown until the new one is in, and the edit forms wait for it

@@ -11,7 +11,7 @@
 #include "shell/action_paths.h"
 #include "pages/action_form.h"
 #include "shell/action_run.h"
-#include "shell/add_computer.h"
+#include "fleet/add_computer.h"
 #include "shell/bulk_flow.h"
 #include "shell/offer_dialog.h"
 #include "shell/periphery_flows.h"
@@ -36,10 +36,10 @@ DialogState failed(kit::Ui& ui, const Error& error) {
   return Idle{};
 }
 
-Status start_join(const DialogContext& ctx, Pending<JoinReply>& slot, const std::string& device_id) {
+Status start_join(const DialogContext& ctx, Pending<fleet::JoinReply>& slot, const std::string& device_id) {
   if (ctx.start_join) return ctx.start_join(slot, device_id);
   return start_request(slot, ctx.window, [client = ctx.client, id = device_id]() mutable {
-    return join_request_status(client, id, JoinClock{});
+    return fleet::join_request_status(client, id, fleet::JoinClock{});
   });
 }
 
@@ -61,7 +61,7 @@ DialogState confirm_or_send(kit::Ui& ui, const DialogContext& ctx, ActionCall ac
 // history, and is shown once; never to the log or a toast.
 DialogState api_key_result(const DialogContext& ctx, const nlohmann::json& reply) {
   const bool copied = kit::clipboard_write_secret(ctx.window, reply["secret"].get_ref<const std::string&>());
-  return Message{show_api_key_result(reply, copied)};
+  return Message{fleet::show_api_key_result(reply, copied)};
 }
 
 // While a recording downloads: a card near the top left of the page area.
@@ -111,7 +111,7 @@ DialogState job_outcome(kit::Ui& ui, DialogEffects& fx, const std::string& kind,
     fx.reload_network_sites = true;
   } else if (kind == "install") {
     // The created install code or link, shown once in a dialog (never a toast: toasts are logged).
-    return Message{enrollment_result_text(reply.value())};
+    return Message{fleet::enrollment_result_text(reply.value())};
   } else {
     fx.reload_network_sites = true;
   }
@@ -201,8 +201,8 @@ DialogState step(kit::Ui& ui, const DialogContext& ctx, DialogEffects& fx, Dialo
           if (!*reply) return failed(ui, reply->error());
           std::vector<nlohmann::json> customers;
           if (reply->value().is_array()) customers.assign(reply->value().begin(), reply->value().end());
-          JobMaker maker = [client = ctx.client](const kit::Dialog& form) { return make_install_link_job(client, form.fields); };
-          return JobConfirm{add_computer_dialog(customers), std::move(maker), install_job_kind};
+          JobMaker maker = [client = ctx.client](const kit::Dialog& form) { return fleet::make_install_link_job(client, form.fields); };
+          return JobConfirm{fleet::add_computer_dialog(customers), std::move(maker), fleet::install_job_kind};
         } else if constexpr (std::is_same_v<T, LoadingDevices>) {
           std::optional<api::ApiResult> reply = d.reply.take();
           fx.keep_waiting |= !reply;
@@ -260,7 +260,7 @@ DialogState step(kit::Ui& ui, const DialogContext& ctx, DialogEffects& fx, Dialo
           }
           return waiting;
         } else if constexpr (std::is_same_v<T, JoinWaiting>) {
-          std::optional<JoinReply> reply = d.reply.take();
+          std::optional<fleet::JoinReply> reply = d.reply.take();
           if (!reply) {
             fx.keep_waiting = true;
             return std::move(d);

@@ -22,7 +22,7 @@ namespace vv::shell {
 using DialogShow = std::function<kit::DialogOutcome(kit::Ui&, kit::Dialog&)>;
 
 // Starts the join request worker for a device into the slot; tests replace it.
-using JoinStart = std::function<Status(Pending<JoinReply>& slot, const std::string& device_id)>;
+using JoinStart = std::function<Status(Pending<fleet::JoinReply>& slot, const std::string& device_id)>;
 
 struct DialogContext {
   api::Client client;

@@ -16,9 +16,9 @@
 #include "base/file.h"
 #include "kit/dialog.h"
 #include "pages/action_form.h"
-#include "shell/bulk_actions.h"
+#include "fleet/bulk_actions.h"
 #include "pages/jobs.h"
-#include "shell/join_request.h"
+#include "fleet/join_request.h"
 #include "pages/page_table.h"
 #include "base/worker.h"
 
@@ -104,7 +104,7 @@ struct JobConfirm {
 };
 // The bulk-action chain on the devices selected in the device list.
 struct BulkDialog {
-  BulkFlow flow;
+  fleet::BulkFlow flow;
   Pending<api::ApiResult> customers;  // the customer list of "Dodeli stranki"
 };
 // The customers of the add-computer form are being fetched.
@@ -132,7 +132,7 @@ struct JoinQuestion {
 struct JoinWaiting {
   std::string device_id;
   std::string label;
-  Pending<JoinReply> reply;
+  Pending<fleet::JoinReply> reply;
 };
 // Another technician asks to join this technician's session.
 struct JoinAnswer {

@@ -42,7 +42,7 @@ void fade(ShellState& s, kit::Ui& ui, Clock::time_point now) {
 
 void viewer(ShellState& s, kit::Ui& ui) {
   if (!viewer_shown(s)) return;
-  device::DevicePageState& page = *s.device_page;
+  device::DevicePageState& page = s.device_page->device;
   if (ui.input_stash) {
     ui.input = std::move(*ui.input_stash);
     ui.input_stash.reset();
@@ -105,7 +105,7 @@ ViewerPlacement viewer_placement(float window_w, float window_h, std::uint32_t w
 }
 
 bool viewer_shown(const ShellState& s) {
-  return s.device_page && s.device_page->preview_picture && s.device_page->preview_enlarged;
+  return s.device_page && s.device_page->device.preview_picture && s.device_page->device.preview_enlarged;
 }
 
 void end_of_frame(ShellState& s, kit::Ui& ui, Clock::time_point now) {

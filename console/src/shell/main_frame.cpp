@@ -21,7 +21,7 @@
 #include "shell/realtime_step.h"
 #include "shell/reconnect_notice.h"
 #include "shell/saved_views_panel.h"
-#include "shell/tessol_page.h"
+#include "admin/tessol_page.h"
 #include "pages/request_workers.h"
 #include "shell/shortcuts.h"
 #include "shell/sidebar.h"
@@ -74,7 +74,7 @@ void hub_status_step(ShellState& s) {
 
 // Step 7: requests within 3 s of a reload wait and then cause one reload together.
 void refresh_step(ShellState& s, Clock::time_point now) {
-  if (take_list_reload(s.device_list_refresh_due, s.device_list_refreshed_at, now)) mark_device_list_stale(s.device_list);
+  if (take_list_reload(s.device_list_refresh_due, s.device_list_refreshed_at, now)) fleet::mark_device_list_stale(s.device_list);
 }
 
 void notifications_step(ShellState& s, kit::Ui& ui) {
@@ -152,7 +152,7 @@ void apply_palette_choice(ShellState& s, kit::Ui& ui) {
       connect_again(s, ui, std::move(c.device_id), std::move(c.device_name));
       break;
     case PaletteChoice::OpenDevice:
-      open_device_page(s, OpenDeviceRequest{c.device_id, c.device_name, false});
+      open_device_page(s, fleet::OpenDeviceRequest{c.device_id, c.device_name, false});
       if (c.notes_tab && s.device_page && s.device_page->device_id)
         s.device_page->device_tab = notes_tab_position(device::device_tab_captions).value_or(0);
       break;
@@ -212,7 +212,7 @@ void shortcuts_step(ShellState& s, kit::Ui& ui, bool ctrl) {
         toggle_theme(s, ui);
         break;
       case Shortcut::Kind::Reload:
-        mark_device_list_stale(s.device_list);
+        fleet::mark_device_list_stale(s.device_list);
         if (s.device_page) s.device_page->initialised = false;
         s.dashboard.reset();
         break;
@@ -231,7 +231,7 @@ void frame_requests(ShellState& s, kit::Ui& ui, Clock::time_point now) {
   receiver_step(s, ui, now);
   refresh_step(s, now);
   notifications_step(s, ui);
-  keep_device_list_loaded(ui, s.device_list, s.client);
+  fleet::keep_device_list_loaded(ui, s.device_list, s.client);
   if (on_dashboard(s)) dashboard_step(s, ui, now);
 }
 
@@ -244,11 +244,11 @@ bool main_frame(ShellState& s, kit::Ui& ui) {
   if (!caption_step(s, ui)) return false;                     // 3: own close button
   const bool ctrl = ctrl_held();
   palette_toggle(s, ui, ctrl);                                // 4
-  device::DevicePageState* device_page = s.device_page && s.device_page->device_id ? &*s.device_page : nullptr;
+  ShownPage* device_page = s.device_page && s.device_page->device_id ? &*s.device_page : nullptr;
   set_watched_device(*s.realtime, device_page ? device_page->device_id : std::nullopt);  // 5
   hub_status_step(s);
   LiveMetrics metrics;
-  if (device_page) metrics = LiveMetrics{device_page->device_id, &device_page->metric_samples, &device_page->latest_metrics};
+  if (device_page) metrics = LiveMetrics{device_page->device_id, &device_page->device.metric_samples, &device_page->device.latest_metrics};
   realtime_step(s, ui, metrics, now);                         // 6-7
   notifications_step(s, ui);                                  // 8
   tools_step(s, ui, now);                                     // 9
@@ -257,7 +257,7 @@ bool main_frame(ShellState& s, kit::Ui& ui) {
   if (!is_idle(s.dialog.current) || s.palette.query || s.view_name_edit || viewer_shown(s))  // 11
     stash_input(ui);
   if (!ui.input_stash) shortcuts_step(s, ui, ctrl);           // 12
-  if (s.nav_index != 1) keep_device_list_loaded(ui, s.device_list, s.client);
+  if (s.nav_index != 1) fleet::keep_device_list_loaded(ui, s.device_list, s.client);
   take_device_record(s, ui);                                  // 13
   if (on_dashboard(s) && !device_page) dashboard_step(s, ui, now);  // 14
   draw_page_body(s, ui, body_top, now);

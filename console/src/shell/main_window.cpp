@@ -85,7 +85,7 @@ Result<bool> run_shell(api::Client client, settings::Settings& settings) {
     start_test_run(s, Clock::now());
     kit::run_window(ui, &s, frame);
     KillTimer(window.hwnd(), frame_timer);
-    drop_webview_host(s.tessol_page.host);
+    admin::drop_webview_host(s.tessol_page.host);
     s.realtime->stop.store(1, std::memory_order_relaxed);
     settings.folded = s.folded_sections;
     settings.device_columns = s.device_list.table_state.user_widths;

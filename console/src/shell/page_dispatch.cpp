@@ -16,12 +16,13 @@
 #include "pages/device_edit.h"
 #include "shell/device_open.h"
 #include "records/device_records.h"
-#include "shell/fleet_pages.h"
+#include "fleet/fleet_pages.h"
 #include "pages/list_loading.h"
 #include "pages/nav_rules.h"
 #include "shell/placeholder_page.h"
-#include "shell/tessol_page.h"
+#include "admin/tessol_page.h"
 #include "shell/page_engine.h"
+#include "shell/page_hooks.h"
 #include "shell/periphery_flows.h"
 
 namespace vv::shell {
@@ -94,20 +95,20 @@ bool overlay_open(const ShellState& s) {
 const nlohmann::json* open_record(const ShellState& s) { return s.device_record ? &*s.device_record : nullptr; }
 
 // Steps 4 and 5: the slot keeps a state built for the same descriptor and label.
-device::DevicePageState* table_page_state(ShellState& s, std::string_view label) {
+ShownPage* table_page_state(ShellState& s, std::string_view label) {
   const std::optional<pages::PageChoice> choice = pages::page_for_nav_label(label);
   if (!choice) return nullptr;
   if (!s.device_page || s.device_page->page != choice->page || s.device_page->nav_label != label) {
-    device::DevicePageState state = device::new_device_page_state(*choice->page);
+    ShownPage state = new_shown_page(*choice->page);
     state.nav_label = std::string(label);
-    state.initial_tab = state.selected_tab = choice->tab;
+    state.selected_tab = choice->tab;
     s.device_page = std::move(state);
   }
   return &*s.device_page;
 }
 
 void draw_table_page(ShellState& s, kit::Ui& ui, const gfx::Rect& body, std::string_view label) {
-  device::DevicePageState* state = table_page_state(s, label);
+  ShownPage* state = table_page_state(s, label);
   if (!state) {
     s.device_page.reset();
     draw_placeholder_page(ui, body, label);
@@ -169,7 +170,7 @@ float draw_page_header(ShellState& s, kit::Ui& ui) {
 void draw_page_body(ShellState& s, kit::Ui& ui, float body_top, Clock::time_point) {
   // Every other page hides the camera window; the camera page shows it again.
   if ((s.device_page && s.device_page->device_id) || page_body(s.nav_index, current_label(s)) != PageBody::Camera)
-    hide_tessol_window(s.tessol_page.host);
+    admin::hide_tessol_window(s.tessol_page.host);
   const gfx::Rect area = page_area(s, ui);
   const gfx::Rect body{area.x, body_top, area.w, std::max(kit::window_height_dips(ui) - body_top, 0.0f)};
   PageRequests& out = s.page_requests;
@@ -198,21 +199,21 @@ void draw_page_body(ShellState& s, kit::Ui& ui, float body_top, Clock::time_poin
   const std::string_view label = current_label(s);
   switch (page_body(s.nav_index, label)) {
     case PageBody::Home:
-      draw_home(ui, s.device_list, s.client, s.display_name, s.home_search, body, out.connect, out.open_device);
+      fleet::draw_home(ui, s.device_list, s.client, s.display_name, s.home_search, body, out.connect, out.open_device);
       return;
     case PageBody::DeviceList:
-      draw_device_list(ui, s.device_list, s.client, body, out.connect, out.open_device);
+      fleet::draw_device_list(ui, s.device_list, s.client, body, out.connect, out.open_device);
       return;
     case PageBody::Dashboard: {
       static const nlohmann::json no_summary = nlohmann::json::object();
-      draw_dashboard(ui, s.dashboard_view, s.dashboard ? *s.dashboard : no_summary, s.device_list.rows, s.alerts,
+      fleet::draw_dashboard(ui, s.dashboard_view, s.dashboard ? *s.dashboard : no_summary, s.device_list.rows, s.alerts,
                      s.jobs, body, out.connect, out.open_device);
       return;
     }
     case PageBody::Camera:
       // The camera window lies over the page: hidden, and not placed again, under the overlays.
-      if (overlay_open(s)) hide_tessol_window(s.tessol_page.host);
-      draw_tessol_page(ui, s.tessol_page, s.client, s.window, body, !overlay_open(s));
+      if (overlay_open(s)) admin::hide_tessol_window(s.tessol_page.host);
+      admin::draw_tessol_page(ui, s.tessol_page, s.client, s.window, body, !overlay_open(s));
       return;
     case PageBody::Receiver: {
       const RavikPanel& p = s.ravik_panel;
@@ -236,7 +237,7 @@ void take_page_requests(ShellState& s, kit::Ui& ui) {
   if (std::exchange(s.device_list.add_computer_requested, false)) s.add_computer_requested = true;
   // The device list's "Uredi": the form "Uredi …" with the listed row's answers, only into an idle slot.
   if (std::exchange(s.device_list.edit_requested, false) && is_idle(s.dialog.current)) {
-    const DeviceListState& list = s.device_list;
+    const fleet::DeviceListState& list = s.device_list;
     if (const nlohmann::json* row = pages::device_list_edit_row(list.rows, list.selected_ids, list.current_row_id)) {
       const nlohmann::json record = pages::record_of_list_row(*row);
       const ActionPageContext page{records::device_text(*row, "id"), &record};
@@ -245,27 +246,27 @@ void take_page_requests(ShellState& s, kit::Ui& ui) {
     }
   }
   // A later press replaces a decision not shown yet; realtime_step shows it once the dialog slot is idle.
-  if (std::optional<NewDeviceDecision> decision = std::exchange(s.dashboard_view.decision, std::nullopt)) {
+  if (std::optional<fleet::NewDeviceDecision> decision = std::exchange(s.dashboard_view.decision, std::nullopt)) {
     s.new_device_decision = std::move(decision);
     ui.repaint = true;
   }
-  if (std::optional<OpenDeviceRequest> open = std::exchange(s.page_requests.open_device, std::nullopt))
+  if (std::optional<fleet::OpenDeviceRequest> open = std::exchange(s.page_requests.open_device, std::nullopt))
     open_device_page(s, *open);
   if (std::optional<RequestedAction> action = std::exchange(s.page_requests.action, std::nullopt)) {
     const ActionPageContext page{s.device_page ? s.device_page->device_id : std::nullopt, open_record(s)};
     if (std::optional<OpenDevice> open =
             run_requested_action(ui, s.dialog, DialogContext{s.client, s.window, {}}, *action, page))
-      open_device_page(s, OpenDeviceRequest{open->id, open->name, false});
+      open_device_page(s, fleet::OpenDeviceRequest{open->id, open->name, false});
   }
   // Two-step enrolment asked for while another dialog is open is dropped, not queued.
-  if (s.device_page && std::exchange(s.device_page->mfa_setup_request, false) && is_idle(s.dialog.current) &&
+  if (s.device_page && std::exchange(s.device_page->admin.mfa_setup_request, false) && is_idle(s.dialog.current) &&
       s.dialog.waiting.empty())
     start_mfa_enrolment(ui, s.dialog, s.client, s.window);
 }
 
 void reload_shown_page(ShellState& s, kit::Ui& ui) {
   if (!s.device_page || !s.device_page->page) return;
-  s.device_page = pages::reloaded_page_state(*s.device_page);
+  s.device_page = reloaded_shown_page(*s.device_page);
   ui.repaint = true;
 }
 

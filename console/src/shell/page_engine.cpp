@@ -15,17 +15,13 @@
 #include "kit/widget_draw.h"
 #include "kit/widgets.h"
 #include "records/user.h"
-#include "shell/account_card.h"
 #include "pages/action_body.h"
 #include "pages/device_edit.h"
-#include "shell/dashboard_model.h"
 #include "present/device_state.h"
 #include "pages/list_loading.h"
 #include "pages/nav_rules.h"
 #include "pages/page_layout.h"
 #include "pages/row_display_values.h"
-#include "shell/tickets_pane.h"
-#include "shell/wall.h"
 #include "present/value_text.h"
 
 namespace vv::shell {
@@ -38,9 +34,9 @@ using json = nlohmann::json;
 constexpr float inset_left = 25, inset_right = 24;
 constexpr float wheel_step = 80;
 constexpr float card_gap = 18;
-const gfx::TextStyle button_caption{13, 600, 0};
+constexpr gfx::TextStyle button_caption = page_button_caption;
 const gfx::TextStyle bar_caption{12.5f, 600, 0};
-const gfx::TextStyle body_text{13, 400, 0};
+constexpr gfx::TextStyle body_text = page_body_text;
 const gfx::TextStyle title_text{30, 700, 1};
 
 std::string glyph(char32_t cp) {
@@ -55,7 +51,7 @@ std::int64_t now_unix() {
 
 kit::ButtonStyle as_style(std::uint8_t s) { return static_cast<kit::ButtonStyle>(s); }
 
-std::optional<json> row_copy(const device::DevicePageState& s, std::size_t tab) {
+std::optional<json> row_copy(const pages::PageState& s, std::size_t tab) {
   if (const json* row = pages::selected_row(s, tab)) return *row;
   return std::nullopt;
 }
@@ -84,22 +80,12 @@ void draw_value(kit::Ui& ui, ListRows rows, std::size_t row, std::string_view ke
 
 // ---- header buttons ----
 
-struct Frame {
-  kit::Ui& ui;
-  device::DevicePageState& s;
-  const api::Client& client;
-  const gfx::Rect area;
-  std::optional<RequestedAction>& requested;
-  const json user;
-  float left, right;
-};
-
 float caption_width(kit::Ui& ui, std::string_view text, const gfx::TextStyle& style) {
   return gfx::measure_text_width(ui.renderer, text, style);
 }
 
 // The flat buttons of the list layout; returns the left edge of the leftmost one.
-float draw_flat_buttons(Frame& f) {
+float draw_flat_buttons(PageFrame& f) {
   const std::vector<pages::HeaderButton> buttons = pages::list_header_buttons(*f.s.page, f.user);
   const bool has_row = pages::selected_row(f.s, 0) != nullptr;
   float x = f.right;
@@ -137,7 +123,7 @@ struct IconButtons {
   float left = 0;  // of the leftmost button; the right edge when there is none
 };
 
-IconButtons measure_icon_buttons(Frame& f) {
+IconButtons measure_icon_buttons(PageFrame& f) {
   IconButtons b;
   float x = f.right;
   for (const pages::ActionDescriptor& a : f.s.page->actions) {
@@ -152,7 +138,7 @@ IconButtons measure_icon_buttons(Frame& f) {
 }
 
 // From the body's right edge leftwards, the last button rightmost.
-void draw_icon_buttons(Frame& f, const IconButtons& b, float top) {
+void draw_icon_buttons(PageFrame& f, const IconButtons& b, float top) {
   float x = b.left;
   for (std::size_t i = 0; i < b.actions.size(); ++i) {
     const pages::ActionDescriptor& a = *b.actions[i];
@@ -165,38 +151,6 @@ void draw_icon_buttons(Frame& f, const IconButtons& b, float top) {
 
 // ---- list layout ----
 
-// The service page's search box and switch, the sessions page's switch.
-void draw_filters(Frame& f, float buttons_left) {
-  const std::string_view id = f.s.page->id;
-  const HWND window = f.ui.renderer.window;
-  if (id == "service") {
-    std::string text = f.s.search_text;
-    const bool enter = kit::text_input(f.ui, "serv.search", {buttons_left - 208, f.area.y + 26, 200, 36}, text, "",
-                                       false, 10, body_text);
-    if (enter || text != f.s.search_text) {
-      f.s.search_text = std::move(text);
-      pages::refetch_first_tab(window, f.s, f.client);
-    }
-    const std::string_view label = "Samo odprti";
-    bool on = f.s.only_switch;
-    kit::toggle_switch(f.ui, "serv.open", buttons_left - 208 - (caption_width(f.ui, label, body_text) + 58),
-                       f.area.y + 34, label, on);
-    if (on != f.s.only_switch) {
-      f.s.only_switch = on;
-      pages::refetch_first_tab(window, f.s, f.client);
-    }
-  } else if (id == "sessions") {
-    const std::string_view label = "Samo aktivne";
-    bool on = f.s.only_switch;
-    kit::toggle_switch(f.ui, "sess.active", buttons_left - (caption_width(f.ui, label, body_text) + 50),
-                       f.area.y + 34, label, on);
-    if (on != f.s.only_switch) {
-      f.s.only_switch = on;
-      pages::refetch_first_tab(window, f.s, f.client);
-    }
-  }
-}
-
 void draw_loading(kit::Ui& ui, const gfx::Rect& r) {
   const float cx = r.x + r.w / 2, cy = r.y + r.h / 2;
   kit::spinner(ui, cx, cy - 14, 9, ui.palette.accent);
@@ -204,7 +158,7 @@ void draw_loading(kit::Ui& ui, const gfx::Rect& r) {
                  gfx::align_center);
 }
 
-void draw_table(Frame& f, std::size_t tab, const gfx::Rect& r, bool formatted) {
+void draw_table(PageFrame& f, std::size_t tab, const gfx::Rect& r, bool formatted) {
   const ListRows rows{*f.s.tab_lists[tab], f.s.tab_shown[tab]};
   const pages::TabDescriptor& t = f.s.page->tabs[tab];
   const std::vector<kit::ColumnSpec> columns = pages::tab_column_layout(*f.s.page, tab);
@@ -216,36 +170,8 @@ void draw_table(Frame& f, std::size_t tab, const gfx::Rect& r, bool formatted) {
   kit::table(f.ui, t.title, f.s.tab_tables[tab], r, columns, rows.records.size(), painter);
 }
 
-// The audit page's filters: typing only stores them, "Uporabi" asks again
-// from the newest 200 entries. Returns the top of the list.
-float draw_audit_filters(Frame& f, float top) {
-  kit::text_input(f.ui, "aud.action", {f.left, top + 26, 200, 36}, f.s.search_text, "Dejanje (npr. auth.login)", false,
-                  10, body_text);
-  kit::text_input(f.ui, "aud.actor", {f.left + 208, top + 26, 180, 36}, f.s.actor_filter, "Izvajalec", false, 10,
-                  body_text);
-  const std::string_view failed_label = "Samo napake";
-  kit::toggle_switch(f.ui, "aud.failed", f.left + 397, top + 34, failed_label, f.s.only_switch);
-  // "Uporabi" stands at 520 unless the switch's label (a wider font than
-  // the one the row was measured for) reaches it: then 12 DIPs after it.
-  const float switch_end = f.left + 397 + 46 + caption_width(f.ui, failed_label, body_text);
-  const float apply_x = std::max(f.left + 520, switch_end + 12);
-  if (kit::button(f.ui, "aud.apply", {apply_x, top + 27, 75, 34}, "Uporabi", button_caption)) {
-    f.s.audit_limit = 200;
-    pages::refetch_first_tab(f.ui.renderer.window, f.s, f.client);
-  }
-  return top + 75;
-}
-
-// "Naloži starejše" under the audit list: 200 entries more each time.
-void draw_audit_more(Frame& f, float list_bottom) {
-  if (kit::button(f.ui, "aud.more", {f.left, list_bottom + 8, 140, 36}, "Naloži starejše", button_caption)) {
-    f.s.audit_limit += 200;
-    pages::refetch_first_tab(f.ui.renderer.window, f.s, f.client);
-  }
-}
-
 // The first tab's error, loading or forbidden state in `r`; false when its rows are there.
-bool draw_list_state(Frame& f, const gfx::Rect& r) {
+bool draw_list_state(PageFrame& f, const gfx::Rect& r) {
   if (!f.s.tab_errors[0].empty()) {
     if (kit::load_error_panel(f.ui, r, f.s.tab_errors[0])) f.s.initialised = false;
   } else if (!f.s.tab_lists[0]) {
@@ -259,96 +185,11 @@ bool draw_list_state(Frame& f, const gfx::Rect& r) {
   return true;
 }
 
-// Returns the bottom of what was drawn.
-float draw_list_body(Frame& f, float top) {
-  const std::string_view id = f.s.page->id;
-  const bool audit = id == "audit";
-  const float bottom = f.area.y + f.area.h;
-  if (audit) top = draw_audit_filters(f, top);
-  const float h = std::max(bottom - top - (audit ? 44.0f : 0.0f), 80.0f);
-  const gfx::Rect r{f.left, top, f.right - f.left, h};
-  if (draw_list_state(f, r)) {
-  } else if (!f.s.tab_lists[0]->empty()) {
-    draw_table(f, 0, r, true);
-  } else {
-    const pages::EmptyText e = pages::empty_list_text(id);
-    kit::empty_state(f.ui, {r.x, r.y + 40, r.w, r.h - 40}, glyph(0xE7F4), f.ui.palette.text_muted, e.title, e.text);
-  }
-  if (audit) {
-    draw_audit_more(f, r.y + r.h);
-    return r.y + r.h + 44;
-  }
-  return r.y + r.h;
-}
-
-// A computer the wall or the ticket pane opened goes the way of the wall's row action "Odpri računalnik".
-void request_open_computer(Frame& f, json row) {
-  for (const pages::PageDescriptor& p : pages::page_table) {
-    if (p.id != "wall" || p.tabs.empty() || p.tabs[0].row_actions.empty()) continue;
-    f.requested = RequestedAction{&p.tabs[0].row_actions[0], std::move(row)};
-    return;
-  }
-}
-
-// The wall: its own cards, filters and tiles below the header and the status line.
-float draw_wall_body(Frame& f, float top) {
+// The list layout's body: its one list down to the bottom.
+float draw_list_body(PageFrame& f, float top) {
   const gfx::Rect r{f.left, top, f.right - f.left, std::max(f.area.y + f.area.h - top, 80.0f)};
-  if (draw_list_state(f, r)) return r.y + r.h;
-  if (std::optional<json> opened =
-          draw_wall(f.ui, f.s, *f.s.tab_lists[0], f.client, f.user, f.ui.renderer.window, r))
-    request_open_computer(f, std::move(*opened));
-  return top + f.s.content_height;
-}
-
-// The tickets page: six statistics cards, the open tickets and the selected one's pane to their right.
-float draw_tickets_body(Frame& f, float top) {
-  if (std::optional<api::ApiResult> stats = f.s.stats_fetch.take())
-    if (*stats) f.s.stats_reply = std::move(*stats).value();
-  static const json no_stats = json::object();
-  const json& stats = f.s.stats_reply ? *f.s.stats_reply : no_stats;
-  const std::pair<const char*, const char*> cards[] = {
-      {"Odprtih", "open"},           {"Zamujenih", "overdue"},
-      {"Brez tehnika", "unassigned"}, {"Prvi odziv", "averageFirstResponseHours"},
-      {"Do rešitve", "averageResolveHours"}, {"Rešenih v 30 dneh", "resolvedLast30Days"}};
-  const float width = f.right - f.left;
-  const float card_w = std::max((width - 5 * 12) / 6, 60.0f);
-  for (std::size_t i = 0; i < 6; ++i) {
-    const gfx::Rect card{f.left + (card_w + 12) * static_cast<float>(i), top, card_w, 72};
-    kit::panel(f.ui, card, 14);
-    gfx::draw_text(f.ui.renderer, cards[i].first, {card.x + 14, card.y + 10, card.w - 20, 18}, {12, 400, 0},
-                   f.ui.palette.text_muted, gfx::align_left);
-    const json* value = stats.is_object() && stats.contains(cards[i].second) ? &stats[cards[i].second] : nullptr;
-    gfx::draw_text(f.ui.renderer, value ? present::display_text(*value) : std::string("–"),
-                   {card.x + 14, card.y + 32, card.w - 20, 30}, {20, 600, 1}, f.ui.palette.text, gfx::align_left);
-  }
-  top += 72 + 16;
-  const float bottom = std::max(f.area.y + f.area.h, top + 80);
-  const float list_w = std::max(width * 0.52f, 200.0f);
-  const gfx::Rect list{f.left, top, list_w, bottom - top};
-  const gfx::Rect pane{f.left + list_w + 12, top, std::max(width - list_w - 12, 0.0f), bottom - top};
-  if (!draw_list_state(f, list)) {
-    if (!f.s.tab_lists[0]->empty()) {
-      draw_table(f, 0, list, true);
-    } else {
-      const pages::EmptyText e = pages::empty_list_text(f.s.page->id);
-      kit::empty_state(f.ui, {list.x, list.y + 40, list.w, list.h - 40}, glyph(0xE7F4), f.ui.palette.text_muted,
-                       e.title, e.text);
-    }
-  }
-  if (pane.w <= 0) return bottom;
-  kit::panel(f.ui, pane, 14);
-  const json* row = pages::selected_row(f.s, 0);
-  if (!row) {
-    gfx::draw_paragraph(f.ui.renderer, "Izberite zahtevek na levi. Vsak »Prosi za pomoč« stranke postane zahtevek.",
-                        pane.x + 16, pane.y + 16, pane.w - 32, body_text, f.ui.palette.text_muted, 0);
-    return bottom;
-  }
-  const json selected = *row;
-  if (std::optional<json> opened =
-          draw_tickets_page(f.ui, f.s, f.client, f.user, f.ui.renderer.window, pane, selected))
-    request_open_computer(f, std::move(*opened));
-  if (std::exchange(f.s.ticket_list_reload_due, false)) pages::refetch_first_tab(f.ui.renderer.window, f.s, f.client);
-  return bottom;
+  draw_first_list(f, r);
+  return r.y + r.h;
 }
 
 // ---- pages of several tabs in the list layout ----
@@ -359,50 +200,10 @@ bool stacked_tabs(const pages::PageDescriptor& page) {
   return pages::page_layout(page) == pages::PageLayout::List && page.tabs.size() > 1;
 }
 
-// The server's health above the monitoring page's lists: its version, the
-// detail line and one row per component. Returns the card's bottom.
-float draw_health_card(Frame& f, float top, const gfx::Rect& visible) {
-  if (std::optional<api::ApiResult> reply = f.s.health_fetch.take())
-    if (*reply) f.s.health_reply = std::move(*reply).value();
-  static const json none;
-  const json& health = f.s.health_reply ? *f.s.health_reply : none;
-  const auto it = health.is_object() ? health.find("components") : health.end();
-  const json* components = health.is_object() && it != health.end() && it->is_array() ? &*it : nullptr;
-  const float n = components ? static_cast<float>(components->size()) : 0;
-  const float w = f.right - f.left;
-  const gfx::Rect card{f.left, top + 5, w, 25 * n + 97};
-  if (card.y > visible.y + visible.h || card.y + card.h < visible.y) return card.y + card.h;
-  kit::Ui& ui = f.ui;
-  kit::panel(ui, card, 16);
-  gfx::stroke_rounded_rect(ui.renderer, {card.x + 0.5f, card.y + 0.5f, card.w - 1, card.h - 1}, 15.5f, ui.palette.border);
-  const auto text = [](const json& o, const char* key) {
-    const auto v = o.is_object() ? o.find(key) : o.end();
-    return o.is_object() && v != o.end() && v->is_string() ? v->get<std::string>() : std::string();
-  };
-  gfx::draw_text(ui.renderer, "Strežnik " + text(health, "serverVersion"), {card.x + 21, card.y + 16, w - 40, 24},
-                 {15, 600, 0}, ui.palette.text, gfx::align_left);
-  gfx::draw_text(ui.renderer, server_health_line(health), {card.x + 21, card.y + 46, w - 40, 18}, {12, 400, 0},
-                 ui.palette.text_muted, gfx::align_left);
-  if (!components) return card.y + card.h;
-  float row = card.y + 80;
-  for (const json& c : *components) {
-    if (row > visible.y + visible.h) break;
-    if (row + 25 >= visible.y) {
-      kit::fill_ellipse(ui.renderer, card.x + 25, row + 11, 4, 4, present::state_colour(ui.palette, text(c, "status")));
-      gfx::draw_text(ui.renderer, component_caption(c), {card.x + 38, row, 220, 22}, {13, 600, 0}, ui.palette.text,
-                     gfx::align_left);
-      gfx::draw_text(ui.renderer, text(c, "detail"), {card.x + 258, row, std::max(w - 280, 0.0f), 22}, body_text,
-                     ui.palette.text, gfx::align_left);
-    }
-    row += 25;
-  }
-  return card.y + card.h;
-}
-
 // ---- cards ----
 
 // Whether a card's columns are wider than its table, so a horizontal scroll bar goes under the rows.
-bool card_columns_overflow(Frame& f, std::size_t tab, float width, std::size_t rows) {
+bool card_columns_overflow(PageFrame& f, std::size_t tab, float width, std::size_t rows) {
   const std::vector<kit::ColumnSpec> columns = pages::tab_column_layout(*f.s.page, tab);
   const kit::TableState& st = f.s.tab_tables[tab];
   std::vector<float> widths;
@@ -412,7 +213,7 @@ bool card_columns_overflow(Frame& f, std::size_t tab, float width, std::size_t r
 }
 
 // One card per tab; returns its bottom. `visible`: the body's rectangle.
-float draw_card(Frame& f, std::size_t tab, float top, const gfx::Rect& visible) {
+float draw_card(PageFrame& f, std::size_t tab, float top, const gfx::Rect& visible) {
   const pages::TabDescriptor& t = f.s.page->tabs[tab];
   const float width = f.right - f.left;
   std::vector<const pages::ActionDescriptor*> actions;
@@ -472,22 +273,8 @@ float draw_card(Frame& f, std::size_t tab, float top, const gfx::Rect& visible) 
   return top + card_h;
 }
 
-// The settings page's account card, 16 below the content position and 16 above
-// what follows; its buttons ask for the tab's row actions or the two-step enrolment.
-float draw_account_tab(Frame& f, std::size_t tab, float top) {
-  const AccountCard card = draw_account_card(f.ui, f.user, f.left, top + 16, f.right - f.left);
-  if (card.clicked == 2u) {
-    f.s.mfa_setup_request = true;
-  } else if (card.clicked) {
-    const std::span<const pages::ActionDescriptor> actions = f.s.page->tabs[tab].row_actions;
-    const std::size_t k = *card.clicked == 3 ? 2 : *card.clicked;
-    if (k < actions.size()) f.requested = RequestedAction{&actions[k], std::nullopt};
-  }
-  return card.bottom + 16;
-}
-
 // The tab strip of the tabbed layout; returns its bottom.
-void draw_tab_strip(Frame& f, float top) {
+void draw_tab_strip(PageFrame& f, float top) {
   const std::vector<pages::TabSegment> segments = pages::tab_segments(*f.s.page);
   std::vector<float> widths;
   float total = 8;
@@ -541,7 +328,7 @@ kit::Menu device_menu_of(const json& user, float right, float top) {
   return menu;
 }
 
-float draw_device_header(Frame& f, const json* device, std::optional<ConnectRequest>& connect) {
+float draw_device_header(PageFrame& f, const json* device, std::optional<fleet::ConnectRequest>& connect) {
   kit::Ui& ui = f.ui;
   const gfx::Rect back{f.left, f.area.y + 27, 100, 34};
   const std::uint64_t id = kit::widget_id("dev.back");
@@ -599,7 +386,7 @@ float draw_device_header(Frame& f, const json* device, std::optional<ConnectRequ
   }
   if (kit::styled_button(ui, "dev.connect", place(90), "Poveži", kit::ButtonStyle::Primary, button_caption, true) &&
       f.s.device_id)
-    connect = ConnectRequest{*f.s.device_id, f.s.device_title};
+    connect = fleet::ConnectRequest{*f.s.device_id, f.s.device_title};
   float room = own_row ? std::max(f.right - title_left, 0.0f) : std::max(f.right - buttons_w - title_left - 12, 0.0f);
   std::string title = f.s.device_title;
   if (caption_width(ui, title, title_text) > room) {
@@ -631,7 +418,7 @@ float draw_device_header(Frame& f, const json* device, std::optional<ConnectRequ
 // The overview tab's command buttons, until the tab has its full body: one
 // card per group, the buttons in a flow. "Varen ponovni zagon …" switches to
 // the checks tab, every other button is run as an action of the open device.
-float draw_overview_commands(Frame& f, float top, const gfx::Rect& visible, const json* device) {
+float draw_overview_commands(PageFrame& f, float top, const gfx::Rect& visible, const json* device) {
   static const json none = json::object();
   const json& summary = device && device->is_object() && device->contains("summary") && (*device)["summary"].is_object()
                             ? (*device)["summary"]
@@ -699,6 +486,24 @@ float draw_overview_commands(Frame& f, float top, const gfx::Rect& visible, cons
 
 }  // namespace
 
+bool draw_first_list_state(PageFrame& f, const gfx::Rect& r) { return draw_list_state(f, r); }
+
+void draw_first_list(PageFrame& f, const gfx::Rect& r) {
+  if (draw_list_state(f, r)) return;
+  if (!f.s.tab_lists[0]->empty()) {
+    draw_table(f, 0, r, true);
+  } else {
+    const pages::EmptyText e = pages::empty_list_text(f.s.page->id);
+    kit::empty_state(f.ui, {r.x, r.y + 40, r.w, r.h - 40}, glyph(0xE7F4), f.ui.palette.text_muted, e.title, e.text);
+  }
+}
+
+void request_open_computer(PageFrame& f, json row) {
+  const pages::PageDescriptor* wall = pages::find_page("wall");
+  if (!wall || wall->tabs.empty() || wall->tabs[0].row_actions.empty()) return;
+  f.requested = RequestedAction{&wall->tabs[0].row_actions[0], std::move(row)};
+}
+
 void draw_list_cell(kit::Ui& ui, ListRows rows, std::span<const pages::ColumnDescriptor> columns, std::size_t row,
                     std::size_t column, const gfx::Rect& rect) {
   if (row >= rows.records.size() || column >= columns.size()) return;
@@ -726,17 +531,17 @@ void draw_list_cell_formatted(kit::Ui& ui, ListRows rows, std::span<const pages:
                  gfx::align_left);
 }
 
-void draw_page(kit::Ui& ui, device::DevicePageState& s, const api::Client& client, const gfx::Rect& area,
-               std::optional<RequestedAction>& requested, std::optional<ConnectRequest>& connect, const json* device) {
+void draw_page(kit::Ui& ui, pages::PageState& s, const PageHooks& hooks, const api::Client& client,
+               const gfx::Rect& area, std::optional<RequestedAction>& requested,
+               std::optional<fleet::ConnectRequest>& connect, const json* device) {
   if (!s.page || s.page->tabs.size() != s.tab_lists.size()) return;
   const HWND window = ui.renderer.window;
   pages::collect_tab_replies(s, now_unix());
-  pages::start_page_fetches(window, s, client);
+  if (pages::start_page_fetches(window, s, client) && hooks.side_fetches) hooks.side_fetches(window, client);
 
-  Frame f{ui, s, client, area, requested, api::current_user(client), area.x + inset_left, area.x + area.w - inset_right};
+  PageFrame f{ui, s, client, area, requested, api::current_user(client), area.x + inset_left, area.x + area.w - inset_right};
   const bool device_mode = s.device_id.has_value();
   const pages::PageLayout layout = pages::page_layout(*s.page);
-  const std::string_view page_id = s.page->id;
 
   // The list layout's one list scrolls by itself; the other layouts scroll the page.
   const bool stacked = !device_mode && stacked_tabs(*s.page);
@@ -758,11 +563,11 @@ void draw_page(kit::Ui& ui, device::DevicePageState& s, const api::Client& clien
     gfx::draw_text(ui.renderer, pages::page_title(*s.page), {f.left, area.y + 24, f.right - f.left, 40}, title_text,
                    ui.palette.text, gfx::align_left);
     const float buttons_left = draw_flat_buttons(f) - 8;
-    draw_filters(f, buttons_left);
-    const std::string line = page_id == "wall" ? s.status_text : pages::header_line(page_id);
+    if (hooks.filters) hooks.filters(f, buttons_left);
+    const std::string line = hooks.status_line ? s.status_text : pages::header_line(s.page->id);
     if (!line.empty())
       gfx::draw_text(ui.renderer, line, {f.left, area.y + 64, f.right - f.left, 18},
-                     {page_id == "wall" ? 13.0f : 12.0f, 400, 0}, ui.palette.text_muted, gfx::align_left);
+                     {hooks.status_line ? 13.0f : 12.0f, 400, 0}, ui.palette.text_muted, gfx::align_left);
   } else {
     const pages::NavEntry* nav = layout == pages::PageLayout::Card ? nav_entry_for(s.page->title) : nullptr;
     icon_tile = nav != nullptr;
@@ -795,7 +600,7 @@ void draw_page(kit::Ui& ui, device::DevicePageState& s, const api::Client& clien
   }
   if (!device_mode) {
     body_top = area.y + pages::body_top_offset({layout, description_h, !s.notice.empty(), icon_tile,
-                                         layout == pages::PageLayout::Tabbed, !pages::header_line(page_id).empty() || page_id == "wall"});
+                                         layout == pages::PageLayout::Tabbed, !pages::header_line(s.page->id).empty() || hooks.status_line});
   }
   if (!s.notice.empty())
     gfx::draw_text(ui.renderer, s.notice, {f.left, area.y + 68 + description_h, f.right - f.left, 20}, body_text,
@@ -818,21 +623,21 @@ void draw_page(kit::Ui& ui, device::DevicePageState& s, const api::Client& clien
       }
     } else if (stacked) {
       float y = body_top - s.page_scroll;
-      if (page_id == "monitoring") y = draw_health_card(f, y, body) + card_gap;
+      if (hooks.lead_card) y = hooks.lead_card(f, y, body) + card_gap;
       for (std::size_t tab = 0; tab < s.page->tabs.size(); ++tab) y = draw_card(f, tab, y, body) + card_gap;
       bottom = y - card_gap + s.page_scroll;
     } else if (layout == pages::PageLayout::List) {
-      if (page_id == "wall") bottom = draw_wall_body(f, body_top);
-      else if (page_id == "tickets") bottom = draw_tickets_body(f, body_top);
-      else bottom = draw_list_body(f, body_top);
+      bottom = hooks.list_body ? hooks.list_body(f, body_top) : draw_list_body(f, body_top);
     } else {
       float y = body_top - s.page_scroll;
       const std::size_t selected = std::min(s.selected_tab, s.page->tabs.size() - 1);
       for (std::size_t tab = 0; tab < s.page->tabs.size(); ++tab) {
         if (layout == pages::PageLayout::Tabbed && s.page->tabs[tab].title != s.page->tabs[selected].title) continue;
-        if (s.page->tabs[tab].endpoint == "custom:account") {
-          y = draw_account_tab(f, tab, y) - 16 + card_gap;
-          continue;
+        if (hooks.custom_tab) {
+          if (const std::optional<float> own = hooks.custom_tab(f, tab, y)) {
+            y = *own - 16 + card_gap;
+            continue;
+          }
         }
         y = draw_card(f, tab, y, body) + card_gap;
       }

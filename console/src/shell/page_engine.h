@@ -7,16 +7,26 @@
 // each on a worker of its own, and never waits on one; the page table's
 // actions go out through the requested slot and the shell runs them after the
 // page is drawn.
+//
+// What a page draws beyond the table layouts, and the side requests it makes,
+// come through the hooks its family registers (PageHooks, bound by
+// shell/page_hooks): the engine never picks a page's drawing by its id.
+#include <windows.h>
+
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
 #include "api/api.h"
-#include "device/page_state.h"
 #include "gfx/geometry.h"
+#include "gfx/text_style.h"
 #include "kit/ui.h"
-#include "shell/fleet_requests.h"
+#include "pages/page_state.h"
+#include "fleet/fleet_requests.h"
 #include "pages/page_table.h"
 
 namespace vv::shell {
@@ -27,10 +37,51 @@ struct RequestedAction {
   std::optional<nlohmann::json> row;
 };
 
+// One draw of a page: what a hook draws with and into.
+struct PageFrame {
+  kit::Ui& ui;
+  pages::PageState& s;
+  const api::Client& client;
+  const gfx::Rect area;
+  std::optional<RequestedAction>& requested;
+  const nlohmann::json user;
+  float left, right;  // the body's inner edges
+};
+
+// The hooks of one page; an empty hook leaves the engine's own drawing.
+struct PageHooks {
+  // The first draw after the page was built or reloaded started the lists' fetches.
+  std::function<void(HWND window, const api::Client& client)> side_fetches;
+  // The list layout's controls left of the header buttons (their left edge).
+  std::function<void(PageFrame& f, float buttons_left)> filters;
+  // The list layout's body from `top`; returns the bottom of what was drawn.
+  std::function<float(PageFrame& f, float top)> list_body;
+  // A card over the stacked tabs' cards; returns its bottom.
+  std::function<float(PageFrame& f, float top, const gfx::Rect& visible)> lead_card;
+  // A tab of the card or tabbed layout the page draws itself: the bottom of
+  // what was drawn plus 16; none when the engine draws the tab's card.
+  std::function<std::optional<float>(PageFrame& f, std::size_t tab, float top)> custom_tab;
+  // The header's line is the page's status text, in the larger size.
+  bool status_line = false;
+};
+
 // `device`: the shown device's record on the device page, else null.
-void draw_page(kit::Ui& ui, device::DevicePageState& state, const api::Client& client, const gfx::Rect& area,
-               std::optional<RequestedAction>& requested, std::optional<ConnectRequest>& connect,
-               const nlohmann::json* device);
+void draw_page(kit::Ui& ui, pages::PageState& state, const PageHooks& hooks, const api::Client& client,
+               const gfx::Rect& area, std::optional<RequestedAction>& requested,
+               std::optional<fleet::ConnectRequest>& connect, const nlohmann::json* device);
+
+// ---- what hooks draw with ----
+
+inline constexpr gfx::TextStyle page_button_caption{13, 600, 0};
+inline constexpr gfx::TextStyle page_body_text{13, 400, 0};
+
+// The first tab's error, loading or forbidden state in `r`; false when its rows are there.
+bool draw_first_list_state(PageFrame& f, const gfx::Rect& r);
+// The list layout's list in `r`: its error, loading or forbidden state, its
+// table, or the page's empty text.
+void draw_first_list(PageFrame& f, const gfx::Rect& r);
+// A computer a page opened goes the way of the wall's row action "Odpri računalnik".
+void request_open_computer(PageFrame& f, nlohmann::json row);
 
 // A list's rows and what its columns show instead of a record's values
 // (row_display_values; empty when the page has no such rules).

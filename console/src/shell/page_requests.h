@@ -4,14 +4,14 @@
 // new computer, run an action).
 #include <optional>
 
-#include "shell/fleet_requests.h"
+#include "fleet/fleet_requests.h"
 #include "shell/page_engine.h"
 
 namespace vv::shell {
 
 struct PageRequests {
-  std::optional<ConnectRequest> connect;
-  std::optional<OpenDeviceRequest> open_device;
+  std::optional<fleet::ConnectRequest> connect;
+  std::optional<fleet::OpenDeviceRequest> open_device;
   std::optional<RequestedAction> action;
 };
 

@@ -7,9 +7,10 @@
 #include "kit/widgets.h"
 #include "kit/window_math.h"
 #include "records/user.h"
-#include "shell/fleet_draw.h"
+#include "pages/page_clip.h"
 #include "pages/page_table.h"
 #include "present/value_text.h"
+#include "present/white_space.h"
 
 namespace vv::shell {
 namespace {
@@ -49,7 +50,7 @@ void close(PaletteState& p) {
 
 void button(kit::Ui& ui, const char* id_text, const gfx::Rect& rect, std::string_view label, kit::ButtonStyle style,
             bool enabled, bool& clicked) {
-  clicked = styled_button(ui, id_text, rect, label, style, gfx::TextStyle{12.5f, 600, 0}, enabled);
+  clicked = kit::styled_button(ui, id_text, rect, label, style, gfx::TextStyle{12.5f, 600, 0}, enabled);
 }
 
 void notes_mode(kit::Ui& ui, PaletteState& p, float x, const api::Client& client, HWND window) {
@@ -64,7 +65,7 @@ void notes_mode(kit::Ui& ui, PaletteState& p, float x, const api::Client& client
   }
   const bool enter = kit::text_input(ui, "pal.q", gfx::Rect{x + 14, 84, 420, 38}, *p.query, "Besedilo opombe …", false,
                                      12, gfx::TextStyle{14, 400, 0});
-  const std::string t = trim_white(*p.query);
+  const std::string t = present::trim_white(*p.query);
   if (t != p.notes.last_searched) {
     // The text changed: a running search is forgotten and its reply never shown.
     p.notes.reply.reset();
@@ -103,7 +104,7 @@ void notes_mode(kit::Ui& ui, PaletteState& p, float x, const api::Client& client
       const std::string name =
           hit.contains("deviceName") && hit["deviceName"].is_string() ? hit["deviceName"].get<std::string>() : "Računalnik";
       const std::string excerpt =
-          hit.contains("excerpt") && hit["excerpt"].is_string() ? collapse_white(hit["excerpt"].get<std::string>()) : "";
+          hit.contains("excerpt") && hit["excerpt"].is_string() ? present::collapse_white(hit["excerpt"].get<std::string>()) : "";
       gfx::draw_text(r, name, gfx::Rect{x + 20, y + 2, 508, 20}, gfx::TextStyle{13, 600, 0}, pal.text, gfx::align_left);
       gfx::draw_text(r, excerpt, gfx::Rect{x + 20, y + 21, 508, 19}, gfx::TextStyle{12, 400, 0}, pal.text_muted,
                      gfx::align_left);

@@ -71,10 +71,6 @@ std::size_t move_palette_selection(std::size_t selection, std::size_t hits, bool
 
 // The notes search takes 3 to 100 characters once blanks at both ends are gone.
 bool notes_text_searchable(std::string_view trimmed);
-// Blanks trimmed at both ends (Unicode white space).
-std::string trim_white(std::string_view text);
-// Every run of white space one space, none at the ends.
-std::string collapse_white(std::string_view text);
 
 enum class NotesState { Off, Idle, Searching };
 // The status line of the notes mode; `reply` is none, a value, or an error (`failed`).

@@ -11,7 +11,7 @@
 #include "kit/toasts.h"
 #include "log/log.h"
 #include "shell/dialog_flow.h"
-#include "shell/palette_logic.h"
+#include "present/white_space.h"
 #include "shell/recording_download.h"
 #include "shell/recordings.h"
 #include "remote/recording_player.h"
@@ -66,7 +66,7 @@ void open_recording_player(kit::Ui& ui, files::File file, const std::string& lab
 }  // namespace
 
 api::ApiResult enable_mfa_job(api::Client client, std::string code) {
-  const nlohmann::json body{{"code", trim_white(code)}};
+  const nlohmann::json body{{"code", present::trim_white(code)}};
   api::ApiResult enabled = api::request(client, "POST", "/api/auth/mfa/enable", body);
   if (!enabled) return enabled;
   api::ApiResult me = api::request(client, "GET", "/api/auth/me");

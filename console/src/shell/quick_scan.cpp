@@ -4,7 +4,7 @@
 
 #include "base/json_fields.h"
 #include "pages/action_form.h"
-#include "shell/palette_logic.h"
+#include "present/white_space.h"
 
 namespace vv::shell {
 namespace {
@@ -46,7 +46,7 @@ dialog::JobConfirm draw_quick_scan_picker(api::Client client, std::span<const js
 QuickNetworkSite quick_network_site_request(const std::vector<kit::DialogField>& fields) {
   QuickNetworkSite site;
   if (!fields.empty()) site.device_id = fields[0].value;
-  if (fields.size() > 1) site.written = trim_white(fields[1].value);
+  if (fields.size() > 1) site.written = present::trim_white(fields[1].value);
   return site;
 }
 

@@ -44,7 +44,7 @@ void apply_realtime_event(ShellState& s, kit::Ui& ui, const nlohmann::json& even
       reload_at_once(s.device_list_refresh_due, s.device_list_refreshed_at, now);
       if (!e.awaiting_approval) break;
       kit::toast(ui, kit::ToastKind::Info, awaiting_approval_toast(e));
-      if (slot_idle(s.dialog)) s.new_device_decision = NewDeviceDecision{e.registered_id, e.label, false};
+      if (slot_idle(s.dialog)) s.new_device_decision = fleet::NewDeviceDecision{e.registered_id, e.label, false};
       break;
     case EventKind::Notification:
       s.notifications.insert(s.notifications.begin(), payload_of(event));
@@ -68,7 +68,7 @@ void apply_realtime_event(ShellState& s, kit::Ui& ui, const nlohmann::json& even
 
 void realtime_step(ShellState& s, kit::Ui& ui, LiveMetrics metrics, Clock::time_point now) {
   for (const auto& event : take_events(*s.realtime)) apply_realtime_event(s, ui, event, metrics, now);
-  if (take_list_reload(s.device_list_refresh_due, s.device_list_refreshed_at, now)) mark_device_list_stale(s.device_list);
+  if (take_list_reload(s.device_list_refresh_due, s.device_list_refreshed_at, now)) fleet::mark_device_list_stale(s.device_list);
   if (s.new_device_decision && slot_idle(s.dialog)) {
     s.dialog.current = decision_dialog(s.client, *s.new_device_decision);
     s.new_device_decision.reset();

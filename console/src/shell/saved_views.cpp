@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "base/utf.h"
-#include "device/page_state.h"
-#include "shell/palette_logic.h"
+#include "pages/page_state.h"
+#include "present/white_space.h"
 #include "present/value_text.h"
 
 namespace vv::shell {
@@ -19,7 +19,7 @@ std::optional<std::size_t> find_view(const settings::Settings& s, std::string_vi
 
 ViewNameCheck check_view_name(const settings::Settings& s, std::string_view typed) {
   ViewNameCheck c;
-  c.trimmed = trim_white(typed);
+  c.trimmed = present::trim_white(typed);
   std::size_t chars = 0;
   for (std::size_t i = 0; i < c.trimmed.size(); i += utf8_char_len(c.trimmed, i)) ++chars;
   const bool folds_empty = present::fold_for_search(c.trimmed).empty();
@@ -34,7 +34,7 @@ ViewNameCheck check_view_name(const settings::Settings& s, std::string_view type
 }
 
 ViewLayout capture_view_layout(std::string start, std::vector<std::string> folded,
-                               const device::DevicePageState* device_page) {
+                               const pages::PageState* device_page) {
   ViewLayout layout{std::move(start), std::move(folded), std::nullopt, ""};
   if (!device_page || !device_page->device_id) return layout;
   layout.device = settings::SavedDevice{*device_page->device_id, device_page->device_title};

@@ -9,8 +9,8 @@
 
 #include "settings/settings.h"
 
-namespace vv::device {
-struct DevicePageState;
+namespace vv::pages {
+struct PageState;
 }
 
 namespace vv::shell {
@@ -44,7 +44,7 @@ struct ViewLayout {
 // and, while a device page shows a device, that device and its tab title
 // (empty when the tab is none of the device tabs).
 ViewLayout capture_view_layout(std::string start, std::vector<std::string> folded,
-                               const device::DevicePageState* device_page);
+                               const pages::PageState* device_page);
 // The device tab a view asks for, by title; none leaves the device page's own choice.
 std::optional<std::size_t> view_tab_position(std::string_view tab);
 

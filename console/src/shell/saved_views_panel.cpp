@@ -7,7 +7,7 @@
 #include "kit/widgets.h"
 #include "kit/window_math.h"
 #include "shell/device_open.h"
-#include "shell/fleet_draw.h"
+#include "pages/page_clip.h"
 #include "pages/nav_rules.h"
 #include "shell/palette_logic.h"
 #include "shell/saved_views.h"
@@ -37,7 +37,7 @@ void saved_views_step(ShellState& s, kit::Ui& ui) {
   kit::panel(ui, panel, 14);
   gfx::draw_text(r, "Moji pogledi", gfx::Rect{x + 20, y + 12, 390, 34}, gfx::TextStyle{20, 600, 1}, pal.text,
                  gfx::align_left);
-  const bool close_clicked = styled_button(ui, "workspace.close", gfx::Rect{x + 412, y + 14, 78, 30}, "Zapri",
+  const bool close_clicked = kit::styled_button(ui, "workspace.close", gfx::Rect{x + 412, y + 14, 78, 30}, "Zapri",
                                            kit::ButtonStyle::Subtle, gfx::TextStyle{12.5f, 400, 0}, true);
   gfx::draw_text(r, "Shrani odprto stran in razpored menija", gfx::Rect{x + 20, y + 52, 468, 23},
                  gfx::TextStyle{13, 400, 0}, pal.text_muted, gfx::align_left);
@@ -46,7 +46,7 @@ void saved_views_step(ShellState& s, kit::Ui& ui) {
   const ViewNameCheck check = check_view_name(settings, *s.view_name_edit);
   enum class Outcome { None, Save, Open, Remove } outcome = Outcome::None;
   std::size_t row = 0;
-  if (styled_button(ui, "workspace.save", gfx::Rect{x + 370, y + 80, 118, 36},
+  if (kit::styled_button(ui, "workspace.save", gfx::Rect{x + 370, y + 80, 118, 36},
                     check.updates ? "Posodobi" : "Shrani pogled", kit::ButtonStyle::Primary,
                     gfx::TextStyle{12.5f, 600, 0}, check.can_save) ||
       (enter && check.can_save))
@@ -62,12 +62,12 @@ void saved_views_step(ShellState& s, kit::Ui& ui) {
                    gfx::align_left);
     gfx::draw_text(r, v.start, gfx::Rect{x + 31, ry + 19, 275, 18}, gfx::TextStyle{11.5f, 400, 0}, pal.text_muted,
                    gfx::align_left);
-    if (styled_button(ui, "workspace.open." + std::to_string(i), gfx::Rect{x + 348, ry + 4, 66, 31}, "Odpri",
+    if (kit::styled_button(ui, "workspace.open." + std::to_string(i), gfx::Rect{x + 348, ry + 4, 66, 31}, "Odpri",
                       kit::ButtonStyle::Normal, gfx::TextStyle{12, 400, 0}, true)) {
       outcome = Outcome::Open;
       row = i;
     }
-    if (styled_button(ui, "workspace.remove." + std::to_string(i), gfx::Rect{x + 416, ry + 4, 66, 31}, "Odstrani",
+    if (kit::styled_button(ui, "workspace.remove." + std::to_string(i), gfx::Rect{x + 416, ry + 4, 66, 31}, "Odstrani",
                       kit::ButtonStyle::Subtle, gfx::TextStyle{12, 400, 0}, true)) {
       outcome = Outcome::Remove;
       row = i;
@@ -87,7 +87,7 @@ void saved_views_step(ShellState& s, kit::Ui& ui) {
   settings::Settings changed;
   if (outcome == Outcome::Save) {
     const std::string start = std::string(nav_label(s.nav_index).value_or("Poveži"));
-    const device::DevicePageState* shown = s.device_page && s.device_page->device_id ? &*s.device_page : nullptr;
+    const pages::PageState* shown = s.device_page && s.device_page->device_id ? &*s.device_page : nullptr;
     changed = with_view_saved(settings, check.trimmed, capture_view_layout(start, s.folded_sections, shown));
     row = *find_view(changed, view_id(check.trimmed));
   } else if (outcome == Outcome::Open) {
@@ -111,7 +111,7 @@ void saved_views_step(ShellState& s, kit::Ui& ui) {
   s.view_name_edit.reset();
   if (!view.device) return;
   // A device that is gone is still asked for; its page says what became of it.
-  open_device_page(s, OpenDeviceRequest{view.device->id, view.device->name, false});
+  open_device_page(s, fleet::OpenDeviceRequest{view.device->id, view.device->name, false});
   if (s.device_page && s.device_page->device_id)
     if (const std::optional<std::size_t> tab = view_tab_position(view.tab)) s.device_page->device_tab = *tab;
 }

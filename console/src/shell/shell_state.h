@@ -18,18 +18,19 @@
 
 #include "api/api.h"
 #include "device/page_state.h"
+#include "shell/shown_page.h"
 #include "ravik/receiver.h"
 #include "settings/settings.h"
-#include "shell/device_list.h"
-#include "shell/dashboard_model.h"
+#include "fleet/device_list.h"
+#include "fleet/dashboard_model.h"
 #include "shell/dialog_state.h"
-#include "shell/fleet_pages.h"
+#include "fleet/fleet_pages.h"
 #include "shell/page_requests.h"
-#include "shell/fleet_requests.h"
+#include "fleet/fleet_requests.h"
 #include "shell/palette.h"
 #include "shell/quick_scan.h"
 #include "shell/realtime.h"
-#include "shell/tessol_page.h"
+#include "admin/tessol_page.h"
 #include "base/worker.h"
 #include "shell/update_prompt.h"
 
@@ -112,18 +113,18 @@ struct ShellState {
 
   // ---- pages ----
   RavikPanel ravik_panel;
-  TessolPageState tessol_page;  // "Kamere", with its camera window
-  DeviceListState device_list;
+  admin::TessolPageState tessol_page;  // "Kamere", with its camera window
+  fleet::DeviceListState device_list;
   bool device_list_refresh_due = false;
   Clock::time_point device_list_refreshed_at{};
   std::optional<nlohmann::json> dashboard;
-  DashboardView dashboard_view;
+  fleet::DashboardView dashboard_view;
   Pending<api::ApiResult> dashboard_reply, alerts_reply, jobs_reply;
   std::optional<Clock::time_point> monitor_fetched_at;
   std::vector<nlohmann::json> alerts, jobs;
   std::string home_search;
   // The table-page slot: a table-driven page, or the device page when it has a device.
-  std::optional<device::DevicePageState> device_page;
+  std::optional<ShownPage> device_page;
   std::optional<nlohmann::json> device_record;
   Pending<api::ApiResult> device_details_reply;
   PageRequests page_requests;  // filled by this frame's page, acted on after it
@@ -137,7 +138,7 @@ struct ShellState {
   std::string connect_device_name;
   std::string connect_device_id;
   Pending<api::ApiResult> connect_reply;
-  std::optional<NewDeviceDecision> new_device_decision;  // shown once the dialog slot is idle
+  std::optional<fleet::NewDeviceDecision> new_device_decision;  // shown once the dialog slot is idle
 
   // ---- background work and clocks ----
   UpdatePrompt update;  // the periodic check (first one 900 s after the start) and a pending installation

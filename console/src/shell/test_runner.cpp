@@ -101,7 +101,7 @@ void run_step(ShellState& s, kit::Ui& ui, const std::string& step) {
     if (const auto at = pages::nav_position(pages::nav_table, c.argument)) s.nav_index = *at;
   } else if (c.verb == "device") {
     if (const auto row = find_device_row(s.device_list.rows, c.argument))
-      open_device_page(s, OpenDeviceRequest{records::device_text(*row, "id"), records::device_text(*row, "displayName"), false});
+      open_device_page(s, fleet::OpenDeviceRequest{records::device_text(*row, "id"), records::device_text(*row, "displayName"), false});
   } else if (c.verb == "click") {
     ui.pending_activation = kit::widget_id(c.argument);
   } else if (c.verb == "clickn") {

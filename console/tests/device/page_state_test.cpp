@@ -1,4 +1,4 @@
-// A fresh page state and the device tabs.
+// The device tabs and their commands.
 #include <gtest/gtest.h>
 
 #include "device/agent_command.h"
@@ -7,46 +7,6 @@
 
 namespace vv::device {
 namespace {
-
-constexpr ColumnDescriptor one_column[] = {{"Ime", "name"}};
-constexpr TabDescriptor five_tabs[] = {
-    {"A", "/api/a", one_column, {}}, {"B", "/api/b", one_column, {}}, {"C", "/api/c", {}, {}},
-    {"D", "cmd:x.y", one_column, {}}, {"E", "custom:account", {}, {}},
-};
-
-TEST(PageState, AFreshStateHasOneNotLoadedElementPerTab) {
-  const PageDescriptor page{"service", "Servis", "", five_tabs, {}};
-  DevicePageState s = new_device_page_state(page);
-  EXPECT_EQ(s.page, &page);
-  ASSERT_EQ(s.tab_lists.size(), 5u);
-  ASSERT_EQ(s.tab_fetches.size(), 5u);
-  ASSERT_EQ(s.tab_errors.size(), 5u);
-  ASSERT_EQ(s.tab_tables.size(), 5u);
-  for (std::size_t i = 0; i < 5; ++i) {
-    EXPECT_FALSE(s.tab_lists[i].has_value());
-    EXPECT_FALSE(s.tab_fetches[i].busy());
-    EXPECT_TRUE(s.tab_errors[i].empty());
-    EXPECT_EQ(s.tab_tables[i].row_height, 38);
-    EXPECT_FALSE(s.tab_tables[i].selected.has_value());
-  }
-  EXPECT_EQ(s.selected_tab, 0u);
-  EXPECT_FALSE(s.device_id.has_value());
-  EXPECT_FALSE(s.initialised);
-  EXPECT_TRUE(s.only_switch);  // only the page "service" starts with it on
-  EXPECT_EQ(s.status_filter, "open");
-  EXPECT_EQ(s.audit_limit, 200u);
-  EXPECT_EQ(s.row_limit, 200u);
-  EXPECT_EQ(s.safe_phase, SafePhase::Idle);
-  EXPECT_EQ(s.device_answers, Reachability::Pending);
-  EXPECT_EQ(s.confirm_minutes, 0u);
-  EXPECT_TRUE(s.latest_metrics.is_null());
-  EXPECT_EQ(s.file_table.row_height, 0);  // the files list keeps the table's own default
-
-  const PageDescriptor other{"sessions", "Seje", "", std::span(five_tabs).first(2), {}};
-  DevicePageState t = new_device_page_state(other);
-  EXPECT_FALSE(t.only_switch);
-  EXPECT_EQ(t.tab_lists.size(), 2u);
-}
 
 TEST(PageState, DeviceTabsAreFoundByTheirExactCaption) {
   const struct {

@@ -13,7 +13,7 @@
 #include "shell/device_decision.h"
 #include "shell/frame_end.h"
 #include "shell/dialog_flow.h"
-#include "shell/join_request.h"
+#include "fleet/join_request.h"
 #include "shell/realtime_step.h"
 #include "shell/shell_state.h"
 #include "shell/title_bar.h"
@@ -68,7 +68,7 @@ class FleetFlow : public testing_support::UpdateServerTest {
     return out;
   }
   // One frame of the steps under test: the dialog slot, its effects, the connect flow.
-  void frame(std::optional<ConnectRequest> request = std::nullopt) {
+  void frame(std::optional<fleet::ConnectRequest> request = std::nullopt) {
     w_.frame([&](kit::Ui& ui) {
       DialogEffects fx = dialog_step(ui, s_.dialog, ctx_);
       if (fx.connect_again) connect_again(s_, ui, fx.connect_again->first, fx.connect_again->second, seams_);
@@ -105,8 +105,8 @@ class FleetFlow : public testing_support::UpdateServerTest {
 struct FakeClock {
   std::chrono::steady_clock::time_point t = std::chrono::steady_clock::now();
   int sleeps = 0;
-  JoinClock clock() {
-    return JoinClock{[this] { return t; }, [this](std::chrono::milliseconds d) {
+  fleet::JoinClock clock() {
+    return fleet::JoinClock{[this] { return t; }, [this](std::chrono::milliseconds d) {
                        ++sleeps;
                        t += d;
                      }};
@@ -116,7 +116,7 @@ struct FakeClock {
 TEST_F(FleetFlow, JoinAnsweredAtOnceIsNotPolled) {
   test_server().control("POST", "/__test/fleet", {{"initial", "allowed"}});
   FakeClock c;
-  const JoinReply r = join_request_status(client_, "dev-a1", c.clock());
+  const fleet::JoinReply r = fleet::join_request_status(client_, "dev-a1", c.clock());
   ASSERT_TRUE(r) << r.error().message;
   EXPECT_EQ(r.value(), "allowed");
   EXPECT_EQ(requests("/api/devices/dev-a1/join-request").size(), 1u);
@@ -127,7 +127,7 @@ TEST_F(FleetFlow, JoinAnsweredAtOnceIsNotPolled) {
 TEST_F(FleetFlow, JoinPollsOnceASecondUntilAnAnswerOrSixtyFourSeconds) {
   test_server().control("POST", "/__test/fleet", {{"polls", {"pending", "pending", "denied"}}});
   FakeClock c;
-  JoinReply r = join_request_status(client_, "dev-a1", c.clock());
+  fleet::JoinReply r = fleet::join_request_status(client_, "dev-a1", c.clock());
   ASSERT_TRUE(r);
   EXPECT_EQ(r.value(), "denied");
   EXPECT_EQ(requests("/api/join-requests/jr-1").size(), 3u);
@@ -135,7 +135,7 @@ TEST_F(FleetFlow, JoinPollsOnceASecondUntilAnAnswerOrSixtyFourSeconds) {
 
   test_server().control("POST", "/__test/fleet", {{"polls", {"pending"}}});
   FakeClock silent;
-  r = join_request_status(client_, "dev-a1", silent.clock());
+  r = fleet::join_request_status(client_, "dev-a1", silent.clock());
   ASSERT_TRUE(r);
   EXPECT_EQ(r.value(), "pending");
   EXPECT_EQ(requests("/api/join-requests/jr-2").size(), 64u);
@@ -143,7 +143,7 @@ TEST_F(FleetFlow, JoinPollsOnceASecondUntilAnAnswerOrSixtyFourSeconds) {
   // Another letter case is not "pending": the wait ends at once.
   test_server().control("POST", "/__test/fleet", {{"initial", "Pending"}});
   FakeClock once;
-  r = join_request_status(client_, "dev-a1", once.clock());
+  r = fleet::join_request_status(client_, "dev-a1", once.clock());
   ASSERT_TRUE(r);
   EXPECT_EQ(r.value(), "Pending");
   EXPECT_EQ(once.sleeps, 0);
@@ -157,7 +157,7 @@ TEST_F(FleetFlow, AFailedPollEndsTheWorkerWithItsError) {
                         {{"method", "GET"}, {"path", "/api/join-requests/jr-1"}, {"status", 500},
                          {"body", {{"title", "Strežnik se je zmotil."}}}});
   FakeClock c;
-  const JoinReply r = join_request_status(client_, "dev-a1", c.clock());
+  const fleet::JoinReply r = fleet::join_request_status(client_, "dev-a1", c.clock());
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message, "Strežnik se je zmotil.");
   EXPECT_EQ(requests("/api/join-requests/jr-1").size(), 5u);
@@ -166,8 +166,8 @@ TEST_F(FleetFlow, AFailedPollEndsTheWorkerWithItsError) {
 // ---- connecting ----
 
 TEST_F(FleetFlow, ConnectStartsOnceShowsItsProgressAndOpensTheSession) {
-  frame(ConnectRequest{"dev-a1", "Pisarna 1"});
-  frame(ConnectRequest{"dev-a1", "Pisarna 1"});  // while the first runs: dropped without a toast
+  frame(fleet::ConnectRequest{"dev-a1", "Pisarna 1"});
+  frame(fleet::ConnectRequest{"dev-a1", "Pisarna 1"});  // while the first runs: dropped without a toast
   ASSERT_TRUE(frames_until([&] { return !opened_.empty(); }));
   EXPECT_EQ(requests("/api/devices/dev-a1/connect").size(), 1u);
   EXPECT_EQ(requests("/api/devices/dev-a1/connect")[0]["query"], "autoSignIn=true");
@@ -178,7 +178,7 @@ TEST_F(FleetFlow, ConnectStartsOnceShowsItsProgressAndOpensTheSession) {
 }
 
 TEST_F(FleetFlow, ARowWithoutAnIdIsNotConnected) {
-  frame(ConnectRequest{"", "Brez"});
+  frame(fleet::ConnectRequest{"", "Brez"});
   EXPECT_FALSE(s_.connect_reply.busy());
   EXPECT_EQ(toasts(), (std::vector<std::string>{"2 Povezava na Brez ni mogoča: strežnik za to napravo ni poslal oznake."}));
   EXPECT_EQ(connect_without_id_text(""), "Povezava ni mogoča: strežnik za to napravo ni poslal oznake.");
@@ -191,7 +191,7 @@ TEST_F(FleetFlow, AFailedConnectLeavesItsTextForTheEndOfTheFrame) {
   test_server().control("POST", "/__test/script", {{"method", "POST"}, {"path", "/api/devices/dev-a1/connect"},
                                                    {"status", 503}, {"body", {{"title", "Relej ne odgovarja."}}}});
   s_.pending_error = "stara napaka";
-  frame(ConnectRequest{"dev-a1", "Pisarna 1"});
+  frame(fleet::ConnectRequest{"dev-a1", "Pisarna 1"});
   EXPECT_EQ(s_.pending_error, "");  // a new connect empties it
   ASSERT_TRUE(frames_until([&] { return !s_.pending_error.empty(); }));
   EXPECT_EQ(s_.pending_error, "Povezava na Pisarna 1 ni mogoča: Relej ne odgovarja.");
@@ -203,7 +203,7 @@ TEST_F(FleetFlow, AWarningIsShownAndTheSessionStillOpens) {
                         {{"method", "POST"}, {"path", "/api/devices/dev-a1/connect"},
                          {"body", {{"sessionId", "s-w"}, {"viewer", {{"path", "/relay/viewer/s-w"}, {"ticket", "t"}}},
                                    {"warning", "Agent je star."}, {"autoSignInHandled", true}}}});
-  frame(ConnectRequest{"dev-a1", "Pisarna 1"});
+  frame(fleet::ConnectRequest{"dev-a1", "Pisarna 1"});
   ASSERT_TRUE(frames_until([&] { return !opened_.empty(); }));
   EXPECT_EQ(opened_[0], "Pisarna 1|dev-a1|s-w");
   EXPECT_EQ(logged("Agent je star."), 1u) << events();
@@ -211,7 +211,7 @@ TEST_F(FleetFlow, AWarningIsShownAndTheSessionStillOpens) {
 
 TEST_F(FleetFlow, BusyDeviceAsksToJoinAndConnectsAgainWithoutASecondToast) {
   test_server().control("POST", "/__test/fleet", {{"busy", {"dev-a1"}}, {"polls", {"pending", "allowed"}}});
-  frame(ConnectRequest{"dev-a1", "Pisarna 1"});
+  frame(fleet::ConnectRequest{"dev-a1", "Pisarna 1"});
   ASSERT_TRUE(frames_until([&] { return std::holds_alternative<dialog::JoinQuestion>(s_.dialog.current); }));
   EXPECT_TRUE(s_.pending_error.empty());  // never shown as an error
   answers_ = {kit::dialog_confirmed};
@@ -237,7 +237,7 @@ TEST_F(FleetFlow, DeniedAndSilentJoinsEndInAMessage) {
     test_server().control("POST", "/__test/fleet", {{"reset", true}});
     test_server().control("POST", "/__test/fleet", {{"busy", {"dev-a1"}}, {"initial", c.status}});
     s_.dialog = DialogQueue{};
-    frame(ConnectRequest{"dev-a1", "Pisarna 1"});
+    frame(fleet::ConnectRequest{"dev-a1", "Pisarna 1"});
     ASSERT_TRUE(frames_until([&] { return std::holds_alternative<dialog::JoinQuestion>(s_.dialog.current); }));
     answers_ = {kit::dialog_confirmed};
     ASSERT_TRUE(frames_until([&] { return std::holds_alternative<dialog::Message>(s_.dialog.current); })) << c.status;
@@ -250,7 +250,7 @@ TEST_F(FleetFlow, DeniedAndSilentJoinsEndInAMessage) {
 TEST_F(FleetFlow, ABusyAnswerWaitsForAFormBeingFilledIn) {
   test_server().control("POST", "/__test/fleet", {{"busy", {"dev-a1"}}});
   s_.dialog.current = dialog::Message{kit::dialog_message("Obrazec", "se izpolnjuje")};
-  frame(ConnectRequest{"dev-a1", "Pisarna 1"});
+  frame(fleet::ConnectRequest{"dev-a1", "Pisarna 1"});
   ASSERT_TRUE(frames_until([&] { return !s_.dialog.waiting.empty(); }));
   EXPECT_TRUE(std::holds_alternative<dialog::Message>(s_.dialog.current));
   answers_ = {kit::dialog_confirmed};  // the message is answered; the question comes next
@@ -347,13 +347,13 @@ TEST_F(FleetFlow, TheBellStaysShutWhileAJoinRequestAwaitsTheAnswer) {
 }
 
 TEST_F(FleetFlow, AnEnlargedPreviewOfALostGraphicsDeviceIsDropped) {
-  s_.device_page = device::new_device_page_state(*pages::find_page("device"));
+  s_.device_page = new_shown_page(*pages::find_page("device"));
   s_.device_page->device_id = "dev-1";
-  s_.device_page->preview_picture = device::PagePicture{nullptr, 320, 180, w_.ui().renderer.device_generation + 1};
-  s_.device_page->preview_enlarged = true;
+  s_.device_page->device.preview_picture = device::PagePicture{nullptr, 320, 180, w_.ui().renderer.device_generation + 1};
+  s_.device_page->device.preview_enlarged = true;
   w_.frame([&](kit::Ui& ui) { end_of_frame(s_, ui, Clock::now()); });
-  EXPECT_FALSE(s_.device_page->preview_picture);
-  EXPECT_FALSE(s_.device_page->preview_enlarged);
+  EXPECT_FALSE(s_.device_page->device.preview_picture);
+  EXPECT_FALSE(s_.device_page->device.preview_enlarged);
 }
 
 TEST_F(FleetFlow, NotificationsGoFirstAndCountAsUnread) {
@@ -387,16 +387,16 @@ namespace vv::shell {
 namespace {
 
 TEST(DeviceListReload, AReloadAskedForDuringAFetchFollowsItsReply) {
-  DeviceListState list;
-  list.list_reply.channel = make_channel<DeviceListReply>();
-  mark_device_list_stale(list);
-  list.list_reply.channel->send(DeviceRows{nlohmann::json{{"id", "a"}}});
-  EXPECT_FALSE(take_device_list_reply(list, ListTaker::Page));
+  fleet::DeviceListState list;
+  list.list_reply.channel = make_channel<fleet::DeviceListReply>();
+  fleet::mark_device_list_stale(list);
+  list.list_reply.channel->send(fleet::DeviceRows{nlohmann::json{{"id", "a"}}});
+  EXPECT_FALSE(fleet::take_device_list_reply(list, fleet::ListTaker::Page));
   EXPECT_FALSE(list.loaded);  // the reply may predate the news: fetched once more
   EXPECT_EQ(list.rows.size(), 1u);
-  list.list_reply.channel = make_channel<DeviceListReply>();
-  list.list_reply.channel->send(DeviceRows{});
-  EXPECT_FALSE(take_device_list_reply(list, ListTaker::Page));
+  list.list_reply.channel = make_channel<fleet::DeviceListReply>();
+  list.list_reply.channel->send(fleet::DeviceRows{});
+  EXPECT_FALSE(fleet::take_device_list_reply(list, fleet::ListTaker::Page));
   EXPECT_TRUE(list.loaded);
 }
 

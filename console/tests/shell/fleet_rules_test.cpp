@@ -1,11 +1,11 @@
-// Tables of the pure rules of the main window's periphery and fleet views:
-// safe local names and openable addresses of the action paths, the camera
-// page's rows and sign-in link check, the palette's rank and hits, saved
-// views, ticket bodies, device edit bodies, the wall's filters and grid, the
-// recordings list and the update decision.
+// Tables of the pure rules of the main window's periphery:
+// safe local names and openable addresses of the action paths, the palette's
+// rank and hits, saved views, device edit bodies, the recordings list and the
+// update decision.
 #include <gtest/gtest.h>
 
 #include "device/page_state.h"
+#include "pages/page_state.h"
 #include "settings/settings.h"
 #include "pages/action_body.h"
 #include "pages/action_form.h"
@@ -15,11 +15,9 @@
 #include "pages/page_table.h"
 #include "shell/recordings.h"
 #include "shell/saved_views.h"
-#include "shell/tessol_rules.h"
-#include "shell/ticket_rules.h"
 #include "shell/update_decision.h"
 #include "present/value_text.h"
-#include "shell/wall_rules.h"
+#include "present/white_space.h"
 
 namespace vv::shell {
 namespace {
@@ -106,51 +104,6 @@ TEST(ActionRules, OnlyHttpAndHttpsAddressesAreOpened) {
     EXPECT_EQ(pages::openable_web_url(refused), std::nullopt) << refused;
 }
 
-// ---- camera page ----
-
-TEST(TessolRules, CustomerRowsAndSearch) {
-  const std::vector<json> customers = {
-      {{"id", "c1"}, {"name", "Kovačič d.o.o."}, {"companyName", "Kovačič"}, {"email", "a@b.si"}},
-      {{"id", "c2"}, {"email", "info@trnovo.si"}},
-      {{"id", "c3"}, {"name", "Šola"}, {"companyName", ""}, {"email", "x@y.si"}},
-      {{"name", "brez id"}},
-      {{"id", 4}, {"name", "število"}},
-      "niz",
-  };
-  auto rows = [&](std::string query) {
-    std::vector<std::string> out;
-    TessolCustomerFilter f{std::move(query)};
-    while (auto r = next_tessol_customer_row(f, customers)) out.push_back(r->id + ":" + r->title + ":" + r->subtitle);
-    return out;
-  };
-  EXPECT_EQ(rows(""), (std::vector<std::string>{"c1:Kovačič d.o.o.:Kovačič", "c2:Stranka:info@trnovo.si",
-                                               "c3:Šola:"}));
-  EXPECT_EQ(rows("trnovo"), (std::vector<std::string>{"c2:Stranka:info@trnovo.si"}));
-  EXPECT_EQ(rows("šola"), (std::vector<std::string>{"c3:Šola:"}));
-  EXPECT_EQ(rows("x@y"), (std::vector<std::string>{}));  // an empty company hides the e-mail
-  EXPECT_TRUE(own_cameras_match(""));
-  EXPECT_TRUE(own_cameras_match("kam"));
-  EXPECT_FALSE(own_cameras_match("x"));
-  EXPECT_EQ(tessol_customer_list(json::array({json{{"id", "a"}}})).size(), 1u);
-  EXPECT_EQ(tessol_customer_list(json{{"items", json::array({1, 2})}}).size(), 2u);
-  EXPECT_TRUE(tessol_customer_list(json{{"items", 3}}).empty());
-}
-
-TEST(TessolRules, SignInLinkCheck) {
-  const std::string portal = "https://kamere.example.si/";
-  EXPECT_EQ(checked_tessol_link("https://kamere.example.si/vuvi-prijava?t=abc", portal),
-            "https://kamere.example.si/vuvi-prijava?t=abc");
-  EXPECT_EQ(checked_tessol_link("https://KAMERE.example.si:443/vuvi-prijava", portal),
-            "https://kamere.example.si/vuvi-prijava");
-  for (const char* refused : {"http://kamere.example.si/vuvi-prijava?t=1", "https://u@kamere.example.si/vuvi-prijava",
-                              "https://u:p@kamere.example.si/vuvi-prijava", "https://drugi.example.si/vuvi-prijava",
-                              "https://kamere.example.si:8443/vuvi-prijava", "https://kamere.example.si/vuvi-prijava/",
-                              "https://kamere.example.si/VUVI-prijava", "https://kamere.example.si/", "ni url",
-                              "javascript:alert(1)"})
-    EXPECT_EQ(checked_tessol_link(refused, portal), std::nullopt) << refused;
-  EXPECT_TRUE(tessol_start_address().starts_with("https://"));
-}
-
 // ---- palette ----
 
 TEST(Palette, RankOfTitlesAndExtras) {
@@ -226,12 +179,12 @@ TEST(Palette, SelectionWrapsAndNotesLimits) {
   EXPECT_EQ(move_palette_selection(0, 3, false, true), 2u);
   EXPECT_EQ(move_palette_selection(7, 3, false, false), 2u);
   EXPECT_EQ(move_palette_selection(4, 0, true, true), 0u);
-  EXPECT_FALSE(notes_text_searchable(trim_white("  ab  ")));
-  EXPECT_TRUE(notes_text_searchable(trim_white("  abc  ")));
+  EXPECT_FALSE(notes_text_searchable(present::trim_white("  ab  ")));
+  EXPECT_TRUE(notes_text_searchable(present::trim_white("  abc  ")));
   EXPECT_TRUE(notes_text_searchable("ččč"));
   EXPECT_TRUE(notes_text_searchable(std::string(100, 'x')));
   EXPECT_FALSE(notes_text_searchable(std::string(101, 'x')));
-  EXPECT_EQ(collapse_white("  a \n\t b  "), "a b");
+  EXPECT_EQ(present::collapse_white("  a \n\t b  "), "a b");
   EXPECT_EQ(notes_status_text(NotesState::Idle, std::nullopt, false), "Vpiši od 3 do 100 znakov.");
   EXPECT_EQ(notes_status_text(NotesState::Searching, std::nullopt, false), "Iščem po opombah …");
   EXPECT_EQ(notes_status_text(NotesState::Idle, std::nullopt, true), "Iskanje opomb ni uspelo. Poskusi znova.");
@@ -288,8 +241,8 @@ TEST(SavedViews, NameLimits) {
   EXPECT_TRUE(check_view_name(s, "V3").updates);
 }
 
-device::DevicePageState device_shown(std::size_t tab) {
-  device::DevicePageState s;
+pages::PageState device_shown(std::size_t tab) {
+  pages::PageState s;
   s.device_id.emplace("dev-a1");
   s.device_title = "Pisarna 1";
   s.device_tab = tab;
@@ -297,11 +250,11 @@ device::DevicePageState device_shown(std::size_t tab) {
 }
 
 TEST(SavedViews, LayoutCapturedWithTheShownDeviceAndItsTab) {
-  const device::DevicePageState table_page;  // a table-driven page: no device
-  const device::DevicePageState on_notes = device_shown(11);
-  const device::DevicePageState on_odd_tab = device_shown(14);
+  const pages::PageState table_page;  // a table-driven page: no device
+  const pages::PageState on_notes = device_shown(11);
+  const pages::PageState on_odd_tab = device_shown(14);
   struct Case {
-    const device::DevicePageState* page;
+    const pages::PageState* page;
     std::optional<std::string> device_id, device_name;
     std::string tab;
   } cases[] = {
@@ -330,31 +283,6 @@ TEST(SavedViews, LayoutCapturedWithTheShownDeviceAndItsTab) {
   EXPECT_EQ(view_tab_position("Datoteke"), std::optional<std::size_t>(9));
   EXPECT_EQ(view_tab_position(""), std::nullopt);        // the device page keeps its own choice
   EXPECT_EQ(view_tab_position("opombe"), std::nullopt);  // titles compare exactly
-}
-
-// ---- tickets ----
-
-TEST(Tickets, CaptionsItemsAndBodies) {
-  EXPECT_EQ(ticket_status_caption("waiting-customer"), "Čaka stranko");
-  EXPECT_EQ(ticket_status_caption("odprt"), "odprt");
-  EXPECT_EQ(ticket_priority_caption("urgent"), "Nujno");
-  EXPECT_EQ(ticket_priority_caption("x"), "x");
-  const auto closed = ticket_action_items(json{{"status", "closed"}});
-  EXPECT_TRUE(closed[0].enabled && closed[1].enabled && closed[2].enabled && closed[3].enabled);
-  EXPECT_FALSE(closed[4].enabled);
-  EXPECT_FALSE(closed[5].enabled);  // no device
-  EXPECT_TRUE(ticket_action_items(json{{"deviceId", "d"}})[5].enabled);
-  EXPECT_EQ(ticket_action_body(0), json({{"assignToMe", true}}));
-  EXPECT_EQ(ticket_action_body(1), json({{"status", "in-progress"}}));
-  EXPECT_EQ(ticket_action_body(4), json({{"status", "closed"}}));
-  EXPECT_EQ(ticket_action_body(5), std::nullopt);
-  EXPECT_EQ(ticket_priority_body(3), json({{"priority", "urgent"}}));
-  EXPECT_EQ(ticket_comment_body("  Pozdravljeni \n", false).dump(), R"({"internal":false,"text":"Pozdravljeni"})");
-  EXPECT_EQ(ticket_device_row(json{{"deviceId", "d1"}}), json({{"deviceId", "d1"}, {"deviceName", ""}}));
-  EXPECT_EQ(ticket_people_line(json{{"customerName", "A"}, {"requesterName", ""}, {"assignedToName", "B"}}), "A · B");
-  EXPECT_EQ(ticket_meta_line(json{{"priority", "high"}, {"status", "new"}}), "Visoka · Novo · rok ");
-  EXPECT_EQ(ticket_comment_header(json{{"author", "Ana"}, {"internal", true}, {"at", 5}}),
-            "Ana (interna opomba) · 5");
 }
 
 // ---- device edit forms ----
@@ -472,60 +400,6 @@ TEST(DeviceEdit, TheDeviceListsEditTarget) {
   EXPECT_EQ(a["unattended"], true);
   EXPECT_EQ(a["tags"], "");
   EXPECT_EQ(pages::open_device_edit_form(pages::record_of_list_row(rows[1]))["updateChannel"], "Beta");
-}
-
-// ---- wall ----
-
-TEST(Wall, ThumbnailBytesAreDecodedOnlyFromABoundedText) {
-  using Bytes = std::vector<std::uint8_t>;
-  EXPECT_EQ(thumbnail_bytes(json{{"jpegBase64", "/9j/4A=="}}), (Bytes{0xFF, 0xD8, 0xFF, 0xE0}));
-  for (const json& reply : {json{{"jpegBase64", ""}}, json{{"jpegBase64", 5}}, json::object(), json::array(),
-                            json{{"jpegBase64", std::string(max_thumbnail_base64 + 4, 'A')}}})
-    EXPECT_EQ(thumbnail_bytes(reply), std::nullopt) << reply.dump().substr(0, 40);
-  EXPECT_EQ(thumbnail_bytes(json{{"jpegBase64", std::string(max_thumbnail_base64, 'A')}})->size(),
-            max_thumbnail_base64 / 4 * 3);
-}
-
-TEST(Wall, DuplicatesFiltersGroupsAndGrid) {
-  const std::vector<json> rows = {
-      {{"deviceName", "PC"}, {"customerName", "K"}, {"online", false}, {"lastSeenAt", "2026-01-02"}},
-      {{"deviceName", "pc "}, {"customerName", "k"}, {"online", true}, {"lastSeenAt", "2026-01-01"}},
-      {{"deviceName", "PC"}, {"customerName", "Drugi"}},
-      {{"deviceName", ""}},
-      {{"deviceName", ""}},
-      {{"deviceName", "A"}, {"customerName", "X"}, {"lastSeenAt", "1"}},
-      {{"deviceName", "a"}, {"customerName", "X"}, {"lastSeenAt", "1"}},
-      {{"deviceName", "B"}, {"lastSeenAt", "1"}},
-      {{"deviceName", "b"}, {"lastSeenAt", "2"}},
-      "niz",
-  };
-  const std::vector<json> kept = distinct_wall_rows(rows);
-  ASSERT_EQ(kept.size(), 7u);
-  EXPECT_EQ(kept[0]["deviceName"], "pc ");  // the online one, at its own position
-  EXPECT_EQ(kept[1]["customerName"], "Drugi");
-  EXPECT_EQ(kept[4]["deviceName"], "A");     // equal: the first
-  EXPECT_EQ(kept[5]["deviceName"], "b");     // greater lastSeenAt
-  const json r = {{"deviceName", "Blagajna"}, {"localIp", "10.0.0.5"}, {"health", "Warning"}, {"online", true}};
-  EXPECT_TRUE(wall_row_passes(r, 3, "10.0"));
-  EXPECT_FALSE(wall_row_passes(r, 3, " 10"));
-  EXPECT_FALSE(wall_row_passes(r, 2, ""));
-  EXPECT_TRUE(wall_row_passes(r, 1, "blag"));
-  const json a = {{"companyName", "Beta"}}, b = {{"companyName", "alfa"}}, c = {{"companyName", ""}, {"customerName", "Z"}};
-  EXPECT_TRUE(compare_wall_rows(b, a));
-  EXPECT_EQ(wall_group_key(c), "");
-  EXPECT_EQ(wall_group_key(json{{"customerName", "Z"}}), "Z");
-  EXPECT_EQ(wall_grid(291).columns, 1);
-  EXPECT_EQ(wall_grid(596).columns, 2);
-  EXPECT_FLOAT_EQ(wall_grid(188).thumb_height, 120);
-  EXPECT_FLOAT_EQ(wall_grid(428).thumb_height, 200);
-  EXPECT_FLOAT_EQ(wall_grid(428).tile_height, 402);
-  EXPECT_EQ(wall_pill(json{{"helpRequested", true}, {"online", true}}).label, "Prosi za pomoč");
-  EXPECT_EQ(wall_pill(json::object()).label, "Brez povezave");
-  EXPECT_EQ(wall_user_line(json{{"user", "ana"}, {"locked", true}}), "ana · zaklenjeno");
-  EXPECT_EQ(wall_user_line(json::object()), "Ni prijavljenega uporabnika");
-  const WallCounts counts = count_wall_rows(kept);
-  EXPECT_EQ(counts.all, 7u);
-  EXPECT_EQ(counts.online, 1u);
 }
 
 // ---- recordings ----

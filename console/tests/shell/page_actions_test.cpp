@@ -9,6 +9,7 @@
 #include "kit/clipboard.h"
 #include "kit/widget_window.h"
 #include "shell/action_run.h"
+#include "shell/page_hooks.h"
 #include "support/update_offers.h"
 
 namespace vv::shell {
@@ -48,9 +49,9 @@ class PageActions : public testing_support::UpdateServerTest {
   }
   // Draws the page until the shown tab's list is in, selects its first row,
   // clicks the row action captioned `caption` and runs the dialog slot to its end.
-  void press_on_page(device::DevicePageState& page, const std::string& caption, const DialogContext& ctx) {
+  void press_on_page(ShownPage& page, const std::string& caption, const DialogContext& ctx) {
     std::optional<RequestedAction> requested;
-    std::optional<ConnectRequest> connect;
+    std::optional<fleet::ConnectRequest> connect;
     w_.ui().renderer.record_on = true;
     const auto draw = [&] {
       w_.frame([&](kit::Ui& ui) { draw_page(ui, page, client_, {0, 0, 1280, 800}, requested, connect, nullptr); });
@@ -195,7 +196,7 @@ TEST_F(PageActions, EditingAUserOrARoleSendsTheRecordAndListsItsChanges) {
                           }};
   {
     // Unchanged: nothing to save, and the form showed the record's values.
-    device::DevicePageState page = device::new_device_page_state(pages::build_access_page());
+    ShownPage page = new_shown_page(pages::build_access_page());
     press_on_page(page, "Uredi", ctx);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0], "Uredi Ana|"
@@ -206,7 +207,7 @@ TEST_F(PageActions, EditingAUserOrARoleSendsTheRecordAndListsItsChanges) {
   {
     shown.clear();
     new_name = "Ana Novak";
-    device::DevicePageState page = device::new_device_page_state(pages::build_access_page());
+    ShownPage page = new_shown_page(pages::build_access_page());
     press_on_page(page, "Uredi", ctx);
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[1].substr(0, shown[1].find('|', shown[1].find('|') + 1)),
@@ -229,7 +230,7 @@ TEST_F(PageActions, EditingAUserOrARoleSendsTheRecordAndListsItsChanges) {
     new_name.clear();
     const std::optional<pages::PageChoice> roles = pages::page_for_nav_label("Varnost in vloge");
     ASSERT_TRUE(roles);
-    device::DevicePageState page = device::new_device_page_state(*roles->page);
+    ShownPage page = new_shown_page(*roles->page);
     page.selected_tab = roles->tab;
     const DialogContext edit{client_, w_.hwnd(), [&](kit::Ui&, kit::Dialog& d) {
                                for (kit::DialogField& f : d.fields)

@@ -9,9 +9,10 @@
 #include "kit/widget_window.h"
 #include "pages/action_form.h"
 #include "shell/action_run.h"
-#include "shell/dashboard_model.h"
+#include "fleet/dashboard_model.h"
 #include "pages/list_loading.h"
 #include "shell/page_engine.h"
+#include "shell/page_hooks.h"
 #include "support/update_offers.h"
 
 namespace vv::shell {
@@ -43,7 +44,7 @@ class PageEngine : public testing_support::UpdateServerTest {
   void open(std::string_view id) {
     const pages::PageDescriptor* p = id == "access" ? &pages::build_access_page() : pages::find_page(id);
     ASSERT_NE(p, nullptr) << id;
-    state_ = device::new_device_page_state(*p);
+    state_ = new_shown_page(*p);
   }
   // One frame of the page; returns the texts it drew.
   std::vector<std::string> draw() {
@@ -77,9 +78,9 @@ class PageEngine : public testing_support::UpdateServerTest {
   }
 
   WidgetWindow w_{1100, 700};
-  device::DevicePageState state_;
+  ShownPage state_;
   std::optional<RequestedAction> requested_;
-  std::optional<ConnectRequest> connect_;
+  std::optional<fleet::ConnectRequest> connect_;
 };
 
 const json hour_session = json::array({{{"id", "s1"},
@@ -167,9 +168,9 @@ TEST_F(PageEngine, AlertsAndMonitoringReachEveryTabAndTheServersHealth) {
   EXPECT_TRUE(has(texts, "odziv 4 ms"));
   EXPECT_TRUE(has(texts, "Kritično"));
   EXPECT_TRUE(has(texts, "Opozorilo"));
-  EXPECT_EQ(server_health_line(json{{"workingSetBytes", 5 * 1048576}, {"connectedAgents", 1.5}}),
+  EXPECT_EQ(fleet::server_health_line(json{{"workingSetBytes", 5 * 1048576}, {"connectedAgents", 1.5}}),
             "Pomnilnik 5,0 MB · povezanih računalnikov 0 · konzol 0");
-  EXPECT_EQ(server_health_line(nullptr), "povezanih računalnikov 0 · konzol 0");
+  EXPECT_EQ(fleet::server_health_line(nullptr), "povezanih računalnikov 0 · konzol 0");
 }
 
 TEST_F(PageEngine, TheOverviewOffersTheCommandsThatFitTheDevice) {
@@ -380,7 +381,7 @@ TEST_F(PageEngine, WalkOverEveryPageAndItsDirectActions) {
   const DialogContext ctx{client_, w_.hwnd(), [](kit::Ui&, kit::Dialog&) { return kit::dialog_confirmed; }};
   std::set<std::string> failed;
   for (const pages::PageDescriptor* p : pages) {
-    state_ = device::new_device_page_state(*p);
+    state_ = new_shown_page(*p);
     draw_until_loaded();
     for (std::size_t tab = 0; tab < p->tabs.size(); ++tab)
       EXPECT_TRUE(state_.tab_errors[tab].empty()) << p->id << " " << p->tabs[tab].title << ": " << state_.tab_errors[tab];

@@ -1,13 +1,12 @@
 // The page engine's pure decisions in tables: list URLs and reply shapes,
 // display values, layouts and header buttons, card heights, action forms,
-// request bodies, change lists, install links and the API key dialog.
+// request bodies and change lists.
 #include <gtest/gtest.h>
 
 #include "pages/action_body.h"
 #include "pages/action_form.h"
 #include "pages/action_rules.h"
 #include "shell/action_run.h"
-#include "shell/add_computer.h"
 #include "pages/list_query.h"
 #include "pages/page_layout.h"
 #include "pages/row_display_values.h"
@@ -448,33 +447,6 @@ TEST(ActionForm, MergeIntoRecord) {
   EXPECT_EQ(pages::merge_form_error({answer("port", "2.5")}, record), "»port« mora biti celo število.");
   EXPECT_FALSE(pages::merge_form_error({answer("port", " 26 "), answer("name", "abc")}, record));
   EXPECT_FALSE(pages::merge_form_error({answer("port", "")}, record));
-}
-
-TEST(AddComputer, DefaultsAndChoices) {
-  kit::Dialog d = add_computer_dialog(std::vector<json>{{{"id", "c1"}, {"name", "Kovačič"}}});
-  EXPECT_EQ(install_link_body(install_link_request(d.fields)),
-            (json{{"customerId", nullptr}, {"label", "Namestitev"}, {"maxUses", 1}, {"validHours", 72}}));
-  d.fields[0].value = "c1";
-  d.fields[2].value = "30 dni";
-  d.fields[3].value = "do 25 računalnikov";
-  EXPECT_EQ(install_link_body(install_link_request(d.fields)),
-            (json{{"customerId", "c1"}, {"label", "Namestitev"}, {"maxUses", 25}, {"validHours", 720}}));
-  const kit::Dialog r = enrollment_result_text(
-      json{{"installerFileName", "setup.exe"}, {"code", "AB12"}, {"token", {{"expiresAt", "2026-03-05T09:07:00Z"}}}});
-  EXPECT_EQ(r.fields[0].value, "setup.exe");
-  EXPECT_EQ(r.fields[2].label, "Velja do 2026-03-05 09:07 za null namestitev.");
-}
-
-TEST(AddComputer, ApiKeyDialogShowsTheSecretOnlyInItsField) {
-  const kit::Dialog d =
-      show_api_key_result(json{{"secret", "vvk_x"}, {"key", {{"name", "CI"}, {"permissions", {1, 2, 3}}}}}, true);
-  EXPECT_EQ(d.title, "API ključ je ustvarjen");
-  EXPECT_EQ(d.text.find("vvk_x"), std::string::npos);
-  EXPECT_NE(d.text.find("Ključ »CI« · 3 dovoljenj · nikoli ne poteče"), std::string::npos);
-  ASSERT_EQ(d.fields.size(), 1u);
-  EXPECT_EQ(d.fields[0].value, "vvk_x");
-  EXPECT_EQ(d.confirm_label, "Zapri");
-  EXPECT_FALSE(d.cancel_label);
 }
 
 TEST(Transfers, FileNames) {

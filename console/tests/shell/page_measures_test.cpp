@@ -7,9 +7,10 @@
 
 #include "kit/widget_id.h"
 #include "kit/widget_window.h"
-#include "shell/fleet_pages.h"
+#include "fleet/fleet_pages.h"
 #include "pages/list_loading.h"
 #include "shell/page_engine.h"
+#include "shell/page_hooks.h"
 #include "support/update_offers.h"
 
 namespace vv::shell {
@@ -32,7 +33,7 @@ class PageMeasures : public testing_support::UpdateServerTest, public ::testing:
   void open(std::string_view id) {
     const pages::PageDescriptor* p = id == "access" ? &pages::build_access_page() : pages::find_page(id);
     ASSERT_NE(p, nullptr) << id;
-    state_ = device::new_device_page_state(*p);
+    state_ = new_shown_page(*p);
   }
   void draw() {
     w_.frame([&](kit::Ui& ui) {
@@ -71,9 +72,9 @@ class PageMeasures : public testing_support::UpdateServerTest, public ::testing:
   TestScale scale_{GetParam()};
   float dpi_ = static_cast<float>(_wtof(GetParam()));
   WidgetWindow w_{1100, 700};
-  device::DevicePageState state_;
+  ShownPage state_;
   std::optional<RequestedAction> requested_;
-  std::optional<ConnectRequest> connect_;
+  std::optional<fleet::ConnectRequest> connect_;
   std::vector<gfx::RecordedText> texts_;
 };
 
@@ -113,16 +114,16 @@ TEST_P(PageMeasures, ACardsRowsFitAboveItsHorizontalScrollBar) {
 
 TEST_P(PageMeasures, HomeButtonLabelStaysInsideItsButton) {
   ASSERT_TRUE(w_.ok()) << w_.error;
-  DeviceListState list;
+  fleet::DeviceListState list;
   list.loaded = true;
   list.rows = {json{{"id", "d1"}, {"displayName", "Sprejem"}, {"state", "Online"}}};
   std::string search;
-  std::optional<ConnectRequest> connect;
-  std::optional<OpenDeviceRequest> open;
+  std::optional<fleet::ConnectRequest> connect;
+  std::optional<fleet::OpenDeviceRequest> open;
   w_.frame([&](kit::Ui& ui) {
     ui.renderer.record_on = true;
     ui.renderer.texts.clear();
-    draw_home(ui, list, client_, "Tina Tehnik", search, {0, 0, 1100, 700}, connect, open);
+    fleet::draw_home(ui, list, client_, "Tina Tehnik", search, {0, 0, 1100, 700}, connect, open);
     texts_ = ui.renderer.texts;
     ui.renderer.record_on = false;
   });

@@ -81,7 +81,7 @@ class PageReload : public testing_support::UpdateServerTest {
 };
 
 TEST_F(PageReload, OpeningADeviceFetchesItsRecordOnce) {
-  open_device_page(s_, OpenDeviceRequest{"dev-b2", "Šolski računalnik", false});
+  open_device_page(s_, fleet::OpenDeviceRequest{"dev-b2", "Šolski računalnik", false});
   ASSERT_TRUE(s_.device_page);
   EXPECT_EQ(s_.device_page->device_id, "dev-b2");
   EXPECT_EQ(s_.device_page->device_title, "Šolski računalnik");
@@ -101,9 +101,9 @@ TEST_F(PageReload, ALaterDeviceReplacesAFetchStillUnderWay) {
                          {"status", 200},
                          {"body", {{"id", "dev-a1"}, {"summary", {{"id", "dev-a1"}}}}},
                          {"delay", 0.8}});
-  open_device_page(s_, OpenDeviceRequest{"dev-a1", "Pisarna 1", false});
+  open_device_page(s_, fleet::OpenDeviceRequest{"dev-a1", "Pisarna 1", false});
   Sleep(100);  // the slow fetch is on its way
-  open_device_page(s_, OpenDeviceRequest{"dev-c3", "Blagajna", false});
+  open_device_page(s_, fleet::OpenDeviceRequest{"dev-c3", "Blagajna", false});
   ASSERT_TRUE(record_frames_until([&] { return s_.device_record.has_value(); }));
   EXPECT_EQ((*s_.device_record)["id"], "dev-c3");
   // The first device's late reply lands nowhere.
@@ -114,7 +114,7 @@ TEST_F(PageReload, ALaterDeviceReplacesAFetchStillUnderWay) {
 }
 
 TEST_F(PageReload, AFailedFetchIsAnErrorToastAndThePageStays) {
-  open_device_page(s_, OpenDeviceRequest{"dev-gone", "Stari", false});
+  open_device_page(s_, fleet::OpenDeviceRequest{"dev-gone", "Stari", false});
   ASSERT_TRUE(record_frames_until([&] { return !s_.device_details_reply.busy(); }));
   EXPECT_FALSE(s_.device_record);
   ASSERT_TRUE(s_.device_page);
@@ -135,9 +135,9 @@ TEST_F(PageReload, TheRememberedTabIsTakenByItsExactCaption) {
 
   // The file is read trimmed; a home-page tile's files request wins over it.
   ASSERT_TRUE(files::write_all(files::join(root_, L"device_tab.txt"), " Zgodovina\r\n"));
-  open_device_page(s_, OpenDeviceRequest{"dev-a1", "Pisarna 1", false});
+  open_device_page(s_, fleet::OpenDeviceRequest{"dev-a1", "Pisarna 1", false});
   EXPECT_EQ(s_.device_page->device_tab, 12u);
-  open_device_page(s_, OpenDeviceRequest{"dev-a1", "Pisarna 1", true});
+  open_device_page(s_, fleet::OpenDeviceRequest{"dev-a1", "Pisarna 1", true});
   EXPECT_EQ(s_.device_page->device_tab, 9u);
 }
 
@@ -164,7 +164,7 @@ TEST_F(PageReload, AnEndedActionFetchesTheShownPageOnceMore) {
 }
 
 TEST_F(PageReload, TheDeviceHeaderMenuAndOverviewButtonsAreReachable) {
-  open_device_page(s_, OpenDeviceRequest{"dev-b2", "Šolski računalnik", false});
+  open_device_page(s_, fleet::OpenDeviceRequest{"dev-b2", "Šolski računalnik", false});
   ASSERT_TRUE(record_frames_until([&] { return s_.device_record.has_value(); }));
   ASSERT_EQ(s_.device_page->device_tab, 0u);  // "Pregled"
   w_.ui().renderer.record_on = true;
@@ -209,7 +209,7 @@ TEST_F(PageReload, TheDeviceHeaderMenuAndOverviewButtonsAreReachable) {
 }
 
 TEST_F(PageReload, AChangedDeviceIsFetchedAgainAndItsEditWaitsForTheNewRecord) {
-  open_device_page(s_, OpenDeviceRequest{"dev-b2", "Šolski računalnik", false});
+  open_device_page(s_, fleet::OpenDeviceRequest{"dev-b2", "Šolski računalnik", false});
   ASSERT_TRUE(record_frames_until([&] { return s_.device_record.has_value(); }));
   test_server().control("POST", "/__test/script",
                         {{"method", "GET"},

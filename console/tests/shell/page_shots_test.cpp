@@ -7,6 +7,7 @@
 #include "kit/widget_window.h"
 #include "pages/list_loading.h"
 #include "shell/page_engine.h"
+#include "shell/page_hooks.h"
 #include "support/update_offers.h"
 
 namespace vv::shell {
@@ -33,9 +34,9 @@ TEST_F(PageShots, ListTabbedAndCardPagesAtTwoScales) {
     ASSERT_TRUE(w.ok()) << w.error;
     for (const char* id : {"sessions", "access", "scripts"}) {
       const pages::PageDescriptor* p = std::string_view(id) == "access" ? &pages::build_access_page() : pages::find_page(id);
-      device::DevicePageState s = device::new_device_page_state(*p);
+      ShownPage s = new_shown_page(*p);
       std::optional<RequestedAction> requested;
-      std::optional<ConnectRequest> connect;
+      std::optional<fleet::ConnectRequest> connect;
       const auto busy = [&] {
         for (const auto& f : s.tab_fetches)
           if (f.busy()) return true;

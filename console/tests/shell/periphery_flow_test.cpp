@@ -12,12 +12,12 @@
 
 #include "gfx/text.h"
 #include "kit/widget_window.h"
-#include "shell/account_card.h"
+#include "admin/account_card.h"
 #include "shell/dialog_flow.h"
 #include "shell/notifications_panel.h"
 #include "shell/periphery_flows.h"
 #include "shell/shell_state.h"
-#include "shell/tickets_pane.h"
+#include "admin/tickets_pane.h"
 #include "present/value_text.h"
 #include "support/update_offers.h"
 
@@ -163,36 +163,13 @@ TEST_F(PeripheryFlow, EnrolmentRefusedOrCancelled) {
 
 // ---- the account card's start of enrolment ----
 
-TEST(AccountCard, SourceCaptionButtonsAndName) {
-  const struct {
-    json user;
-    const char* caption;
-    std::vector<std::size_t> buttons;
-  } cases[] = {
-      {{{"authSource", "Ldap"}, {"mfaEnabled", false}}, "LDAP", {0, 1}},
-      {{{"authSource", "Oidc"}}, "enotna prijava", {0, 1}},
-      {{{"authSource", "Local"}, {"mfaEnabled", true}}, "lokalni račun", {0, 1, 3}},
-      {{{"authSource", "Local"}, {"mfaEnabled", "true"}}, "lokalni račun", {0, 1, 2}},
-      {{{"mfaEnabled", false}}, "", {0, 1, 2}},  // without a source: local
-      {{{"authSource", 7}}, "", {0, 1, 2}},
-      {{{"authSource", "Kerberos"}, {"mfaEnabled", true}}, "Kerberos", {0, 1, 3}},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(account_source_caption(c.user), c.caption) << c.user.dump();
-    EXPECT_EQ(account_buttons(c.user), c.buttons) << c.user.dump();
-  }
-  EXPECT_EQ(account_shown_name({{"displayName", ""}, {"username", "tehnik"}}), "tehnik");
-  EXPECT_EQ(account_shown_name({{"displayName", "Ana Novak"}, {"username", "ana"}}), "Ana Novak");
-  EXPECT_EQ(account_shown_name(json::object()), "?");
-}
-
 TEST_F(PeripheryFlow, AccountCardGrowsByItsButtonRows) {
   const json user = {{"displayName", "Tehnik Test"}, {"username", "tehnik"}, {"roles", {"Technician"}}};
-  AccountCard wide, narrow;
+  admin::AccountCard wide, narrow;
   w_.ui().renderer.record_on = true;
   w_.frame([&](kit::Ui& ui) {
-    wide = draw_account_card(ui, user, 10, 20, 1200);
-    narrow = draw_account_card(ui, user, 10, 400, 260);
+    wide = admin::draw_account_card(ui, user, 10, 20, 1200);
+    narrow = admin::draw_account_card(ui, user, 10, 400, 260);
   });
   EXPECT_EQ(wide.bottom, 20 + 196);
   const float extra = narrow.bottom - 400 - 196;
@@ -376,7 +353,7 @@ class TicketPane : public PeripheryFlow {
  protected:
   void pane_frames(int n) {
     for (int i = 0; i < n; ++i) {
-      w_.frame([&](kit::Ui& ui) { (void)draw_tickets_page(ui, pane_, client_, user_, w_.hwnd(), area_, row_); });
+      w_.frame([&](kit::Ui& ui) { (void)admin::draw_tickets_page(ui, pane_, client_, user_, w_.hwnd(), area_, row_); });
       Sleep(30);
     }
   }
@@ -389,7 +366,7 @@ class TicketPane : public PeripheryFlow {
   }
   static json changes() { return test_server().control("GET", "/__test/periphery")["ticket_changes"]; }
 
-  device::DevicePageState pane_;
+  admin::TicketPaneState pane_;
   json user_ = {{"permissions", {"tickets.edit"}}};
   json row_ = {{"id", "tk-1"}, {"code", "Z-101"}, {"title", "Tiskalnik ne tiska"}, {"status", "new"}};
   gfx::Rect area_{0, 0, 700, 560};

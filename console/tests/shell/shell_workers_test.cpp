@@ -9,7 +9,7 @@
 #include "base/files.h"
 #include "pages/action_form.h"
 #include "shell/action_run.h"
-#include "shell/device_list.h"
+#include "fleet/device_list.h"
 #include "base/worker.h"
 #include "pages/request_workers.h"
 #include "support/update_offers.h"
@@ -135,11 +135,11 @@ TEST_F(ShellWorkers, MultipartUploadAsTheServerReceivesIt) {
 }
 
 TEST_F(ShellWorkers, DeviceListDropsTheSecondRegistrationAndCountsSessions) {
-  DeviceListState list;
+  fleet::DeviceListState list;
   list.active_sessions->store(5);
-  ASSERT_TRUE(start_device_list_fetch(list, window_, client_));
-  EXPECT_TRUE(start_device_list_fetch(list, window_, client_));  // one at a time: nothing new starts
-  std::optional<DeviceListReply> reply = wait_reply(list.list_reply, window_);
+  ASSERT_TRUE(fleet::start_device_list_fetch(list, window_, client_));
+  EXPECT_TRUE(fleet::start_device_list_fetch(list, window_, client_));  // one at a time: nothing new starts
+  std::optional<fleet::DeviceListReply> reply = wait_reply(list.list_reply, window_);
   ASSERT_TRUE(reply);
   ASSERT_TRUE(*reply) << reply->error().message;
   std::vector<std::string> ids;
@@ -155,12 +155,12 @@ TEST_F(ShellWorkers, DeviceListDropsTheSecondRegistrationAndCountsSessions) {
 }
 
 TEST_F(ShellWorkers, DeviceListErrorKeepsTheRows) {
-  DeviceListState list;
+  fleet::DeviceListState list;
   list.rows = {nlohmann::json{{"id", "old"}}};
   script("GET", "/api/devices", 500, {{"title", "Baza ni dosegljiva."}});
-  ASSERT_TRUE(start_device_list_fetch(list, window_, client_));
+  ASSERT_TRUE(fleet::start_device_list_fetch(list, window_, client_));
   for (int i = 0; i < 600 && list.list_reply.busy(); ++i) {
-    if (std::optional<std::string> error = take_device_list_reply(list, ListTaker::Page)) {
+    if (std::optional<std::string> error = fleet::take_device_list_reply(list, fleet::ListTaker::Page)) {
       EXPECT_EQ(*error, "Baza ni dosegljiva.");
       break;
     }
@@ -172,12 +172,12 @@ TEST_F(ShellWorkers, DeviceListErrorKeepsTheRows) {
 }
 
 TEST_F(ShellWorkers, FavouriteChangeIsWrittenIntoTheRows) {
-  DeviceListState list;
+  fleet::DeviceListState list;
   list.rows = {nlohmann::json{{"id", "dev-a1"}}, nlohmann::json{{"id", "dev-b2"}, {"isFavorite", true}}};
   ASSERT_TRUE(start_request(list.favourite_request, window_,
-                         [c = client_]() mutable { return set_device_favorite(std::move(c), "dev-a1", false); }));
-  std::optional<FavouriteToast> toast;
-  for (int i = 0; i < 600 && !toast; ++i, Sleep(20)) toast = take_favourite_reply(list);
+                         [c = client_]() mutable { return fleet::set_device_favorite(std::move(c), "dev-a1", false); }));
+  std::optional<fleet::FavouriteToast> toast;
+  for (int i = 0; i < 600 && !toast; ++i, Sleep(20)) toast = fleet::take_favourite_reply(list);
   ASSERT_TRUE(toast);
   EXPECT_FALSE(toast->error);
   EXPECT_EQ(toast->text, "Naprava je dodana med priljubljene.");
@@ -187,9 +187,9 @@ TEST_F(ShellWorkers, FavouriteChangeIsWrittenIntoTheRows) {
   EXPECT_EQ(put[0]["method"], "PUT");
 
   ASSERT_TRUE(start_request(list.favourite_request, window_,
-                         [c = client_]() mutable { return set_device_favorite(std::move(c), "nobena", true); }));
+                         [c = client_]() mutable { return fleet::set_device_favorite(std::move(c), "nobena", true); }));
   toast.reset();
-  for (int i = 0; i < 600 && !toast; ++i, Sleep(20)) toast = take_favourite_reply(list);
+  for (int i = 0; i < 600 && !toast; ++i, Sleep(20)) toast = fleet::take_favourite_reply(list);
   ASSERT_TRUE(toast);
   EXPECT_TRUE(toast->error);
   EXPECT_EQ(toast->text, "Priljubljene: Naprava ne obstaja.");
@@ -197,7 +197,7 @@ TEST_F(ShellWorkers, FavouriteChangeIsWrittenIntoTheRows) {
 }
 
 TEST_F(ShellWorkers, AnIdCannotLeaveItsPathSegment) {
-  (void)set_device_favorite(client_, "../../auth/logout?x=#", false);
+  (void)fleet::set_device_favorite(client_, "../../auth/logout?x=#", false);
   const auto all = test_server().control("GET", "/__test/requests");
   ASSERT_FALSE(all.empty());
   const auto& last = all.back();
@@ -205,7 +205,7 @@ TEST_F(ShellWorkers, AnIdCannotLeaveItsPathSegment) {
   EXPECT_EQ(last["raw_path"], "/api/devices/..%2F..%2Fauth%2Flogout%3Fx%3D%23/favorite");
   EXPECT_TRUE(requests("/api/auth/logout").empty());
   // An empty id is never sent.
-  EXPECT_FALSE(set_device_favorite(client_, "", false));
+  EXPECT_FALSE(fleet::set_device_favorite(client_, "", false));
   EXPECT_EQ(test_server().control("GET", "/__test/requests").size(), all.size());
 }
 

@@ -11,9 +11,11 @@
 //   winctl client TITLE OUT     write the client area's screen origin and size in pixels to OUT ("x y w h")
 //   winctl clipset TEXT         put the text on the clipboard
 //   winctl clipget OUT          write the clipboard's text as UTF-8 to OUT (exit 1 without text)
+//   winctl clipfiles PATH...    put the files on the clipboard as a file list (CF_HDROP)
 //   winctl front TITLE          bring the window to the front
 #include <windows.h>
 #include <wincrypt.h>
+#include <shlobj.h>
 
 #include <cstdio>
 #include <cstring>
@@ -88,6 +90,23 @@ int wmain(int argc, wchar_t** argv) {
     std::memcpy(GlobalLock(g), text.c_str(), (text.size() + 1) * sizeof(wchar_t));
     GlobalUnlock(g);
     const bool put = SetClipboardData(CF_UNICODETEXT, g) != nullptr;
+    CloseClipboard();
+    return put ? 0 : 1;
+  }
+  if (cmd == L"clipfiles") {
+    std::wstring list;  // each path ends in a zero, the list in one more
+    for (int i = 2; i < argc; ++i) list.append(argv[i]).push_back(L'\0');
+    list.push_back(L'\0');
+    const std::size_t bytes = sizeof(DROPFILES) + list.size() * sizeof(wchar_t);
+    for (int attempt = 0; attempt < 50 && !OpenClipboard(nullptr); ++attempt) Sleep(50);
+    EmptyClipboard();
+    HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
+    auto* drop = static_cast<DROPFILES*>(GlobalLock(g));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), list.data(), list.size() * sizeof(wchar_t));
+    GlobalUnlock(g);
+    const bool put = SetClipboardData(CF_HDROP, g) != nullptr;
     CloseClipboard();
     return put ? 0 : 1;
   }

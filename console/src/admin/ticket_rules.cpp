@@ -1,0 +1,90 @@
+#include "admin/ticket_rules.h"
+
+#include "base/json_fields.h"
+#include "present/white_space.h"
+#include "present/value_text.h"
+
+namespace vv::admin {
+namespace {
+
+bool flag_of(const nlohmann::json& o, const char* key) {
+  if (!o.is_object()) return false;
+  const auto it = o.find(key);
+  return it != o.end() && it->is_boolean() && it->get<bool>();
+}
+
+constexpr std::array<std::string_view, 4> status_values{"in-progress", "waiting-customer", "resolved", "closed"};
+constexpr std::array<std::string_view, 4> priority_values{"low", "normal", "high", "urgent"};
+
+}  // namespace
+
+std::string ticket_status_caption(std::string_view status) {
+  if (status == "new") return "Novo";
+  if (status == "in-progress") return "V delu";
+  if (status == "waiting-customer") return "Čaka stranko";
+  if (status == "resolved") return "Rešen";
+  if (status == "closed") return "Zaprt";
+  return std::string(status);
+}
+
+std::string ticket_priority_caption(std::string_view priority) {
+  for (std::size_t i = 0; i < priority_values.size(); ++i)
+    if (priority == priority_values[i]) return std::string(ticket_priority_labels[i]);
+  return std::string(priority);
+}
+
+std::array<TicketActionItem, 6> ticket_action_items(const nlohmann::json& ticket) {
+  const std::string status = json_field_text(ticket, "status");
+  const bool has_device = ticket.is_object() && ticket.contains("deviceId") && ticket["deviceId"].is_string();
+  return {{{"Prevzemi", true},
+           {"V delu", status != "in-progress"},
+           {"Čaka stranko", status != "waiting-customer"},
+           {"Rešen", status != "resolved"},
+           {"Zapri", status != "closed"},
+           {"Računalnik", has_device}}};
+}
+
+std::optional<nlohmann::json> ticket_action_body(std::size_t index) {
+  if (index == 0) return nlohmann::json{{"assignToMe", true}};
+  if (index <= status_values.size()) return nlohmann::json{{"status", status_values[index - 1]}};
+  return std::nullopt;
+}
+
+std::optional<nlohmann::json> ticket_priority_body(std::size_t index) {
+  if (index >= priority_values.size()) return std::nullopt;
+  return nlohmann::json{{"priority", priority_values[index]}};
+}
+
+nlohmann::json ticket_comment_body(std::string_view reply_text, bool internal) {
+  return nlohmann::json{{"internal", internal}, {"text", present::trim_white(reply_text)}};
+}
+
+std::optional<nlohmann::json> ticket_device_row(const nlohmann::json& ticket) {
+  if (!ticket.is_object() || !ticket.contains("deviceId") || !ticket["deviceId"].is_string()) return std::nullopt;
+  return nlohmann::json{{"deviceId", ticket["deviceId"]}, {"deviceName", json_field_text(ticket, "deviceName")}};
+}
+
+std::string ticket_meta_line(const nlohmann::json& ticket) {
+  const nlohmann::json due = ticket.is_object() && ticket.contains("dueAt") ? ticket["dueAt"] : nlohmann::json();
+  return ticket_priority_caption(json_field_text(ticket, "priority")) + " · " + ticket_status_caption(json_field_text(ticket, "status")) +
+         " · rok " + present::display_text(due);
+}
+
+std::string ticket_people_line(const nlohmann::json& ticket) {
+  std::string out;
+  for (const char* key : {"customerName", "requesterName", "assignedToName"}) {
+    const std::string part = json_field_text(ticket, key);
+    if (part.empty()) continue;
+    if (!out.empty()) out += " · ";
+    out += part;
+  }
+  return out;
+}
+
+std::string ticket_comment_header(const nlohmann::json& comment) {
+  const nlohmann::json at = comment.is_object() && comment.contains("at") ? comment["at"] : nlohmann::json();
+  return json_field_text(comment, "author") + (flag_of(comment, "internal") ? " (interna opomba)" : "") + " · " +
+         present::display_text(at);
+}
+
+}  // namespace vv::admin

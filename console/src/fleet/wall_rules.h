@@ -1,0 +1,58 @@
+#pragma once
+// The wall's pure rules: reading a row, removing duplicate registrations,
+// segments and search, grouping by company, the grid's geometry and the
+// status pill. No system calls.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace vv::fleet {
+
+// Keys of a wall row read as text, flag or number; anything else is empty, false or 0.
+std::string wall_text(const nlohmann::json& row, const char* key);
+bool wall_flag(const nlohmann::json& row, const char* key);
+double wall_number(const nlohmann::json& row, const char* key);
+
+// The kept rows in list order: one per (trimmed lower-case device name,
+// lower-case customer) key, preferring online, then the greater lastSeenAt.
+std::vector<nlohmann::json> distinct_wall_rows(const std::vector<nlohmann::json>& rows);
+
+// Segment 0 all, 1 online, 2 session or help, 3 warning or critical health;
+// then the lower-case query (not trimmed) in name, customer, company, user or address.
+bool wall_row_passes(const nlohmann::json& row, unsigned segment, std::string_view lower_query);
+
+// The group key: companyName when it is a text, else customerName, else empty.
+std::string wall_group_key(const nlohmann::json& row);
+// Lower-case group keys compared byte-wise.
+bool compare_wall_rows(const nlohmann::json& a, const nlohmann::json& b);
+
+struct WallCounts {
+  std::size_t online = 0, all = 0, help = 0, session = 0, attention = 0;
+};
+WallCounts count_wall_rows(const std::vector<nlohmann::json>& rows);
+
+struct WallGrid {
+  int columns = 1;
+  float tile_width = 0, inner_width = 0, thumb_height = 0, tile_height = 0;
+};
+WallGrid wall_grid(float width);
+
+struct WallPill {
+  std::string_view label;
+  int colour = 0;  // 0 danger, 1 accent text, 2 success, 3 strong border
+};
+WallPill wall_pill(const nlohmann::json& row);
+std::string wall_user_line(const nlohmann::json& row);
+
+// Base64 text longer than this is not decoded (a thumbnail is far smaller).
+inline constexpr std::size_t max_thumbnail_base64 = 8u << 20;
+// The picture of a screen-preview reply: its "jpegBase64" text decoded, or
+// nothing when the text is missing, empty or over the limit.
+std::optional<std::vector<std::uint8_t>> thumbnail_bytes(const nlohmann::json& reply);
+
+}  // namespace vv::fleet

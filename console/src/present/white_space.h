@@ -1,0 +1,13 @@
+#pragma once
+// Typed texts with their white space (Unicode) trimmed or folded.
+#include <string>
+#include <string_view>
+
+namespace vv::present {
+
+// Blanks trimmed at both ends (Unicode white space).
+std::string trim_white(std::string_view text);
+// Every run of white space one space, none at the ends.
+std::string collapse_white(std::string_view text);
+
+}  // namespace vv::present

@@ -1,0 +1,185 @@
+// The wall drawn in a hidden window against the test server: the thumbnail
+// command with its exact body and the JPEG shown on the tile; the device
+// list's replies as the list page and as the frame take them, and its
+// customer menu.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "base/threads.h"
+#include "kit/widget_window.h"
+#include "fleet/device_list.h"
+#include "fleet/fleet_pages.h"
+#include "base/worker.h"
+#include "fleet/wall.h"
+#include "support/page_view_test.h"
+
+namespace vv::fleet {
+namespace {
+
+using testing_support::test_server;
+
+const nlohmann::json user = {{"permissions", {"devices.connect", "tickets.edit"}}};
+
+class FleetViews : public testing_support::PageViewTest {};
+
+TEST_F(FleetViews, ThumbnailIsTakenOnlyWhenAskedAndShownOnTheTile) {
+  const std::vector<nlohmann::json> rows = {
+      {{"deviceId", "dev-a1"}, {"deviceName", "Pisarna 1"}, {"online", true}},
+      {{"deviceId", "dev-b2"}, {"deviceName", "Šola"}, {"online", false}}};
+  WallState wall;
+  pages::PageState page;
+  w_.ui().renderer.record_on = true;
+  const gfx::Rect area{0, 0, 900, 700};
+  w_.frame([&](kit::Ui& ui) { (void)draw_wall(ui, wall, page, rows, client_, user, w_.hwnd(), area); });
+  EXPECT_FALSE(wall.wall_preview);  // nothing by itself
+  click("Sličica");
+  for (int i = 0; i < 300 && wall.wall_thumbnails.empty(); ++i) {
+    w_.frame([&](kit::Ui& ui) { (void)draw_wall(ui, wall, page, rows, client_, user, w_.hwnd(), area); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  std::string shown;
+  for (const kit::Toast& t : w_.ui().toasts) shown += t.text + "\n";
+  ASSERT_EQ(wall.wall_thumbnails.count("dev-a1"), 1u) << shown;
+  EXPECT_EQ(wall.wall_thumbnails["dev-a1"].width, 320u);
+  EXPECT_EQ(wall.wall_thumbnails["dev-a1"].height, 180u);
+  EXPECT_EQ(page.status_text, "Sličica zaslona je posneta in zabeležena v dnevniku.");
+  const nlohmann::json previews = test_server().control("GET", "/__test/previews");
+  ASSERT_GE(previews.size(), 1u);
+  EXPECT_EQ(previews.back()["id"], "dev-a1");
+  EXPECT_EQ(previews.back()["body"].dump(), R"({"args":null,"timeoutSeconds":30})");
+
+  // A new graphics device: the picture of the old one is dropped, not drawn.
+  ++w_.ui().renderer.device_generation;
+  w_.frame([&](kit::Ui& ui) { (void)draw_wall(ui, wall, page, rows, client_, user, w_.hwnd(), area); });
+  EXPECT_EQ(wall.wall_thumbnails.count("dev-a1"), 0u);
+}
+
+TEST_F(FleetViews, ThumbnailFailuresSayWhyAndKeepTheOldPicture) {
+  const std::vector<nlohmann::json> rows = {{{"deviceId", "dev-a1"}, {"deviceName", "Pisarna 1"}, {"online", true}}};
+  WallState wall;
+  pages::PageState page;
+  w_.ui().renderer.record_on = true;
+  const gfx::Rect area{0, 0, 900, 700};
+  const auto frame = [&](const nlohmann::json& as) {
+    w_.frame([&](kit::Ui& ui) { (void)draw_wall(ui, wall, page, rows, client_, as, w_.hwnd(), area); });
+  };
+  // One click, then frames until its reply was taken; the newest error toast, if any.
+  const auto take = [&](const nlohmann::json& reply) -> std::string {
+    if (!reply.is_null())
+      test_server().control("POST", "/__test/script", {{"method", "POST"},
+                                                       {"path", "/api/devices/dev-a1/commands/screen.preview"},
+                                                       {"body", reply}});
+    w_.ui().toasts.clear();
+    frame(user);
+    click("Sličica");
+    frame(user);
+    for (int i = 0; i < 300 && wall.wall_preview; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      frame(user);
+    }
+    for (const kit::Toast& t : w_.ui().toasts)
+      if (t.kind == kit::ToastKind::Error) return t.text;
+    return {};
+  };
+  EXPECT_EQ(take(nullptr), "");
+  ASSERT_EQ(wall.wall_thumbnails.count("dev-a1"), 1u);
+  const struct {
+    nlohmann::json reply;
+    const char* toast;
+  } cases[] = {
+      {{{"success", true}, {"data", nlohmann::json::object()}}, "Slike ni bilo mogoče prikazati."},
+      {{{"success", true}, {"data", {{"jpegBase64", 5}}}}, "Slike ni bilo mogoče prikazati."},
+      {{{"success", true}, {"data", {{"jpegBase64", "aGVsbG8gc3ZldA=="}}}}, "Slike ni bilo mogoče prikazati."},
+      {{{"success", false}, {"error", "Agent ni dosegljiv."}}, "Agent ni dosegljiv."},
+      {{{"success", false}}, "Ukaz ni uspel."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(take(c.reply), c.toast) << c.reply.dump();
+    // The picture taken before stays.
+    ASSERT_EQ(wall.wall_thumbnails.count("dev-a1"), 1u);
+    EXPECT_EQ(wall.wall_thumbnails["dev-a1"].width, 320u);
+  }
+
+  // A worker that cannot start says so.
+  threads::fail_starts_for_tests(true);
+  w_.ui().toasts.clear();
+  frame(user);
+  click("Sličica");
+  frame(user);
+  threads::fail_starts_for_tests(false);
+  EXPECT_FALSE(wall.wall_preview);
+  ASSERT_FALSE(w_.ui().toasts.empty());
+  EXPECT_EQ(w_.ui().toasts.back().text, request_start_failed_text);
+  EXPECT_EQ(page.status_text, request_start_failed_text);
+
+  // Without "devices.connect" the button is drawn disabled and starts nothing.
+  const nlohmann::json viewer = {{"permissions", {"devices.view"}}};
+  frame(viewer);
+  click("Sličica");
+  frame(viewer);
+  EXPECT_FALSE(wall.wall_preview);
+}
+
+// ---- the device list ----
+
+void arrive(DeviceListState& list, DeviceRows rows) {
+  list.list_reply.channel = make_channel<DeviceListReply>();
+  list.list_reply.channel->send(std::move(rows));
+}
+
+TEST_F(FleetViews, TheFrameTakesAListAsItIsAndOnlyTheListPageTidiesUp) {
+  DeviceListState list;
+  list.error_text = "Baza ni dosegljiva.";
+  list.selected_ids = {"dev-gone", "dev-a1"};
+  arrive(list, {nlohmann::json{{"id", "dev-a1"}, {"health", "Good"}}});
+  w_.frame([&](kit::Ui& ui) { keep_device_list_loaded(ui, list, client_); });
+  ASSERT_EQ(list.rows.size(), 1u);
+  EXPECT_TRUE(list.loaded);
+  EXPECT_EQ(list.error_text, "Baza ni dosegljiva.");
+  EXPECT_EQ(list.selected_ids, (std::set<std::string>{"dev-gone", "dev-a1"}));
+  EXPECT_EQ(events().find("devices loaded"), std::string::npos) << events();
+
+  arrive(list, {nlohmann::json{{"id", "dev-a1"}, {"health", "Good"}, {"presence", {{"userName", "Ana"}}}},
+                nlohmann::json{{"id", "dev-b2"}}});
+  std::optional<ConnectRequest> connect;
+  std::optional<OpenDeviceRequest> open;
+  w_.frame([&](kit::Ui& ui) { draw_device_list(ui, list, client_, {0, 0, 1280, 800}, connect, open); });
+  EXPECT_EQ(list.rows.size(), 2u);
+  EXPECT_EQ(list.error_text, "");
+  EXPECT_EQ(list.selected_ids, (std::set<std::string>{"dev-a1"}));
+  EXPECT_NE(events().find("devices loaded: 2 health \"Good\" presence {\"userName\":\"Ana\"}\n"), std::string::npos)
+      << events();
+  EXPECT_EQ(devices_loaded_line({}), "devices loaded: 0 health  presence ");
+}
+
+TEST_F(FleetViews, TheCustomerMenuChoosesFromTheNamesItShows) {
+  DeviceListState list;
+  list.loaded = true;
+  list.rows = {nlohmann::json{{"id", "a"}, {"customerName", "Beta"}}, nlohmann::json{{"id", "b"}, {"customerName", "Alfa"}}};
+  w_.ui().renderer.record_on = true;
+  std::optional<ConnectRequest> connect;
+  std::optional<OpenDeviceRequest> open;
+  const auto frame = [&] {
+    w_.frame([&](kit::Ui& ui) { draw_device_list(ui, list, client_, {0, 0, 1280, 800}, connect, open); });
+  };
+  frame();
+  ASSERT_TRUE(w_.click_text("Vse stranke"));
+  frame();
+  ASSERT_TRUE(list.customer_menu);
+  // A reload while the menu is open brings a customer that sorts first.
+  arrive(list, {nlohmann::json{{"id", "c"}, {"customerName", "Aaa"}}, nlohmann::json{{"id", "b"}, {"customerName", "Alfa"}},
+                nlohmann::json{{"id", "a"}, {"customerName", "Beta"}}});
+  list.loaded = false;
+  frame();
+  ASSERT_EQ(list.rows.size(), 3u);
+  ASSERT_TRUE(list.customer_menu);
+  // The menu item, drawn after the table's cell of the same name.
+  ASSERT_TRUE(w_.click_last_text("Alfa"));
+  frame();
+  EXPECT_FALSE(list.customer_menu);
+  EXPECT_EQ(list.customer_filter, "Alfa");
+}
+
+}  // namespace
+}  // namespace vv::fleet

@@ -1,0 +1,67 @@
+// The wall's pure rules: thumbnail bytes, duplicates, filters, groups and grid.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "fleet/wall_rules.h"
+
+namespace vv::fleet {
+namespace {
+
+using nlohmann::json;
+
+TEST(Wall, ThumbnailBytesAreDecodedOnlyFromABoundedText) {
+  using Bytes = std::vector<std::uint8_t>;
+  EXPECT_EQ(thumbnail_bytes(json{{"jpegBase64", "/9j/4A=="}}), (Bytes{0xFF, 0xD8, 0xFF, 0xE0}));
+  for (const json& reply : {json{{"jpegBase64", ""}}, json{{"jpegBase64", 5}}, json::object(), json::array(),
+                            json{{"jpegBase64", std::string(max_thumbnail_base64 + 4, 'A')}}})
+    EXPECT_EQ(thumbnail_bytes(reply), std::nullopt) << reply.dump().substr(0, 40);
+  EXPECT_EQ(thumbnail_bytes(json{{"jpegBase64", std::string(max_thumbnail_base64, 'A')}})->size(),
+            max_thumbnail_base64 / 4 * 3);
+}
+
+TEST(Wall, DuplicatesFiltersGroupsAndGrid) {
+  const std::vector<json> rows = {
+      {{"deviceName", "PC"}, {"customerName", "K"}, {"online", false}, {"lastSeenAt", "2026-01-02"}},
+      {{"deviceName", "pc "}, {"customerName", "k"}, {"online", true}, {"lastSeenAt", "2026-01-01"}},
+      {{"deviceName", "PC"}, {"customerName", "Drugi"}},
+      {{"deviceName", ""}},
+      {{"deviceName", ""}},
+      {{"deviceName", "A"}, {"customerName", "X"}, {"lastSeenAt", "1"}},
+      {{"deviceName", "a"}, {"customerName", "X"}, {"lastSeenAt", "1"}},
+      {{"deviceName", "B"}, {"lastSeenAt", "1"}},
+      {{"deviceName", "b"}, {"lastSeenAt", "2"}},
+      "niz",
+  };
+  const std::vector<json> kept = distinct_wall_rows(rows);
+  ASSERT_EQ(kept.size(), 7u);
+  EXPECT_EQ(kept[0]["deviceName"], "pc ");  // the online one, at its own position
+  EXPECT_EQ(kept[1]["customerName"], "Drugi");
+  EXPECT_EQ(kept[4]["deviceName"], "A");     // equal: the first
+  EXPECT_EQ(kept[5]["deviceName"], "b");     // greater lastSeenAt
+  const json r = {{"deviceName", "Blagajna"}, {"localIp", "10.0.0.5"}, {"health", "Warning"}, {"online", true}};
+  EXPECT_TRUE(wall_row_passes(r, 3, "10.0"));
+  EXPECT_FALSE(wall_row_passes(r, 3, " 10"));
+  EXPECT_FALSE(wall_row_passes(r, 2, ""));
+  EXPECT_TRUE(wall_row_passes(r, 1, "blag"));
+  const json a = {{"companyName", "Beta"}}, b = {{"companyName", "alfa"}}, c = {{"companyName", ""}, {"customerName", "Z"}};
+  EXPECT_TRUE(compare_wall_rows(b, a));
+  EXPECT_EQ(wall_group_key(c), "");
+  EXPECT_EQ(wall_group_key(json{{"customerName", "Z"}}), "Z");
+  EXPECT_EQ(wall_grid(291).columns, 1);
+  EXPECT_EQ(wall_grid(596).columns, 2);
+  EXPECT_FLOAT_EQ(wall_grid(188).thumb_height, 120);
+  EXPECT_FLOAT_EQ(wall_grid(428).thumb_height, 200);
+  EXPECT_FLOAT_EQ(wall_grid(428).tile_height, 402);
+  EXPECT_EQ(wall_pill(json{{"helpRequested", true}, {"online", true}}).label, "Prosi za pomoč");
+  EXPECT_EQ(wall_pill(json::object()).label, "Brez povezave");
+  EXPECT_EQ(wall_user_line(json{{"user", "ana"}, {"locked", true}}), "ana · zaklenjeno");
+  EXPECT_EQ(wall_user_line(json::object()), "Ni prijavljenega uporabnika");
+  const WallCounts counts = count_wall_rows(kept);
+  EXPECT_EQ(counts.all, 7u);
+  EXPECT_EQ(counts.online, 1u);
+}
+
+}  // namespace
+}  // namespace vv::fleet

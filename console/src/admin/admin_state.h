@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/worker.h"
 #include "device/page_state.h"
 
 namespace vv::admin {
@@ -15,8 +16,8 @@ namespace vv::admin {
 struct TicketPaneState {
   std::string ticket_id;
   std::optional<nlohmann::json> ticket_detail;
-  device::ApiReplySlot ticket_fetch;
-  device::ApiReplySlot ticket_change;
+  Pending<api::ApiResult> ticket_fetch;
+  Pending<api::ApiResult> ticket_change;
   std::string reply_text;
   std::string kept_reply;               // a reply under way; back in the field when it fails
   bool ticket_list_reload_due = false;  // a change ended: the list is fetched again
@@ -24,7 +25,7 @@ struct TicketPaneState {
 
 struct AdminPageState {
   // tickets: the statistics cards over the list, fetched with the list
-  device::ApiReplySlot stats_fetch;
+  Pending<api::ApiResult> stats_fetch;
   std::optional<nlohmann::json> stats_reply;
   TicketPaneState ticket_pane;
   // settings: the account card's "two-step" button, taken by the shell after the page

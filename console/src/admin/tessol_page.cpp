@@ -59,16 +59,16 @@ void draw_tessol_page(kit::Ui& ui, TessolPageState& t, const api::Client& client
   const float LW = std::min(0.4f * PW, 280.0f);
   if (!t.customers_requested) {
     t.customers_requested = true;
-    if (const Status s = pages::start_into(t.customers_reply, window,
-                                    [client]() mutable { return pages::fetch_customers_thread(std::move(client)); });
+    if (const Status s = start_request(t.customers_reply, window,
+                                       [client]() mutable { return pages::fetch_customers_thread(std::move(client)); });
         !s)
       t.message = s.error().message;
   }
-  if (std::optional<api::ApiResult> reply = t.customers_reply.poll()) {
+  if (std::optional<api::ApiResult> reply = t.customers_reply.take()) {
     if (*reply) t.customers = tessol_customer_list(reply->value());
     else t.message = reply->error().message;
   }
-  if (std::optional<api::ApiResult> reply = t.login_reply.poll()) {
+  if (std::optional<api::ApiResult> reply = t.login_reply.take()) {
     TessolLinkOutcome outcome = tessol_link_outcome(*reply, tessol_start_address());
     if (outcome.url) open_tessol_window(t.host, t.webview_failed, t.message, window, *outcome.url);
     else t.message = std::move(outcome.message);
@@ -120,7 +120,7 @@ void draw_tessol_page(kit::Ui& ui, TessolPageState& t, const api::Client& client
     t.message.clear();
     if (chosen->id == own_cameras_id) {
       open_tessol_window(t.host, t.webview_failed, t.message, window, tessol_start_address());
-    } else if (const Status s = pages::start_into(t.login_reply, window, [client, id = chosen->id]() mutable {
+    } else if (const Status s = start_request(t.login_reply, window, [client, id = chosen->id]() mutable {
                  return request_tessol_login(std::move(client), id);
                });
                !s) {

@@ -13,15 +13,15 @@
 #include "api/api.h"
 #include "kit/ui.h"
 #include "admin/camera_window.h"
-#include "pages/reply_slot.h"
+#include "base/worker.h"
 
 namespace vv::admin {
 
 struct TessolPageState {
   bool customers_requested = false;
-  pages::ApiSlot customers_reply;
+  Pending<api::ApiResult> customers_reply;
   std::vector<nlohmann::json> customers;
-  pages::ApiSlot login_reply;
+  Pending<api::ApiResult> login_reply;
   std::string message;
   std::string search;
   std::optional<std::string> selected;

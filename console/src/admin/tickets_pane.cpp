@@ -27,8 +27,8 @@ api::ApiResult ticket_request(api::Client client, const char* pattern, const std
 
 void start_change(kit::Ui& ui, TicketPaneState& t, const api::Client& client, HWND window, const std::string& id,
                   nlohmann::json body, bool comment) {
-  t.ticket_change.reset();  // a running change's result is dropped
-  const Status started = pages::start_into(t.ticket_change, window, [client, id, body = std::move(body), comment]() mutable {
+  t.ticket_change.drop();  // a running change's result is dropped
+  const Status started = start_request(t.ticket_change, window, [client, id, body = std::move(body), comment]() mutable {
     return comment ? post_ticket_comment(std::move(client), id, std::move(body))
                    : update_ticket(std::move(client), id, std::move(body));
   });
@@ -85,8 +85,8 @@ std::optional<nlohmann::json> draw_tickets_page(kit::Ui& ui, TicketPaneState& t,
   const float x = pane.x, y = pane.y, width = pane.w, height = pane.h;
   const std::string selected = json_field_text(selected_row, "id");
   const auto load = [&] {
-    t.ticket_fetch.reset();
-    const Status started = pages::start_into(t.ticket_fetch, window, [client, id = t.ticket_id]() mutable {
+    t.ticket_fetch.drop();
+    const Status started = start_request(t.ticket_fetch, window, [client, id = t.ticket_id]() mutable {
       return fetch_ticket(std::move(client), id);
     });
     if (!started) kit::toast(ui, kit::ToastKind::Error, started.error().message);
@@ -98,11 +98,11 @@ std::optional<nlohmann::json> draw_tickets_page(kit::Ui& ui, TicketPaneState& t,
     t.kept_reply.clear();
     load();
   }
-  if (std::optional<api::ApiResult> reply = pages::poll_channel(t.ticket_fetch)) {
+  if (std::optional<api::ApiResult> reply = t.ticket_fetch.take()) {
     if (*reply) t.ticket_detail = std::move(*reply).value();
     else t.ticket_detail.reset();
   }
-  if (std::optional<api::ApiResult> reply = pages::poll_channel(t.ticket_change)) {
+  if (std::optional<api::ApiResult> reply = t.ticket_change.take()) {
     if (!*reply) {
       // The technician's text comes back, and the failure is said.
       if (!t.kept_reply.empty() && present::trim_white(t.reply_text).empty()) t.reply_text = t.kept_reply;
@@ -192,7 +192,7 @@ std::optional<nlohmann::json> draw_tickets_page(kit::Ui& ui, TicketPaneState& t,
   if (editable) {
     kit::text_area(ui, "tk.reply", gfx::Rect{tx, bottom - 130, tw, 64}, t.reply_text);
     const std::string trimmed = present::trim_white(t.reply_text);
-    const bool can_send = !trimmed.empty() && !t.ticket_change && !id.empty();
+    const bool can_send = !trimmed.empty() && !t.ticket_change.busy() && !id.empty();
     const gfx::TextStyle label{13, 600, 0};
     const float answer_w = gfx::measure_text_width(r, "Odgovori stranki", label) + 32;
     const float note_w = gfx::measure_text_width(r, "Interna opomba", label) + 32;

@@ -15,7 +15,7 @@
 #include "gfx/text_style.h"
 #include "kit/ui.h"
 #include "kit/widgets.h"
-#include "pages/reply_slot.h"
+#include "base/worker.h"
 
 namespace vv::admin {
 

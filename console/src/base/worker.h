@@ -1,14 +1,16 @@
 #pragma once
-// The worker convention: a detached thread does one piece of work, answers once
-// over its own channel and wakes the window that asked with WM_APP (both
-// parameters 0); the window's next frame takes the answer without waiting. A
-// thread that cannot start is an error for the caller, never a silent wait.
+// The one request convention: a detached thread does one piece of work,
+// answers once over its own channel and wakes the window that asked with
+// WM_APP (both parameters 0); the window's next frame takes the answer from the
+// request's Pending without waiting. A thread that cannot start is an error
+// for the caller, never a silent wait.
 #include <windows.h>
 
 #include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 #include <utility>
 
 #include "base/channel.h"
@@ -32,16 +34,30 @@ struct Answer {
   }
 };
 
-// The receiving end of one running worker.
+// A request that is running and the reply it will deliver; empty while no
+// request of its kind is under way.
 template <class T>
 struct Pending {
   SharedChannel<T> channel;
-  // The answer once it has arrived; none before, and none when the worker went without one.
-  std::optional<T> take() { return channel ? channel->try_recv() : std::nullopt; }
+
+  bool busy() const { return channel != nullptr; }
+  // The reply once it has arrived; none before, and none when the worker went
+  // without one. Empty again once the reply is taken.
+  std::optional<T> take() {
+    if (!channel) return std::nullopt;
+    std::optional<T> reply = channel->try_recv();
+    if (reply) channel.reset();
+    return reply;
+  }
+  // The reply still awaited is never read; its worker ends unheard.
+  void drop() { channel.reset(); }
 };
 
 // "Sistem ni mogel začeti nove niti."
 Error thread_start_error();
+
+// What the main window's technician sees when a request cannot start.
+inline constexpr const char* request_start_failed_text = "Dela v ozadju ni bilo mogoče začeti (premalo virov sistema).";
 
 // Runs body on a detached thread, named when name is not empty (the log shows it).
 template <class F>
@@ -67,6 +83,26 @@ Result<Pending<T>> start_worker(std::string name, HWND window, F body) {
                                                     body = std::move(body)]() mutable { body(std::move(answer)); });
   if (!started) return std::move(started).error();
   return pending;
+}
+
+// Starts work() on an unnamed detached thread into an empty slot; the reply is
+// what work returns. The callable's captures (a client among them) are
+// released before the reply goes, so the frame that takes it holds the last
+// reference. A failed start leaves the slot as it was and says so in
+// request_start_failed_text.
+template <class T, class F>
+Status start_request(Pending<T>& slot, HWND window, F work) {
+  static_assert(std::is_same_v<std::invoke_result_t<F&>, T>, "the work returns the slot's reply");
+  auto started = start_worker<T>("", window, [work = std::move(work)](Answer<T> answer) mutable {
+    T reply = work();
+    {
+      [[maybe_unused]] F done = std::move(work);
+    }
+    answer.send(std::move(reply));
+  });
+  if (!started) return make_error(request_start_failed_text);
+  slot = std::move(started).value();
+  return {};
 }
 
 }  // namespace vv

@@ -1,6 +1,6 @@
 #pragma once
 // The device page's own state and its tabs, and the small records every page
-// state is made of (reply slots, pictures).
+// state is made of (pictures).
 //
 // Sections: small types; the device page's state; the device tabs.
 #include <d2d1.h>
@@ -16,15 +16,9 @@
 #include <nlohmann/json.hpp>
 
 #include "api/errors.h"
-#include "base/channel.h"
 #include "device/action_records.h"
 
 namespace vv::device {
-
-// The receiving end of one worker's reply; null while no request runs.
-template <class T>
-using ReplySlot = SharedChannel<T>;
-using ApiReplySlot = ReplySlot<api::ApiResult>;
 
 // One live-metrics sample: processor %, memory %, received KB/s, graphics %.
 struct MetricSample {

@@ -33,7 +33,7 @@ api::ApiResult set_device_favorite(api::Client client, std::string id, bool favo
 
 Status start_device_list_fetch(DeviceListState& list, HWND window, const api::Client& client) {
   if (list.loaded || list.list_reply.busy()) return {};
-  return pages::start_into(list.list_reply, window, [client, sessions = list.active_sessions]() mutable {
+  return start_request(list.list_reply, window, [client, sessions = list.active_sessions]() mutable {
     return fetch_device_list(std::move(client), std::move(sessions));
   });
 }
@@ -54,7 +54,7 @@ std::string devices_loaded_line(const DeviceRows& rows) {
 }
 
 std::optional<std::string> take_device_list_reply(DeviceListState& list, ListTaker taker) {
-  std::optional<DeviceListReply> reply = list.list_reply.poll();
+  std::optional<DeviceListReply> reply = list.list_reply.take();
   if (!reply) return std::nullopt;
   list.loaded = !std::exchange(list.reload_after_reply, false);
   if (!*reply) return reply->error().message;
@@ -74,7 +74,7 @@ std::optional<std::string> take_device_list_reply(DeviceListState& list, ListTak
 }
 
 std::optional<FavouriteToast> take_favourite_reply(DeviceListState& list) {
-  std::optional<api::ApiResult> reply = list.favourite_request.poll();
+  std::optional<api::ApiResult> reply = list.favourite_request.take();
   if (!reply) return std::nullopt;
   if (!*reply) return FavouriteToast{true, "Priljubljene: " + reply->error().message};
   const nlohmann::json& r = reply->value();

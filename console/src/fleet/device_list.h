@@ -17,7 +17,7 @@
 #include "kit/table_layout.h"
 #include "kit/ui.h"
 #include "fleet/fleet_filters.h"
-#include "pages/reply_slot.h"
+#include "base/worker.h"
 
 namespace vv::fleet {
 
@@ -29,8 +29,8 @@ struct DeviceListState {
   std::uint64_t rows_version = 0;  // moves on whenever the rows change
   bool loaded = false;
   bool reload_after_reply = false;  // asked to reload while a fetch ran: its reply may be older than the news
-  pages::ReplySlot<DeviceListReply> list_reply;
-  pages::ApiSlot favourite_request;
+  Pending<DeviceListReply> list_reply;
+  Pending<api::ApiResult> favourite_request;
   ActiveSessions active_sessions = std::make_shared<std::atomic<std::int64_t>>(0);
   std::string error_text;
   std::string search_text;

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/worker.h"
 #include "device/page_state.h"
 
 namespace vv::fleet {
@@ -15,7 +16,7 @@ namespace vv::fleet {
 // The one thumbnail request of the wall.
 struct WallPreview {
   std::string device_id;
-  device::ApiReplySlot reply;
+  Pending<api::ApiResult> reply;
 };
 
 struct WallState {
@@ -28,7 +29,7 @@ struct WallState {
 
 // The server's health card, fetched with the page's lists.
 struct HealthCardState {
-  device::ApiReplySlot health_fetch;
+  Pending<api::ApiResult> health_fetch;
   std::optional<nlohmann::json> health_reply;
 };
 

@@ -267,7 +267,7 @@ void draw_home(kit::Ui& ui, DeviceListState& list, const api::Client& client, co
               list.favourite_request.busy(), list.recent_device_ids);
   }
   if (favourite) {
-    const Status started = pages::start_into(list.favourite_request, ui.renderer.window, [client, f = *favourite]() mutable {
+    const Status started = start_request(list.favourite_request, ui.renderer.window, [client, f = *favourite]() mutable {
       return set_device_favorite(std::move(client), f.id, f.now);
     });
     if (!started) kit::toast(ui, kit::ToastKind::Error, started.error().message);

@@ -3,7 +3,6 @@
 #include <thread>
 
 #include "base/json_fields.h"
-#include "base/worker.h"
 #include "log/log.h"
 #include "pages/request_workers.h"
 
@@ -43,13 +42,6 @@ JoinReply join_request_status(const api::Client& client, const std::string& devi
     latest = std::move(polled).value();
   }
   return json_field_text(latest, "status");
-}
-
-void request_join_session(api::Client client, std::string device_id, SharedChannel<JoinReply> reply, HWND window) {
-  JoinReply result = join_request_status(client, device_id, JoinClock{});
-  client.reset();
-  if (reply) reply->send(std::move(result));
-  wake_window(window);
 }
 
 }  // namespace vv::fleet

@@ -2,14 +2,11 @@
 // Asking another technician to let this one join the session on a device:
 // the join request is filed and its status polled once a second until it is
 // no longer "pending" or 64 s have passed. Runs on a worker of its own.
-#include <windows.h>
-
 #include <chrono>
 #include <functional>
 #include <string>
 
 #include "api/api.h"
-#include "base/channel.h"
 #include "base/result.h"
 
 namespace vv::fleet {
@@ -26,8 +23,5 @@ struct JoinClock {
 };
 
 JoinReply join_request_status(const api::Client& client, const std::string& device_id, const JoinClock& clock);
-
-// Sends the one reply and wakes the window (WM_APP, both parameters 0).
-void request_join_session(api::Client client, std::string device_id, SharedChannel<JoinReply> reply, HWND window);
 
 }  // namespace vv::fleet

@@ -30,7 +30,7 @@ std::string percent_text(double v) { return std::to_string(static_cast<long long
 
 void take_preview(kit::Ui& ui, WallState& w, pages::PageState& page) {
   if (!w.wall_preview) return;
-  std::optional<api::ApiResult> reply = pages::poll_channel(w.wall_preview->reply);
+  std::optional<api::ApiResult> reply = w.wall_preview->reply.take();
   if (!reply) return;
   const std::string device_id = w.wall_preview->device_id;
   w.wall_preview.reset();
@@ -245,7 +245,7 @@ std::optional<nlohmann::json> draw_wall(kit::Ui& ui, WallState& w, pages::PageSt
                                             kit::ButtonStyle::Normal, tile_caption, pic_enabled);
         if (pic_enabled && (want_pic || (walk_pictures() && !w.wall_thumbnails.count(id)))) {
           WallPreview preview{id, {}};
-          if (const Status begun = pages::start_into(preview.reply, window, [client, id]() mutable {
+          if (const Status begun = start_request(preview.reply, window, [client, id]() mutable {
                 return fetch_screen_preview(std::move(client), id);
               });
               begun) {

@@ -14,7 +14,7 @@
 #include "pages/page_state.h"
 #include "gfx/renderer.h"
 #include "kit/ui.h"
-#include "pages/reply_slot.h"
+#include "base/worker.h"
 #include "fleet/fleet_state.h"
 
 namespace vv::fleet {

@@ -9,7 +9,7 @@ std::string trim(std::string_view text) { return trim_blanks(text); }
 
 void adopt_request(SignInState& state, Result<PendingRequest> started) {
   if (!started) {
-    state.pending.reset();
+    state.pending.drop();
     state.error = started.error().message;
     return;
   }
@@ -49,7 +49,5 @@ Result<PendingRequest> start_resume_request(HWND window, const std::string& serv
     api::resume_session_thread(std::move(answer), std::move(server), std::move(token));
   });
 }
-
-std::optional<SignInReply> take_reply(PendingRequest& pending) { return pending.take(); }
 
 }  // namespace vv::main

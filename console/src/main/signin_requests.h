@@ -15,7 +15,7 @@ namespace vv::main {
 // The reply record of the sign-in workers (they live in api, below this module).
 using SignInReply = api::SignInReply;
 
-// The receiving end of one running request; exactly one reply comes through it.
+// One running request; exactly one reply comes through it.
 using PendingRequest = Pending<SignInReply>;
 
 struct SignInState;
@@ -29,7 +29,6 @@ Result<PendingRequest> start_mfa_verify_request(HWND window, const std::string& 
 Result<PendingRequest> start_mfa_email_request(HWND window, const std::string& mfa_token, const api::Client& client);
 Result<PendingRequest> start_forgot_password_request(HWND window, const std::string& server, const std::string& login);
 Result<PendingRequest> start_resume_request(HWND window, const std::string& server, std::string token);
-std::optional<SignInReply> take_reply(PendingRequest& pending);
 
 // A started request becomes the state's pending one; a failed start its error text.
 void adopt_request(SignInState& state, Result<PendingRequest> started);

@@ -116,7 +116,7 @@ float credentials_step(kit::Ui& ui, SignInState& state, float y) {
   const HWND window = r.window;
   const TextStyle label{12, 600, 0};
   const TextStyle field{13, 400, 0};
-  const bool enabled = state.server.size() >= 9 && !state.pending && !trim(state.username).empty();
+  const bool enabled = state.server.size() >= 9 && !state.pending.busy() && !trim(state.username).empty();
 
   gfx::draw_text(r, "Uporabniško ime", Rect{510.5f, y, 360, 16}, label, pal.text_muted, gfx::align_left);
   bool enter = kit::text_input(ui, "login.user", Rect{510.5f, y + 22, 360, 44}, state.username,
@@ -170,7 +170,7 @@ float second_step(kit::Ui& ui, SignInState& state, float y) {
   const bool enter =
       kit::text_input(ui, "login.code", Rect{510.5f, y + 146, 360, 54}, state.code, "", false, 0, TextStyle{24, 400, 3});
   const std::string code = trim(state.code);
-  const bool verify_enabled = code.size() >= 6 && !state.pending;
+  const bool verify_enabled = code.size() >= 6 && !state.pending.busy();
   std::uint32_t colour = 0;
   const Rect verify{510.5f, y + 216, 360, 46};
   const bool verify_clicked =
@@ -178,14 +178,14 @@ float second_step(kit::Ui& ui, SignInState& state, float y) {
   gfx::draw_text(r, "Preveri", verify, TextStyle{14.5f, 600, 0}, colour, gfx::align_center);
   const Rect email{510.5f, y + 272, 360, 38};
   const bool email_clicked =
-      gated_button(ui, email_code_button_id, email, kit::ButtonStyle::Subtle, !state.pending, &colour);
+      gated_button(ui, email_code_button_id, email, kit::ButtonStyle::Subtle, !state.pending.busy(), &colour);
   gfx::draw_text(r, ch.by_email ? "Ponovno pošlji kodo" : "Namesto tega mi pošlji kodo na e-pošto", email,
                  TextStyle{13, 400, 0}, colour, gfx::align_center);
 
   if (verify_enabled && (verify_clicked || enter)) {
     state.error.clear();
     adopt_request(state, start_mfa_verify_request(window, ch.mfa_token, ch.client, code));
-  } else if (!state.pending && email_clicked) {
+  } else if (!state.pending.busy() && email_clicked) {
     adopt_request(state, start_mfa_email_request(window, ch.mfa_token, ch.client));
   }
   return y + 310;
@@ -221,7 +221,7 @@ float form_column(kit::Ui& ui, SignInState& state) {
     const float text_h = layout_height(ui, m, TextStyle{13, 400, 0}, 320);
     h = text_h > 0 ? text_h + 32 : 32;
   }
-  const float total = 86 + h + (state.challenge ? 310.0f : 250.0f) + (state.pending ? 22.0f : 0.0f);
+  const float total = 86 + h + (state.challenge ? 310.0f : 250.0f) + (state.pending.busy() ? 22.0f : 0.0f);
   float y = (604 - total) * 0.5f + 23;
   gfx::draw_text(r, "Dobrodošli nazaj", Rect{510.5f, y, 360, 38}, TextStyle{28, 700, 1}, pal.text, gfx::align_left);
   y += 44;
@@ -255,7 +255,7 @@ void try_test_sign_in(kit::Ui& ui, SignInState& state) {
 
 bool apply_reply(kit::Ui& ui, SignInState& state, settings::Settings& settings, SignInResult& result,
                  SignInReply reply) {
-  state.pending.reset();
+  state.pending.drop();
   state.resuming = false;
   switch (reply.kind) {
     case SignInReply::Failed:
@@ -301,13 +301,10 @@ bool signin_page(kit::Ui& ui, SignInState& state, settings::Settings& settings, 
   if (kit::icon_button(ui, "login.close", Rect{916, 28, 36, 36}, glyph(0xE8BB), 11)) return false;
   if (kit::icon_button(ui, "login.min", Rect{880, 28, 36, 36}, glyph(0xE921), 11)) ShowWindow(r.window, SW_MINIMIZE);
 
-  if (state.pending) {
-    if (auto reply = take_reply(*state.pending)) {
-      if (apply_reply(ui, state, settings, result, std::move(*reply))) return false;
-    }
-  }
+  if (std::optional<SignInReply> reply = state.pending.take())
+    if (apply_reply(ui, state, settings, result, std::move(*reply))) return false;
 
-  if (state.resuming && state.pending) {
+  if (state.resuming && state.pending.busy()) {
     gfx::draw_text(r, "Zagon konzole", Rect{419, 256, 543, 38}, TextStyle{28, 700, 1}, pal.text, gfx::align_center);
     gfx::draw_text(r, "Prijavljam vas s shranjeno sejo.", Rect{419, 298, 543, 18}, TextStyle{13.5f, 400, 0},
                    pal.text_muted, gfx::align_center);
@@ -319,7 +316,7 @@ bool signin_page(kit::Ui& ui, SignInState& state, settings::Settings& settings, 
   }
 
   const float end = form_column(ui, state);
-  if (state.pending) progress_bar(ui, end);
+  if (state.pending.busy()) progress_bar(ui, end);
   try_test_sign_in(ui, state);
   ui.drag_on_empty_press = true;
   return true;

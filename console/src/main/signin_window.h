@@ -19,7 +19,7 @@ struct MfaChallenge {
 };
 
 struct SignInState {
-  std::optional<PendingRequest> pending;
+  PendingRequest pending;
   std::string server;
   std::string username;
   std::string password;

@@ -4,21 +4,19 @@
 
 #include "device/agent_command.h"
 #include "log/log.h"
-#include "pages/reply_slot.h"
+#include "base/worker.h"
 #include "pages/row_display_values.h"
 
 namespace vv::pages {
 namespace {
 
-// Starts a worker into a page-state slot; a thread that cannot start leaves its text.
+// Starts a request into a page-state slot; a thread that cannot start leaves its text.
 template <class F>
-bool start_slot(device::ApiReplySlot& slot, HWND window, F work, std::string& error) {
-  auto channel = start_worker(window, std::move(work));
-  if (!channel) {
-    error = channel.error().message;
+bool start_slot(Pending<api::ApiResult>& slot, HWND window, F work, std::string& error) {
+  if (const Status started = start_request(slot, window, std::move(work)); !started) {
+    error = started.error().message;
     return false;
   }
-  slot = std::move(channel).value();
   return true;
 }
 
@@ -55,7 +53,7 @@ void fetch_tab_list(HWND window, PageState& s, const api::Client& client, std::s
   remember_selection(s, tab);
   const ListFilters filters = list_filters(s);
   const std::optional<std::string> url = tab_list_url(s.page->tabs[tab].endpoint, filters);
-  s.tab_fetches[tab].reset();  // a running fetch is abandoned: its reply is never read
+  s.tab_fetches[tab].drop();  // a running fetch is abandoned: its reply is never read
   if (!url) {
     s.tab_lists[tab] = std::vector<nlohmann::json>{};
     s.tab_shown[tab].clear();
@@ -96,7 +94,7 @@ bool start_page_fetches(HWND window, PageState& s, const api::Client& client) {
         device::device_tab_captions[std::min<std::size_t>(s.device_tab, device::device_tab_captions.size() - 1)];
     for (std::size_t tab = 0; tab < s.page->tabs.size(); ++tab) {
       if (s.page->tabs[tab].title != caption) continue;
-      if (!s.tab_lists[tab] && !s.tab_fetches[tab]) fetch_tab_list(window, s, client, tab);
+      if (!s.tab_lists[tab] && !s.tab_fetches[tab].busy()) fetch_tab_list(window, s, client, tab);
       break;
     }
   }
@@ -107,10 +105,8 @@ bool collect_tab_replies(PageState& s, std::int64_t now_unix) {
   if (!s.page) return false;
   bool any = false;
   for (std::size_t tab = 0; tab < s.tab_fetches.size() && tab < s.page->tabs.size(); ++tab) {
-    if (!s.tab_fetches[tab]) continue;
-    std::optional<api::ApiResult> reply = s.tab_fetches[tab]->try_recv();
+    std::optional<api::ApiResult> reply = s.tab_fetches[tab].take();
     if (!reply) continue;
-    s.tab_fetches[tab].reset();
     any = true;
     remember_selection(s, tab);
     const std::string_view page_id = s.page->id, title = s.page->tabs[tab].title;

@@ -5,8 +5,7 @@
 // for itself (the wall, the ticket pane, the device page's live data) lives
 // with that family. The shell keeps this while page and sidebar label stay
 // the same and builds a fresh one (new_page_state) otherwise; dropping it
-// drops the receiving ends of its running requests, whose workers then finish
-// into a channel nobody reads.
+// drops its running requests, whose workers then finish unheard.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/worker.h"
 #include "device/page_state.h"
 #include "kit/table_layout.h"
 
@@ -28,7 +28,7 @@ struct PageState {
   // ---- lists and their loading: one element per tab ----
   std::vector<std::optional<std::vector<nlohmann::json>>> tab_lists;  // none: not loaded; the records as received
   std::vector<std::vector<nlohmann::json>> tab_shown;  // per row what the columns show instead (may be empty)
-  std::vector<device::ApiReplySlot> tab_fetches;
+  std::vector<Pending<api::ApiResult>> tab_fetches;
   std::vector<std::string> tab_errors;
   std::vector<kit::TableState> tab_tables;  // row height 38
   std::vector<nlohmann::json> tab_selection_keys;  // what the selection was ("id" or the row); null: none

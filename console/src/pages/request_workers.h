@@ -1,6 +1,6 @@
 #pragma once
 // The request workers of the main window: each runs on its own thread
-// (start_into of reply_slot.h), owns copies of its arguments, makes its
+// (start_request of base/worker.h), owns copies of its arguments, makes its
 // server calls and returns the one reply the frame takes from its slot.
 #include <string>
 

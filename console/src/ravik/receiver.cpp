@@ -236,22 +236,22 @@ void drop_receiver(Receiver& r) {
 void start_receiver(Receiver& r, HWND window, const api::Client& client, const ExpectedPackage& package) {
   drop_receiver(r);
   r.last_error.clear();
-  Answer<StartOutcome> answer{make_channel<StartOutcome>(), window};
-  r.start = Pending<StartOutcome>{answer.channel};
   Paths paths = package_paths(local_app_data(), package.sha256);
-  const Status started = start_detached("ravik-start", [answer, package, client, paths = std::move(paths)]() mutable {
-    receiver_thread(std::move(answer), std::move(package), std::move(client), std::move(paths));
-  });
+  auto started = start_worker<StartOutcome>(
+      "ravik-start", window, [package, client, paths = std::move(paths)](Answer<StartOutcome> answer) mutable {
+        receiver_thread(std::move(answer), std::move(package), std::move(client), std::move(paths));
+      });
   if (!started) {
-    r.start = {};
+    r.start.drop();
     r.last_error = started.error().message;
+    return;
   }
+  r.start = std::move(started).value();
 }
 
 void take_start_outcome(Receiver& r) {
   std::optional<StartOutcome> outcome = r.start.take();
   if (!outcome) return;
-  r.start = {};
   if (outcome->ok()) {
     drop_receiver(r);
     r.running = std::move(outcome->value().state);

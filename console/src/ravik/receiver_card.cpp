@@ -14,7 +14,7 @@ void draw_receiver_card(Receiver& r, kit::Ui& ui, const api::Client& client, HWN
   CardFacts facts;
   facts.receiver_held = r.running != nullptr;
   if (r.running) facts.state = read_state(*r.running);
-  facts.start_in_progress = r.start.channel != nullptr;
+  facts.start_in_progress = r.start.busy();
   facts.last_error = r.last_error;
   facts.package_known = in.package.has_value();
   const CardTexts texts = card_texts(facts);

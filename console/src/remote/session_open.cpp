@@ -35,13 +35,6 @@ api::ApiResult request_connect(const api::Client& client, std::string_view devic
   return reply;
 }
 
-void connect_request_thread(SharedChannel<api::ApiResult> reply, std::string device_id, api::Client client,
-                            HWND main_window) {
-  api::ApiResult result = request_connect(client, device_id);
-  if (reply) reply->send(std::move(result));
-  wake_window(main_window);
-}
-
 std::string windows_password_path(std::string_view device_id, const std::optional<std::string>& account) {
   std::string path = "/api/devices/" + api::path_segment(device_id) + "/windows-password";
   if (account) path += "?account=" + net::percent_encode(*account);

@@ -15,7 +15,6 @@
 #include <nlohmann/json.hpp>
 
 #include "api/api.h"
-#include "base/channel.h"
 #include "remote/session_state.h"
 
 namespace vv::remote {
@@ -23,9 +22,6 @@ namespace vv::remote {
 // The connect request; the reply is the session description (left as JSON).
 api::ApiResult request_connect(const api::Client& client, std::string_view device_id);
 
-// Worker of the main window: sends the connect result and wakes the window.
-void connect_request_thread(SharedChannel<api::ApiResult> reply, std::string device_id, api::Client client,
-                            HWND main_window);
 
 // The Windows password from the server, handed to the agent's sign-in command.
 // The password goes only into those two requests and is wiped after them.

@@ -60,7 +60,7 @@ struct LocalScriptJob final : pages::Job {
 template <class F>
 ActionPathStart run(HWND window, F work) {
   Running running;
-  if (const Status started = pages::start_into(running.reply, window, std::move(work)); !started)
+  if (const Status started = start_request(running.reply, window, std::move(work)); !started)
     return Message{kit::dialog_message("Napaka", started.error().message)};
   return running;
 }

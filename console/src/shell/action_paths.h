@@ -12,7 +12,7 @@
 #include "api/api.h"
 #include "kit/dialog.h"
 #include "shell/dialog_state.h"
-#include "pages/reply_slot.h"
+#include "base/worker.h"
 
 namespace vv::shell {
 
@@ -20,7 +20,7 @@ namespace action_path {
 struct NotSpecial {};  // the ordinary request machinery goes on
 struct Done {};        // handled; nothing to wait for or show (also: no file chosen)
 struct Running {
-  pages::ApiSlot reply;  // the outcome is shown like any action's
+  Pending<api::ApiResult> reply;  // the outcome is shown like any action's
 };
 struct Message {
   kit::Dialog dialog;

@@ -5,7 +5,6 @@
 
 #include <windows.h>
 
-#include <thread>
 
 #include "base/files.h"
 #include "base/utf.h"
@@ -24,13 +23,14 @@ using json = nlohmann::json;
 
 void error_toast(kit::Ui& ui, const std::string& text) { kit::toast(ui, kit::ToastKind::Error, text); }
 
-DialogState running(kit::Ui& ui, ActionCall action, Result<SharedChannel<api::ApiResult>> started) {
-  if (!started) {
+// The action's request runs from the dialog slot; a start that fails is a toast.
+template <class F>
+DialogState running(kit::Ui& ui, HWND window, ActionCall action, F work) {
+  dialog::ActionRunning r{std::move(action), {}};
+  if (const Status started = start_request(r.reply, window, std::move(work)); !started) {
     error_toast(ui, started.error().message);
     return dialog::Idle{};
   }
-  dialog::ActionRunning r{std::move(action), {}};
-  r.reply.channel = std::move(started).value();
   return r;
 }
 
@@ -117,9 +117,9 @@ DialogState start_action_request(kit::Ui& ui, const DialogContext& ctx, ActionCa
     }
     std::wstring local = std::move(target).value();
     std::string path = action.path;
-    return running(ui, std::move(action), pages::start_worker(ctx.window, [c = ctx.client, path, local]() mutable {
-                     return download_export(std::move(c), std::move(path), local);
-                   }));
+    return running(ui, ctx.window, std::move(action), [c = ctx.client, path, local]() mutable {
+      return download_export(std::move(c), std::move(path), local);
+    });
   }
   if (action.path.starts_with("updpkg:")) {
     ActionPathStart start = start_package_upload(std::string_view(action.path).substr(7),
@@ -130,9 +130,9 @@ DialogState start_action_request(kit::Ui& ui, const DialogContext& ctx, ActionCa
     return dialog::Idle{};
   }
   std::string method = action.method, path = action.path;
-  return running(ui, std::move(action), pages::start_worker(ctx.window, [c = ctx.client, method, path, body]() mutable {
-                   return pages::request_thread(std::move(c), std::move(method), std::move(path), std::move(body));
-                 }));
+  return running(ui, ctx.window, std::move(action), [c = ctx.client, method, path, body]() mutable {
+    return pages::request_thread(std::move(c), std::move(method), std::move(path), std::move(body));
+  });
 }
 
 std::optional<OpenDevice> run_requested_action(kit::Ui& ui, DialogQueue& slot, const DialogContext& ctx,
@@ -169,7 +169,7 @@ std::optional<OpenDevice> run_requested_action(kit::Ui& ui, DialogQueue& slot, c
   if (pages::has_visible_field(a)) {
     const pages::PickListNeeds needs = pages::pick_list_needs(a);
     dialog::ActionLoading loading{std::move(call), row, {}};
-    auto started = pages::start_worker(ctx.window, [c = ctx.client, needs]() mutable {
+    const Status started = start_request(loading.lists, ctx.window, [c = ctx.client, needs]() mutable {
       PickListsReply lists = load_form_pick_lists(c, needs.customers, needs.devices, needs.groups);
       c.reset();
       return lists;
@@ -178,7 +178,6 @@ std::optional<OpenDevice> run_requested_action(kit::Ui& ui, DialogQueue& slot, c
       error_toast(ui, started.error().message);
       return std::nullopt;
     }
-    loading.lists.channel = std::move(started).value();
     offer_dialog_state(slot, std::move(loading));
     return std::nullopt;
   }

@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/worker.h"
 #include "gfx/text.h"
 #include "kit/widget_draw.h"
 #include "kit/widgets.h"
 #include "pages/list_loading.h"
-#include "pages/reply_slot.h"
 #include "present/value_text.h"
 #include "admin/account_card.h"
 #include "admin/tickets_pane.h"
@@ -31,14 +31,14 @@ float caption_width(kit::Ui& ui, std::string_view text, const gfx::TextStyle& st
 
 // The statistics cards' numbers, asked for with every fetch of the list.
 void fetch_ticket_stats(admin::AdminPageState& state, HWND window, const api::Client& client) {
-  state.stats_fetch.reset();
-  (void)pages::start_into(state.stats_fetch, window,
-                          [c = client]() mutable { return pages::fetch_ticket_stats_thread(std::move(c)); });
+  state.stats_fetch.drop();
+  (void)start_request(state.stats_fetch, window,
+                      [c = client]() mutable { return pages::fetch_ticket_stats_thread(std::move(c)); });
 }
 
 // The tickets page: six statistics cards, the open tickets and the selected one's pane to their right.
 float draw_tickets_body(PageFrame& f, admin::AdminPageState& state, float top) {
-  if (std::optional<api::ApiResult> stats = pages::poll_channel(state.stats_fetch))
+  if (std::optional<api::ApiResult> stats = state.stats_fetch.take())
     if (*stats) state.stats_reply = std::move(*stats).value();
   static const json no_stats = json::object();
   const json& stats = state.stats_reply ? *state.stats_reply : no_stats;

@@ -22,14 +22,13 @@ std::string_view caption_of(std::string_view word) {
 
 DialogState post(kit::Ui& ui, const DialogContext& ctx, json body) {
   dialog::BulkRunning running;
-  auto started = pages::start_worker(ctx.window, [c = ctx.client, body = std::move(body)]() mutable {
+  const Status started = start_request(running.reply, ctx.window, [c = ctx.client, body = std::move(body)]() mutable {
     return post_bulk_action(std::move(c), std::move(body));
   });
   if (!started) {
     kit::toast(ui, kit::ToastKind::Error, started.error().message);
     return dialog::Idle{};
   }
-  running.reply.channel = std::move(started).value();
   return running;
 }
 
@@ -74,13 +73,14 @@ DialogState advance_bulk_flow(kit::Ui& ui, const DialogContext& ctx, dialog::Bul
           return bulk;
         }
         if (a.word == "assignCustomer") {
-          auto started = pages::start_worker(ctx.window, [c = ctx.client]() mutable { return pages::fetch_customers_thread(std::move(c)); });
+          const Status started = start_request(bulk.customers, ctx.window, [c = ctx.client]() mutable {
+            return pages::fetch_customers_thread(std::move(c));
+          });
           if (!started) {
             kit::toast(ui, kit::ToastKind::Error, started.error().message);
             return dialog::Idle{};
           }
           flow.step = fleet::BulkStep::LoadCustomers;
-          bulk.customers.channel = std::move(started).value();
           return bulk;
         }
         json body = fleet::build_bulk_body(a.word, flow.ids, "");
@@ -91,7 +91,7 @@ DialogState advance_bulk_flow(kit::Ui& ui, const DialogContext& ctx, dialog::Bul
       return dialog::Idle{};
     }
     case fleet::BulkStep::LoadCustomers: {
-      std::optional<api::ApiResult> reply = bulk.customers.poll();
+      std::optional<api::ApiResult> reply = bulk.customers.take();
       if (!reply) return bulk;
       if (!*reply) {
         kit::toast(ui, kit::ToastKind::Error, reply->error().message);
@@ -144,7 +144,7 @@ DialogState advance_bulk_flow(kit::Ui& ui, const DialogContext& ctx, dialog::Bul
 }
 
 DialogState finish_bulk_request(kit::Ui& ui, DialogEffects& fx, dialog::BulkRunning running) {
-  std::optional<api::ApiResult> reply = running.reply.poll();
+  std::optional<api::ApiResult> reply = running.reply.take();
   if (!reply) {
     fx.keep_waiting = true;
     return running;

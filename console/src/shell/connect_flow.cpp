@@ -13,19 +13,15 @@
 namespace vv::shell {
 namespace {
 
-Status start_worker_for(ShellState& s, pages::ApiSlot& slot, const std::string& device_id, const ConnectSeams& seams) {
+Status start_worker_for(ShellState& s, Pending<api::ApiResult>& slot, const std::string& device_id, const ConnectSeams& seams) {
   if (seams.start) return seams.start(slot, device_id);
-  SharedChannel<api::ApiResult> channel = make_channel<api::ApiResult>();
-  const Status started = start_detached("", [channel, id = device_id, client = s.client, w = s.window]() mutable {
-    remote::connect_request_thread(std::move(channel), std::move(id), std::move(client), w);
+  return start_request(slot, s.window, [id = device_id, client = s.client]() mutable {
+    return remote::request_connect(client, id);
   });
-  if (!started) return make_error(pages::worker_start_failed_text);
-  slot.channel = std::move(channel);
-  return {};
 }
 
 void launch(ShellState& s, kit::Ui& ui, const ConnectSeams& seams) {
-  pages::ApiSlot slot;
+  Pending<api::ApiResult> slot;
   if (const Status started = start_worker_for(s, slot, s.connect_device_id, seams); !started) {
     kit::toast(ui, kit::ToastKind::Error, started.error().message);
     return;
@@ -75,13 +71,13 @@ void start_connect(ShellState& s, kit::Ui& ui, const fleet::ConnectRequest& requ
 void connect_again(ShellState& s, kit::Ui& ui, std::string device_id, std::string label, const ConnectSeams& seams) {
   s.connect_device_id = std::move(device_id);
   s.connect_device_name = std::move(label);
-  s.connect_reply = pages::ApiSlot{};  // a reply still awaited is dropped
+  s.connect_reply.drop();  // a reply still awaited is dropped
   launch(s, ui, seams);
 }
 
 void connect_step(ShellState& s, kit::Ui& ui, std::optional<fleet::ConnectRequest> request, const ConnectSeams& seams) {
   if (request) start_connect(s, ui, *request, seams);
-  std::optional<api::ApiResult> reply = s.connect_reply.poll();
+  std::optional<api::ApiResult> reply = s.connect_reply.take();
   if (!reply) return;
   if (*reply) {
     nlohmann::json& description = reply->value();

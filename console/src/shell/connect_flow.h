@@ -8,10 +8,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "api/api.h"
 #include "base/result.h"
+#include "base/worker.h"
 #include "kit/ui.h"
 #include "fleet/fleet_requests.h"
-#include "pages/reply_slot.h"
 
 namespace vv::shell {
 
@@ -19,7 +20,7 @@ struct ShellState;
 
 // The connect worker and the session opener; tests replace both.
 struct ConnectSeams {
-  std::function<Status(pages::ApiSlot& slot, const std::string& device_id)> start;  // empty: remote::connect_request_thread
+  std::function<Status(Pending<api::ApiResult>& slot, const std::string& device_id)> start;  // empty: remote::request_connect on a worker
   // empty: remote::open_session_window with the settings' quality and fps and the sign-in generation
   std::function<void(nlohmann::json description, const std::string& name, const std::string& id)> open;
 };

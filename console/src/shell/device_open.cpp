@@ -26,8 +26,8 @@ namespace {
 
 // A new slot drops the receiver of an earlier fetch, so only the latest record lands.
 void fetch_device_record(ShellState& s, const std::string& id) {
-  s.device_details_reply = pages::ApiSlot{};
-  const Status started = pages::start_into(s.device_details_reply, s.window, [client = s.client, id]() mutable {
+  s.device_details_reply.drop();
+  const Status started = start_request(s.device_details_reply, s.window, [client = s.client, id]() mutable {
     return pages::fetch_device_thread(std::move(client), std::move(id));
   });
   if (!started) s.pending_error = started.error().message;
@@ -54,7 +54,7 @@ void refresh_device_record(ShellState& s) {
 }
 
 void take_device_record(ShellState& s, kit::Ui& ui) {
-  std::optional<api::ApiResult> reply = s.device_details_reply.poll();
+  std::optional<api::ApiResult> reply = s.device_details_reply.take();
   if (!reply) return;
   if (s.device_page) s.device_page->record_refreshing = false;
   if (!*reply) {

@@ -36,15 +36,11 @@ DialogState failed(kit::Ui& ui, const Error& error) {
   return Idle{};
 }
 
-Status start_join(const DialogContext& ctx, pages::ReplySlot<fleet::JoinReply>& slot, const std::string& device_id) {
+Status start_join(const DialogContext& ctx, Pending<fleet::JoinReply>& slot, const std::string& device_id) {
   if (ctx.start_join) return ctx.start_join(slot, device_id);
-  SharedChannel<fleet::JoinReply> channel = make_channel<fleet::JoinReply>();
-  const Status started = start_detached("", [channel, client = ctx.client, id = device_id, w = ctx.window]() mutable {
-    fleet::request_join_session(std::move(client), std::move(id), std::move(channel), w);
+  return start_request(slot, ctx.window, [client = ctx.client, id = device_id]() mutable {
+    return fleet::join_request_status(client, id, fleet::JoinClock{});
   });
-  if (!started) return make_error(pages::worker_start_failed_text);
-  slot.channel = std::move(channel);
-  return {};
 }
 
 
@@ -131,7 +127,7 @@ DialogState step(kit::Ui& ui, const DialogContext& ctx, DialogEffects& fx, Dialo
         } else if constexpr (std::is_same_v<T, ActionChosen>) {
           return confirm_or_send(ui, ctx, std::move(d.action), std::move(d.body), std::move(d.row));
         } else if constexpr (std::is_same_v<T, ActionLoading>) {
-          std::optional<PickListsReply> lists = d.lists.poll();
+          std::optional<PickListsReply> lists = d.lists.take();
           if (!lists) {
             fx.keep_waiting = true;
             return std::move(d);
@@ -174,7 +170,7 @@ DialogState step(kit::Ui& ui, const DialogContext& ctx, DialogEffects& fx, Dialo
           if (outcome != kit::dialog_confirmed) return Idle{};
           return send_action(ui, ctx, std::move(d.action), std::move(d.body));
         } else if constexpr (std::is_same_v<T, ActionRunning>) {
-          std::optional<api::ApiResult> reply = d.reply.poll();
+          std::optional<api::ApiResult> reply = d.reply.take();
           if (!reply) {
             fx.keep_waiting = true;
             return std::move(d);
@@ -186,7 +182,7 @@ DialogState step(kit::Ui& ui, const DialogContext& ctx, DialogEffects& fx, Dialo
         } else if constexpr (std::is_same_v<T, Message>) {
           return run(ui, ctx, d.dialog) == kit::dialog_open ? DialogState(std::move(d)) : DialogState(Idle{});
         } else if constexpr (std::is_same_v<T, Sending>) {
-          std::optional<api::ApiResult> reply = d.reply.poll();
+          std::optional<api::ApiResult> reply = d.reply.take();
           if (!reply) return std::move(d);
           if (*reply) {
             log::event("saved");
@@ -196,7 +192,7 @@ DialogState step(kit::Ui& ui, const DialogContext& ctx, DialogEffects& fx, Dialo
           }
           return Idle{};
         } else if constexpr (std::is_same_v<T, AddComputerLoading>) {
-          std::optional<api::ApiResult> reply = d.customers.poll();
+          std::optional<api::ApiResult> reply = d.customers.take();
           if (!reply) {
             fx.keep_waiting = true;
             return std::move(d);
@@ -208,7 +204,7 @@ DialogState step(kit::Ui& ui, const DialogContext& ctx, DialogEffects& fx, Dialo
           JobMaker maker = [client = ctx.client](const kit::Dialog& form) { return fleet::make_install_link_job(client, form.fields); };
           return JobConfirm{fleet::add_computer_dialog(customers), std::move(maker), fleet::install_job_kind};
         } else if constexpr (std::is_same_v<T, LoadingDevices>) {
-          std::optional<api::ApiResult> reply = d.reply.poll();
+          std::optional<api::ApiResult> reply = d.reply.take();
           fx.keep_waiting |= !reply;
           if (!reply) return std::move(d);
           if (!*reply) return failed(ui, reply->error());
@@ -229,7 +225,7 @@ DialogState step(kit::Ui& ui, const DialogContext& ctx, DialogEffects& fx, Dialo
           d.maker = nullptr;
           if (!job) return Idle{};
           JobRunning running{std::move(d.kind), {}};
-          const Status started = pages::start_into(running.reply, ctx.window, [job = std::shared_ptr<pages::Job>(std::move(job))]() mutable {
+          const Status started = start_request(running.reply, ctx.window, [job = std::shared_ptr<pages::Job>(std::move(job))]() mutable {
             api::ApiResult result = job->run();
             job.reset();
             return result;
@@ -264,7 +260,7 @@ DialogState step(kit::Ui& ui, const DialogContext& ctx, DialogEffects& fx, Dialo
           }
           return waiting;
         } else if constexpr (std::is_same_v<T, JoinWaiting>) {
-          std::optional<fleet::JoinReply> reply = d.reply.poll();
+          std::optional<fleet::JoinReply> reply = d.reply.take();
           if (!reply) {
             fx.keep_waiting = true;
             return std::move(d);
@@ -287,10 +283,10 @@ DialogState step(kit::Ui& ui, const DialogContext& ctx, DialogEffects& fx, Dialo
           const bool allow = outcome == kit::dialog_confirmed;
           log::event(std::string("join answer ") + (allow ? "true" : "false"));
           Sending sending{};
-          const Status started = pages::start_into(sending.reply, ctx.window,
-                                            [client = ctx.client, id = std::move(d.request_id), allow]() mutable {
-                                              return pages::answer_join_request_thread(std::move(client), std::move(id), allow);
-                                            });
+          const Status started =
+              start_request(sending.reply, ctx.window, [client = ctx.client, id = std::move(d.request_id), allow]() mutable {
+                return pages::answer_join_request_thread(std::move(client), std::move(id), allow);
+              });
           if (!started) {
             error_toast(ui, started.error().message);
             return Idle{};
@@ -298,7 +294,7 @@ DialogState step(kit::Ui& ui, const DialogContext& ctx, DialogEffects& fx, Dialo
           return sending;
         } else {
           static_assert(std::is_same_v<T, JobRunning>);
-          std::optional<api::ApiResult> reply = d.reply.poll();
+          std::optional<api::ApiResult> reply = d.reply.take();
           if (!reply) return std::move(d);
           return job_outcome(ui, fx, d.kind, std::move(*reply));
         }
@@ -331,8 +327,9 @@ void start_action(kit::Ui& ui, DialogQueue& slot, const DialogContext& ctx, Acti
 
 void start_add_computer(kit::Ui& ui, DialogQueue& slot, const DialogContext& ctx) {
   AddComputerLoading loading;
-  const Status started = pages::start_into(loading.customers, ctx.window,
-                                    [client = ctx.client]() mutable { return pages::fetch_customers_thread(std::move(client)); });
+  const Status started = start_request(loading.customers, ctx.window, [client = ctx.client]() mutable {
+    return pages::fetch_customers_thread(std::move(client));
+  });
   if (!started) {
     error_toast(ui, started.error().message);
     return;
@@ -345,8 +342,9 @@ void take_network_request(kit::Ui& ui, DialogQueue& slot, const DialogContext& c
   if (!request || !is_idle(slot.current) || !slot.waiting.empty()) return;
   request.reset();
   LoadingDevices loading;
-  const Status started = pages::start_into(loading.reply, ctx.window,
-                                    [client = ctx.client]() mutable { return pages::fetch_all_devices_thread(std::move(client)); });
+  const Status started = start_request(loading.reply, ctx.window, [client = ctx.client]() mutable {
+    return pages::fetch_all_devices_thread(std::move(client));
+  });
   if (!started) {
     error_toast(ui, started.error().message);
     return;

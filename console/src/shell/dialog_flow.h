@@ -22,13 +22,13 @@ namespace vv::shell {
 using DialogShow = std::function<kit::DialogOutcome(kit::Ui&, kit::Dialog&)>;
 
 // Starts the join request worker for a device into the slot; tests replace it.
-using JoinStart = std::function<Status(pages::ReplySlot<fleet::JoinReply>& slot, const std::string& device_id)>;
+using JoinStart = std::function<Status(Pending<fleet::JoinReply>& slot, const std::string& device_id)>;
 
 struct DialogContext {
   api::Client client;
   HWND window = nullptr;
   DialogShow run;         // empty: kit::run_modal_dialog
-  JoinStart start_join;   // empty: request_join_session on a worker
+  JoinStart start_join;   // empty: join_request_status on a worker
   gfx::Rect page_area{};  // where a flow's progress card goes (right of the sidebar, below the caption)
 };
 

@@ -20,7 +20,7 @@
 #include "pages/jobs.h"
 #include "fleet/join_request.h"
 #include "pages/page_table.h"
-#include "pages/reply_slot.h"
+#include "base/worker.h"
 
 namespace vv::shell {
 
@@ -56,7 +56,7 @@ struct ActionChosen {
 struct ActionLoading {
   ActionCall action;
   nlohmann::json row;  // null without a selected row
-  pages::ReplySlot<PickListsReply> lists;
+  Pending<PickListsReply> lists;
 };
 struct ActionForm {
   ActionCall action;
@@ -71,23 +71,23 @@ struct ActionConfirm {
 };
 struct ActionRunning {
   ActionCall action;
-  pages::ApiSlot reply;
+  Pending<api::ApiResult> reply;
 };
 struct Message {
   kit::Dialog dialog;
 };
 struct Sending {
-  pages::ApiSlot reply;
+  Pending<api::ApiResult> reply;
   // A notification change the server refused: the list is fetched again rather than kept only here.
   bool refetch_notifications_on_failure = false;
 };
 // Two-step enrolment: the setup reply that leads to the enrolment form.
 struct LoadingMfaSetup {
-  pages::ApiSlot reply;
+  Pending<api::ApiResult> reply;
 };
 // The recordings list: the finished sessions, the choice, the download.
 struct LoadingSessions {
-  pages::ApiSlot reply;
+  Pending<api::ApiResult> reply;
 };
 struct RecordingChoice {
   kit::Dialog dialog;
@@ -95,7 +95,7 @@ struct RecordingChoice {
 };
 struct RecordingDownload {
   std::string label;
-  pages::ReplySlot<Result<files::File>> reply;
+  Pending<Result<files::File>> reply;
 };
 struct JobConfirm {
   kit::Dialog dialog;
@@ -105,22 +105,22 @@ struct JobConfirm {
 // The bulk-action chain on the devices selected in the device list.
 struct BulkDialog {
   fleet::BulkFlow flow;
-  pages::ApiSlot customers;  // the customer list of "Dodeli stranki"
+  Pending<api::ApiResult> customers;  // the customer list of "Dodeli stranki"
 };
 // The customers of the add-computer form are being fetched.
 struct AddComputerLoading {
-  pages::ApiSlot customers;
+  Pending<api::ApiResult> customers;
 };
 struct BulkRunning {
-  pages::ApiSlot reply;
+  Pending<api::ApiResult> reply;
 };
 // The fleet is being fetched for the quick network scan's computer choice.
 struct LoadingDevices {
-  pages::ApiSlot reply;
+  Pending<api::ApiResult> reply;
 };
 struct JobRunning {
   std::string kind;
-  pages::ApiSlot reply;
+  Pending<api::ApiResult> reply;
 };
 // "{} je zaseden": ask the technician who holds the device for permission?
 struct JoinQuestion {
@@ -132,7 +132,7 @@ struct JoinQuestion {
 struct JoinWaiting {
   std::string device_id;
   std::string label;
-  pages::ReplySlot<fleet::JoinReply> reply;
+  Pending<fleet::JoinReply> reply;
 };
 // Another technician asks to join this technician's session.
 struct JoinAnswer {

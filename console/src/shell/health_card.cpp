@@ -5,11 +5,11 @@
 #include <utility>
 
 #include "base/json_fields.h"
+#include "base/worker.h"
 #include "gfx/text.h"
 #include "kit/widget_draw.h"
 #include "kit/widgets.h"
 #include "pages/list_loading.h"
-#include "pages/reply_slot.h"
 #include "present/device_state.h"
 #include "fleet/dashboard_model.h"
 
@@ -23,7 +23,7 @@ constexpr gfx::TextStyle body_text = page_body_text;
 // The server's health above the monitoring page's lists: its version, the
 // detail line and one row per component. Returns the card's bottom.
 float draw_health_card(PageFrame& f, fleet::HealthCardState& state, float top, const gfx::Rect& visible) {
-  if (std::optional<api::ApiResult> reply = pages::poll_channel(state.health_fetch))
+  if (std::optional<api::ApiResult> reply = state.health_fetch.take())
     if (*reply) state.health_reply = std::move(*reply).value();
   static const json none;
   const json& health = state.health_reply ? *state.health_reply : none;
@@ -60,9 +60,9 @@ float draw_health_card(PageFrame& f, fleet::HealthCardState& state, float top, c
 PageHooks monitoring_page_hooks(fleet::HealthCardState& state) {
   PageHooks h;
   h.side_fetches = [&state](HWND window, const api::Client& client) {
-    state.health_fetch.reset();
-    (void)pages::start_into(state.health_fetch, window,
-                            [c = client]() mutable { return pages::fetch_system_health_thread(std::move(c)); });
+    state.health_fetch.drop();
+    (void)start_request(state.health_fetch, window,
+                        [c = client]() mutable { return pages::fetch_system_health_thread(std::move(c)); });
   };
   h.lead_card = [&state](PageFrame& f, float top, const gfx::Rect& visible) {
     return draw_health_card(f, state, top, visible);

@@ -40,18 +40,18 @@ void error_toast(kit::Ui& ui, const std::string& text) { kit::toast(ui, kit::Toa
 
 // Starts a reply-slot worker; a thread that cannot start is an error toast.
 template <class F>
-void start(kit::Ui& ui, pages::ApiSlot& slot, HWND window, F work) {
-  if (const Status started = pages::start_into(slot, window, std::move(work)); !started) error_toast(ui, started.error().message);
+void start(kit::Ui& ui, Pending<api::ApiResult>& slot, HWND window, F work) {
+  if (const Status started = start_request(slot, window, std::move(work)); !started) error_toast(ui, started.error().message);
 }
 
 // Step 1: the mirroring receiver's status, at the first frame and every 45 s.
 void receiver_step(ShellState& s, kit::Ui& ui, Clock::time_point now) {
   RavikPanel& p = s.ravik_panel;
   ravik::take_start_outcome(p.receiver);
-  if (std::optional<api::ApiResult> reply = p.status_reply.poll()) {
+  if (std::optional<api::ApiResult> reply = p.status_reply.take()) {
     p.last_status = now;
     if (ravik::status_resets(reply->ok() ? &reply->value() : nullptr, reply->ok() ? 0 : reply->error().status)) {
-      p.receiver.start = {};
+      p.receiver.start.drop();
       ravik::drop_receiver(p.receiver);
     }
     // The receiver starts by itself once, at the first reply that offers a package.
@@ -83,7 +83,7 @@ void notifications_step(ShellState& s, kit::Ui& ui) {
     start(ui, s.notifications_reply, s.window,
           [client = s.client]() mutable { return pages::fetch_notifications_thread(std::move(client)); });
   }
-  if (std::optional<api::ApiResult> reply = s.notifications_reply.poll()) {
+  if (std::optional<api::ApiResult> reply = s.notifications_reply.take()) {
     if (*reply && reply->value().is_array()) {
       s.unread_notifications = count_unread(reply->value());
       s.notifications.assign(reply->value().begin(), reply->value().end());
@@ -95,7 +95,7 @@ void notifications_step(ShellState& s, kit::Ui& ui) {
 void dashboard_step(ShellState& s, kit::Ui& ui, Clock::time_point now) {
   if (!s.dashboard && !s.dashboard_reply.busy())
     start(ui, s.dashboard_reply, s.window, [client = s.client]() mutable { return pages::fetch_dashboard_thread(std::move(client)); });
-  if (std::optional<api::ApiResult> reply = s.dashboard_reply.poll())
+  if (std::optional<api::ApiResult> reply = s.dashboard_reply.take())
     if (*reply) s.dashboard = std::move(*reply).value();
   if (!s.alerts_reply.busy() && !s.jobs_reply.busy() &&
       (!s.monitor_fetched_at || now - *s.monitor_fetched_at >= monitor_poll)) {
@@ -104,9 +104,9 @@ void dashboard_step(ShellState& s, kit::Ui& ui, Clock::time_point now) {
     start(ui, s.jobs_reply, s.window,
           [client = s.client]() mutable { return pages::fetch_management_jobs_thread(std::move(client)); });
   }
-  if (std::optional<api::ApiResult> reply = s.alerts_reply.poll())
+  if (std::optional<api::ApiResult> reply = s.alerts_reply.take())
     if (*reply) s.alerts = present::reply_rows(reply->value());
-  if (std::optional<api::ApiResult> reply = s.jobs_reply.poll())
+  if (std::optional<api::ApiResult> reply = s.jobs_reply.take())
     if (*reply) s.jobs = present::reply_rows(reply->value());
 }
 

@@ -2,9 +2,11 @@
 // The page engine: one call per frame draws a page of the page table (list,
 // tabbed or card layout), loads its lists and hands a pressed action to the
 // shell. Nothing is kept between frames but the page state and the toolkit's
-// own state. While drawing, a page only starts the fetches of its own lists
-// and side panes, each on a worker of its own; actions, which change things,
-// are never sent from here: the shell runs them after the page is drawn.
+// own state. While drawing, a page starts the requests of its own state (its
+// lists, side panes and a body's own changes) into that state's Pending slots,
+// each on a worker of its own, and never waits on one; the page table's
+// actions go out through the requested slot and the shell runs them after the
+// page is drawn.
 //
 // What a page draws beyond the table layouts, and the side requests it makes,
 // come through the hooks its family registers (PageHooks, bound by

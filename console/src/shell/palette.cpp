@@ -70,7 +70,7 @@ void notes_mode(kit::Ui& ui, PaletteState& p, float x, const api::Client& client
     // The text changed: a running search is forgotten and its reply never shown.
     p.notes.reply.reset();
     p.notes.failed = false;
-    p.notes.search = pages::ApiSlot{};
+    p.notes.search.drop();
     p.notes.state = NotesState::Idle;
   }
   const bool searchable = notes_text_searchable(t);
@@ -81,12 +81,12 @@ void notes_mode(kit::Ui& ui, PaletteState& p, float x, const api::Client& client
     p.notes.last_searched = t;
     p.notes.reply.reset();
     p.notes.failed = false;
-    if (pages::start_into(p.notes.search, window,
-                   [client, t]() mutable { return search_notes_thread(std::move(client), t); }))
+    if (start_request(p.notes.search, window,
+                      [client, t]() mutable { return search_notes_thread(std::move(client), t); }))
       p.notes.state = NotesState::Searching;
   }
   if (p.notes.state == NotesState::Searching) {
-    if (std::optional<api::ApiResult> reply = p.notes.search.poll()) {
+    if (std::optional<api::ApiResult> reply = p.notes.search.take()) {
       p.notes.state = NotesState::Idle;
       if (*reply) p.notes.reply = std::move(*reply).value();
       else p.notes.failed = true;

@@ -12,7 +12,7 @@
 #include "api/api.h"
 #include "kit/ui.h"
 #include "shell/palette_logic.h"
-#include "pages/reply_slot.h"
+#include "base/worker.h"
 
 namespace vv::shell {
 
@@ -30,7 +30,7 @@ struct PaletteChoice {
 struct PaletteNotes {
   NotesState state = NotesState::Off;
   std::string last_searched;
-  pages::ApiSlot search;
+  Pending<api::ApiResult> search;
   std::optional<nlohmann::json> reply;
   bool failed = false;
 };

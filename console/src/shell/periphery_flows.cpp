@@ -31,7 +31,7 @@ kit::DialogOutcome run(kit::Ui& ui, const DialogContext& ctx, kit::Dialog& d) {
 
 template <class Slot, class F>
 bool start(kit::Ui& ui, Slot& slot, HWND window, F work) {
-  if (const Status started = pages::start_into(slot, window, std::move(work)); !started) {
+  if (const Status started = start_request(slot, window, std::move(work)); !started) {
     error_toast(ui, started.error().message);
     return false;
   }
@@ -91,7 +91,7 @@ void start_recordings_list(kit::Ui& ui, DialogQueue& slot, const api::Client& cl
 }
 
 DialogState step_loading_mfa(kit::Ui& ui, const DialogContext& ctx, LoadingMfaSetup d) {
-  std::optional<api::ApiResult> reply = d.reply.poll();
+  std::optional<api::ApiResult> reply = d.reply.take();
   if (!reply) return d;
   if (!*reply) {
     error_toast(ui, reply->error().message);
@@ -115,7 +115,7 @@ DialogState step_loading_mfa(kit::Ui& ui, const DialogContext& ctx, LoadingMfaSe
 }
 
 DialogState step_loading_sessions(kit::Ui& ui, const DialogContext& ctx, LoadingSessions d) {
-  std::optional<api::ApiResult> reply = d.reply.poll();
+  std::optional<api::ApiResult> reply = d.reply.take();
   if (!reply) return d;
   if (!*reply) return Message{kit::dialog_message(recordings_title, reply->error().message)};
   auto options = recording_options(reply->value());
@@ -149,7 +149,7 @@ DialogState step_recording_choice(kit::Ui& ui, const DialogContext& ctx, Recordi
 }
 
 DialogState step_recording_download(kit::Ui& ui, const DialogContext& ctx, RecordingDownload d) {
-  std::optional<Result<files::File>> reply = d.reply.poll();
+  std::optional<Result<files::File>> reply = d.reply.take();
   if (!reply) return d;
   if (!*reply)
     return Message{kit::dialog_message(recording_title,

@@ -3,7 +3,6 @@
 #include "api/request_path.h"
 #include "base/files.h"
 #include "base/try.h"
-#include "base/worker.h"
 #include "remote/recording_reader.h"
 
 namespace vv::shell {
@@ -37,11 +36,6 @@ Result<files::File> download_recording(const std::string& session_id, const api:
   }
   if (std::string_view(magic, sizeof magic) != remote::recording_magic) return make_error("Oblika posnetka ni podprta.");
   return file;
-}
-
-void download_recording_thread(std::string session_id, api::Client client, SharedChannel<Result<files::File>> reply,
-                               HWND main_window) {
-  Answer<Result<files::File>>{std::move(reply), main_window}.send(download_recording(session_id, client));
 }
 
 }  // namespace vv::shell

@@ -31,7 +31,7 @@
 #include "shell/quick_scan.h"
 #include "shell/realtime.h"
 #include "admin/tessol_page.h"
-#include "pages/reply_slot.h"
+#include "base/worker.h"
 #include "shell/update_prompt.h"
 
 namespace vv::shell {
@@ -40,7 +40,7 @@ using Clock = std::chrono::steady_clock;
 
 // The mirroring receiver as far as the frame polls it.
 struct RavikPanel {
-  pages::ApiSlot status_reply;
+  Pending<api::ApiResult> status_reply;
   std::optional<Clock::time_point> last_status;
   std::optional<std::string> expected_sha256;  // 64 lower-case hex digits
   std::uint64_t expected_size = 0;
@@ -107,7 +107,7 @@ struct ShellState {
   std::string pending_error;
   std::vector<nlohmann::json> notifications;
   std::size_t unread_notifications = 0;
-  pages::ApiSlot notifications_reply;
+  Pending<api::ApiResult> notifications_reply;
   bool notifications_requested = false;
   bool notifications_open = false;
 
@@ -119,14 +119,14 @@ struct ShellState {
   Clock::time_point device_list_refreshed_at{};
   std::optional<nlohmann::json> dashboard;
   fleet::DashboardView dashboard_view;
-  pages::ApiSlot dashboard_reply, alerts_reply, jobs_reply;
+  Pending<api::ApiResult> dashboard_reply, alerts_reply, jobs_reply;
   std::optional<Clock::time_point> monitor_fetched_at;
   std::vector<nlohmann::json> alerts, jobs;
   std::string home_search;
   // The table-page slot: a table-driven page, or the device page when it has a device.
   std::optional<ShownPage> device_page;
   std::optional<nlohmann::json> device_record;
-  pages::ApiSlot device_details_reply;
+  Pending<api::ApiResult> device_details_reply;
   PageRequests page_requests;  // filled by this frame's page, acted on after it
   bool installations_reload_due = false;  // the installations page fetches its requests again
   SharedRealtime realtime;
@@ -137,7 +137,7 @@ struct ShellState {
   // ---- connecting to a device ----
   std::string connect_device_name;
   std::string connect_device_id;
-  pages::ApiSlot connect_reply;
+  Pending<api::ApiResult> connect_reply;
   std::optional<fleet::NewDeviceDecision> new_device_decision;  // shown once the dialog slot is idle
 
   // ---- background work and clocks ----

@@ -68,7 +68,7 @@ void update_prompt_step(kit::Ui& ui, UpdatePrompt& p, DialogQueue& dialog, std::
       kit::toast(ui, kit::ToastKind::Error, update_not_writable_text(d.version));
       break;
     case UpdateStep::Install:
-      p.install = UpdatePrompt::Pending{true};
+      p.install = UpdatePrompt::Install{true};
       break;
     case UpdateStep::None:
     case UpdateStep::Dropped:
@@ -77,23 +77,22 @@ void update_prompt_step(kit::Ui& ui, UpdatePrompt& p, DialogQueue& dialog, std::
   if (p.countdown.restart_at) ui.repaint = true;  // the notice ends on time without input
 }
 
-void request_update_install(UpdatePrompt& p) { p.install = UpdatePrompt::Pending{false}; }
+void request_update_install(UpdatePrompt& p) { p.install = UpdatePrompt::Install{false}; }
 
 void install_pending_update(kit::Ui& ui, UpdatePrompt& p, const settings::Settings* settings, bool slot_idle) {
   if (!p.install || !slot_idle) return;
-  if (!p.sessions_closed && remote::open_session_count() > 0) {
-    p.sessions_closed = std::make_shared<std::atomic<bool>>(false);
-    // The main window's 1 s frame timer finds the end. Only when no thread
-    // starts does this frame wait for them itself.
-    if (!start_detached("", [done = p.sessions_closed] {
+  if (!p.sessions_closed && !p.closing.busy() && remote::open_session_count() > 0) {
+    // Only when no thread starts does this frame wait for them itself.
+    if (!start_request(p.closing, ui.renderer.window, [] {
           remote::close_sessions();
-          done->store(true);
+          return true;
         })) {
       remote::close_sessions();
-      p.sessions_closed->store(true);
+      p.sessions_closed = true;
     }
   }
-  if (p.sessions_closed && !p.sessions_closed->load()) return;
+  if (p.closing.take()) p.sessions_closed = true;
+  if (p.closing.busy()) return;
   // The process ends without the window's normal end: keep what it would have written.
   if (settings) settings::save_ignoring_error(*settings);
   // Never waits for the folder lock: a background check may hold it for a long download.
@@ -101,7 +100,7 @@ void install_pending_update(kit::Ui& ui, UpdatePrompt& p, const settings::Settin
   if (!installed) return;
   const bool silent = p.install->silent;
   p.install.reset();
-  p.sessions_closed.reset();
+  p.sessions_closed = false;
   if (*installed) {  // the new program has started
     remote::stop_keyboard_hook();  // it reads the session registry, which goes with the statics
     log::test_exit(0);

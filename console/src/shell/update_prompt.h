@@ -3,12 +3,11 @@
 // every 900 s, the decision on a staged version (update_decision.h) carried
 // out in the frame, and the installation, which saves the settings and closes
 // the sessions first and runs only while the dialog slot is idle.
-#include <atomic>
 #include <chrono>
-#include <memory>
 #include <optional>
 
 #include "api/api.h"
+#include "base/worker.h"
 #include "kit/ui.h"
 #include "settings/settings.h"
 #include "shell/dialog_state.h"
@@ -24,13 +23,14 @@ struct UpdatePrompt {
   UpdateCountdown countdown;
   // An installation to make once the slot is idle; `silent` after the notice
   // (a failure there is only logged by the update code).
-  struct Pending {
+  struct Install {
     bool silent = false;
   };
-  std::optional<Pending> install;
-  // Set when the sessions closing before an installation have all ended (or
-  // the wait for them gave up); none while none were asked to close.
-  std::shared_ptr<std::atomic<bool>> sessions_closed;
+  std::optional<Install> install;
+  // The sessions closing before an installation; closed once they have all
+  // ended (or the wait for them gave up).
+  Pending<bool> closing;
+  bool sessions_closed = false;
 };
 
 // The first periodic check comes 900 s after the window opened (sign-in started one).

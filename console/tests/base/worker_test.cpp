@@ -42,11 +42,19 @@ TEST(Worker, AThreadThatCannotStartIsAnError) {
     ran = true;
     answer.send(1);
   });
+  Pending<int> slot;
+  const Status request = start_request(slot, nullptr, [&ran] {
+    ran = true;
+    return 1;
+  });
   const Status detached = start_detached("", [&ran] { ran = true; });
   const bool spawned = threads::spawn("nit", [&ran] { ran = true; }).joinable();
   threads::fail_starts_for_tests(false);
   ASSERT_FALSE(worker.ok());
   EXPECT_EQ(worker.error().message, "Sistem ni mogel začeti nove niti.");
+  ASSERT_FALSE(request.ok());
+  EXPECT_EQ(request.error().message, "Dela v ozadju ni bilo mogoče začeti (premalo virov sistema).");
+  EXPECT_FALSE(slot.busy());
   ASSERT_FALSE(detached.ok());
   EXPECT_EQ(detached.error().message, "Sistem ni mogel začeti nove niti.");
   EXPECT_FALSE(spawned);

@@ -10,7 +10,7 @@
 #include "kit/widget_window.h"
 #include "fleet/device_list.h"
 #include "fleet/fleet_pages.h"
-#include "pages/reply_slot.h"
+#include "base/worker.h"
 #include "fleet/wall.h"
 #include "support/page_view_test.h"
 
@@ -110,8 +110,8 @@ TEST_F(FleetViews, ThumbnailFailuresSayWhyAndKeepTheOldPicture) {
   threads::fail_starts_for_tests(false);
   EXPECT_FALSE(wall.wall_preview);
   ASSERT_FALSE(w_.ui().toasts.empty());
-  EXPECT_EQ(w_.ui().toasts.back().text, pages::worker_start_failed_text);
-  EXPECT_EQ(page.status_text, pages::worker_start_failed_text);
+  EXPECT_EQ(w_.ui().toasts.back().text, request_start_failed_text);
+  EXPECT_EQ(page.status_text, request_start_failed_text);
 
   // Without "devices.connect" the button is drawn disabled and starts nothing.
   const nlohmann::json viewer = {{"permissions", {"devices.view"}}};

@@ -57,12 +57,12 @@ TEST(SignInRequests, LoginReplies) {
 
 TEST(SignInRequests, TakeReplyNeverWaits) {
   PendingRequest p{make_channel<SignInReply>()};
-  EXPECT_FALSE(take_reply(p).has_value());
+  EXPECT_FALSE(p.take().has_value());
   api::SignInAnswer{p.channel, nullptr}.send(SignInReply::with(SignInReply::ForgotSent));
-  auto r = take_reply(p);
+  auto r = p.take();
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(r->kind, SignInReply::ForgotSent);
-  EXPECT_FALSE(take_reply(p).has_value());
+  EXPECT_FALSE(p.take().has_value());
 }
 
 // A worker that cannot start is an error on the form, not a progress bar that never ends.
@@ -73,11 +73,11 @@ TEST(SignInRequests, AWorkerThatCannotStartIsShownNotWaitedFor) {
   state.password = "geslo";
   threads::fail_starts_for_tests(true);
   start_login_request(nullptr, state);
-  EXPECT_FALSE(state.pending.has_value());
+  EXPECT_FALSE(state.pending.busy());
   EXPECT_EQ(state.error, "Sistem ni mogel začeti nove niti.");
   state.error.clear();
   adopt_request(state, start_forgot_password_request(nullptr, state.server, "tehnik"));
-  EXPECT_FALSE(state.pending.has_value());
+  EXPECT_FALSE(state.pending.busy());
   EXPECT_EQ(state.error, "Sistem ni mogel začeti nove niti.");
   EXPECT_FALSE(start_resume_request(nullptr, state.server, "rt_x").ok());
   threads::fail_starts_for_tests(false);
@@ -85,10 +85,10 @@ TEST(SignInRequests, AWorkerThatCannotStartIsShownNotWaitedFor) {
   // Started, the request is pending until its one reply arrives.
   state.error.clear();
   start_login_request(nullptr, state);
-  ASSERT_TRUE(state.pending.has_value());
+  ASSERT_TRUE(state.pending.busy());
   EXPECT_TRUE(state.error.empty());
   std::optional<SignInReply> reply;
-  while (!(reply = state.pending->channel->recv_for(std::chrono::seconds(60)))) {
+  while (!(reply = state.pending.channel->recv_for(std::chrono::seconds(60)))) {
   }
   EXPECT_EQ(reply->kind, SignInReply::Failed);  // nothing listens on port 9
 }

@@ -24,7 +24,7 @@ TEST(PageState, AFreshStateHasOneNotLoadedElementPerTab) {
   ASSERT_EQ(s.tab_tables.size(), 5u);
   for (std::size_t i = 0; i < 5; ++i) {
     EXPECT_FALSE(s.tab_lists[i].has_value());
-    EXPECT_EQ(s.tab_fetches[i], nullptr);
+    EXPECT_FALSE(s.tab_fetches[i].busy());
     EXPECT_TRUE(s.tab_errors[i].empty());
     EXPECT_EQ(s.tab_tables[i].row_height, 38);
     EXPECT_FALSE(s.tab_tables[i].selected.has_value());

@@ -115,15 +115,12 @@ TEST(SessionOpen, TheDeviceIdIsOnePathSegment) {
   EXPECT_TRUE(request_lines().empty());
 }
 
-TEST(SessionOpen, ConnectWorkerRepliesOverItsChannel) {
+TEST(SessionOpen, ConnectRepliesWithTheSessionDescription) {
   reset();
   device("d5", {{"autoSignInHandled", true}});
-  auto reply = make_channel<api::ApiResult>();
-  connect_request_thread(reply, "d5", client(), nullptr);
-  auto got = reply->try_recv();
-  ASSERT_TRUE(got.has_value());
-  ASSERT_TRUE(got->ok());
-  EXPECT_TRUE((*got)->contains("viewer"));
+  const api::ApiResult got = request_connect(client(), "d5");
+  ASSERT_TRUE(got.ok());
+  EXPECT_TRUE(got->contains("viewer"));
 }
 
 TEST(SessionOpen, WindowsPasswordPathEncodesTheAccount) {

@@ -64,7 +64,7 @@ class ActionPaths : public testing_support::UpdateServerTest {
     auto* running = std::get_if<action_path::Running>(&start);
     if (!running) return api::plain_error("no worker");
     for (int i = 0; i < 600; ++i) {
-      if (std::optional<api::ApiResult> r = running->reply.poll()) return std::move(*r);
+      if (std::optional<api::ApiResult> r = running->reply.take()) return std::move(*r);
       Sleep(50);
     }
     return api::plain_error("timeout");

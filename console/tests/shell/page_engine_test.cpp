@@ -60,7 +60,7 @@ class PageEngine : public testing_support::UpdateServerTest {
   }
   bool loading() const {
     for (const auto& f : state_.tab_fetches)
-      if (f) return true;
+      if (f.busy()) return true;
     return false;
   }
   // Frames until no fetch runs.

@@ -47,7 +47,7 @@ class PageMeasures : public testing_support::UpdateServerTest, public ::testing:
   void draw_until_loaded() {
     const auto loading = [&] {
       for (const auto& f : state_.tab_fetches)
-        if (f) return true;
+        if (f.busy()) return true;
       return false;
     };
     draw();

@@ -54,7 +54,7 @@ class PageReload : public testing_support::UpdateServerTest {
   bool page_loading() const {
     if (!s_.device_page) return false;
     for (const auto& f : s_.device_page->tab_fetches)
-      if (f) return true;
+      if (f.busy()) return true;
     return false;
   }
   void page_frame() {

@@ -39,7 +39,7 @@ TEST_F(PageShots, ListTabbedAndCardPagesAtTwoScales) {
       std::optional<fleet::ConnectRequest> connect;
       const auto busy = [&] {
         for (const auto& f : s.tab_fetches)
-          if (f) return true;
+          if (f.busy()) return true;
         return false;
       };
       // The window may be fitted to the screen: the page takes the size it got.

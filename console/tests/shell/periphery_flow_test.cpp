@@ -384,10 +384,10 @@ TEST_F(TicketPane, StatusAndPriorityChangesSendTheirBodies) {
   std::size_t sent = 0;
   for (const auto& [label, body] : clicks) {
     click(label);
-    ASSERT_TRUE(pane_until([&] { return changes().size() == sent + 1 && !pane_.ticket_change; })) << label;
+    ASSERT_TRUE(pane_until([&] { return changes().size() == sent + 1 && !pane_.ticket_change.busy(); })) << label;
     EXPECT_EQ(changes()[sent]["body"], body) << label;
     ++sent;
-    ASSERT_TRUE(pane_until([&] { return !pane_.ticket_fetch; }));
+    ASSERT_TRUE(pane_until([&] { return !pane_.ticket_fetch.busy(); }));
     pane_frames(1);
   }
   for (const json& c : changes()) EXPECT_EQ(c["id"], "tk-1");

@@ -10,7 +10,7 @@
 #include "pages/action_form.h"
 #include "shell/action_run.h"
 #include "fleet/device_list.h"
-#include "pages/reply_slot.h"
+#include "base/worker.h"
 #include "pages/request_workers.h"
 #include "support/update_offers.h"
 
@@ -34,9 +34,9 @@ class ShellWorkers : public testing_support::UpdateServerTest {
   }
   // Waits in the message queue for the worker's WM_APP; then the reply is there.
   template <class T>
-  static std::optional<T> wait_reply(pages::ReplySlot<T>& slot, HWND window) {
+  static std::optional<T> wait_reply(Pending<T>& slot, HWND window) {
     for (int i = 0; i < 600; ++i) {
-      if (std::optional<T> reply = slot.poll()) return reply;
+      if (std::optional<T> reply = slot.take()) return reply;
       MSG msg;
       if (MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_POSTMESSAGE) == WAIT_OBJECT_0)
         while (PeekMessageW(&msg, window, WM_APP, WM_APP, PM_REMOVE)) ++wakeups_;
@@ -59,8 +59,8 @@ class ShellWorkers : public testing_support::UpdateServerTest {
 };
 
 TEST_F(ShellWorkers, AWorkerRepliesOnceWakesTheWindowAndDropsItsClient) {
-  pages::ApiSlot slot;
-  ASSERT_TRUE(pages::start_into(slot, window_, [c = client_]() mutable { return pages::fetch_dashboard_thread(std::move(c)); }));
+  Pending<api::ApiResult> slot;
+  ASSERT_TRUE(start_request(slot, window_, [c = client_]() mutable { return pages::fetch_dashboard_thread(std::move(c)); }));
   EXPECT_TRUE(slot.busy());
   const std::optional<api::ApiResult> reply = wait_reply(slot, window_);
   ASSERT_TRUE(reply);
@@ -76,8 +76,8 @@ TEST_F(ShellWorkers, AWorkerRepliesOnceWakesTheWindowAndDropsItsClient) {
 
 TEST_F(ShellWorkers, ADroppedSlotDiscardsTheReplyQuietly) {
   {
-    pages::ApiSlot slot;
-    ASSERT_TRUE(pages::start_into(slot, window_, [c = client_]() mutable { return pages::fetch_alerts_thread(std::move(c)); }));
+    Pending<api::ApiResult> slot;
+    ASSERT_TRUE(start_request(slot, window_, [c = client_]() mutable { return pages::fetch_alerts_thread(std::move(c)); }));
   }
   // The worker still finishes and wakes the window.
   MSG msg;
@@ -174,7 +174,7 @@ TEST_F(ShellWorkers, DeviceListErrorKeepsTheRows) {
 TEST_F(ShellWorkers, FavouriteChangeIsWrittenIntoTheRows) {
   fleet::DeviceListState list;
   list.rows = {nlohmann::json{{"id", "dev-a1"}}, nlohmann::json{{"id", "dev-b2"}, {"isFavorite", true}}};
-  ASSERT_TRUE(pages::start_into(list.favourite_request, window_,
+  ASSERT_TRUE(start_request(list.favourite_request, window_,
                          [c = client_]() mutable { return fleet::set_device_favorite(std::move(c), "dev-a1", false); }));
   std::optional<fleet::FavouriteToast> toast;
   for (int i = 0; i < 600 && !toast; ++i, Sleep(20)) toast = fleet::take_favourite_reply(list);
@@ -186,7 +186,7 @@ TEST_F(ShellWorkers, FavouriteChangeIsWrittenIntoTheRows) {
   ASSERT_EQ(put.size(), 1u);
   EXPECT_EQ(put[0]["method"], "PUT");
 
-  ASSERT_TRUE(pages::start_into(list.favourite_request, window_,
+  ASSERT_TRUE(start_request(list.favourite_request, window_,
                          [c = client_]() mutable { return fleet::set_device_favorite(std::move(c), "nobena", true); }));
   toast.reset();
   for (int i = 0; i < 600 && !toast; ++i, Sleep(20)) toast = fleet::take_favourite_reply(list);

@@ -27,6 +27,7 @@
 #include "lan/tunnel_frame.h"
 #include "net/websocket.h"
 #include "remote/connection_thread.h"
+#include "relay_session.h"
 #include "remote/incoming_handler.h"
 #include "support/test_server.h"
 
@@ -185,14 +186,7 @@ double relay_round_trip(const std::string& base, std::uint16_t echo, const std::
 // The same bytes through a forward of a real session against the relay.
 double session_round_trip(const std::string& base, std::uint16_t echo, const std::string& data) {
   auto session = remote::new_session_state(OwnedHandle(CreateEventW(nullptr, FALSE, FALSE, nullptr)), false);
-  auto d = testing_support::control_call(base, "POST", "/__test/relay/session");
-  remote::ConnectionInputs in;
-  in.client = api::connect(base).value();
-  in.viewer_path = d["viewer"]["path"].get<std::string>();
-  in.ticket = d["viewer"]["ticket"].get<std::string>();
-  in.session = session;
-  in.quality = 80;
-  in.fps = 60;
+  remote::ConnectionInputs in = bench::relay_session_inputs(base, session);
   in.make_handler = &remote::make_incoming_handler;
   std::thread conn([&in] { remote::connection_thread(std::move(in)); });
   const auto until = Clock::now() + std::chrono::seconds(20);

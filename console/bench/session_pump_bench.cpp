@@ -18,6 +18,7 @@
 #include <timeapi.h>
 
 #include "net/websocket.h"
+#include "relay_session.h"
 #include "remote/connection_thread.h"
 #include "support/test_server.h"
 
@@ -107,15 +108,8 @@ int main(int argc, char** argv) {
   }
 
   auto session = remote::new_session_state(OwnedHandle(CreateEventW(nullptr, FALSE, FALSE, nullptr)), false);
-  auto d = testing_support::control_call(base, "POST", "/__test/relay/session");
   EchoHandler* handler = nullptr;
-  remote::ConnectionInputs in;
-  in.client = api::connect(base).value();
-  in.viewer_path = d["viewer"]["path"].get<std::string>();
-  in.ticket = d["viewer"]["ticket"].get<std::string>();
-  in.session = session;
-  in.quality = 80;
-  in.fps = 60;
+  remote::ConnectionInputs in = bench::relay_session_inputs(base, session);
   in.make_handler = [&handler](const remote::Session&, const p2p::PeerHandle&)
       -> Result<std::unique_ptr<remote::IncomingHandler>> {
     auto h = std::make_unique<EchoHandler>();

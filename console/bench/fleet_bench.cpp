@@ -44,7 +44,7 @@ struct Page {
     vv::kit::begin_frame(ui);
     vv::gfx::begin_draw(ui.renderer);
     if (before) before();
-    std::optional<vv::fleet::ConnectRequest> connect;
+    std::optional<vv::pages::ConnectRequest> connect;
     std::optional<vv::fleet::OpenDeviceRequest> open;
     vv::fleet::draw_device_list(ui, list, client, {250, 48, 1130, 812}, connect, open);
     vv::kit::end_frame(ui);

@@ -53,7 +53,7 @@ Figures median_frame(vv::kit::Ui& ui, vv::shell::ShownPage& s, const vv::api::Cl
                      bool draw = true) {
   constexpr int batch = 10;
   std::optional<vv::shell::RequestedAction> requested;
-  std::optional<vv::fleet::ConnectRequest> connect;
+  std::optional<vv::pages::ConnectRequest> connect;
   std::vector<double> cpu, wall;
   for (int b = 0; b < batches; ++b) {
     double c = 0, w = 0;

@@ -66,7 +66,7 @@ std::int64_t now_unix() {
 
 void draw_dashboard(kit::Ui& ui, DashboardView& view, const DashboardSummary& summary, const DeviceRows& devices,
                     const std::vector<json>& alerts, const std::vector<json>& jobs, const gfx::Rect& page,
-                    std::optional<ConnectRequest>&, std::optional<OpenDeviceRequest>& open) {
+                    std::optional<pages::ConnectRequest>&, std::optional<OpenDeviceRequest>& open) {
   std::optional<NewDeviceDecision>& decision = view.decision;
   gfx::Renderer& r = ui.renderer;
   const kit::Palette& p = ui.palette;

@@ -27,7 +27,7 @@ struct RowPainter {
   DeviceListState& list;
   const std::vector<std::size_t>& visible;
   std::size_t technical = 0;
-  std::optional<ConnectRequest> connect;
+  std::optional<pages::ConnectRequest> connect;
 
   void operator()(kit::Ui& ui, std::size_t row, std::size_t col, const gfx::Rect& r) {
     if (row >= visible.size()) return;
@@ -86,7 +86,7 @@ void RowPainter::draw_device_row(kit::Ui& ui, std::size_t row, std::size_t col, 
   } else if (col == last) {
     if (kit::styled_button(ui, "dev.conn." + id, {c.x - 3, c.y + 12, 52, 20}, "Poveži", kit::ButtonStyle::Primary,
                       gfx::TextStyle{12.5f, 600, 0}, true))
-      connect = ConnectRequest{id, records::device_text(rec, "displayName")};
+      connect = pages::ConnectRequest{id, records::device_text(rec, "displayName")};
   }
 }
 
@@ -185,7 +185,7 @@ void chip(kit::Ui& ui, int code, const gfx::Rect& box, std::string_view label, c
 }  // namespace
 
 void draw_device_list(kit::Ui& ui, DeviceListState& list, const api::Client& client, const gfx::Rect& page,
-                      std::optional<ConnectRequest>& connect, std::optional<OpenDeviceRequest>& open) {
+                      std::optional<pages::ConnectRequest>& connect, std::optional<OpenDeviceRequest>& open) {
   gfx::Renderer& r = ui.renderer;
   const kit::Palette& p = ui.palette;
   // 1. the open customer menu takes this frame's input
@@ -301,7 +301,7 @@ void draw_device_list(kit::Ui& ui, DeviceListState& list, const api::Client& cli
   // 16. KX_TEST_CONNECT
   if (list.test_connect && !list.test_connect_spent && list.loaded && !list.rows.empty()) {
     if (const auto row = test_connect_row(list.rows, *list.test_connect)) {
-      connect = ConnectRequest{records::device_text(list.rows[*row], "id"), records::device_text(list.rows[*row], "displayName")};
+      connect = pages::ConnectRequest{records::device_text(list.rows[*row], "id"), records::device_text(list.rows[*row], "displayName")};
       list.test_connect_spent = true;
     }
   }

@@ -26,17 +26,17 @@ struct DashboardView {
 };
 
 void draw_home(kit::Ui& ui, DeviceListState& list, const api::Client& client, const std::string& display_name,
-               std::string& home_search, const gfx::Rect& page, std::optional<ConnectRequest>& connect,
+               std::string& home_search, const gfx::Rect& page, std::optional<pages::ConnectRequest>& connect,
                std::optional<OpenDeviceRequest>& open);
 
 // The list fetch it starts wakes the window the toolkit context draws.
 void draw_device_list(kit::Ui& ui, DeviceListState& list, const api::Client& client, const gfx::Rect& page,
-                      std::optional<ConnectRequest>& connect, std::optional<OpenDeviceRequest>& open);
+                      std::optional<pages::ConnectRequest>& connect, std::optional<OpenDeviceRequest>& open);
 
 // No dashboard button connects; the slot is there like every page's.
 void draw_dashboard(kit::Ui& ui, DashboardView& view, const DashboardSummary& summary, const DeviceRows& devices,
                     const std::vector<nlohmann::json>& alerts, const std::vector<nlohmann::json>& jobs,
-                    const gfx::Rect& page, std::optional<ConnectRequest>& connect,
+                    const gfx::Rect& page, std::optional<pages::ConnectRequest>& connect,
                     std::optional<OpenDeviceRequest>& open);
 
 }  // namespace vv::fleet

@@ -1,16 +1,13 @@
 #pragma once
-// What the fleet pages hand back to the frame: the device to connect to, the
-// device page to open, and a new computer to approve or reject. A page fills
-// a slot while it is drawn; the frame empties the slots before the pages and
-// acts on them after.
+// What the fleet pages hand back to the frame: the device to connect to
+// (pages::ConnectRequest), the device page to open, and a new computer to
+// approve or reject. A page fills a slot while it is drawn; the frame empties
+// the slots before the pages and acts on them after.
 #include <string>
 
-namespace vv::fleet {
+#include "pages/connect_request.h"
 
-struct ConnectRequest {
-  std::string id;
-  std::string label;  // normally the device's "displayName"
-};
+namespace vv::fleet {
 
 struct OpenDeviceRequest {
   std::string id;

@@ -124,7 +124,7 @@ void draw_tabs(kit::Ui& ui, DeviceListState& list, float CX, float Y, const Home
 }
 
 void draw_tile(kit::Ui& ui, const records::DeviceRecord& row, bool files_allowed, float TX, float TY, float TW,
-               std::optional<ConnectRequest>& connect, std::optional<OpenDeviceRequest>& open,
+               std::optional<pages::ConnectRequest>& connect, std::optional<OpenDeviceRequest>& open,
                std::optional<Favourite>& favourite, bool favourite_busy, std::vector<std::string>& recent) {
   gfx::Renderer& r = ui.renderer;
   const kit::Palette& p = ui.palette;
@@ -180,7 +180,7 @@ void draw_tile(kit::Ui& ui, const records::DeviceRecord& row, bool files_allowed
   if (kit::icon_text_button(ui, "home.c." + id, {TX + 12, TY + 185, TW - 98, 33}, glyph_connect, "Poveži",
                             kit::ButtonStyle::Primary, gfx::TextStyle{13, 600, 0}, true)) {
     remember_recent(recent, id);
-    connect = ConnectRequest{id, name};
+    connect = pages::ConnectRequest{id, name};
   }
   if (files_allowed &&
       kit::icon_button_with_tooltip(ui, "home.f." + id, {TX + TW - 79, TY + 184, 34, 34}, glyph_files, "Odpri datoteke"))
@@ -193,7 +193,7 @@ void draw_tile(kit::Ui& ui, const records::DeviceRecord& row, bool files_allowed
 }  // namespace
 
 void draw_home(kit::Ui& ui, DeviceListState& list, const api::Client& client, const std::string& display_name,
-               std::string& home_search, const gfx::Rect& page, std::optional<ConnectRequest>& connect,
+               std::string& home_search, const gfx::Rect& page, std::optional<pages::ConnectRequest>& connect,
                std::optional<OpenDeviceRequest>& open) {
   const float X = page.x, Y = page.y, PW = page.w, PH = page.h;
   const float CX = X + 24, CW = PW - 48;
@@ -221,7 +221,7 @@ void draw_home(kit::Ui& ui, DeviceListState& list, const api::Client& client, co
     if (const auto hit = home_single_hit(matches)) {
       const std::string id = records::device_text(list.rows[*hit], "id");
       remember_recent(list.recent_device_ids, id);
-      connect = ConnectRequest{id, records::device_text(list.rows[*hit], "displayName")};
+      connect = pages::ConnectRequest{id, records::device_text(list.rows[*hit], "displayName")};
     }
   }
   const std::vector<std::size_t> shown =

@@ -53,7 +53,7 @@ std::string connect_without_id_text(const std::string& label) {
 
 bool is_device_busy(const Error& error) { return error.code && *error.code == "device_busy"; }
 
-void start_connect(ShellState& s, kit::Ui& ui, const fleet::ConnectRequest& request, const ConnectSeams& seams) {
+void start_connect(ShellState& s, kit::Ui& ui, const pages::ConnectRequest& request, const ConnectSeams& seams) {
   if (s.connect_reply.busy()) return;
   // A record without an id names no device: nothing is asked of the server.
   if (request.id.empty()) {
@@ -75,7 +75,7 @@ void connect_again(ShellState& s, kit::Ui& ui, std::string device_id, std::strin
   launch(s, ui, seams);
 }
 
-void connect_step(ShellState& s, kit::Ui& ui, std::optional<fleet::ConnectRequest> request, const ConnectSeams& seams) {
+void connect_step(ShellState& s, kit::Ui& ui, std::optional<pages::ConnectRequest> request, const ConnectSeams& seams) {
   if (request) start_connect(s, ui, *request, seams);
   std::optional<api::ApiResult> reply = s.connect_reply.take();
   if (!reply) return;

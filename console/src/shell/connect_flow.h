@@ -27,13 +27,13 @@ struct ConnectSeams {
 
 // Step 1 of a connect: a request while no reply is awaited starts one with
 // its progress toast; one that comes while a reply is awaited is dropped.
-void start_connect(ShellState& s, kit::Ui& ui, const fleet::ConnectRequest& request, const ConnectSeams& seams = {});
+void start_connect(ShellState& s, kit::Ui& ui, const pages::ConnectRequest& request, const ConnectSeams& seams = {});
 // A connect after the other technician allowed it: no progress toast, and it
 // replaces a reply still awaited.
 void connect_again(ShellState& s, kit::Ui& ui, std::string device_id, std::string label,
                    const ConnectSeams& seams = {});
 // Each frame: the page's request, then the reply when it has arrived.
-void connect_step(ShellState& s, kit::Ui& ui, std::optional<fleet::ConnectRequest> request, const ConnectSeams& seams = {});
+void connect_step(ShellState& s, kit::Ui& ui, std::optional<pages::ConnectRequest> request, const ConnectSeams& seams = {});
 
 // The failure text of a connect.
 std::string connect_failure_text(const std::string& label, const Error& error);

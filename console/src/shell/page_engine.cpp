@@ -329,7 +329,7 @@ kit::Menu device_menu_of(const json& user, float right, float top) {
   return menu;
 }
 
-float draw_device_header(PageFrame& f, const json* device, std::optional<fleet::ConnectRequest>& connect) {
+float draw_device_header(PageFrame& f, const json* device, std::optional<pages::ConnectRequest>& connect) {
   kit::Ui& ui = f.ui;
   const gfx::Rect back{f.left, f.area.y + 27, 100, 34};
   const std::uint64_t id = kit::widget_id("dev.back");
@@ -385,7 +385,7 @@ float draw_device_header(PageFrame& f, const json* device, std::optional<fleet::
   }
   if (kit::styled_button(ui, "dev.connect", place(90), "Poveži", kit::ButtonStyle::Primary, button_caption, true) &&
       f.s.device_id)
-    connect = fleet::ConnectRequest{*f.s.device_id, f.s.device_title};
+    connect = pages::ConnectRequest{*f.s.device_id, f.s.device_title};
   float room = own_row ? std::max(f.right - title_left, 0.0f) : std::max(f.right - buttons_w - title_left - 12, 0.0f);
   std::string title = f.s.device_title;
   if (caption_width(ui, title, title_text) > room) {
@@ -528,7 +528,7 @@ void draw_list_cell_formatted(kit::Ui& ui, ListRows rows, std::span<const pages:
 
 void draw_page(kit::Ui& ui, pages::PageState& s, const PageHooks& hooks, const api::Client& client,
                const gfx::Rect& area, std::optional<RequestedAction>& requested,
-               std::optional<fleet::ConnectRequest>& connect, const json* device) {
+               std::optional<pages::ConnectRequest>& connect, const json* device) {
   if (!s.page || s.page->tabs.size() != s.tab_lists.size()) return;
   const HWND window = ui.renderer.window;
   pages::collect_tab_replies(s, now_unix());

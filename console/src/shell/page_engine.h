@@ -25,8 +25,8 @@
 #include "gfx/geometry.h"
 #include "gfx/text_style.h"
 #include "kit/ui.h"
+#include "pages/connect_request.h"
 #include "pages/page_state.h"
-#include "fleet/fleet_requests.h"
 #include "pages/page_table.h"
 
 namespace vv::shell {
@@ -68,7 +68,7 @@ struct PageHooks {
 // `device`: the shown device's record on the device page, else null.
 void draw_page(kit::Ui& ui, pages::PageState& state, const PageHooks& hooks, const api::Client& client,
                const gfx::Rect& area, std::optional<RequestedAction>& requested,
-               std::optional<fleet::ConnectRequest>& connect, const nlohmann::json* device);
+               std::optional<pages::ConnectRequest>& connect, const nlohmann::json* device);
 
 // ---- what hooks draw with ----
 

@@ -69,7 +69,7 @@ ShownPage reloaded_shown_page(const ShownPage& page) {
 PageHooks page_hooks(ShownPage& page) { return page.family_hooks ? page.family_hooks(page) : PageHooks{}; }
 
 void draw_page(kit::Ui& ui, ShownPage& page, const api::Client& client, const gfx::Rect& area,
-               std::optional<RequestedAction>& requested, std::optional<fleet::ConnectRequest>& connect,
+               std::optional<RequestedAction>& requested, std::optional<pages::ConnectRequest>& connect,
                const nlohmann::json* device) {
   draw_page(ui, static_cast<pages::PageState&>(page), page_hooks(page), client, area, requested, connect, device);
 }

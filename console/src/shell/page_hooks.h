@@ -18,7 +18,7 @@ PageHooks page_hooks(ShownPage& page);
 
 // draw_page with the shown page's hooks.
 void draw_page(kit::Ui& ui, ShownPage& page, const api::Client& client, const gfx::Rect& area,
-               std::optional<RequestedAction>& requested, std::optional<fleet::ConnectRequest>& connect,
+               std::optional<RequestedAction>& requested, std::optional<pages::ConnectRequest>& connect,
                const nlohmann::json* device);
 
 }  // namespace vv::shell

@@ -10,7 +10,7 @@
 namespace vv::shell {
 
 struct PageRequests {
-  std::optional<fleet::ConnectRequest> connect;
+  std::optional<pages::ConnectRequest> connect;
   std::optional<fleet::OpenDeviceRequest> open_device;
   std::optional<RequestedAction> action;
 };

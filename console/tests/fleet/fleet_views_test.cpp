@@ -142,7 +142,7 @@ TEST_F(FleetViews, TheFrameTakesAListAsItIsAndOnlyTheListPageTidiesUp) {
 
   arrive(list, {nlohmann::json{{"id", "dev-a1"}, {"health", "Good"}, {"presence", {{"userName", "Ana"}}}},
                 nlohmann::json{{"id", "dev-b2"}}});
-  std::optional<ConnectRequest> connect;
+  std::optional<pages::ConnectRequest> connect;
   std::optional<OpenDeviceRequest> open;
   w_.frame([&](kit::Ui& ui) { draw_device_list(ui, list, client_, {0, 0, 1280, 800}, connect, open); });
   EXPECT_EQ(list.rows.size(), 2u);
@@ -158,7 +158,7 @@ TEST_F(FleetViews, TheCustomerMenuChoosesFromTheNamesItShows) {
   list.loaded = true;
   list.rows = {nlohmann::json{{"id", "a"}, {"customerName", "Beta"}}, nlohmann::json{{"id", "b"}, {"customerName", "Alfa"}}};
   w_.ui().renderer.record_on = true;
-  std::optional<ConnectRequest> connect;
+  std::optional<pages::ConnectRequest> connect;
   std::optional<OpenDeviceRequest> open;
   const auto frame = [&] {
     w_.frame([&](kit::Ui& ui) { draw_device_list(ui, list, client_, {0, 0, 1280, 800}, connect, open); });

@@ -69,7 +69,7 @@ class FleetFlow : public testing_support::UpdateServerTest {
     return out;
   }
   // One frame of the steps under test: the dialog slot, its effects, the connect flow.
-  void frame(std::optional<fleet::ConnectRequest> request = std::nullopt) {
+  void frame(std::optional<pages::ConnectRequest> request = std::nullopt) {
     w_.frame([&](kit::Ui& ui) {
       DialogEffects fx = dialog_step(ui, s_.dialog, ctx_);
       if (fx.connect_again) connect_again(s_, ui, fx.connect_again->first, fx.connect_again->second, seams_);
@@ -167,8 +167,8 @@ TEST_F(FleetFlow, AFailedPollEndsTheWorkerWithItsError) {
 // ---- connecting ----
 
 TEST_F(FleetFlow, ConnectStartsOnceShowsItsProgressAndOpensTheSession) {
-  frame(fleet::ConnectRequest{"dev-a1", "Pisarna 1"});
-  frame(fleet::ConnectRequest{"dev-a1", "Pisarna 1"});  // while the first runs: dropped without a toast
+  frame(pages::ConnectRequest{"dev-a1", "Pisarna 1"});
+  frame(pages::ConnectRequest{"dev-a1", "Pisarna 1"});  // while the first runs: dropped without a toast
   ASSERT_TRUE(frames_until([&] { return !opened_.empty(); }));
   EXPECT_EQ(requests("/api/devices/dev-a1/connect").size(), 1u);
   EXPECT_EQ(requests("/api/devices/dev-a1/connect")[0]["query"], "autoSignIn=true");
@@ -179,7 +179,7 @@ TEST_F(FleetFlow, ConnectStartsOnceShowsItsProgressAndOpensTheSession) {
 }
 
 TEST_F(FleetFlow, ARowWithoutAnIdIsNotConnected) {
-  frame(fleet::ConnectRequest{"", "Brez"});
+  frame(pages::ConnectRequest{"", "Brez"});
   EXPECT_FALSE(s_.connect_reply.busy());
   EXPECT_EQ(toasts(), (std::vector<std::string>{"2 Povezava na Brez ni mogoča: strežnik za to napravo ni poslal oznake."}));
   EXPECT_EQ(connect_without_id_text(""), "Povezava ni mogoča: strežnik za to napravo ni poslal oznake.");
@@ -192,7 +192,7 @@ TEST_F(FleetFlow, AFailedConnectLeavesItsTextForTheEndOfTheFrame) {
   test_server().control("POST", "/__test/script", {{"method", "POST"}, {"path", "/api/devices/dev-a1/connect"},
                                                    {"status", 503}, {"body", {{"title", "Relej ne odgovarja."}}}});
   s_.pending_error = "stara napaka";
-  frame(fleet::ConnectRequest{"dev-a1", "Pisarna 1"});
+  frame(pages::ConnectRequest{"dev-a1", "Pisarna 1"});
   EXPECT_EQ(s_.pending_error, "");  // a new connect empties it
   ASSERT_TRUE(frames_until([&] { return !s_.pending_error.empty(); }));
   EXPECT_EQ(s_.pending_error, "Povezava na Pisarna 1 ni mogoča: Relej ne odgovarja.");
@@ -204,7 +204,7 @@ TEST_F(FleetFlow, AWarningIsShownAndTheSessionStillOpens) {
                         {{"method", "POST"}, {"path", "/api/devices/dev-a1/connect"},
                          {"body", {{"sessionId", "s-w"}, {"viewer", {{"path", "/relay/viewer/s-w"}, {"ticket", "t"}}},
                                    {"warning", "Agent je star."}, {"autoSignInHandled", true}}}});
-  frame(fleet::ConnectRequest{"dev-a1", "Pisarna 1"});
+  frame(pages::ConnectRequest{"dev-a1", "Pisarna 1"});
   ASSERT_TRUE(frames_until([&] { return !opened_.empty(); }));
   EXPECT_EQ(opened_[0], "Pisarna 1|dev-a1|s-w");
   EXPECT_EQ(logged("Agent je star."), 1u) << events();
@@ -212,7 +212,7 @@ TEST_F(FleetFlow, AWarningIsShownAndTheSessionStillOpens) {
 
 TEST_F(FleetFlow, BusyDeviceAsksToJoinAndConnectsAgainWithoutASecondToast) {
   test_server().control("POST", "/__test/fleet", {{"busy", {"dev-a1"}}, {"polls", {"pending", "allowed"}}});
-  frame(fleet::ConnectRequest{"dev-a1", "Pisarna 1"});
+  frame(pages::ConnectRequest{"dev-a1", "Pisarna 1"});
   ASSERT_TRUE(frames_until([&] { return std::holds_alternative<dialog::JoinQuestion>(s_.dialog.current); }));
   EXPECT_TRUE(s_.pending_error.empty());  // never shown as an error
   answers_ = {kit::dialog_confirmed};
@@ -238,7 +238,7 @@ TEST_F(FleetFlow, DeniedAndSilentJoinsEndInAMessage) {
     test_server().control("POST", "/__test/fleet", {{"reset", true}});
     test_server().control("POST", "/__test/fleet", {{"busy", {"dev-a1"}}, {"initial", c.status}});
     s_.dialog = DialogQueue{};
-    frame(fleet::ConnectRequest{"dev-a1", "Pisarna 1"});
+    frame(pages::ConnectRequest{"dev-a1", "Pisarna 1"});
     ASSERT_TRUE(frames_until([&] { return std::holds_alternative<dialog::JoinQuestion>(s_.dialog.current); }));
     answers_ = {kit::dialog_confirmed};
     ASSERT_TRUE(frames_until([&] { return std::holds_alternative<dialog::Message>(s_.dialog.current); })) << c.status;
@@ -251,7 +251,7 @@ TEST_F(FleetFlow, DeniedAndSilentJoinsEndInAMessage) {
 TEST_F(FleetFlow, ABusyAnswerWaitsForAFormBeingFilledIn) {
   test_server().control("POST", "/__test/fleet", {{"busy", {"dev-a1"}}});
   s_.dialog.current = dialog::Message{kit::dialog_message("Obrazec", "se izpolnjuje")};
-  frame(fleet::ConnectRequest{"dev-a1", "Pisarna 1"});
+  frame(pages::ConnectRequest{"dev-a1", "Pisarna 1"});
   ASSERT_TRUE(frames_until([&] { return !s_.dialog.waiting.empty(); }));
   EXPECT_TRUE(std::holds_alternative<dialog::Message>(s_.dialog.current));
   answers_ = {kit::dialog_confirmed};  // the message is answered; the question comes next

@@ -51,7 +51,7 @@ class PageActions : public testing_support::UpdateServerTest {
   // clicks the row action captioned `caption` and runs the dialog slot to its end.
   void press_on_page(ShownPage& page, const std::string& caption, const DialogContext& ctx) {
     std::optional<RequestedAction> requested;
-    std::optional<fleet::ConnectRequest> connect;
+    std::optional<pages::ConnectRequest> connect;
     w_.ui().renderer.record_on = true;
     const auto draw = [&] {
       w_.frame([&](kit::Ui& ui) { draw_page(ui, page, client_, {0, 0, 1280, 800}, requested, connect, nullptr); });

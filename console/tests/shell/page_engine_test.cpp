@@ -80,7 +80,7 @@ class PageEngine : public testing_support::UpdateServerTest {
   WidgetWindow w_{1100, 700};
   ShownPage state_;
   std::optional<RequestedAction> requested_;
-  std::optional<fleet::ConnectRequest> connect_;
+  std::optional<pages::ConnectRequest> connect_;
 };
 
 const json hour_session = json::array({{{"id", "s1"},

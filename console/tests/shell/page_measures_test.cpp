@@ -74,7 +74,7 @@ class PageMeasures : public testing_support::UpdateServerTest, public ::testing:
   WidgetWindow w_{1100, 700};
   ShownPage state_;
   std::optional<RequestedAction> requested_;
-  std::optional<fleet::ConnectRequest> connect_;
+  std::optional<pages::ConnectRequest> connect_;
   std::vector<gfx::RecordedText> texts_;
 };
 
@@ -118,7 +118,7 @@ TEST_P(PageMeasures, HomeButtonLabelStaysInsideItsButton) {
   list.loaded = true;
   list.rows = {json{{"id", "d1"}, {"displayName", "Sprejem"}, {"state", "Online"}}};
   std::string search;
-  std::optional<fleet::ConnectRequest> connect;
+  std::optional<pages::ConnectRequest> connect;
   std::optional<fleet::OpenDeviceRequest> open;
   w_.frame([&](kit::Ui& ui) {
     ui.renderer.record_on = true;

@@ -36,7 +36,7 @@ TEST_F(PageShots, ListTabbedAndCardPagesAtTwoScales) {
       const pages::PageDescriptor* p = std::string_view(id) == "access" ? &pages::build_access_page() : pages::find_page(id);
       ShownPage s = new_shown_page(*p);
       std::optional<RequestedAction> requested;
-      std::optional<fleet::ConnectRequest> connect;
+      std::optional<pages::ConnectRequest> connect;
       const auto busy = [&] {
         for (const auto& f : s.tab_fetches)
           if (f.busy()) return true;

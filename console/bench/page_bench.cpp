@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "shell/page_engine.h"
+#include "pages/page_engine.h"
 #include "shell/page_hooks.h"
 #include "pages/row_display_values.h"
 
@@ -52,7 +52,7 @@ struct Figures {
 Figures median_frame(vv::kit::Ui& ui, vv::shell::ShownPage& s, const vv::api::Client& client, int batches,
                      bool draw = true) {
   constexpr int batch = 10;
-  std::optional<vv::shell::RequestedAction> requested;
+  std::optional<vv::pages::RequestedAction> requested;
   std::optional<vv::pages::ConnectRequest> connect;
   std::vector<double> cpu, wall;
   for (int b = 0; b < batches; ++b) {

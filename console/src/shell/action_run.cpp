@@ -136,7 +136,7 @@ DialogState start_action_request(kit::Ui& ui, const DialogContext& ctx, ActionCa
 }
 
 std::optional<OpenDevice> run_requested_action(kit::Ui& ui, DialogQueue& slot, const DialogContext& ctx,
-                                               const RequestedAction& pressed, const ActionPageContext& page) {
+                                               const pages::RequestedAction& pressed, const ActionPageContext& page) {
   if (!pressed.action) return std::nullopt;
   const pages::ActionDescriptor& a = *pressed.action;
   // The server decides; the console does not send what the user may not do.

@@ -13,7 +13,7 @@
 #include "kit/ui.h"
 #include "shell/dialog_flow.h"
 #include "shell/dialog_state.h"
-#include "shell/page_engine.h"
+#include "pages/page_engine.h"
 
 namespace vv::shell {
 
@@ -33,7 +33,7 @@ inline constexpr const char* action_forbidden_text = "Za to dejanje nimate pravi
 
 // Takes the pressed action into the slot (or queues it while the slot is busy).
 std::optional<OpenDevice> run_requested_action(kit::Ui& ui, DialogQueue& slot, const DialogContext& ctx,
-                                               const RequestedAction& pressed, const ActionPageContext& page);
+                                               const pages::RequestedAction& pressed, const ActionPageContext& page);
 
 // The slot's view of a table action.
 ActionCall action_call(const pages::ActionDescriptor& action, std::string filled_path);

@@ -20,8 +20,8 @@ namespace {
 
 using json = nlohmann::json;
 
-constexpr gfx::TextStyle button_caption = page_button_caption;
-constexpr gfx::TextStyle body_text = page_body_text;
+constexpr gfx::TextStyle button_caption = pages::page_button_caption;
+constexpr gfx::TextStyle body_text = pages::page_body_text;
 
 float caption_width(kit::Ui& ui, std::string_view text, const gfx::TextStyle& style) {
   return gfx::measure_text_width(ui.renderer, text, style);
@@ -37,7 +37,7 @@ void fetch_ticket_stats(admin::AdminPageState& state, HWND window, const api::Cl
 }
 
 // The tickets page: six statistics cards, the open tickets and the selected one's pane to their right.
-float draw_tickets_body(PageFrame& f, admin::AdminPageState& state, float top) {
+float draw_tickets_body(pages::PageFrame& f, admin::AdminPageState& state, float top) {
   if (std::optional<api::ApiResult> stats = state.stats_fetch.take())
     if (*stats) state.stats_reply = std::move(*stats).value();
   static const json no_stats = json::object();
@@ -62,7 +62,7 @@ float draw_tickets_body(PageFrame& f, admin::AdminPageState& state, float top) {
   const float list_w = std::max(width * 0.52f, 200.0f);
   const gfx::Rect list{f.left, top, list_w, bottom - top};
   const gfx::Rect pane{f.left + list_w + 12, top, std::max(width - list_w - 12, 0.0f), bottom - top};
-  draw_first_list(f, list);
+  pages::draw_first_list(f, list);
   if (pane.w <= 0) return bottom;
   kit::panel(f.ui, pane, 14);
   const json* row = pages::selected_row(f.s, 0);
@@ -74,7 +74,7 @@ float draw_tickets_body(PageFrame& f, admin::AdminPageState& state, float top) {
   const json selected = *row;
   if (std::optional<json> opened =
           draw_tickets_page(f.ui, state.ticket_pane, f.client, f.user, f.ui.renderer.window, pane, selected))
-    request_open_computer(f, std::move(*opened));
+    pages::request_open_computer(f, std::move(*opened));
   if (std::exchange(state.ticket_pane.ticket_list_reload_due, false)) {
     fetch_ticket_stats(state, f.ui.renderer.window, f.client);
     pages::refetch_first_tab(f.ui.renderer.window, f.s, f.client);
@@ -86,7 +86,7 @@ float draw_tickets_body(PageFrame& f, admin::AdminPageState& state, float top) {
 // ---- service and sessions ----
 
 // The service page's search box and "Samo odprti".
-void draw_service_filters(PageFrame& f, float buttons_left) {
+void draw_service_filters(pages::PageFrame& f, float buttons_left) {
   const HWND window = f.ui.renderer.window;
   std::string text = f.s.search_text;
   const bool enter = kit::text_input(f.ui, "serv.search", {buttons_left - 208, f.area.y + 26, 200, 36}, text, "",
@@ -106,7 +106,7 @@ void draw_service_filters(PageFrame& f, float buttons_left) {
 }
 
 // The sessions page's "Samo aktivne".
-void draw_sessions_filters(PageFrame& f, float buttons_left) {
+void draw_sessions_filters(pages::PageFrame& f, float buttons_left) {
   const HWND window = f.ui.renderer.window;
   const std::string_view label = "Samo aktivne";
   bool on = f.s.only_switch;
@@ -122,7 +122,7 @@ void draw_sessions_filters(PageFrame& f, float buttons_left) {
 
 // The audit page's filters: typing only stores them, "Uporabi" asks again
 // from the newest 200 entries. Returns the top of the list.
-float draw_audit_filters(PageFrame& f, float top) {
+float draw_audit_filters(pages::PageFrame& f, float top) {
   kit::text_input(f.ui, "aud.action", {f.left, top + 26, 200, 36}, f.s.search_text, "Dejanje (npr. auth.login)", false,
                   10, body_text);
   kit::text_input(f.ui, "aud.actor", {f.left + 208, top + 26, 180, 36}, f.s.actor_filter, "Izvajalec", false, 10,
@@ -141,7 +141,7 @@ float draw_audit_filters(PageFrame& f, float top) {
 }
 
 // "Naloži starejše" under the audit list: 200 entries more each time.
-void draw_audit_more(PageFrame& f, float list_bottom) {
+void draw_audit_more(pages::PageFrame& f, float list_bottom) {
   if (kit::button(f.ui, "aud.more", {f.left, list_bottom + 8, 140, 36}, "Naloži starejše", button_caption)) {
     f.s.audit_limit += 200;
     pages::refetch_first_tab(f.ui.renderer.window, f.s, f.client);
@@ -149,10 +149,10 @@ void draw_audit_more(PageFrame& f, float list_bottom) {
 }
 
 // The audit page: its filters, the list and "Naloži starejše" under it.
-float draw_audit_body(PageFrame& f, float top) {
+float draw_audit_body(pages::PageFrame& f, float top) {
   top = draw_audit_filters(f, top);
   const gfx::Rect r{f.left, top, f.right - f.left, std::max(f.area.y + f.area.h - top - 44.0f, 80.0f)};
-  draw_first_list(f, r);
+  pages::draw_first_list(f, r);
   draw_audit_more(f, r.y + r.h);
   return r.y + r.h + 44;
 }
@@ -161,14 +161,14 @@ float draw_audit_body(PageFrame& f, float top) {
 
 // The settings page's account card, 16 below the content position and 16 above
 // what follows; its buttons ask for the tab's row actions or the two-step enrolment.
-float draw_account_tab(PageFrame& f, admin::AdminPageState& state, std::size_t tab, float top) {
+float draw_account_tab(pages::PageFrame& f, admin::AdminPageState& state, std::size_t tab, float top) {
   const admin::AccountCard card = admin::draw_account_card(f.ui, f.user, f.left, top + 16, f.right - f.left);
   if (card.clicked == 2u) {
     state.mfa_setup_request = true;
   } else if (card.clicked) {
     const std::span<const pages::ActionDescriptor> actions = f.s.page->tabs[tab].row_actions;
     const std::size_t k = *card.clicked == 3 ? 2 : *card.clicked;
-    if (k < actions.size()) f.requested = RequestedAction{&actions[k], std::nullopt};
+    if (k < actions.size()) f.requested = pages::RequestedAction{&actions[k], std::nullopt};
   }
   return card.bottom + 16;
 }
@@ -177,34 +177,34 @@ float draw_account_tab(PageFrame& f, admin::AdminPageState& state, std::size_t t
 
 // ---- the hooks ----
 
-PageHooks tickets_page_hooks(admin::AdminPageState& state) {
-  PageHooks h;
+pages::PageHooks tickets_page_hooks(admin::AdminPageState& state) {
+  pages::PageHooks h;
   h.side_fetches = [&state](HWND window, const api::Client& client) { fetch_ticket_stats(state, window, client); };
-  h.list_body = [&state](PageFrame& f, float top) { return draw_tickets_body(f, state, top); };
+  h.list_body = [&state](pages::PageFrame& f, float top) { return draw_tickets_body(f, state, top); };
   return h;
 }
 
-PageHooks service_page_hooks() {
-  PageHooks h;
+pages::PageHooks service_page_hooks() {
+  pages::PageHooks h;
   h.filters = draw_service_filters;
   return h;
 }
 
-PageHooks sessions_page_hooks() {
-  PageHooks h;
+pages::PageHooks sessions_page_hooks() {
+  pages::PageHooks h;
   h.filters = draw_sessions_filters;
   return h;
 }
 
-PageHooks audit_page_hooks() {
-  PageHooks h;
+pages::PageHooks audit_page_hooks() {
+  pages::PageHooks h;
   h.list_body = draw_audit_body;
   return h;
 }
 
-PageHooks settings_page_hooks(admin::AdminPageState& state) {
-  PageHooks h;
-  h.custom_tab = [&state](PageFrame& f, std::size_t tab, float top) -> std::optional<float> {
+pages::PageHooks settings_page_hooks(admin::AdminPageState& state) {
+  pages::PageHooks h;
+  h.custom_tab = [&state](pages::PageFrame& f, std::size_t tab, float top) -> std::optional<float> {
     if (f.s.page->tabs[tab].endpoint != "custom:account") return std::nullopt;
     return draw_account_tab(f, state, tab, top);
   };

@@ -3,14 +3,14 @@
 // statistics and detail pane, the service and sessions pages' filters, the
 // audit page's filters and paging, and the settings page's account card.
 #include "admin/admin_state.h"
-#include "shell/page_engine.h"
+#include "pages/page_engine.h"
 
 namespace vv::shell {
 
-PageHooks tickets_page_hooks(admin::AdminPageState& state);
-PageHooks service_page_hooks();
-PageHooks sessions_page_hooks();
-PageHooks audit_page_hooks();
-PageHooks settings_page_hooks(admin::AdminPageState& state);
+pages::PageHooks tickets_page_hooks(admin::AdminPageState& state);
+pages::PageHooks service_page_hooks();
+pages::PageHooks sessions_page_hooks();
+pages::PageHooks audit_page_hooks();
+pages::PageHooks settings_page_hooks(admin::AdminPageState& state);
 
 }  // namespace vv::shell

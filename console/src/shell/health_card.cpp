@@ -18,11 +18,11 @@ namespace {
 
 using json = nlohmann::json;
 
-constexpr gfx::TextStyle body_text = page_body_text;
+constexpr gfx::TextStyle body_text = pages::page_body_text;
 
 // The server's health above the monitoring page's lists: its version, the
 // detail line and one row per component. Returns the card's bottom.
-float draw_health_card(PageFrame& f, fleet::HealthCardState& state, float top, const gfx::Rect& visible) {
+float draw_health_card(pages::PageFrame& f, fleet::HealthCardState& state, float top, const gfx::Rect& visible) {
   if (std::optional<api::ApiResult> reply = state.health_fetch.take())
     if (*reply) state.health_reply = std::move(*reply).value();
   static const json none;
@@ -57,14 +57,14 @@ float draw_health_card(PageFrame& f, fleet::HealthCardState& state, float top, c
 
 }  // namespace
 
-PageHooks monitoring_page_hooks(fleet::HealthCardState& state) {
-  PageHooks h;
+pages::PageHooks monitoring_page_hooks(fleet::HealthCardState& state) {
+  pages::PageHooks h;
   h.side_fetches = [&state](HWND window, const api::Client& client) {
     state.health_fetch.drop();
     (void)start_request(state.health_fetch, window,
                         [c = client]() mutable { return pages::fetch_system_health_thread(std::move(c)); });
   };
-  h.lead_card = [&state](PageFrame& f, float top, const gfx::Rect& visible) {
+  h.lead_card = [&state](pages::PageFrame& f, float top, const gfx::Rect& visible) {
     return draw_health_card(f, state, top, visible);
   };
   return h;

@@ -2,10 +2,10 @@
 // The monitoring page's hooks: the server's health (version, detail line, one
 // row per component) in a card over the page's lists, fetched with them.
 #include "fleet/fleet_state.h"
-#include "shell/page_engine.h"
+#include "pages/page_engine.h"
 
 namespace vv::shell {
 
-PageHooks monitoring_page_hooks(fleet::HealthCardState& state);
+pages::PageHooks monitoring_page_hooks(fleet::HealthCardState& state);
 
 }  // namespace vv::shell

@@ -21,7 +21,7 @@
 #include "pages/nav_rules.h"
 #include "shell/placeholder_page.h"
 #include "admin/tessol_page.h"
-#include "shell/page_engine.h"
+#include "pages/page_engine.h"
 #include "shell/page_hooks.h"
 #include "shell/periphery_flows.h"
 
@@ -185,7 +185,7 @@ void draw_page_body(ShellState& s, kit::Ui& ui, float body_top, Clock::time_poin
       // Item n is the n-th record of the menu's actions; it runs like any chosen action, without a row.
       const std::uint32_t chosen = kit::popup_menu(ui, s.device_page->device_menu);
       if (chosen >= 1 && chosen <= pages::device_menu_actions.size() && pages::device_menu_actions[chosen - 1].label != "SEP")
-        out.action = RequestedAction{&pages::device_menu_actions[chosen - 1], std::nullopt};
+        out.action = pages::RequestedAction{&pages::device_menu_actions[chosen - 1], std::nullopt};
     } else if (s.device_page->device_menu) {
       ui.repaint = true;  // opened by this frame's click: shown from the next frame, which takes the input
     }
@@ -242,7 +242,7 @@ void take_page_requests(ShellState& s, kit::Ui& ui) {
       const nlohmann::json record = pages::record_of_list_row(*row);
       const ActionPageContext page{records::device_text(*row, "id"), &record};
       (void)run_requested_action(ui, s.dialog, DialogContext{s.client, s.window, {}},
-                                 RequestedAction{&pages::device_edit_actions[0], pages::open_device_edit_form(record)}, page);
+                                 pages::RequestedAction{&pages::device_edit_actions[0], pages::open_device_edit_form(record)}, page);
     }
   }
   // A later press replaces a decision not shown yet; realtime_step shows it once the dialog slot is idle.
@@ -252,7 +252,7 @@ void take_page_requests(ShellState& s, kit::Ui& ui) {
   }
   if (std::optional<fleet::OpenDeviceRequest> open = std::exchange(s.page_requests.open_device, std::nullopt))
     open_device_page(s, *open);
-  if (std::optional<RequestedAction> action = std::exchange(s.page_requests.action, std::nullopt)) {
+  if (std::optional<pages::RequestedAction> action = std::exchange(s.page_requests.action, std::nullopt)) {
     const ActionPageContext page{s.device_page ? s.device_page->device_id : std::nullopt, open_record(s)};
     if (std::optional<OpenDevice> open =
             run_requested_action(ui, s.dialog, DialogContext{s.client, s.window, {}}, *action, page))

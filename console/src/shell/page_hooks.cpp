@@ -13,14 +13,14 @@ namespace vv::shell {
 namespace {
 
 // The wall: the list's state, or its own cards, filters and tiles.
-PageHooks wall_page_hooks(fleet::WallState& state) {
-  PageHooks h;
-  h.list_body = [&state](PageFrame& f, float top) {
+pages::PageHooks wall_page_hooks(fleet::WallState& state) {
+  pages::PageHooks h;
+  h.list_body = [&state](pages::PageFrame& f, float top) {
     const gfx::Rect r{f.left, top, f.right - f.left, std::max(f.area.y + f.area.h - top, 80.0f)};
-    if (draw_first_list_state(f, r)) return r.y + r.h;
+    if (pages::draw_first_list_state(f, r)) return r.y + r.h;
     if (std::optional<nlohmann::json> opened =
             draw_wall(f.ui, state, f.s, *f.s.tab_lists[0], f.client, f.user, f.ui.renderer.window, r))
-      request_open_computer(f, std::move(*opened));
+      pages::request_open_computer(f, std::move(*opened));
     return top + f.s.content_height;
   };
   h.status_line = true;
@@ -66,12 +66,12 @@ ShownPage reloaded_shown_page(const ShownPage& page) {
   return s;
 }
 
-PageHooks page_hooks(ShownPage& page) { return page.family_hooks ? page.family_hooks(page) : PageHooks{}; }
+pages::PageHooks page_hooks(ShownPage& page) { return page.family_hooks ? page.family_hooks(page) : pages::PageHooks{}; }
 
 void draw_page(kit::Ui& ui, ShownPage& page, const api::Client& client, const gfx::Rect& area,
-               std::optional<RequestedAction>& requested, std::optional<pages::ConnectRequest>& connect,
+               std::optional<pages::RequestedAction>& requested, std::optional<pages::ConnectRequest>& connect,
                const nlohmann::json* device) {
-  draw_page(ui, static_cast<pages::PageState&>(page), page_hooks(page), client, area, requested, connect, device);
+  pages::draw_page(ui, static_cast<pages::PageState&>(page), page_hooks(page), client, area, requested, connect, device);
 }
 
 }  // namespace vv::shell

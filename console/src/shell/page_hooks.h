@@ -8,17 +8,17 @@
 #include "api/api.h"
 #include "gfx/geometry.h"
 #include "kit/ui.h"
-#include "shell/page_engine.h"
+#include "pages/page_engine.h"
 #include "shell/shown_page.h"
 
 namespace vv::shell {
 
 // The hooks of the shown page, bound to its family's part of `page`.
-PageHooks page_hooks(ShownPage& page);
+pages::PageHooks page_hooks(ShownPage& page);
 
 // draw_page with the shown page's hooks.
 void draw_page(kit::Ui& ui, ShownPage& page, const api::Client& client, const gfx::Rect& area,
-               std::optional<RequestedAction>& requested, std::optional<pages::ConnectRequest>& connect,
+               std::optional<pages::RequestedAction>& requested, std::optional<pages::ConnectRequest>& connect,
                const nlohmann::json* device);
 
 }  // namespace vv::shell

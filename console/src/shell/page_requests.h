@@ -5,14 +5,14 @@
 #include <optional>
 
 #include "fleet/fleet_requests.h"
-#include "shell/page_engine.h"
+#include "pages/page_engine.h"
 
 namespace vv::shell {
 
 struct PageRequests {
   std::optional<pages::ConnectRequest> connect;
   std::optional<fleet::OpenDeviceRequest> open_device;
-  std::optional<RequestedAction> action;
+  std::optional<pages::RequestedAction> action;
 };
 
 }  // namespace vv::shell

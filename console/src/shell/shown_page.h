@@ -7,12 +7,15 @@
 #include "admin/admin_state.h"
 #include "fleet/fleet_state.h"
 
+namespace vv::pages {
+struct PageHooks;
+}
+
 namespace vv::shell {
 
-struct PageHooks;
 struct ShownPage;
 // The hooks of a page, bound to its family's part of the shown page.
-using FamilyHooks = PageHooks (*)(ShownPage& page);
+using FamilyHooks = pages::PageHooks (*)(ShownPage& page);
 
 struct ShownPage : pages::PageState {
   FamilyHooks family_hooks = nullptr;  // looked up once from the page's id; null: none

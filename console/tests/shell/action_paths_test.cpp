@@ -251,7 +251,7 @@ TEST_F(ActionPaths, ASignedPackageGoesUpAfterItsFormWithTheTextsBeforeTheFile) {
   DialogQueue slot;
   const auto press = [&] {
     shown.clear();
-    w.frame([&](kit::Ui& ui) { run_requested_action(ui, slot, ctx, RequestedAction{&upload, std::nullopt}, {}); });
+    w.frame([&](kit::Ui& ui) { run_requested_action(ui, slot, ctx, pages::RequestedAction{&upload, std::nullopt}, {}); });
     for (int i = 0; i < 600 && !(is_idle(slot.current) && slot.waiting.empty()); ++i) {
       w.frame([&](kit::Ui& ui) { dialog_step(ui, slot, ctx); });
       Sleep(10);

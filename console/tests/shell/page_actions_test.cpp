@@ -36,7 +36,7 @@ class PageActions : public testing_support::UpdateServerTest {
     return p->actions[0];
   }
   void press(const pages::ActionDescriptor& a, const DialogContext& ctx) {
-    w_.frame([&](kit::Ui& ui) { run_requested_action(ui, slot_, ctx, RequestedAction{&a, std::nullopt}, {}); });
+    w_.frame([&](kit::Ui& ui) { run_requested_action(ui, slot_, ctx, pages::RequestedAction{&a, std::nullopt}, {}); });
     for (int i = 0; i < 500 && !(is_idle(slot_.current) && slot_.waiting.empty()); ++i) {
       w_.frame([&](kit::Ui& ui) { dialog_step(ui, slot_, ctx); });
       Sleep(10);
@@ -50,7 +50,7 @@ class PageActions : public testing_support::UpdateServerTest {
   // Draws the page until the shown tab's list is in, selects its first row,
   // clicks the row action captioned `caption` and runs the dialog slot to its end.
   void press_on_page(ShownPage& page, const std::string& caption, const DialogContext& ctx) {
-    std::optional<RequestedAction> requested;
+    std::optional<pages::RequestedAction> requested;
     std::optional<pages::ConnectRequest> connect;
     w_.ui().renderer.record_on = true;
     const auto draw = [&] {
@@ -154,7 +154,7 @@ TEST_F(PageActions, ConsoleInstallNamesTheOpenDeviceAndPostsWithoutABody) {
                               return kit::dialog_confirmed;
                             }};
     const ActionPageContext page{"dev 1", &c.device};
-    w_.frame([&](kit::Ui& ui) { run_requested_action(ui, slot_, ctx, RequestedAction{install, std::nullopt}, page); });
+    w_.frame([&](kit::Ui& ui) { run_requested_action(ui, slot_, ctx, pages::RequestedAction{install, std::nullopt}, page); });
     for (int i = 0; i < 500 && !(is_idle(slot_.current) && slot_.waiting.empty()); ++i) {
       w_.frame([&](kit::Ui& ui) { dialog_step(ui, slot_, ctx); });
       Sleep(10);

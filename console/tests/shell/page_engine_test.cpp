@@ -11,7 +11,7 @@
 #include "shell/action_run.h"
 #include "fleet/dashboard_model.h"
 #include "pages/list_loading.h"
-#include "shell/page_engine.h"
+#include "pages/page_engine.h"
 #include "shell/page_hooks.h"
 #include "support/update_offers.h"
 
@@ -79,7 +79,7 @@ class PageEngine : public testing_support::UpdateServerTest {
 
   WidgetWindow w_{1100, 700};
   ShownPage state_;
-  std::optional<RequestedAction> requested_;
+  std::optional<pages::RequestedAction> requested_;
   std::optional<pages::ConnectRequest> connect_;
 };
 
@@ -389,7 +389,7 @@ TEST_F(PageEngine, WalkOverEveryPageAndItsDirectActions) {
       if (pages::has_visible_field(a) || !a.confirm.empty() || a.flags.opens_device || a.path.find(':') != std::string_view::npos ||
           a.path.starts_with("/api/export/") || (a.flags.needs_row && !row))
         return;
-      RequestedAction r{&a, row ? std::optional<json>(*row) : std::nullopt};
+      pages::RequestedAction r{&a, row ? std::optional<json>(*row) : std::nullopt};
       w_.frame([&](kit::Ui& ui) { run_requested_action(ui, slot, ctx, r, {}); });
       for (int i = 0; i < 300; ++i) {
         w_.frame([&](kit::Ui& ui) { dialog_step(ui, slot, ctx); });

@@ -9,7 +9,7 @@
 #include "kit/widget_window.h"
 #include "fleet/fleet_pages.h"
 #include "pages/list_loading.h"
-#include "shell/page_engine.h"
+#include "pages/page_engine.h"
 #include "shell/page_hooks.h"
 #include "support/update_offers.h"
 
@@ -73,7 +73,7 @@ class PageMeasures : public testing_support::UpdateServerTest, public ::testing:
   float dpi_ = static_cast<float>(_wtof(GetParam()));
   WidgetWindow w_{1100, 700};
   ShownPage state_;
-  std::optional<RequestedAction> requested_;
+  std::optional<pages::RequestedAction> requested_;
   std::optional<pages::ConnectRequest> connect_;
   std::vector<gfx::RecordedText> texts_;
 };

@@ -6,7 +6,7 @@
 #include "gfx/image.h"
 #include "kit/widget_window.h"
 #include "pages/list_loading.h"
-#include "shell/page_engine.h"
+#include "pages/page_engine.h"
 #include "shell/page_hooks.h"
 #include "support/update_offers.h"
 
@@ -35,7 +35,7 @@ TEST_F(PageShots, ListTabbedAndCardPagesAtTwoScales) {
     for (const char* id : {"sessions", "access", "scripts"}) {
       const pages::PageDescriptor* p = std::string_view(id) == "access" ? &pages::build_access_page() : pages::find_page(id);
       ShownPage s = new_shown_page(*p);
-      std::optional<RequestedAction> requested;
+      std::optional<pages::RequestedAction> requested;
       std::optional<pages::ConnectRequest> connect;
       const auto busy = [&] {
         for (const auto& f : s.tab_fetches)

@@ -29,18 +29,18 @@
 #include "pages/page_state.h"
 #include "pages/page_table.h"
 
-namespace vv::shell {
+namespace vv::pages {
 
 // A pressed action with a copy of the selected row (absent when none).
 struct RequestedAction {
-  const pages::ActionDescriptor* action = nullptr;
+  const ActionDescriptor* action = nullptr;
   std::optional<nlohmann::json> row;
 };
 
 // One draw of a page: what a hook draws with and into.
 struct PageFrame {
   kit::Ui& ui;
-  pages::PageState& s;
+  PageState& s;
   const api::Client& client;
   const gfx::Rect area;
   std::optional<RequestedAction>& requested;
@@ -66,9 +66,9 @@ struct PageHooks {
 };
 
 // `device`: the shown device's record on the device page, else null.
-void draw_page(kit::Ui& ui, pages::PageState& state, const PageHooks& hooks, const api::Client& client,
+void draw_page(kit::Ui& ui, PageState& state, const PageHooks& hooks, const api::Client& client,
                const gfx::Rect& area, std::optional<RequestedAction>& requested,
-               std::optional<pages::ConnectRequest>& connect, const nlohmann::json* device);
+               std::optional<ConnectRequest>& connect, const nlohmann::json* device);
 
 // ---- what hooks draw with ----
 
@@ -92,10 +92,10 @@ struct ListRows {
 
 // The painters of a list's cells: the column key walks nested objects at each
 // "."; the value (a display value first) shows as its display text.
-void draw_list_cell(kit::Ui& ui, ListRows rows, std::span<const pages::ColumnDescriptor> columns, std::size_t row,
+void draw_list_cell(kit::Ui& ui, ListRows rows, std::span<const ColumnDescriptor> columns, std::size_t row,
                     std::size_t column, const gfx::Rect& rect);
 // The same; with `narrow` column 0 shows two lines (title, then code and customer).
-void draw_list_cell_formatted(kit::Ui& ui, ListRows rows, std::span<const pages::ColumnDescriptor> columns, std::size_t row,
+void draw_list_cell_formatted(kit::Ui& ui, ListRows rows, std::span<const ColumnDescriptor> columns, std::size_t row,
                               std::size_t column, const gfx::Rect& rect, bool narrow);
 
-}  // namespace vv::shell
+}  // namespace vv::pages

@@ -2,7 +2,7 @@
 //
 // Sections: helpers; cells; header buttons; list layout; cards; device mode;
 // draw_page.
-#include "shell/page_engine.h"
+#include "pages/page_engine.h"
 
 #include <algorithm>
 #include <chrono>
@@ -25,7 +25,7 @@
 #include "pages/row_display_values.h"
 #include "present/value_text.h"
 
-namespace vv::shell {
+namespace vv::pages {
 namespace {
 
 using json = nlohmann::json;
@@ -52,8 +52,8 @@ std::int64_t now_unix() {
 
 kit::ButtonStyle as_style(std::uint8_t s) { return static_cast<kit::ButtonStyle>(s); }
 
-std::optional<json> row_copy(const pages::PageState& s, std::size_t tab) {
-  if (const json* row = pages::selected_row(s, tab)) return *row;
+std::optional<json> row_copy(const PageState& s, std::size_t tab) {
+  if (const json* row = selected_row(s, tab)) return *row;
   return std::nullopt;
 }
 
@@ -75,7 +75,7 @@ struct BodyClip {
 
 void draw_value(kit::Ui& ui, ListRows rows, std::size_t row, std::string_view key, const gfx::Rect& rect) {
   static const json null_value;
-  const json* v = pages::shown_value(rows.records[row], row < rows.shown.size() ? &rows.shown[row] : nullptr, key);
+  const json* v = shown_value(rows.records[row], row < rows.shown.size() ? &rows.shown[row] : nullptr, key);
   gfx::draw_text(ui.renderer, present::display_text(v ? *v : null_value), rect, body_text, ui.palette.text, gfx::align_left);
 }
 
@@ -87,19 +87,19 @@ float caption_width(kit::Ui& ui, std::string_view text, const gfx::TextStyle& st
 
 // The flat buttons of the list layout; returns the left edge of the leftmost one.
 float draw_flat_buttons(PageFrame& f) {
-  const std::vector<pages::HeaderButton> buttons = pages::list_header_buttons(*f.s.page, f.user);
-  const bool has_row = pages::selected_row(f.s, 0) != nullptr;
+  const std::vector<HeaderButton> buttons = list_header_buttons(*f.s.page, f.user);
+  const bool has_row = selected_row(f.s, 0) != nullptr;
   float x = f.right;
   std::vector<float> lefts(buttons.size());
   for (std::size_t i = buttons.size(); i-- > 0;) {
-    const float w = caption_width(f.ui, pages::short_action_caption(buttons[i].action->label), button_caption) + 32;
+    const float w = caption_width(f.ui, short_action_caption(buttons[i].action->label), button_caption) + 32;
     x -= w;
     lefts[i] = x;
     x -= 8;
   }
   for (std::size_t i = 0; i < buttons.size(); ++i) {
-    const pages::ActionDescriptor& a = *buttons[i].action;
-    const std::string caption = pages::short_action_caption(a.label);
+    const ActionDescriptor& a = *buttons[i].action;
+    const std::string caption = short_action_caption(a.label);
     const float w = caption_width(f.ui, caption, button_caption) + 32;
     const gfx::Rect r{lefts[i], f.area.y + 26, w, 36};
     const bool enabled = !a.flags.needs_row || has_row;
@@ -118,7 +118,7 @@ float draw_flat_buttons(PageFrame& f) {
 
 // The permitted page actions as icon buttons (card and tabbed layouts).
 struct IconButtons {
-  std::vector<const pages::ActionDescriptor*> actions;
+  std::vector<const ActionDescriptor*> actions;
   std::vector<std::string> captions;
   std::vector<float> widths;
   float left = 0;  // of the leftmost button; the right edge when there is none
@@ -127,10 +127,10 @@ struct IconButtons {
 IconButtons measure_icon_buttons(PageFrame& f) {
   IconButtons b;
   float x = f.right;
-  for (const pages::ActionDescriptor& a : f.s.page->actions) {
-    if (!pages::action_permitted(a, f.user)) continue;
+  for (const ActionDescriptor& a : f.s.page->actions) {
+    if (!action_permitted(a, f.user)) continue;
     b.actions.push_back(&a);
-    b.captions.push_back(pages::short_action_caption(a.label));
+    b.captions.push_back(short_action_caption(a.label));
     b.widths.push_back(caption_width(f.ui, b.captions.back(), button_caption) + 53);
     x -= b.widths.back() + 8;
   }
@@ -142,8 +142,8 @@ IconButtons measure_icon_buttons(PageFrame& f) {
 void draw_icon_buttons(PageFrame& f, const IconButtons& b, float top) {
   float x = b.left;
   for (std::size_t i = 0; i < b.actions.size(); ++i) {
-    const pages::ActionDescriptor& a = *b.actions[i];
-    if (kit::icon_text_button(f.ui, "act.." + std::string(a.label), {x, top, b.widths[i], 33}, glyph(pages::action_icon(a)),
+    const ActionDescriptor& a = *b.actions[i];
+    if (kit::icon_text_button(f.ui, "act.." + std::string(a.label), {x, top, b.widths[i], 33}, glyph(action_icon(a)),
                               b.captions[i], kit::ButtonStyle::Primary, button_caption, true))
       f.requested = RequestedAction{&a, std::nullopt};
     x += b.widths[i] + 8;
@@ -161,9 +161,9 @@ void draw_loading(kit::Ui& ui, const gfx::Rect& r) {
 
 void draw_table(PageFrame& f, std::size_t tab, const gfx::Rect& r, bool formatted) {
   const ListRows rows{*f.s.tab_lists[tab], f.s.tab_shown[tab]};
-  const pages::TabDescriptor& t = f.s.page->tabs[tab];
-  const std::vector<kit::ColumnSpec> columns = pages::tab_column_layout(*f.s.page, tab);
-  const std::span<const pages::ColumnDescriptor> keys = t.columns;
+  const TabDescriptor& t = f.s.page->tabs[tab];
+  const std::vector<kit::ColumnSpec> columns = tab_column_layout(*f.s.page, tab);
+  const std::span<const ColumnDescriptor> keys = t.columns;
   auto painter = [&](kit::Ui& ui, std::size_t row, std::size_t col, const gfx::Rect& cell) {
     if (formatted) draw_list_cell_formatted(ui, rows, keys, row, col, cell, false);
     else draw_list_cell(ui, rows, keys, row, col, cell);
@@ -178,7 +178,7 @@ bool draw_list_state(PageFrame& f, const gfx::Rect& r) {
   } else if (!f.s.tab_lists[0]) {
     draw_loading(f.ui, r);
   } else if (f.s.tab_forbidden[0]) {
-    kit::empty_state(f.ui, {r.x, r.y + 40, r.w, r.h - 40}, glyph(0xE72E), f.ui.palette.text_muted, pages::list_forbidden_text,
+    kit::empty_state(f.ui, {r.x, r.y + 40, r.w, r.h - 40}, glyph(0xE72E), f.ui.palette.text_muted, list_forbidden_text,
                      "");
   } else {
     return false;
@@ -197,44 +197,44 @@ float draw_list_body(PageFrame& f, float top) {
 
 // "Opozorila" and "Nadzor" show every tab as a card with its row actions,
 // under the list layout's header, and the page scrolls.
-bool stacked_tabs(const pages::PageDescriptor& page) {
-  return pages::page_layout(page) == pages::PageLayout::List && page.tabs.size() > 1;
+bool stacked_tabs(const PageDescriptor& page) {
+  return page_layout(page) == PageLayout::List && page.tabs.size() > 1;
 }
 
 // ---- cards ----
 
 // Whether a card's columns are wider than its table, so a horizontal scroll bar goes under the rows.
 bool card_columns_overflow(PageFrame& f, std::size_t tab, float width, std::size_t rows) {
-  const std::vector<kit::ColumnSpec> columns = pages::tab_column_layout(*f.s.page, tab);
+  const std::vector<kit::ColumnSpec> columns = tab_column_layout(*f.s.page, tab);
   const kit::TableState& st = f.s.tab_tables[tab];
   std::vector<float> widths;
-  const kit::TableGeometry g = kit::table_geometry(0, 0, width, pages::card_table_height(rows, true, false), rows,
+  const kit::TableGeometry g = kit::table_geometry(0, 0, width, card_table_height(rows, true, false), rows,
                                                    kit::table_row_height(st), columns, st.user_widths, widths);
   return g.hbar;
 }
 
 // One card per tab; returns its bottom. `visible`: the body's rectangle.
 float draw_card(PageFrame& f, std::size_t tab, float top, const gfx::Rect& visible) {
-  const pages::TabDescriptor& t = f.s.page->tabs[tab];
+  const TabDescriptor& t = f.s.page->tabs[tab];
   const float width = f.right - f.left;
-  std::vector<const pages::ActionDescriptor*> actions;
+  std::vector<const ActionDescriptor*> actions;
   std::vector<std::string> captions;
   std::vector<float> widths;
-  for (const pages::ActionDescriptor& a : t.row_actions) {
-    if (!pages::action_permitted(a, f.user)) continue;
+  for (const ActionDescriptor& a : t.row_actions) {
+    if (!action_permitted(a, f.user)) continue;
     actions.push_back(&a);
-    captions.push_back(pages::short_action_caption(a.label));
+    captions.push_back(short_action_caption(a.label));
     widths.push_back(caption_width(f.ui, captions.back(), bar_caption) + 44);
   }
-  std::vector<pages::BarSlot> slots;
-  const std::size_t lines = pages::wrap_button_bar(widths, width - 36, 8, slots);
+  std::vector<BarSlot> slots;
+  const std::size_t lines = wrap_button_bar(widths, width - 36, 8, slots);
   const std::optional<std::vector<json>>& list = f.s.tab_lists[tab];
   const bool error = !f.s.tab_errors[tab].empty();
   const std::size_t count = list ? list->size() : 0;
   const bool shows_rows = list && !error && !f.s.tab_forbidden[tab] && count > 0;
   const float table_h =
-      pages::card_table_height(count, shows_rows, shows_rows && card_columns_overflow(f, tab, width - 36, count));
-  const float card_h = pages::card_height(lines, table_h);
+      card_table_height(count, shows_rows, shows_rows && card_columns_overflow(f, tab, width - 36, count));
+  const float card_h = card_height(lines, table_h);
   if (top + card_h < visible.y || top > visible.y + visible.h) return top + card_h;
 
   kit::Ui& ui = f.ui;
@@ -248,13 +248,13 @@ float draw_card(PageFrame& f, std::size_t tab, float top, const gfx::Rect& visib
   gfx::fill_rounded_rect(ui.renderer, pill, 10, ui.palette.surface_raised);
   gfx::draw_text(ui.renderer, badge, pill, {12, 600, 0}, ui.palette.text_muted, gfx::align_center);
 
-  const bool has_row = pages::selected_row(f.s, tab) != nullptr;
+  const bool has_row = selected_row(f.s, tab) != nullptr;
   for (std::size_t i = 0; i < actions.size(); ++i) {
-    const pages::ActionDescriptor& a = *actions[i];
+    const ActionDescriptor& a = *actions[i];
     const gfx::Rect r{f.left + 18 + slots[i].x, top + 54 + 38.0f * static_cast<float>(slots[i].line), widths[i], 26};
     const bool enabled = has_row || !a.flags.needs_row;
     if (kit::icon_text_button(ui, "act." + std::string(t.title) + "." + std::string(a.label), r,
-                              glyph(pages::action_icon(a)), captions[i],
+                              glyph(action_icon(a)), captions[i],
                               a.flags.destructive ? kit::ButtonStyle::Danger : kit::ButtonStyle::Normal, bar_caption,
                               enabled))
       f.requested = RequestedAction{&a, row_copy(f.s, tab)};
@@ -265,7 +265,7 @@ float draw_card(PageFrame& f, std::size_t tab, float top, const gfx::Rect& visib
   } else if (!list) {
     draw_loading(ui, table);
   } else if (f.s.tab_forbidden[tab]) {
-    kit::empty_state(ui, table, glyph(0xE72E), ui.palette.text_muted, pages::list_forbidden_text, "");
+    kit::empty_state(ui, table, glyph(0xE72E), ui.palette.text_muted, list_forbidden_text, "");
   } else if (count > 0) {
     draw_table(f, tab, table, false);
   } else {
@@ -276,10 +276,10 @@ float draw_card(PageFrame& f, std::size_t tab, float top, const gfx::Rect& visib
 
 // The tab strip of the tabbed layout; returns its bottom.
 void draw_tab_strip(PageFrame& f, float top) {
-  const std::vector<pages::TabSegment> segments = pages::tab_segments(*f.s.page);
+  const std::vector<TabSegment> segments = tab_segments(*f.s.page);
   std::vector<float> widths;
   float total = 8;
-  for (const pages::TabSegment& seg : segments) {
+  for (const TabSegment& seg : segments) {
     widths.push_back(caption_width(f.ui, f.s.page->tabs[seg.first_tab].title, button_caption) + 28);
     total += widths.back() + 7;
   }
@@ -305,8 +305,8 @@ void draw_tab_strip(PageFrame& f, float top) {
   }
 }
 
-const pages::NavEntry* nav_entry_for(std::string_view title) {
-  for (const pages::NavEntry& e : pages::nav_table)
+const NavEntry* nav_entry_for(std::string_view title) {
+  for (const NavEntry& e : nav_table)
     if (e.label == title) return &e;
   return nullptr;
 }
@@ -321,7 +321,7 @@ constexpr float buttons_row_drop = 48;
 kit::Menu device_menu_of(const json& user, float right, float top) {
   kit::Menu menu;
   std::size_t at = 0;
-  while (const std::optional<pages::PermittedItem> item = pages::next_permitted_action(pages::device_menu_actions, user, at))
+  while (const std::optional<PermittedItem> item = next_permitted_action(device_menu_actions, user, at))
     menu.items.push_back({std::string(item->label), item->id, false});
   menu.x = right - 400;
   menu.y = top + 40;
@@ -329,7 +329,7 @@ kit::Menu device_menu_of(const json& user, float right, float top) {
   return menu;
 }
 
-float draw_device_header(PageFrame& f, const json* device, std::optional<pages::ConnectRequest>& connect) {
+float draw_device_header(PageFrame& f, const json* device, std::optional<ConnectRequest>& connect) {
   kit::Ui& ui = f.ui;
   const gfx::Rect back{f.left, f.area.y + 27, 100, 34};
   const std::uint64_t id = kit::widget_id("dev.back");
@@ -353,10 +353,10 @@ float draw_device_header(PageFrame& f, const json* device, std::optional<pages::
   // The buttons share the title row while the title keeps 200 DIPs; else they take a row of their own.
   const std::string more = "Več \u25BE";
   const float more_w = caption_width(ui, more, button_caption) + 33;
-  std::vector<std::string> edit_captions(pages::device_edit_actions.size());
+  std::vector<std::string> edit_captions(device_edit_actions.size());
   float buttons_w = more_w + fixed_device_buttons_width;
-  for (std::size_t i = 0; i < pages::device_edit_actions.size(); ++i) {
-    edit_captions[i] = pages::short_action_caption(pages::device_edit_actions[i].label);
+  for (std::size_t i = 0; i < device_edit_actions.size(); ++i) {
+    edit_captions[i] = short_action_caption(device_edit_actions[i].label);
     buttons_w += caption_width(ui, edit_captions[i], button_caption) + 33;
   }
   const bool own_row = f.right - buttons_w - title_left - 12 < 200;
@@ -371,21 +371,21 @@ float draw_device_header(PageFrame& f, const json* device, std::optional<pages::
   const gfx::Rect more_rect = place(more_w);
   if (kit::styled_button(ui, "dev.more", more_rect, more, kit::ButtonStyle::Normal, button_caption, true))
     f.s.device_menu = device_menu_of(f.user, more_rect.x + more_rect.w, more_rect.y);
-  for (std::size_t i = pages::device_edit_actions.size(); i-- > 0;) {
+  for (std::size_t i = device_edit_actions.size(); i-- > 0;) {
     if (kit::styled_button(ui, "dev.edit." + std::to_string(i),
                            place(caption_width(ui, edit_captions[i], button_caption) + 33), edit_captions[i],
                            kit::ButtonStyle::Normal, button_caption, may_edit))
-      f.requested = RequestedAction{&pages::device_edit_actions[i], pages::open_device_edit_form(device ? *device : json())};
+      f.requested = RequestedAction{&device_edit_actions[i], open_device_edit_form(device ? *device : json())};
   }
   if (kit::styled_button(ui, "dev.wake", place(90), "Prebudi", kit::ButtonStyle::Normal, button_caption, may_wake))
-    f.requested = RequestedAction{&pages::wake_action, std::nullopt};
+    f.requested = RequestedAction{&wake_action, std::nullopt};
   if (kit::styled_button(ui, "dev.files", place(100), "Datoteke", kit::ButtonStyle::Normal, button_caption, true)) {
     f.s.device_tab = device::files_tab;
     f.s.page_scroll = 0;
   }
   if (kit::styled_button(ui, "dev.connect", place(90), "Poveži", kit::ButtonStyle::Primary, button_caption, true) &&
       f.s.device_id)
-    connect = pages::ConnectRequest{*f.s.device_id, f.s.device_title};
+    connect = ConnectRequest{*f.s.device_id, f.s.device_title};
   float room = own_row ? std::max(f.right - title_left, 0.0f) : std::max(f.right - buttons_w - title_left - 12, 0.0f);
   std::string title = f.s.device_title;
   if (caption_width(ui, title, title_text) > room) {
@@ -426,7 +426,7 @@ float draw_overview_commands(PageFrame& f, float top, const gfx::Rect& visible, 
   if (const json* tags = json_field_array(summary, "tags"))
     for (const json& t : *tags) workstation |= t.is_string() && equal_ascii_case(t.get_ref<const std::string&>(), "technician-workstation");
   struct Button {
-    const pages::ActionDescriptor* action;
+    const ActionDescriptor* action;
     std::string id;
   };
   struct Card {
@@ -435,36 +435,36 @@ float draw_overview_commands(PageFrame& f, float top, const gfx::Rect& visible, 
   };
   const auto& groups = device::overview_actions;  // console, session, power, agent, removal
   Card cards[3] = {{"Napajanje in seja", {}}, {"Oddaljeni zaslon in tiskalnik", {}}, {"Agent", {}}};
-  for (const pages::ActionDescriptor& a : groups[2]) cards[0].buttons.push_back({&a, "dev.pw." + std::string(a.label)});
+  for (const ActionDescriptor& a : groups[2]) cards[0].buttons.push_back({&a, "dev.pw." + std::string(a.label)});
   for (std::size_t i = 0; i < groups[1].size(); ++i)
     cards[1].buttons.push_back({&groups[1][i], i == 0 ? std::string("dev.printer") : "dev.rm." + std::to_string(i)});
-  for (const pages::ActionDescriptor& a : groups[3]) {
+  for (const ActionDescriptor& a : groups[3]) {
     // The two records of "Onemogoči / omogoči": the one that turns the device's state round.
     if (a.path.ends_with("/enable") != flag("isDisabled") && a.label == "Onemogoči / omogoči") continue;
     cards[2].buttons.push_back({&a, "dev.ag." + std::string(a.label)});
   }
-  for (const pages::ActionDescriptor& a : groups[4]) cards[2].buttons.push_back({&a, "dev.ag." + std::string(a.label)});
+  for (const ActionDescriptor& a : groups[4]) cards[2].buttons.push_back({&a, "dev.ag." + std::string(a.label)});
   if (workstation)
-    for (const pages::ActionDescriptor& a : groups[0]) cards[2].buttons.push_back({&a, "dev.ag." + std::string(a.label)});
+    for (const ActionDescriptor& a : groups[0]) cards[2].buttons.push_back({&a, "dev.ag." + std::string(a.label)});
   kit::Ui& ui = f.ui;
   const float width = f.right - f.left;
   float y = top;
   for (const Card& card : cards) {
     std::vector<float> widths;
     for (const Button& b : card.buttons) widths.push_back(caption_width(ui, b.action->label, bar_caption) + 32);
-    std::vector<pages::BarSlot> slots;
-    const std::size_t lines = pages::wrap_button_bar(widths, width - 36, 8, slots);
+    std::vector<BarSlot> slots;
+    const std::size_t lines = wrap_button_bar(widths, width - 36, 8, slots);
     const float h = 52 + 40.0f * static_cast<float>(lines);
     if (y + h >= visible.y && y <= visible.y + visible.h) {
       kit::panel(ui, {f.left, y, width, h}, 14);
       gfx::draw_text(ui.renderer, card.title, {f.left + 18, y + 12, width - 36, 24}, {15, 600, 0}, ui.palette.text,
                      gfx::align_left);
       for (std::size_t i = 0; i < card.buttons.size(); ++i) {
-        const pages::ActionDescriptor& a = *card.buttons[i].action;
+        const ActionDescriptor& a = *card.buttons[i].action;
         const gfx::Rect r{f.left + 18 + slots[i].x, y + 44 + 40.0f * static_cast<float>(slots[i].line), widths[i], 32};
         if (!kit::styled_button(ui, card.buttons[i].id, r, a.label,
                                 a.flags.destructive ? kit::ButtonStyle::Danger : kit::ButtonStyle::Normal, bar_caption,
-                                pages::action_permitted(a, f.user)))
+                                action_permitted(a, f.user)))
           continue;
         if (a.path == "tool:reboot") {
           f.s.device_tab = device::checks_tab;
@@ -488,24 +488,24 @@ void draw_first_list(PageFrame& f, const gfx::Rect& r) {
   if (!f.s.tab_lists[0]->empty()) {
     draw_table(f, 0, r, true);
   } else {
-    const pages::EmptyText e = pages::empty_list_text(f.s.page->id);
+    const EmptyText e = empty_list_text(f.s.page->id);
     kit::empty_state(f.ui, {r.x, r.y + 40, r.w, r.h - 40}, glyph(0xE7F4), f.ui.palette.text_muted, e.title, e.text);
   }
 }
 
 void request_open_computer(PageFrame& f, json row) {
-  const pages::PageDescriptor* wall = pages::find_page("wall");
+  const PageDescriptor* wall = find_page("wall");
   if (!wall || wall->tabs.empty() || wall->tabs[0].row_actions.empty()) return;
   f.requested = RequestedAction{&wall->tabs[0].row_actions[0], std::move(row)};
 }
 
-void draw_list_cell(kit::Ui& ui, ListRows rows, std::span<const pages::ColumnDescriptor> columns, std::size_t row,
+void draw_list_cell(kit::Ui& ui, ListRows rows, std::span<const ColumnDescriptor> columns, std::size_t row,
                     std::size_t column, const gfx::Rect& rect) {
   if (row >= rows.records.size() || column >= columns.size()) return;
   draw_value(ui, rows, row, columns[column].key, rect);
 }
 
-void draw_list_cell_formatted(kit::Ui& ui, ListRows rows, std::span<const pages::ColumnDescriptor> columns, std::size_t row,
+void draw_list_cell_formatted(kit::Ui& ui, ListRows rows, std::span<const ColumnDescriptor> columns, std::size_t row,
                               std::size_t column, const gfx::Rect& rect, bool narrow) {
   if (row >= rows.records.size() || column >= columns.size()) return;
   if (!(narrow && column == 0)) {
@@ -514,7 +514,7 @@ void draw_list_cell_formatted(kit::Ui& ui, ListRows rows, std::span<const pages:
   }
   const json& r = rows.records[row];
   const auto text = [&](const char* key) {
-    const json* v = pages::value_at_dotted_key(r, key);
+    const json* v = value_at_dotted_key(r, key);
     return v && v->is_string() ? v->get<std::string>() : std::string();
   };
   gfx::draw_text(ui.renderer, text("title"), {rect.x, rect.y + 6, rect.w, 20}, {13, 600, 0}, ui.palette.text,
@@ -526,21 +526,21 @@ void draw_list_cell_formatted(kit::Ui& ui, ListRows rows, std::span<const pages:
                  gfx::align_left);
 }
 
-void draw_page(kit::Ui& ui, pages::PageState& s, const PageHooks& hooks, const api::Client& client,
+void draw_page(kit::Ui& ui, PageState& s, const PageHooks& hooks, const api::Client& client,
                const gfx::Rect& area, std::optional<RequestedAction>& requested,
-               std::optional<pages::ConnectRequest>& connect, const json* device) {
+               std::optional<ConnectRequest>& connect, const json* device) {
   if (!s.page || s.page->tabs.size() != s.tab_lists.size()) return;
   const HWND window = ui.renderer.window;
-  pages::collect_tab_replies(s, now_unix());
-  if (pages::start_page_fetches(window, s, client) && hooks.side_fetches) hooks.side_fetches(window, client);
+  collect_tab_replies(s, now_unix());
+  if (start_page_fetches(window, s, client) && hooks.side_fetches) hooks.side_fetches(window, client);
 
   PageFrame f{ui, s, client, area, requested, api::current_user(client), area.x + inset_left, area.x + area.w - inset_right};
   const bool device_mode = s.device_id.has_value();
-  const pages::PageLayout layout = pages::page_layout(*s.page);
+  const PageLayout layout = page_layout(*s.page);
 
   // The list layout's one list scrolls by itself; the other layouts scroll the page.
   const bool stacked = !device_mode && stacked_tabs(*s.page);
-  if (device_mode || layout != pages::PageLayout::List || stacked) {
+  if (device_mode || layout != PageLayout::List || stacked) {
     const bool own_tab = device_mode && device::is_custom_device_tab(device::device_tab_captions[std::min<std::size_t>(
                                             s.device_tab, device::device_tab_captions.size() - 1)]);
     if (!own_tab && ui.input.wheel_y != 0 && gfx::contains(area, ui.input.pointer_x, ui.input.pointer_y)) {
@@ -554,17 +554,17 @@ void draw_page(kit::Ui& ui, pages::PageState& s, const PageHooks& hooks, const a
   bool icon_tile = false;
   if (device_mode) {
     body_top = draw_device_header(f, device, connect);
-  } else if (layout == pages::PageLayout::List) {
-    gfx::draw_text(ui.renderer, pages::page_title(*s.page), {f.left, area.y + 24, f.right - f.left, 40}, title_text,
+  } else if (layout == PageLayout::List) {
+    gfx::draw_text(ui.renderer, page_title(*s.page), {f.left, area.y + 24, f.right - f.left, 40}, title_text,
                    ui.palette.text, gfx::align_left);
     const float buttons_left = draw_flat_buttons(f) - 8;
     if (hooks.filters) hooks.filters(f, buttons_left);
-    const std::string line = hooks.status_line ? s.status_text : pages::header_line(s.page->id);
+    const std::string line = hooks.status_line ? s.status_text : header_line(s.page->id);
     if (!line.empty())
       gfx::draw_text(ui.renderer, line, {f.left, area.y + 64, f.right - f.left, 18},
                      {hooks.status_line ? 13.0f : 12.0f, 400, 0}, ui.palette.text_muted, gfx::align_left);
   } else {
-    const pages::NavEntry* nav = layout == pages::PageLayout::Card ? nav_entry_for(s.page->title) : nullptr;
+    const NavEntry* nav = layout == PageLayout::Card ? nav_entry_for(s.page->title) : nullptr;
     icon_tile = nav != nullptr;
     const float title_left = f.left + (icon_tile ? 72.0f : 0.0f);
     if (icon_tile) {
@@ -572,9 +572,9 @@ void draw_page(kit::Ui& ui, pages::PageState& s, const PageHooks& hooks, const a
       gfx::fill_rounded_rect(ui.renderer, tile, 15, ui.palette.accent);
       gfx::draw_text(ui.renderer, glyph(nav->icon), tile, {26, 400, 2}, 0xFFFFFFFF, gfx::align_center);
     }
-    gfx::draw_text(ui.renderer, pages::page_title(*s.page), {title_left, area.y + 24, f.right - title_left, 40}, title_text,
+    gfx::draw_text(ui.renderer, page_title(*s.page), {title_left, area.y + 24, f.right - title_left, 40}, title_text,
                    ui.palette.text, gfx::align_left);
-    const bool has_description = layout == pages::PageLayout::Card && !s.page->description.empty();
+    const bool has_description = layout == PageLayout::Card && !s.page->description.empty();
     const IconButtons buttons = measure_icon_buttons(f);
     if (has_description) {
       // The buttons centre on the header block, whose height the description sets.
@@ -594,13 +594,13 @@ void draw_page(kit::Ui& ui, pages::PageState& s, const PageHooks& hooks, const a
     }
   }
   if (!device_mode) {
-    body_top = area.y + pages::body_top_offset({layout, description_h, !s.notice.empty(), icon_tile,
-                                         layout == pages::PageLayout::Tabbed, !pages::header_line(s.page->id).empty() || hooks.status_line});
+    body_top = area.y + body_top_offset({layout, description_h, !s.notice.empty(), icon_tile,
+                                         layout == PageLayout::Tabbed, !header_line(s.page->id).empty() || hooks.status_line});
   }
   if (!s.notice.empty())
     gfx::draw_text(ui.renderer, s.notice, {f.left, area.y + 68 + description_h, f.right - f.left, 20}, body_text,
                    ui.palette.success, gfx::align_left);
-  if (layout == pages::PageLayout::Tabbed && !device_mode) draw_tab_strip(f, body_top - 62);
+  if (layout == PageLayout::Tabbed && !device_mode) draw_tab_strip(f, body_top - 62);
 
   // ---- body ----
   const gfx::Rect body{area.x, body_top, area.w, std::max(area.y + area.h - body_top, 0.0f)};
@@ -621,13 +621,13 @@ void draw_page(kit::Ui& ui, pages::PageState& s, const PageHooks& hooks, const a
       if (hooks.lead_card) y = hooks.lead_card(f, y, body) + card_gap;
       for (std::size_t tab = 0; tab < s.page->tabs.size(); ++tab) y = draw_card(f, tab, y, body) + card_gap;
       bottom = y - card_gap + s.page_scroll;
-    } else if (layout == pages::PageLayout::List) {
+    } else if (layout == PageLayout::List) {
       bottom = hooks.list_body ? hooks.list_body(f, body_top) : draw_list_body(f, body_top);
     } else {
       float y = body_top - s.page_scroll;
       const std::size_t selected = std::min(s.selected_tab, s.page->tabs.size() - 1);
       for (std::size_t tab = 0; tab < s.page->tabs.size(); ++tab) {
-        if (layout == pages::PageLayout::Tabbed && s.page->tabs[tab].title != s.page->tabs[selected].title) continue;
+        if (layout == PageLayout::Tabbed && s.page->tabs[tab].title != s.page->tabs[selected].title) continue;
         if (hooks.custom_tab) {
           if (const std::optional<float> own = hooks.custom_tab(f, tab, y)) {
             y = *own - 16 + card_gap;
@@ -643,4 +643,4 @@ void draw_page(kit::Ui& ui, pages::PageState& s, const PageHooks& hooks, const a
   s.page_scroll = std::clamp(s.page_scroll, 0.0f, std::max(s.content_height - body.h, 0.0f));
 }
 
-}  // namespace vv::shell
+}  // namespace vv::pages

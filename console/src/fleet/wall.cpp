@@ -276,4 +276,18 @@ std::optional<nlohmann::json> draw_wall(kit::Ui& ui, WallState& w, pages::PageSt
   return opened;
 }
 
+pages::PageHooks wall_page_hooks(WallState& state) {
+  pages::PageHooks h;
+  h.list_body = [&state](pages::PageFrame& f, float top) {
+    const gfx::Rect r{f.left, top, f.right - f.left, std::max(f.area.y + f.area.h - top, 80.0f)};
+    if (pages::draw_first_list_state(f, r)) return r.y + r.h;
+    if (std::optional<nlohmann::json> opened =
+            draw_wall(f.ui, state, f.s, *f.s.tab_lists[0], f.client, f.user, f.ui.renderer.window, r))
+      pages::request_open_computer(f, std::move(*opened));
+    return top + f.s.content_height;
+  };
+  h.status_line = true;
+  return h;
+}
+
 }  // namespace vv::fleet

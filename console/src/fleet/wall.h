@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "api/api.h"
+#include "pages/page_engine.h"
 #include "pages/page_state.h"
 #include "gfx/renderer.h"
 #include "kit/ui.h"
@@ -29,5 +30,8 @@ std::optional<nlohmann::json> draw_wall(kit::Ui& ui, WallState& w, pages::PageSt
                                         const std::vector<nlohmann::json>& rows,
                                         const api::Client& client, const nlohmann::json& user, HWND window,
                                         const gfx::Rect& area);
+
+// The wall page's hooks: the list's state, or its own cards, filters and tiles.
+pages::PageHooks wall_page_hooks(WallState& state);
 
 }  // namespace vv::fleet

@@ -1,31 +1,14 @@
 #include "shell/page_hooks.h"
 
-#include <algorithm>
 #include <string_view>
-#include <utility>
 
-#include "shell/admin_pages.h"
-#include "shell/health_card.h"
-#include "pages/list_loading.h"
+#include "admin/admin_pages.h"
+#include "fleet/health_card.h"
 #include "fleet/wall.h"
+#include "pages/list_loading.h"
 
 namespace vv::shell {
 namespace {
-
-// The wall: the list's state, or its own cards, filters and tiles.
-pages::PageHooks wall_page_hooks(fleet::WallState& state) {
-  pages::PageHooks h;
-  h.list_body = [&state](pages::PageFrame& f, float top) {
-    const gfx::Rect r{f.left, top, f.right - f.left, std::max(f.area.y + f.area.h - top, 80.0f)};
-    if (pages::draw_first_list_state(f, r)) return r.y + r.h;
-    if (std::optional<nlohmann::json> opened =
-            draw_wall(f.ui, state, f.s, *f.s.tab_lists[0], f.client, f.user, f.ui.renderer.window, r))
-      pages::request_open_computer(f, std::move(*opened));
-    return top + f.s.content_height;
-  };
-  h.status_line = true;
-  return h;
-}
 
 // Each page with hooks, by its id in the page table.
 struct Registration {
@@ -34,13 +17,13 @@ struct Registration {
 };
 
 constexpr Registration registrations[] = {
-    {"wall", [](ShownPage& p) { return wall_page_hooks(p.wall); }},
-    {"monitoring", [](ShownPage& p) { return monitoring_page_hooks(p.health); }},
-    {"tickets", [](ShownPage& p) { return tickets_page_hooks(p.admin); }},
-    {"service", [](ShownPage&) { return service_page_hooks(); }},
-    {"sessions", [](ShownPage&) { return sessions_page_hooks(); }},
-    {"audit", [](ShownPage&) { return audit_page_hooks(); }},
-    {"settings", [](ShownPage& p) { return settings_page_hooks(p.admin); }},
+    {"wall", [](ShownPage& p) { return fleet::wall_page_hooks(p.wall); }},
+    {"monitoring", [](ShownPage& p) { return fleet::monitoring_page_hooks(p.health); }},
+    {"tickets", [](ShownPage& p) { return admin::tickets_page_hooks(p.admin); }},
+    {"service", [](ShownPage&) { return admin::service_page_hooks(); }},
+    {"sessions", [](ShownPage&) { return admin::sessions_page_hooks(); }},
+    {"audit", [](ShownPage&) { return admin::audit_page_hooks(); }},
+    {"settings", [](ShownPage& p) { return admin::settings_page_hooks(p.admin); }},
 };
 
 FamilyHooks hooks_of(const pages::PageState& page) {

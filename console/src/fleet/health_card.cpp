@@ -1,5 +1,5 @@
 // The server's health card of the monitoring page.
-#include "shell/health_card.h"
+#include "fleet/health_card.h"
 
 #include <algorithm>
 #include <utility>
@@ -13,7 +13,7 @@
 #include "present/device_state.h"
 #include "fleet/dashboard_model.h"
 
-namespace vv::shell {
+namespace vv::fleet {
 namespace {
 
 using json = nlohmann::json;
@@ -22,7 +22,7 @@ constexpr gfx::TextStyle body_text = pages::page_body_text;
 
 // The server's health above the monitoring page's lists: its version, the
 // detail line and one row per component. Returns the card's bottom.
-float draw_health_card(pages::PageFrame& f, fleet::HealthCardState& state, float top, const gfx::Rect& visible) {
+float draw_health_card(pages::PageFrame& f, HealthCardState& state, float top, const gfx::Rect& visible) {
   if (std::optional<api::ApiResult> reply = state.health_fetch.take())
     if (*reply) state.health_reply = std::move(*reply).value();
   static const json none;
@@ -37,7 +37,7 @@ float draw_health_card(pages::PageFrame& f, fleet::HealthCardState& state, float
   gfx::stroke_rounded_rect(ui.renderer, {card.x + 0.5f, card.y + 0.5f, card.w - 1, card.h - 1}, 15.5f, ui.palette.border);
   gfx::draw_text(ui.renderer, "Strežnik " + json_field_text(health, "serverVersion"), {card.x + 21, card.y + 16, w - 40, 24},
                  {15, 600, 0}, ui.palette.text, gfx::align_left);
-  gfx::draw_text(ui.renderer, fleet::server_health_line(health), {card.x + 21, card.y + 46, w - 40, 18}, {12, 400, 0},
+  gfx::draw_text(ui.renderer, server_health_line(health), {card.x + 21, card.y + 46, w - 40, 18}, {12, 400, 0},
                  ui.palette.text_muted, gfx::align_left);
   if (!components) return card.y + card.h;
   float row = card.y + 80;
@@ -45,7 +45,7 @@ float draw_health_card(pages::PageFrame& f, fleet::HealthCardState& state, float
     if (row > visible.y + visible.h) break;
     if (row + 25 >= visible.y) {
       kit::fill_ellipse(ui.renderer, card.x + 25, row + 11, 4, 4, present::state_colour(ui.palette, json_field_text(c, "status")));
-      gfx::draw_text(ui.renderer, fleet::component_caption(c), {card.x + 38, row, 220, 22}, {13, 600, 0}, ui.palette.text,
+      gfx::draw_text(ui.renderer, component_caption(c), {card.x + 38, row, 220, 22}, {13, 600, 0}, ui.palette.text,
                      gfx::align_left);
       gfx::draw_text(ui.renderer, json_field_text(c, "detail"), {card.x + 258, row, std::max(w - 280, 0.0f), 22}, body_text,
                      ui.palette.text, gfx::align_left);
@@ -57,7 +57,7 @@ float draw_health_card(pages::PageFrame& f, fleet::HealthCardState& state, float
 
 }  // namespace
 
-pages::PageHooks monitoring_page_hooks(fleet::HealthCardState& state) {
+pages::PageHooks monitoring_page_hooks(HealthCardState& state) {
   pages::PageHooks h;
   h.side_fetches = [&state](HWND window, const api::Client& client) {
     state.health_fetch.drop();
@@ -70,4 +70,4 @@ pages::PageHooks monitoring_page_hooks(fleet::HealthCardState& state) {
   return h;
 }
 
-}  // namespace vv::shell
+}  // namespace vv::fleet

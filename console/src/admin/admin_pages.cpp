@@ -1,7 +1,7 @@
 // The administration pages' hooks.
 //
 // Sections: tickets; service and sessions; audit; settings; the hooks.
-#include "shell/admin_pages.h"
+#include "admin/admin_pages.h"
 
 #include <algorithm>
 #include <utility>
@@ -15,7 +15,7 @@
 #include "admin/account_card.h"
 #include "admin/tickets_pane.h"
 
-namespace vv::shell {
+namespace vv::admin {
 namespace {
 
 using json = nlohmann::json;
@@ -30,14 +30,14 @@ float caption_width(kit::Ui& ui, std::string_view text, const gfx::TextStyle& st
 // ---- tickets ----
 
 // The statistics cards' numbers, asked for with every fetch of the list.
-void fetch_ticket_stats(admin::AdminPageState& state, HWND window, const api::Client& client) {
+void fetch_ticket_stats(AdminPageState& state, HWND window, const api::Client& client) {
   state.stats_fetch.drop();
   (void)start_request(state.stats_fetch, window,
                       [c = client]() mutable { return pages::fetch_ticket_stats_thread(std::move(c)); });
 }
 
 // The tickets page: six statistics cards, the open tickets and the selected one's pane to their right.
-float draw_tickets_body(pages::PageFrame& f, admin::AdminPageState& state, float top) {
+float draw_tickets_body(pages::PageFrame& f, AdminPageState& state, float top) {
   if (std::optional<api::ApiResult> stats = state.stats_fetch.take())
     if (*stats) state.stats_reply = std::move(*stats).value();
   static const json no_stats = json::object();
@@ -161,8 +161,8 @@ float draw_audit_body(pages::PageFrame& f, float top) {
 
 // The settings page's account card, 16 below the content position and 16 above
 // what follows; its buttons ask for the tab's row actions or the two-step enrolment.
-float draw_account_tab(pages::PageFrame& f, admin::AdminPageState& state, std::size_t tab, float top) {
-  const admin::AccountCard card = admin::draw_account_card(f.ui, f.user, f.left, top + 16, f.right - f.left);
+float draw_account_tab(pages::PageFrame& f, AdminPageState& state, std::size_t tab, float top) {
+  const AccountCard card = draw_account_card(f.ui, f.user, f.left, top + 16, f.right - f.left);
   if (card.clicked == 2u) {
     state.mfa_setup_request = true;
   } else if (card.clicked) {
@@ -177,7 +177,7 @@ float draw_account_tab(pages::PageFrame& f, admin::AdminPageState& state, std::s
 
 // ---- the hooks ----
 
-pages::PageHooks tickets_page_hooks(admin::AdminPageState& state) {
+pages::PageHooks tickets_page_hooks(AdminPageState& state) {
   pages::PageHooks h;
   h.side_fetches = [&state](HWND window, const api::Client& client) { fetch_ticket_stats(state, window, client); };
   h.list_body = [&state](pages::PageFrame& f, float top) { return draw_tickets_body(f, state, top); };
@@ -202,7 +202,7 @@ pages::PageHooks audit_page_hooks() {
   return h;
 }
 
-pages::PageHooks settings_page_hooks(admin::AdminPageState& state) {
+pages::PageHooks settings_page_hooks(AdminPageState& state) {
   pages::PageHooks h;
   h.custom_tab = [&state](pages::PageFrame& f, std::size_t tab, float top) -> std::optional<float> {
     if (f.s.page->tabs[tab].endpoint != "custom:account") return std::nullopt;
@@ -211,4 +211,4 @@ pages::PageHooks settings_page_hooks(admin::AdminPageState& state) {
   return h;
 }
 
-}  // namespace vv::shell
+}  // namespace vv::admin

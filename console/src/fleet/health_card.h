@@ -4,8 +4,8 @@
 #include "fleet/fleet_state.h"
 #include "pages/page_engine.h"
 
-namespace vv::shell {
+namespace vv::fleet {
 
-pages::PageHooks monitoring_page_hooks(fleet::HealthCardState& state);
+pages::PageHooks monitoring_page_hooks(HealthCardState& state);
 
-}  // namespace vv::shell
+}  // namespace vv::fleet

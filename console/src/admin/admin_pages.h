@@ -5,12 +5,12 @@
 #include "admin/admin_state.h"
 #include "pages/page_engine.h"
 
-namespace vv::shell {
+namespace vv::admin {
 
-pages::PageHooks tickets_page_hooks(admin::AdminPageState& state);
+pages::PageHooks tickets_page_hooks(AdminPageState& state);
 pages::PageHooks service_page_hooks();
 pages::PageHooks sessions_page_hooks();
 pages::PageHooks audit_page_hooks();
-pages::PageHooks settings_page_hooks(admin::AdminPageState& state);
+pages::PageHooks settings_page_hooks(AdminPageState& state);
 
-}  // namespace vv::shell
+}  // namespace vv::admin

@@ -6,7 +6,7 @@
 
 #include "fuzz_input.h"
 #include "net/ws_frames.h"
-#include "remote/connection_rules.h"
+#include "session/connection_rules.h"
 
 using namespace vv;
 
@@ -26,19 +26,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const net::WsMessage& m = **next;
     if (m.kind == net::WsMessage::Pong) {
       const auto elapsed = std::chrono::milliseconds(elapsed_ms);
-      const auto rtt = remote::pong_round_trip(m.data, pending ? std::optional(seq) : std::nullopt, elapsed);
+      const auto rtt = session::pong_round_trip(m.data, pending ? std::optional(seq) : std::nullopt, elapsed);
       if (rtt) {
-        fuzz::require(pending && m.data == remote::ping_payload(seq), "a round trip only for the pending ping");
-        fuzz::require(elapsed < remote::pong_deadline, "a round trip only within the deadline");
+        fuzz::require(pending && m.data == session::ping_payload(seq), "a round trip only for the pending ping");
+        fuzz::require(elapsed < session::pong_deadline, "a round trip only within the deadline");
         fuzz::require(*rtt >= 1, "a round trip is at least 1 ms");
       }
     } else if (m.kind == net::WsMessage::Close) {
-      const auto reason = remote::close_reason_text(m.close_code, m.data);
+      const auto reason = session::close_reason_text(m.close_code, m.data);
       fuzz::require(reason.has_value() == (m.data == "ended"), "only the reason ended ends a session");
     }
   }
   // The pong payload alone, as the relay sends it.
-  const auto rtt = remote::pong_round_trip(frames, seq, std::chrono::milliseconds(elapsed_ms));
+  const auto rtt = session::pong_round_trip(frames, seq, std::chrono::milliseconds(elapsed_ms));
   fuzz::require(!rtt || frames.size() == 8, "a pong of 8 bytes");
   return 0;
 }

@@ -3,11 +3,11 @@
 #include <string>
 
 #include "fuzz_input.h"
-#include "remote/outgoing_queue.h"
-#include "remote/session_messages.h"
+#include "session/outgoing_queue.h"
+#include "session/session_messages.h"
 
 using namespace vv;
-using namespace vv::remote;
+using namespace vv::session;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view m = fuzz::as_text(data, size);

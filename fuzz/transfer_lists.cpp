@@ -7,8 +7,8 @@
 
 #include "base/json_fields.h"
 #include "fuzz_input.h"
-#include "remote/clipboard_rules.h"
-#include "remote/print_rules.h"
+#include "session/clipboard_rules.h"
+#include "session/print_rules.h"
 #include "transfer/transfer_rules.h"
 
 using namespace vv;
@@ -16,8 +16,8 @@ using namespace vv;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
 
-  const auto files = remote::parse_copied_files(text);
-  const auto names = remote::copied_local_names(files);
+  const auto files = session::parse_copied_files(text);
+  const auto names = session::copied_local_names(files);
   fuzz::require(names.size() == files.size(), "one local name per copied file");
   for (const auto& n : names) {
     fuzz::require(!n.empty() && n != "." && n != "..", "a name is never empty or a dot name");
@@ -37,14 +37,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)vv::json_field_text(json, "sha256");
     (void)transfer::find_place_path(json, "Namizje");
     if (json.is_object() && json.contains("data")) (void)transfer::find_place_path(json["data"], "Prenosi");
-    (void)remote::printer_status_text(json);
+    (void)session::printer_status_text(json);
     if (json.is_array())
       for (const auto& job : json)
         if (job.is_object()) {
           const std::string id = vv::json_field_text(job, "id");
-          if (remote::valid_print_job_id(id))
+          if (session::valid_print_job_id(id))
             fuzz::require(id.find_first_of("/\\.") == std::string::npos, "a job id names no path");
-          (void)remote::print_job_title(job);
+          (void)session::print_job_title(job);
         }
   }
   const auto split = transfer::split_extension(text);

@@ -5,7 +5,7 @@
 
 #include "fuzz_input.h"
 #include "lan/tunnel_frame.h"
-#include "remote/session_dialog_texts.h"
+#include "session/session_dialog_texts.h"
 
 using namespace vv;
 
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // The dialog's two fields, split at the first line feed.
   const auto cut = m.find('\n');
-  const auto request = remote::parse_forward_request(m.substr(0, cut), cut == m.npos ? "" : m.substr(cut + 1));
+  const auto request = session::parse_forward_request(m.substr(0, cut), cut == m.npos ? "" : m.substr(cut + 1));
   if (request) fuzz::require(!request->host.empty(), "a forward has a host");
   return 0;
 }

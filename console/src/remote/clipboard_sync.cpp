@@ -38,10 +38,10 @@ Result<gfx::Image> decode_picture(std::string_view bytes) {
 
 // A single small image file, read and decoded; none when it is no such file.
 std::optional<gfx::Image> decode_clipboard_image(const std::string& path) {
-  if (!picture_file_name(path)) return std::nullopt;
+  if (!session::picture_file_name(path)) return std::nullopt;
   const std::wstring wide = widen(path);
   const auto size = files::size_of(wide);
-  if (!size || *size > clipboard_picture_limit) return std::nullopt;
+  if (!size || *size > session::clipboard_picture_limit) return std::nullopt;
   auto bytes = files::read_all(wide);
   if (!bytes) return std::nullopt;
   auto image = decode_picture(bytes.value());
@@ -53,25 +53,26 @@ std::optional<gfx::Image> decode_clipboard_image(const std::string& path) {
 void send_picture(SessionShared& s, ClipboardDedup& d, const gfx::Image& image, bool up, bool notices) {
   auto png = gfx::encode_png(image);
   if (!png) return;
-  if (png->size() > clipboard_picture_limit) {
+  if (png->size() > session::clipboard_picture_limit) {
     if (notices) show_notice(s, "Slika v odložišču je prevelika za prenos (največ 6 MB).", 6000);
     return;
   }
   const std::uint64_t h = fnv1a64(png.value());
   if (h == d.last_picture_bytes_hash || !up) return;
   d.last_picture_bytes_hash = h;
-  d.last_picture_pixels_hash = pixels_hash(image.width, image.height, image.pixels);
-  queue_message(s, encode_message(static_cast<std::uint8_t>(SessionMessageKind::ClipboardImageOut), png.value()));
+  d.last_picture_pixels_hash = session::pixels_hash(image.width, image.height, image.pixels);
+  queue_message(s, session::encode_message(static_cast<std::uint8_t>(session::SessionMessageKind::ClipboardImageOut),
+                                           png.value()));
 }
 
 void arm_files(SessionShared& s, std::size_t count, bool notices) {
   s.local_clipboard_holds_files.store(count > 0);
-  if (notices && count > 0) show_notice(s, armed_files_notice(count), 6000);
+  if (notices && count > 0) show_notice(s, session::armed_files_notice(count), 6000);
 }
 
 std::wstring copy_folder(std::string_view list_text) {
   return files::join(files::join(files::join(files::temp_dir(), L"VelostranVuvi"), L"Odlozisce"),
-                     widen(copy_folder_name(list_text, GetCurrentProcessId())));
+                     widen(session::copy_folder_name(list_text, GetCurrentProcessId())));
 }
 
 void write_customer_text(SessionShared& s, HWND window, std::string text) {
@@ -93,7 +94,7 @@ void write_customer_picture(SessionShared& s, HWND window, const std::string& by
   if (!image) return;
   std::lock_guard lock(s.clipboard_dedup.lock);
   ClipboardDedup& d = s.clipboard_dedup.value;
-  const std::uint64_t h = pixels_hash(image->width, image->height, image->pixels);
+  const std::uint64_t h = session::pixels_hash(image->width, image->height, image->pixels);
   if (h == d.last_picture_pixels_hash) return;
   d.last_picture_pixels_hash = h;
   d.last_picture_bytes_hash = fnv1a64(bytes);
@@ -106,8 +107,8 @@ void write_customer_picture(SessionShared& s, HWND window, const std::string& by
 
 void take_copied_files(const Session& s, const std::string& device_id, const api::Client& client, std::string text) {
   if (!api::has_permission(client, "files.download") || s->view_only.load()) return;
-  std::vector<CopiedFile> entries = parse_copied_files(text);
-  if (copied_total(entries) > copied_files_limit) {
+  std::vector<session::CopiedFile> entries = session::parse_copied_files(text);
+  if (session::copied_total(entries) > session::copied_files_limit) {
     show_notice(*s, "Stranka je kopirala več kot 1 GB datotek: prenesite jih v upravitelju datotek.", 10000);
     return;
   }
@@ -124,12 +125,12 @@ void take_copied_files(const Session& s, const std::string& device_id, const api
 
 void deliver_files(SessionShared& s, HWND window, const std::vector<std::wstring>& paths) {
   s.local_clipboard_holds_files.store(false);
-  if (!kit::clipboard_write(window, CF_HDROP, drop_files_bytes(paths), false)) return;
+  if (!kit::clipboard_write(window, CF_HDROP, session::drop_files_bytes(paths), false)) return;
   {
     std::lock_guard lock(s.clipboard_dedup.lock);
     s.clipboard_dedup.value.ignored_sequence = GetClipboardSequenceNumber();
   }
-  show_notice(s, delivered_notice(paths), 8000);
+  show_notice(s, session::delivered_notice(paths), 8000);
 }
 
 void take_paste_request(const Session& s, HWND window, const std::string& device_id, const api::Client& client) {
@@ -166,9 +167,10 @@ void send_clipboard(SessionShared& s, HWND window, bool notices) {
   log::event("clipboard sync: up " + std::string(yes_no(up)) + ", kind " + kind);
 
   if (auto* t = std::get_if<kit::ClipboardText>(&content)) {
-    if (up && text_to_send(t->text, d.last_text)) {
+    if (up && session::text_to_send(t->text, d.last_text)) {
       d.last_text = t->text;
-      queue_message(s, encode_message(static_cast<std::uint8_t>(SessionMessageKind::ClipboardTextOut), t->text));
+      queue_message(s, session::encode_message(static_cast<std::uint8_t>(session::SessionMessageKind::ClipboardTextOut),
+                                               t->text));
     }
     return;
   }
@@ -228,30 +230,31 @@ void paste_files_thread(std::string device_id, std::vector<std::string> paths, S
   if (!remote_paths.empty() && s->connected.load() && !s->view_only.load()) {
     std::string joined;
     for (const auto& p : remote_paths) joined += (joined.empty() ? "" : "\n") + p;
-    queue_message(*s, encode_message(static_cast<std::uint8_t>(SessionMessageKind::FilesForClipboard), joined));
-    queue_message(*s, encode_key(scan_ctrl, 0));
-    queue_message(*s, encode_key(scan_v, 0));
-    queue_message(*s, encode_key(scan_v, 1));
+    queue_message(
+        *s, session::encode_message(static_cast<std::uint8_t>(session::SessionMessageKind::FilesForClipboard), joined));
+    queue_message(*s, session::encode_key(scan_ctrl, 0));
+    queue_message(*s, session::encode_key(scan_v, 0));
+    queue_message(*s, session::encode_key(scan_v, 1));
     bool ctrl_held;
     {
       std::lock_guard lock(s->held_keys.lock);
       ctrl_held = s->held_keys.value.contains(HeldKey{scan_ctrl, 0});
     }
     // A Ctrl the technician still holds stays held at the customer.
-    if (!ctrl_held) queue_message(*s, encode_key(scan_ctrl, 1));
-    show_notice(*s, pasted_notice(remote_paths), 8000);
+    if (!ctrl_held) queue_message(*s, session::encode_key(scan_ctrl, 1));
+    show_notice(*s, session::pasted_notice(remote_paths), 8000);
   }
   s->files_upload_busy.store(false);
 }
 
-void clipboard_files_thread(std::string list_text, std::vector<CopiedFile> entries, std::string device_id, Session s,
-                            api::Client client) {
+void clipboard_files_thread(std::string list_text, std::vector<session::CopiedFile> entries, std::string device_id,
+                            Session s, api::Client client) {
   const std::wstring folder = copy_folder(list_text);
   (void)files::create_dirs(folder);
-  std::uint64_t total = copied_total(entries);
+  std::uint64_t total = session::copied_total(entries);
   if (total == 0) total = 1;
   std::uint64_t done = 0;
-  const std::vector<std::string> names = copied_local_names(entries);
+  const std::vector<std::string> names = session::copied_local_names(entries);
   std::vector<std::wstring> targets;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const std::string shown = transfer::after_last_backslash(entries[i].path);

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "api/api.h"
-#include "remote/clipboard_rules.h"
 #include "remote/session_state.h"
+#include "session/clipboard_rules.h"
 
 namespace vv::remote {
 
@@ -27,7 +27,7 @@ void clipboard_frame_step(const Session& s, HWND window, const std::string& devi
 // puts them on the customer's clipboard and pastes them there.
 void paste_files_thread(std::string device_id, std::vector<std::string> paths, Session s, api::Client client);
 // Fetches the files the customer copied into the local copy folder.
-void clipboard_files_thread(std::string list_text, std::vector<CopiedFile> entries, std::string device_id, Session s,
-                            api::Client client);
+void clipboard_files_thread(std::string list_text, std::vector<session::CopiedFile> entries, std::string device_id,
+                            Session s, api::Client client);
 
 }  // namespace vv::remote

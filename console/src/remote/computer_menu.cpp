@@ -21,21 +21,21 @@ struct Confirmation {
   std::uint8_t purpose;
   const char* notice;
   std::uint16_t notice_ms;
-  ActionCode action;
+  session::ActionCode action;
   std::uint8_t reconnect_kind;
 };
 
 constexpr Confirmation confirmations[] = {
     {log_off_command, "Odjava uporabnika", "Res odjavim uporabnika? Neshranjeno delo se lahko izgubi.", 10,
      "Odjavljam uporabnika … Seja se bo čez nekaj sekund sama znova odprla na prijavnem zaslonu.", 8000,
-     ActionCode::LogOff, static_cast<std::uint8_t>(ReconnectKind::LogOff)},
+     session::ActionCode::LogOff, static_cast<std::uint8_t>(ReconnectKind::LogOff)},
     {sleep_command, "Spanje", "Računalnik bo prešel v spanje. Nadaljujem?", 11, "Računalnik gre v spanje …", 6000,
-     ActionCode::Sleep, 0},
+     session::ActionCode::Sleep, 0},
     {restart_command, "Ponovni zagon", "Računalnik se bo znova zagnal. Ko bo spet na zvezi, se seja odpre sama.", 12,
-     "Ponovni zagon … Seja se bo sama znova odprla, ko bo računalnik spet na zvezi.", 8000, ActionCode::Restart,
-     static_cast<std::uint8_t>(ReconnectKind::Restart)},
+     "Ponovni zagon … Seja se bo sama znova odprla, ko bo računalnik spet na zvezi.", 8000,
+     session::ActionCode::Restart, static_cast<std::uint8_t>(ReconnectKind::Restart)},
     {shut_down_command, "Izklop", "Računalnik se bo izklopil. Nadaljujem?", 13, "Računalnik se izklaplja …", 6000,
-     ActionCode::ShutDown, 0},
+     session::ActionCode::ShutDown, 0},
 };
 
 std::vector<std::string> accounts_of(SessionShared& s) {
@@ -77,12 +77,12 @@ bool run_computer_command(std::uint32_t command, kit::Ui& ui, const ComputerComm
                           std::optional<PendingDialog>& dialog) {
   SessionShared& s = *in.session;
   if (command == ctrl_alt_del_command) {
-    send_action(s, ActionCode::CtrlAltDel, 0);
+    send_action(s, session::ActionCode::CtrlAltDel, 0);
     kit::toast(ui, kit::ToastKind::Info, "Ctrl+Alt+Del je poslan.");
     return true;
   }
   if (command == lock_command) {
-    send_action(s, ActionCode::LockComputer, 0);
+    send_action(s, session::ActionCode::LockComputer, 0);
     kit::toast(ui, kit::ToastKind::Success, "Računalnik se zaklepa.");
     return true;
   }

@@ -17,8 +17,8 @@
 #include "net/socket.h"
 #include "net/websocket.h"
 #include "p2p/peer_thread.h"
-#include "remote/connection_rules.h"
 #include "remote/session_registry.h"
+#include "session/connection_rules.h"
 
 namespace vv::remote {
 namespace {
@@ -52,7 +52,7 @@ constexpr std::size_t out_batch_bytes = 256 << 10;
 
 // Waits for the retry, returning early when the window closes.
 void retry_pause(Thread& t) {
-  const auto until = Clock::now() + retry_wait(t.attempts);
+  const auto until = Clock::now() + session::retry_wait(t.attempts);
   while (!t.closed() && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
@@ -62,14 +62,16 @@ void after_open(Thread& t) {
   set_text(s.status_text, "");
   clear_outgoing(s);
   s.connected.store(true, std::memory_order_release);
-  queue_message(s, encode_view_settings(first_view_settings(media_foundation_present(), s.tiles_only.load(),
-                                                            t.handler->fell_back_to_tiles(), view_flags(s))));
-  send_action(s, ActionCode::Quality, t.in.quality);
-  send_action(s, ActionCode::FrameRate, t.in.fps);
+  queue_message(
+      s, session::encode_view_settings(session::first_view_settings(media_foundation_present(), s.tiles_only.load(),
+                                                                    t.handler->fell_back_to_tiles(), view_flags(s))));
+  send_action(s, session::ActionCode::Quality, t.in.quality);
+  send_action(s, session::ActionCode::FrameRate, t.in.fps);
   s.send_clipboard_after_connect.store(true);
   signal_render(s.render_event);
   if (const auto test = hooks::test_hooks(); test->test_screen) {
-    if (auto monitor = parse_test_screen(narrow(*test->test_screen))) send_action(s, ActionCode::SelectMonitor, *monitor);
+    if (auto monitor = session::parse_test_screen(narrow(*test->test_screen)))
+      send_action(s, session::ActionCode::SelectMonitor, *monitor);
   }
   s.picture_kind.store(static_cast<std::uint8_t>(PictureKind::None));
   t.next_ping = Clock::now();
@@ -92,14 +94,15 @@ bool relay_message(Thread& t, std::string& m) {
         }
         break;
       case 0xF2:
-        if (auto signal = decode_signal(m)) p2p::forward_signal(t.peer, signal->signal, std::move(signal->text));
+        if (auto signal = session::decode_signal(m))
+          p2p::forward_signal(t.peer, signal->signal, std::move(signal->text));
         return false;
       case 0xF4:
         if (m.size() == 2) {
           const bool direct = static_cast<std::uint8_t>(m[1]) == 1;
           t.s.direct_path.store(direct);
           log::event(direct ? "p2p: relay copy suppressed, pictures come direct" : "p2p: back on the relay");
-          if (p2p::send_relay_mode(t.peer, direct)) send_action(t.s, ActionCode::KeyFrame, 0);
+          if (p2p::send_relay_mode(t.peer, direct)) send_action(t.s, session::ActionCode::KeyFrame, 0);
           return false;
         }
         break;
@@ -149,15 +152,15 @@ PumpEnd pump(Thread& t, net::WebSocket& ws) {
     }
 
     const auto now = Clock::now();
-    if (t.ping_sent && now - *t.ping_sent >= pong_deadline) {
+    if (t.ping_sent && now - *t.ping_sent >= session::pong_deadline) {
       s.last_rtt_ms.store(0);
       t.ping_sent.reset();
     }
     if (!t.ping_sent && now >= t.next_ping) {
-      t.next_ping = now + ping_interval;
+      t.next_ping = now + session::ping_interval;
       ++t.ping_seq;
       t.ping_sent = now;
-      auto st = ws.write(net::WsMessage{net::WsMessage::Ping, ping_payload(t.ping_seq), 0});
+      auto st = ws.write(net::WsMessage{net::WsMessage::Ping, session::ping_payload(t.ping_seq), 0});
       if (!st && !harmless(st.error())) return PumpEnd::Disconnected;
     }
 
@@ -176,7 +179,7 @@ PumpEnd pump(Thread& t, net::WebSocket& ws) {
       bool more_out;
       {
         std::lock_guard lock(s.queue_lock);
-        more_out = !queue_empty(s.queue);
+        more_out = !session::queue_empty(s.queue);
       }
       if (!more_out || out_blocked) {
         if (selected) {
@@ -192,7 +195,7 @@ PumpEnd pump(Thread& t, net::WebSocket& ws) {
           if (relay_message(t, msg->data)) return PumpEnd::Ended;
           break;
         case net::WsMessage::Pong: {
-          const auto rtt = t.ping_sent ? pong_round_trip(msg->data, t.ping_seq, Clock::now() - *t.ping_sent)
+          const auto rtt = t.ping_sent ? session::pong_round_trip(msg->data, t.ping_seq, Clock::now() - *t.ping_sent)
                                        : std::nullopt;
           if (rtt) {
             s.last_rtt_ms.store(*rtt);
@@ -208,7 +211,7 @@ PumpEnd pump(Thread& t, net::WebSocket& ws) {
           break;
         }
         case net::WsMessage::Close:
-          if (auto text = close_reason_text(msg->close_code, msg->data)) {
+          if (auto text = session::close_reason_text(msg->close_code, msg->data)) {
             t.end_reason = std::move(*text);
             return PumpEnd::Ended;
           }
@@ -251,13 +254,13 @@ void session_ended(Thread& t, std::optional<net::WebSocket>& ws) {
 void run(Thread& t) {
   SessionShared& s = t.s;
   while (!t.closed()) {
-    set_text(s.progress_text, connecting_progress(t.attempts));
+    set_text(s.progress_text, session::connecting_progress(t.attempts));
     auto opened = api::open_websocket(t.in.client, t.in.viewer_path, std::nullopt);
     if (!opened) {
       log::event("ws: " + opened.error().message);
       t.attempts += 1;
     } else {
-      set_text(s.progress_text, connected_progress(opened->port()));
+      set_text(s.progress_text, session::connected_progress(opened->port()));
       std::optional<net::WebSocket> ws(std::move(opened).value());
       bool pumped = false;
       PumpEnd end = PumpEnd::Disconnected;
@@ -278,7 +281,7 @@ void run(Thread& t) {
       disconnect(t, ws, pumped);
       if (t.closed()) return;
     }
-    set_text(s.status_text, std::string(disconnected_status));
+    set_text(s.status_text, std::string(session::disconnected_status));
     // The window shows it, and a window waiting for the computer to go away
     // (a log-off or restart) closes on it.
     signal_render(s.render_event);

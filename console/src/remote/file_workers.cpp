@@ -14,7 +14,7 @@
 #include "base/wipe.h"
 #include "base/worker.h"
 #include "log/log.h"
-#include "remote/print_rules.h"
+#include "session/print_rules.h"
 #include "transfer/transfer.h"
 #include "transfer/transfer_rules.h"
 
@@ -37,7 +37,7 @@ bool session_over(const SessionShared& s) { return s.customer_ended.load() || s.
 // (queued, or followed as far as it could be).
 std::optional<std::string> print_one(const std::string& device_id, SessionShared& s, const api::Client& client,
                                      const std::wstring& path, const std::string& name) {
-  if (!pdf_file_name(name)) return std::string("Za tiskanje izberite dokument PDF.");
+  if (!session::pdf_file_name(name)) return std::string("Za tiskanje izberite dokument PDF.");
   api::ApiResult sent = transfer::upload_transfer(client, device_id, path, "print", true, nullptr);
   if (!sent) return sent.error().message;
   nlohmann::json current = std::move(sent).value();
@@ -80,7 +80,7 @@ bool take_print_job(const std::string& session_id, const std::string& ticket, co
   (void)files::create_dirs(folder);
   const std::wstring path = files::join(folder, widen(id) + L".pdf");
   // Only a PDF is handed to the program that opens PDF files.
-  if (!looks_like_pdf(content.value())) {
+  if (!session::looks_like_pdf(content.value())) {
     log::event("print job " + id + " refused: not a PDF");
     return true;
   }
@@ -159,7 +159,7 @@ void print_jobs_thread(std::string session_id, std::string viewer_ticket, api::C
       }
       std::this_thread::sleep_for(500ms);
     }
-    if (!print_list_cycle(cycle)) continue;
+    if (!session::print_list_cycle(cycle)) continue;
     auto list = api::get_with_viewer_ticket(client, "/api/remote/" + api::path_segment(session_id) + "/print-jobs",
                                             viewer_ticket, job_list_limit);
     if (!list) {
@@ -171,8 +171,8 @@ void print_jobs_thread(std::string session_id, std::string viewer_ticket, api::C
     for (const auto& job : jobs) {
       if (!job.is_object()) continue;
       const std::string id = json_field_text(job, "id");
-      if (!valid_print_job_id(id) || !seen.insert(id).second) continue;
-      if (!take_print_job(session_id, viewer_ticket, client, s, id, print_job_title(job))) seen.erase(id);
+      if (!session::valid_print_job_id(id) || !seen.insert(id).second) continue;
+      if (!take_print_job(session_id, viewer_ticket, client, s, id, session::print_job_title(job))) seen.erase(id);
     }
   }
   wipe(viewer_ticket);
@@ -181,7 +181,7 @@ void print_jobs_thread(std::string session_id, std::string viewer_ticket, api::C
 void printer_status_thread(AgentCommand run, Session session) {
   api::ApiResult reply = run("printer.status", nlohmann::json::object(), 60);
   if (!reply) show_notice(*session, "Preverjanje ni uspelo: " + reply.error().message, 10000);
-  else show_notice(*session, printer_status_text(reply.value()), 10000);
+  else show_notice(*session, session::printer_status_text(reply.value()), 10000);
 }
 
 bool check_printer(AgentCommand run, Session session) {

@@ -25,7 +25,7 @@ void put(Locked<T>& slot, T value) {
 }
 
 void handle_screen(DecodeContext& c, std::string_view m) {
-  auto screen = decode_screen(m);
+  auto screen = session::decode_screen(m);
   if (!screen) return;
   SessionShared& s = *c.session;
   {
@@ -42,7 +42,7 @@ void handle_screen(DecodeContext& c, std::string_view m) {
 }
 
 void handle_cursor_shape(DecodeContext& c, std::string_view m) {
-  auto shape = decode_cursor_shape(m);
+  auto shape = session::decode_cursor_shape(m);
   if (!shape || !c.imaging) return;
   auto image = gfx::decode_image_limited(c.imaging.Get(), shape->image, shape->width, shape->height);
   if (!image) return;  // the previous cursor stays
@@ -62,7 +62,7 @@ std::string local_hour_minute() {
 }
 
 void handle_chat(DecodeContext& c, std::string_view m) {
-  auto text = decode_text(m, chat_line_limit, false);
+  auto text = session::decode_text(m, chat_line_limit, false);
   if (!text) return;
   append_chat_line(*c.session, ChatLine{std::move(*text), false, local_hour_minute()});
   if (!hooks::hidden()) MessageBeep(MB_ICONINFORMATION);
@@ -83,14 +83,14 @@ struct QueueSink final : fwd::MessageSink {
 };
 
 void handle_forward_data(DecodeContext& c, std::string_view m) {
-  auto data = decode_forward_data(m);
+  auto data = session::decode_forward_data(m);
   if (!data) return;
   QueueSink sink(*c.session);
   fwd::apply_remote_data(*c.session->forwards, sink, data->connection, data->payload);
 }
 
 void handle_forward_close(DecodeContext& c, std::string_view m) {
-  auto closing = decode_forward_close(m);
+  auto closing = session::decode_forward_close(m);
   if (!closing) return;
   fwd::apply_remote_close(*c.session->forwards, closing->connection);
 }
@@ -109,7 +109,7 @@ DecodeContext make_decode_context(Session session, IWICImagingFactory* imaging, 
 void request_key_frame(DecodeContext& c) {
   const SteadyInstant t = c.now();
   if (t - c.last_key_frame_request < std::chrono::seconds(1)) return;
-  send_action(*c.session, ActionCode::KeyFrame, 0);
+  send_action(*c.session, session::ActionCode::KeyFrame, 0);
   c.last_key_frame_request = t;
 }
 
@@ -125,89 +125,90 @@ std::optional<std::string> handle_session_message(DecodeContext& c, std::string_
   s.bytes_received.fetch_add(m.size());
   if (m.empty()) return std::nullopt;
   const std::uint8_t kind = static_cast<std::uint8_t>(m[0]);
-  if (kind == kind_byte(SessionMessageKind::ForwardData) || kind == kind_byte(SessionMessageKind::ForwardClose)) {
+  if (kind == session::kind_byte(session::SessionMessageKind::ForwardData) ||
+      kind == session::kind_byte(session::SessionMessageKind::ForwardClose)) {
     if (m.size() < 5) return std::nullopt;
-    if (kind == kind_byte(SessionMessageKind::ForwardData)) handle_forward_data(c, m);
+    if (kind == session::kind_byte(session::SessionMessageKind::ForwardData)) handle_forward_data(c, m);
     else handle_forward_close(c, m);
     return std::nullopt;
   }
-  const auto minimum = incoming_minimum_length(kind);
+  const auto minimum = session::incoming_minimum_length(kind);
   if (!minimum || m.size() < *minimum) return std::nullopt;
 
-  switch (static_cast<SessionMessageKind>(kind)) {
-    case SessionMessageKind::Screen:
+  switch (static_cast<session::SessionMessageKind>(kind)) {
+    case session::SessionMessageKind::Screen:
       handle_screen(c, m);
       break;
-    case SessionMessageKind::Tiles:
+    case session::SessionMessageKind::Tiles:
       handle_tiles(c, m);
       break;
-    case SessionMessageKind::ClipboardText:
-      if (auto text = decode_text(m)) {
+    case session::SessionMessageKind::ClipboardText:
+      if (auto text = session::decode_text(m)) {
         put(s.clipboard_text, std::optional<std::string>(std::move(*text)));
         wake(c);
       }
       break;
-    case SessionMessageKind::Status:
-      if (auto status = decode_status(m)) {
-        if (status->code == status_customer_ended)
+    case session::SessionMessageKind::Status:
+      if (auto status = session::decode_status(m)) {
+        if (status->code == session::status_customer_ended)
           return status->text.empty() ? std::string("Stranka je končala sejo.") : std::move(status->text);
         set_text(s.status_text, std::move(status->text));
         wake(c);
       }
       break;
-    case SessionMessageKind::CursorShape:
+    case session::SessionMessageKind::CursorShape:
       handle_cursor_shape(c, m);
       break;
-    case SessionMessageKind::CursorPosition:
-      if (auto pos = decode_cursor_position(m)) {
+    case session::SessionMessageKind::CursorPosition:
+      if (auto pos = session::decode_cursor_position(m)) {
         put(s.cursor_position, CursorPos{pos->x, pos->y});
         signal_render(s.render_event);
       }
       break;
-    case SessionMessageKind::H264:
+    case session::SessionMessageKind::H264:
       handle_h264(c, m);
       break;
-    case SessionMessageKind::Chat:
+    case session::SessionMessageKind::Chat:
       handle_chat(c, m);
       break;
-    case SessionMessageKind::ClipboardImage:
-      if (auto bytes = decode_payload(m)) {
+    case session::SessionMessageKind::ClipboardImage:
+      if (auto bytes = session::decode_payload(m)) {
         put(s.clipboard_image, std::optional<std::string>(std::string(*bytes)));
         wake(c);
       }
       break;
-    case SessionMessageKind::TerminalOutput:
+    case session::SessionMessageKind::TerminalOutput:
       // Output longer than the limit leaves only its own end after the cut
       // below, so only that end is repaired.
-      if (auto text = decode_text(m, terminal_text_limit, true)) {
+      if (auto text = session::decode_text(m, terminal_text_limit, true)) {
         append_terminal(c, *text);
         wake(c);
       }
       break;
-    case SessionMessageKind::TerminalClosed:
-      if (auto text = decode_text(m, terminal_text_limit, true)) {
+    case session::SessionMessageKind::TerminalClosed:
+      if (auto text = session::decode_text(m, terminal_text_limit, true)) {
         append_terminal(c, text->empty() ? std::string_view("Ukazni poziv je zaprt.\n") : std::string_view(*text));
         s.terminal_open.store(false);
         wake(c);
       }
       break;
-    case SessionMessageKind::Camera:
-      if (auto camera = decode_camera(m)) {
+    case session::SessionMessageKind::Camera:
+      if (auto camera = session::decode_camera(m)) {
         put(s.camera, std::optional<CameraSlot>(CameraSlot{camera->kind, std::string(camera->data)}));
         wake(c);
       }
       break;
-    case SessionMessageKind::CopiedFiles:
-      if (auto text = decode_text(m)) {
+    case session::SessionMessageKind::CopiedFiles:
+      if (auto text = session::decode_text(m)) {
         put(s.copied_files, std::optional<std::string>(std::move(*text)));
         wake(c);
       }
       break;
-    case SessionMessageKind::Audio:
-      if (auto audio = decode_audio(m)) handle_session_audio(c, *audio);
+    case session::SessionMessageKind::Audio:
+      if (auto audio = session::decode_audio(m)) handle_session_audio(c, *audio);
       break;
-    case SessionMessageKind::CustomerVoice:
-      if (auto mulaw = decode_payload(m)) handle_session_voice(c, *mulaw);
+    case session::SessionMessageKind::CustomerVoice:
+      if (auto mulaw = session::decode_payload(m)) handle_session_voice(c, *mulaw);
       break;
     default:
       // The direct-path notice is the connection thread's.

@@ -5,36 +5,37 @@
 #include "gfx/image.h"
 #include "log/log.h"
 #include "remote/incoming_messages.h"
-#include "remote/pending_tiles.h"
+#include "session/pending_tiles.h"
 
 namespace vv::remote {
 namespace {
 
 constexpr auto no_picture_limit = std::chrono::seconds(3);
 
-void acknowledge(DecodeContext& c, std::uint32_t frame) { queue_message(*c.session, encode_frame_ack(frame)); }
+void acknowledge(DecodeContext& c, std::uint32_t frame) { queue_message(*c.session, session::encode_frame_ack(frame)); }
 
 }  // namespace
 
 void handle_tiles(DecodeContext& c, std::string_view m) {
   SessionShared& s = *c.session;
   s.pictures_received.fetch_add(1);
-  auto message = decode_tiles(m);
+  auto message = session::decode_tiles(m);
   if (!message) return;
   bool damaged = message->damaged;
-  ScreenSize screen;
+  session::ScreenSize screen;
   {
     std::lock_guard lock(s.picture_lock);
     screen = {s.picture.screen_width, s.picture.screen_height};
   }
-  const std::uint64_t budget = tile_budget(screen);
+  const std::uint64_t budget = session::tile_budget(screen);
   std::uint64_t decoded_bytes = 0;
-  std::vector<DecodedTile> decoded;
-  for (const TileRef& tile : message->tiles) {
+  std::vector<session::DecodedTile> decoded;
+  for (const session::TileRef& tile : message->tiles) {
     // A tile the window could never draw is not decoded at all.
-    if (!tile_on_screen(screen, tile.x, tile.y, tile.width, tile.height)) continue;
-    const std::uint64_t bytes = tile_bytes(tile.width, tile.height);
-    if (decoded_bytes + bytes > budget || decoded.size() == max_tiles) {  // more than one screen in one message
+    if (!session::tile_on_screen(screen, tile.x, tile.y, tile.width, tile.height)) continue;
+    const std::uint64_t bytes = session::tile_bytes(tile.width, tile.height);
+    if (decoded_bytes + bytes > budget ||
+        decoded.size() == session::max_tiles) {  // more than one screen in one message
       damaged = true;
       break;
     }
@@ -46,12 +47,12 @@ void handle_tiles(DecodeContext& c, std::string_view m) {
       continue;
     }
     decoded_bytes += bytes;
-    decoded.push_back(DecodedTile{std::move(image->pixels), tile.x, tile.y, tile.width, tile.height});
+    decoded.push_back(session::DecodedTile{std::move(image->pixels), tile.x, tile.y, tile.width, tile.height});
   }
   if (!decoded.empty()) {
     s.picture_kind.store(static_cast<std::uint8_t>(PictureKind::Tiles));
     std::lock_guard lock(s.picture_lock);
-    if (!add_pending_tiles(s.picture.pending_tiles, std::move(decoded), 2 * budget)) damaged = true;
+    if (!session::add_pending_tiles(s.picture.pending_tiles, std::move(decoded), 2 * budget)) damaged = true;
   }
   s.pictures_handled.fetch_add(1);
   acknowledge(c, message->frame);
@@ -62,9 +63,9 @@ void handle_tiles(DecodeContext& c, std::string_view m) {
 void handle_h264(DecodeContext& c, std::string_view m) {
   SessionShared& s = *c.session;
   s.pictures_received.fetch_add(1);
-  auto picture = decode_h264(m);
+  auto picture = session::decode_h264(m);
   if (!picture) return;
-  if (picture->codec == codec_h264 && !c.tiles_fallback) {
+  if (picture->codec == session::codec_h264 && !c.tiles_fallback) {
     if (!c.first_undecoded) c.first_undecoded = c.now();
     bool decode_now = true;
     if (!c.decoder) {
@@ -126,7 +127,7 @@ void fall_back_to_tiles(DecodeContext& c) {
   c.tiles_fallback = true;
   c.first_undecoded.reset();
   c.decoder.reset();
-  queue_message(s, encode_view_settings(view_flag_base | view_flags(s)));
+  queue_message(s, session::encode_view_settings(session::view_flag_base | view_flags(s)));
   set_text(s.status_text, "Ta računalnik videa H.264 ne zna prikazati; preklapljam na ploščice.");
   request_key_frame(c);
   signal_render(s.render_event);

@@ -80,7 +80,7 @@ HookVerdict handle_hook_key(SessionShared& s, const HookKey& key) {
             std::lock_guard lock(s.held_keys.lock);
             s.held_keys.value.erase(k);
           }
-          queue_message(s, encode_key(k.scan_code, static_cast<std::uint8_t>(k.extended + 1)));
+          queue_message(s, session::encode_key(k.scan_code, static_cast<std::uint8_t>(k.extended + 1)));
         }
         s.copy_screenshot_request.store(true);
         signal_render(s.render_event);
@@ -97,7 +97,7 @@ HookVerdict handle_hook_key(SessionShared& s, const HookKey& key) {
     if (up) s.held_keys.value.erase(HeldKey{scan, extended});
     else s.held_keys.value.insert(HeldKey{scan, extended});
   }
-  queue_message(s, encode_key(scan, static_cast<std::uint8_t>(extended + (up ? 1 : 0))));
+  queue_message(s, session::encode_key(scan, static_cast<std::uint8_t>(extended + (up ? 1 : 0))));
   return HookVerdict::Swallow;
 }
 

@@ -10,7 +10,7 @@ PictureChanges take_picture_changes(SessionShared& s) {
   PictureSlots& slot = s.picture;
   if (slot.size_changed) {
     slot.size_changed = 0;
-    out.new_size = ScreenSize{slot.screen_width, slot.screen_height};
+    out.new_size = session::ScreenSize{slot.screen_width, slot.screen_height};
   }
   out.frame = std::move(slot.frame);
   slot.frame.reset();
@@ -23,11 +23,11 @@ void upload_picture_changes(PictureChanges& changes, VideoPipeline& p, ID3D11Dev
                             ID3D11DeviceContext* context) {
   if (changes.new_size) {
     const auto [w, h] = *changes.new_size;
-    if (w >= 1 && w <= max_picture_side && h >= 1 && h <= max_picture_side)
+    if (w >= 1 && w <= session::max_picture_side && h >= 1 && h <= session::max_picture_side)
       (void)resize_textures(p, device, context, w, h);  // a failure keeps the old texture for this frame
   }
   if (changes.frame) (void)upload_frame(p, device, context, *changes.frame);
-  for (const DecodedTile& tile : changes.tiles)
+  for (const session::DecodedTile& tile : changes.tiles)
     (void)copy_tile(p, context, tile.x, tile.y, tile.width, tile.height, tile.pixels.data(), tile.pixels.size());
   changes.tiles.clear();
 }

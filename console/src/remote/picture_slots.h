@@ -12,9 +12,9 @@ namespace vv::remote {
 
 // What the window takes out of the picture slot in one step.
 struct PictureChanges {
-  std::optional<ScreenSize> new_size;
+  std::optional<session::ScreenSize> new_size;
   std::optional<h264dec::Nv12Frame> frame;
-  std::vector<DecodedTile> tiles;
+  std::vector<session::DecodedTile> tiles;
   bool any() const { return new_size || frame || !tiles.empty(); }
 };
 

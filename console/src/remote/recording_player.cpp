@@ -24,11 +24,12 @@ constexpr std::uint32_t window_colour = 0xFF090F1C;
 constexpr std::uint32_t bar_colour = 0xFF111D31;
 constexpr gfx::TextStyle button_text{13, 600, 0};
 
-RecordingReader file_reader(files::File* file, std::uint64_t bytes_after_magic) {
-  return make_recording_reader([file](void* out, std::size_t n) { return file->read(out, n); }, bytes_after_magic);
+session::RecordingReader file_reader(files::File* file, std::uint64_t bytes_after_magic) {
+  return session::make_recording_reader([file](void* out, std::size_t n) { return file->read(out, n); },
+                                        bytes_after_magic);
 }
 
-bool is_record(const RecordingOutcome& o) { return std::holds_alternative<RecordingRecord>(o); }
+bool is_record(const session::RecordingOutcome& o) { return std::holds_alternative<session::RecordingRecord>(o); }
 
 }  // namespace
 
@@ -40,9 +41,9 @@ PlayerState make_player_state(std::string title, files::File file, IWICImagingFa
   p.title = std::move(title);
   p.file = std::make_unique<files::File>(std::move(file));
   const auto size = p.file->size();
-  p.bytes_after_magic = size && *size >= recording_magic.size() ? *size - recording_magic.size() : 0;
+  p.bytes_after_magic = size && *size >= session::recording_magic.size() ? *size - session::recording_magic.size() : 0;
   p.reader = file_reader(p.file.get(), p.bytes_after_magic);
-  p.pending = read_recording_record(p.reader);
+  p.pending = session::read_recording_record(p.reader);
   p.session = new_session_state(OwnedHandle{}, false);
   set_session_window(*p.session, window);  // its own thread's window, gone only with the player
   p.context = make_decode_context(p.session, imaging, now);
@@ -64,14 +65,15 @@ int play_due_records(PlayerState& p, ID3D11Device* device, ID3D11DeviceContext* 
       p.playing = false;
       break;
     }
-    RecordingRecord& record = std::get<RecordingRecord>(p.pending);
+    session::RecordingRecord& record = std::get<session::RecordingRecord>(p.pending);
     const auto position_ms = std::chrono::duration_cast<std::chrono::milliseconds>(p.position).count();
     if (record.time_ms > position_ms) break;
     const std::uint8_t kind = static_cast<std::uint8_t>(record.message[0]);
-    if (kind == kind_byte(SessionMessageKind::Screen) || kind == kind_byte(SessionMessageKind::Tiles))
+    if (kind == session::kind_byte(session::SessionMessageKind::Screen) ||
+        kind == session::kind_byte(session::SessionMessageKind::Tiles))
       (void)handle_session_message(p.context, record.message);
     if (device) apply_picture_changes(*p.session, p.pipeline, device, context);
-    p.pending = read_recording_record(p.reader);
+    p.pending = session::read_recording_record(p.reader);
     ++taken;
   }
   if (taken == records_per_frame && player_stopped(p)) p.playing = false;
@@ -79,11 +81,11 @@ int play_due_records(PlayerState& p, ID3D11Device* device, ID3D11DeviceContext* 
 }
 
 void restart_playback(PlayerState& p) {
-  if (Status moved = p.file->seek(recording_magic.size()); moved) {
-    restart_recording_reader(p.reader, p.bytes_after_magic);
-    p.pending = read_recording_record(p.reader);
+  if (Status moved = p.file->seek(session::recording_magic.size()); moved) {
+    session::restart_recording_reader(p.reader, p.bytes_after_magic);
+    p.pending = session::read_recording_record(p.reader);
   } else {
-    p.pending = RecordingDamage{moved.error().message};
+    p.pending = session::RecordingDamage{moved.error().message};
   }
   p.context.decoder.reset();
   release_picture(p.pipeline);
@@ -96,8 +98,8 @@ std::string player_status_text(const PlayerState& p) {
   char text[48];
   std::snprintf(text, sizeof text, "%02llu:%02llu", seconds / 60, seconds % 60);
   std::string status = text;
-  if (std::holds_alternative<RecordingEnd>(p.pending)) status += " · Konec posnetka";
-  if (std::holds_alternative<RecordingDamage>(p.pending)) status += " · Poškodovan posnetek";
+  if (std::holds_alternative<session::RecordingEnd>(p.pending)) status += " · Konec posnetka";
+  if (std::holds_alternative<session::RecordingDamage>(p.pending)) status += " · Poškodovan posnetek";
   return status;
 }
 

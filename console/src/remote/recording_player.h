@@ -12,8 +12,8 @@
 #include "base/file.h"
 #include "kit/ui.h"
 #include "remote/incoming_messages.h"
-#include "remote/recording_reader.h"
 #include "remote/video_pipeline.h"
+#include "session/recording_reader.h"
 
 namespace vv::remote {
 
@@ -24,12 +24,12 @@ struct PlayerState {
   std::chrono::nanoseconds position{0};
   SteadyInstant previous{};
   std::uint32_t speed = 1;  // 1 or 2
-  RecordingOutcome pending = RecordingEnd{};
+  session::RecordingOutcome pending = session::RecordingEnd{};
   // Positioned after the magic when handed over; on the heap so the reader's
   // callback keeps pointing at it when the state moves.
   std::unique_ptr<files::File> file;
   std::uint64_t bytes_after_magic = 0;
-  RecordingReader reader;
+  session::RecordingReader reader;
   Session session;
   DecodeContext context;
   VideoPipeline pipeline;

@@ -1,7 +1,7 @@
 #include "remote/session_audio.h"
 
 #include "kit/toasts.h"
-#include "remote/connection_rules.h"
+#include "session/connection_rules.h"
 #include "sound/sound.h"
 
 namespace vv::remote {
@@ -24,12 +24,15 @@ class SessionSound final : public sound::AudioSession {
 }  // namespace
 
 std::uint32_t current_view_settings(const SessionShared& s) {
-  return first_view_settings(media_foundation_present(), s.tiles_only.load(), s.h264_failed.load(), view_flags(s));
+  return session::first_view_settings(media_foundation_present(), s.tiles_only.load(), s.h264_failed.load(),
+                                      view_flags(s));
 }
 
-void queue_view_settings(SessionShared& s) { queue_message(s, encode_view_settings(current_view_settings(s))); }
+void queue_view_settings(SessionShared& s) {
+  queue_message(s, session::encode_view_settings(current_view_settings(s)));
+}
 
-void handle_session_audio(DecodeContext& c, const AudioMessage& m) {
+void handle_session_audio(DecodeContext& c, const session::AudioMessage& m) {
   SessionSound session(*c.session);
   sound::handle_audio(c.audio, session, m);
 }
@@ -50,7 +53,9 @@ void toggle_voice(kit::Ui& ui, const Session& s, std::optional<voice::Capture>& 
   const bool on = !s->voice_on.load();
   if (on) {
     auto opened = voice::open_microphone(
-        [s](std::string mulaw) { queue_message(*s, encode_message(kind_byte(SessionMessageKind::Voice), mulaw)); },
+        [s](std::string mulaw) {
+          queue_message(*s, session::encode_message(session::kind_byte(session::SessionMessageKind::Voice), mulaw));
+        },
         open);
     if (!opened) {
       kit::toast(ui, kit::ToastKind::Error, "Pogovor ni mogoč: " + opened.error().message + ".");
@@ -62,7 +67,7 @@ void toggle_voice(kit::Ui& ui, const Session& s, std::optional<voice::Capture>& 
   }
   s->voice_on.store(on);
   queue_view_settings(*s);
-  send_action(*s, on ? ActionCode::VoiceOn : ActionCode::VoiceOff, 0);
+  send_action(*s, on ? session::ActionCode::VoiceOn : session::ActionCode::VoiceOff, 0);
   show_notice_for(*s,
                   on ? "Pogovor je vklopljen. Stranka sliši vaš glas; njen mikrofon se vklopi šele po njenem kliku."
                      : "Pogovor je izklopljen.",

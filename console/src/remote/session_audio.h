@@ -21,7 +21,7 @@ void queue_view_settings(SessionShared& s);
 
 // Kind 12: the sound player of the context; a failed configuration turns the
 // session's sound off, tells the agent and shows the notice for 5 seconds.
-void handle_session_audio(DecodeContext& c, const AudioMessage& m);
+void handle_session_audio(DecodeContext& c, const session::AudioMessage& m);
 // Kind 15: the customer's voice while the session's voice is on.
 void handle_session_voice(DecodeContext& c, std::string_view mulaw);
 

@@ -14,7 +14,7 @@
 #include "kit/widgets.h"
 #include "remote/session_audio.h"
 #include "remote/session_dialogs.h"
-#include "remote/session_menus.h"
+#include "session/session_menus.h"
 
 namespace vv::remote {
 namespace {
@@ -39,8 +39,8 @@ kit::Menu menu_at(const BarsState& b, std::vector<kit::MenuItem> items, float bu
   return m;
 }
 
-MenuState menu_state(const BarsState& b, const SessionShared& s) {
-  MenuState m;
+session::MenuState menu_state(const BarsState& b, const SessionShared& s) {
+  session::MenuState m;
   m.mode = b.mode;
   m.full_screen = b.full_screen.has_value();
   m.spanning = b.spanning;
@@ -139,12 +139,12 @@ bool draw_row(BarsState& b, kit::Ui& ui, const BarsInput& in, float x, float y, 
   for (std::size_t i = 0; i < std::size(menus); ++i) {
     const MenuButton& m = menus[i];
     if (kit::styled_button(ui, m.id, {bx, y, m.width, 32}, m.label, kit::ButtonStyle::Subtle, row_label, true)) {
-      const MenuState state = menu_state(b, s);
+      const session::MenuState state = menu_state(b, s);
       std::vector<kit::MenuItem> items;
       switch (i) {
-        case 0: items = screen_menu_items(s.monitor_count.load(), b.selected_monitor); break;
-        case 1: items = view_menu_items(state); break;
-        case 2: items = input_menu_items(state); break;
+        case 0: items = session::screen_menu_items(s.monitor_count.load(), b.selected_monitor); break;
+        case 1: items = session::view_menu_items(state); break;
+        case 2: items = session::input_menu_items(state); break;
         case 3: {
           std::vector<std::string> accounts;
           {
@@ -154,8 +154,8 @@ bool draw_row(BarsState& b, kit::Ui& ui, const BarsInput& in, float x, float y, 
           items = computer_menu_items(accounts);
           break;
         }
-        case 4: items = files_menu_items(clipboard_file_count(in.window)); break;
-        default: items = more_menu_items(state); break;
+        case 4: items = session::files_menu_items(clipboard_file_count(in.window)); break;
+        default: items = session::more_menu_items(state); break;
       }
       b.menu = menu_at(b, std::move(items), bx, window_w);
     }
@@ -180,11 +180,11 @@ bool draw_row(BarsState& b, kit::Ui& ui, const BarsInput& in, float x, float y, 
   const float after_toggles = tx + toggle_size;
   const float end_w = gfx::measure_text_width(r, "Prekini", row_label) + 19;
   const float handoff_w = gfx::measure_text_width(r, "Predaj upravljanje", row_label) + 19;
-  b.handoff_in_menu = !handoff_fits(limit - after_toggles, handoff_w, end_w);
+  b.handoff_in_menu = !session::handoff_fits(limit - after_toggles, handoff_w, end_w);
   if (!b.handoff_in_menu &&
       kit::styled_button(ui, "r.handoff", {after_toggles + 10, y, handoff_w, 32}, "Predaj upravljanje",
                          kit::ButtonStyle::Normal, row_label, true))
-    (void)run_bars_command(b, ui, command::handoff, in);
+    (void)run_bars_command(b, ui, session::command::handoff, in);
   const float end_x = limit - end_w;
   if (windowed) {
     const gfx::Rect fold{end_x - 8 - 34, y, 34, 32};
@@ -217,7 +217,7 @@ bool draw_floating_bar(BarsState& b, kit::Ui& ui, const BarsInput& in, float wid
   if (a <= 0.001f) return false;
   gfx::Renderer& r = ui.renderer;
   const kit::Palette& pal = ui.palette;
-  const float bar_w = floating_bar_width(width), bar_x = (width - bar_w) / 2, top = (1 - a) * -72 + 8;
+  const float bar_w = session::floating_bar_width(width), bar_x = (width - bar_w) / 2, top = (1 - a) * -72 + 8;
   const gfx::Rect bar{bar_x, top, bar_w, floating_h};
   gfx::draw_shadow(r, bar, 18, 30, 10, a * pal.shadow_alpha);
   gfx::fill_rounded_rect(r, bar, 18, (pal.surface & 0x00FFFFFF) | 0xF7000000);
@@ -225,7 +225,7 @@ bool draw_floating_bar(BarsState& b, kit::Ui& ui, const BarsInput& in, float wid
   const float y = top + 8;
   float x = bar_x + 14;
   SessionShared& s = *in.session;
-  if (floating_bar_shows_name(width)) {
+  if (session::floating_bar_shows_name(width)) {
     gfx::draw_text(r, monitor_glyph, {x, y + 4, 24, 24}, {18, 400, 2}, pal.text, gfx::align_center);
     x = draw_name_and_pill(ui, s, in.start.device_name, x + 32, y, 32, 180) + 10;
     gfx::fill_rect(r, {x, y + 6, 1, 20}, pal.border);

@@ -14,18 +14,18 @@
 #include "kit/ui.h"
 #include "remote/computer_menu.h"
 #include "remote/file_workers.h"
-#include "remote/picture_layout.h"
-#include "remote/session_dialog_texts.h"
 #include "remote/session_state.h"
 #include "remote/session_window.h"
 #include "remote/side_pane.h"
 #include "remote/video_pipeline.h"
+#include "session/picture_layout.h"
+#include "session/session_dialog_texts.h"
 #include "voice/voice.h"
 
 namespace vv::remote {
 
 struct BarsState {
-  ScaleMode mode = ScaleMode::Stretch;
+  session::ScaleMode mode = session::ScaleMode::Stretch;
   std::optional<FullScreenSave> full_screen;
   bool spanning = false;
   bool folded = false;

@@ -35,7 +35,7 @@ void confirm_port_forward(const BarsInput& in, const kit::Dialog& d) {
   SessionShared& s = *in.session;
   const kit::DialogField* target = field(d, "t");
   const kit::DialogField* local = field(d, "l");
-  const auto request = target && local ? parse_forward_request(target->value, local->value) : std::nullopt;
+  const auto request = target && local ? session::parse_forward_request(target->value, local->value) : std::nullopt;
   if (!request) {
     show_notice_for(s, "Cilj vpišite kot naslov:vrata (npr. 192.168.1.1:80), lokalna vrata kot število med 0 in 65535.",
                     8000);
@@ -67,7 +67,7 @@ std::wstring remote_desktop_client() {
 
 void open_diagnostics(BarsState& b, const BarsInput& in) {
   SessionShared& s = *in.session;
-  DiagnosticsInput d;
+  session::DiagnosticsInput d;
   d.connected = s.connected.load();
   d.width = in.picture_width;
   d.height = in.picture_height;
@@ -85,7 +85,8 @@ void open_diagnostics(BarsState& b, const BarsInput& in) {
   d.decoded = in.stats.decoded;
   d.presented = in.stats.presented;
   d.mbits = in.stats.mbits;
-  kit::Dialog dialog = kit::dialog_confirm("Diagnostika povezave", diagnostics_text(d), "Kopiraj meritve", false);
+  kit::Dialog dialog =
+      kit::dialog_confirm("Diagnostika povezave", session::diagnostics_text(d), "Kopiraj meritve", false);
   dialog.cancel_label = "Zapri";
   b.dialog = PendingDialog{std::move(dialog), diagnostics_purpose};
 }
@@ -146,7 +147,7 @@ void poll_collaborators(BarsState& b, const BarsInput& in) {
   choice.kind = kit::FieldKind::Choice;
   choice.key = "t";
   choice.label = "Nadzor ima";
-  choice.options = collaborator_rows(*list);
+  choice.options = session::collaborator_rows(*list);
   choice.value = controller;
   kit::Dialog dialog = kit::dialog_form("Sodelavci in predaja nadzora", {std::move(choice)});
   dialog.confirm_label = "Predaj nadzor";

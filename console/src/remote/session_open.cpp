@@ -72,7 +72,7 @@ bool windows_sign_in(const api::Client& client, std::string_view device_id, cons
 void windows_password_thread(api::Client client, std::string device_id, std::optional<std::string> account,
                              Session session) {
   if (windows_sign_in(client, device_id, account)) {
-    send_action(*session, ActionCode::WindowsSignInDone, 0);
+    send_action(*session, session::ActionCode::WindowsSignInDone, 0);
   } else {
     show_notice_for(*session, "Windows gesla ni bilo mogoče pripraviti. Izberite shranjen račun ali se prijavite ročno.",
                     6500);

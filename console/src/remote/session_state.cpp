@@ -22,45 +22,45 @@ Session new_session_state(OwnedHandle render_event, bool dry_run_input) {
   return s;
 }
 
-void queue_message(SessionShared& s, MessageBytes message) {
-  if (s.dry_run_input && dry_run_holds_back(message)) {
-    log::event(input_frame_line(message));
+void queue_message(SessionShared& s, session::MessageBytes message) {
+  if (s.dry_run_input && session::dry_run_holds_back(message)) {
+    log::event(session::input_frame_line(message));
     return;
   }
   if (!s.connected.load(std::memory_order_acquire)) return;
   std::lock_guard lock(s.queue_lock);
-  queue_push(s.queue, std::move(message));
+  session::queue_push(s.queue, std::move(message));
 }
 
-void queue_pointer_move(SessionShared& s, MessageBytes move) {
+void queue_pointer_move(SessionShared& s, session::MessageBytes move) {
   if (!s.connected.load(std::memory_order_acquire)) return;
   std::lock_guard lock(s.queue_lock);
-  queue_set_move(s.queue, std::move(move));
+  session::queue_set_move(s.queue, std::move(move));
 }
 
-std::optional<MessageBytes> take_outgoing(SessionShared& s) {
+std::optional<session::MessageBytes> take_outgoing(SessionShared& s) {
   std::lock_guard lock(s.queue_lock);
-  return queue_take(s.queue);
+  return session::queue_take(s.queue);
 }
 
 void clear_outgoing(SessionShared& s) {
   std::lock_guard lock(s.queue_lock);
-  queue_clear(s.queue);
+  session::queue_clear(s.queue);
 }
 
 void send_action(SessionShared& s, std::uint8_t code, std::uint8_t argument) {
   log::write(log::Level::Info, "akcija",
              "poslano dejanje " + std::to_string(code) + " (argument " + std::to_string(argument) + ")");
-  queue_message(s, encode_action(code, argument));
+  queue_message(s, session::encode_action(code, argument));
 }
 
 bool media_foundation_present() { return h264dec::probe_media_foundation(); }
 
 std::uint32_t view_flags(const SessionShared& s) {
   std::uint32_t flags = 0;
-  if (s.sound_on.load() && media_foundation_present()) flags |= view_flag_sound;
-  if (s.voice_on.load()) flags |= view_flag_voice;
-  if (s.camera_on.load()) flags |= view_flag_camera;
+  if (s.sound_on.load() && media_foundation_present()) flags |= session::view_flag_sound;
+  if (s.voice_on.load()) flags |= session::view_flag_voice;
+  if (s.camera_on.load()) flags |= session::view_flag_camera;
   return flags;
 }
 

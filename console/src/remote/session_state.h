@@ -26,9 +26,9 @@
 #include "fwd/port_forward.h"
 #include "h264dec/nv12_frame.h"
 #include "p2p/peer_handle.h"
-#include "remote/outgoing_queue.h"
-#include "remote/pending_tiles.h"
-#include "remote/session_messages.h"
+#include "session/outgoing_queue.h"
+#include "session/pending_tiles.h"
+#include "session/session_messages.h"
 
 namespace vv::remote {
 
@@ -44,7 +44,7 @@ struct Locked {
 using ForwardTable = fwd::ForwardTable;
 
 struct PictureSlots {
-  std::vector<DecodedTile> pending_tiles;
+  std::vector<session::DecodedTile> pending_tiles;
   std::optional<h264dec::Nv12Frame> frame;  // not yet taken by the window
   std::optional<h264dec::Nv12Frame> spare;  // buffers the decoder may reuse
   std::uint32_t size_changed = 0;
@@ -113,7 +113,7 @@ struct CursorImage {
 };
 
 struct CursorPos {
-  std::uint16_t x = cursor_hidden_x;
+  std::uint16_t x = session::cursor_hidden_x;
   std::uint16_t y = 0;
 };
 
@@ -128,7 +128,7 @@ struct SessionShared {
   std::shared_ptr<ForwardTable> forwards = std::make_shared<ForwardTable>();
 
   SrwLock queue_lock;
-  OutgoingQueue queue;
+  session::OutgoingQueue queue;
 
   SrwLock picture_lock;
   PictureSlots picture;
@@ -199,16 +199,16 @@ Session new_session_state(OwnedHandle render_event, bool dry_run_input);
 
 // Queues a message for the agent, or drops it: held back in a dry run (logged
 // as an "input frame" line), or not connected.
-void queue_message(SessionShared& s, MessageBytes message);
+void queue_message(SessionShared& s, session::MessageBytes message);
 // The newest unsent pointer move replaces an older one; no wake-up is given.
-void queue_pointer_move(SessionShared& s, MessageBytes move);
+void queue_pointer_move(SessionShared& s, session::MessageBytes move);
 // The connection thread's side: the next message to send, under the queue lock.
-std::optional<MessageBytes> take_outgoing(SessionShared& s);
+std::optional<session::MessageBytes> take_outgoing(SessionShared& s);
 void clear_outgoing(SessionShared& s);
 
 // Logs "poslano dejanje {} (argument {})" and queues the 3-byte action.
 void send_action(SessionShared& s, std::uint8_t code, std::uint8_t argument);
-inline void send_action(SessionShared& s, ActionCode code, std::uint8_t argument) {
+inline void send_action(SessionShared& s, session::ActionCode code, std::uint8_t argument) {
   send_action(s, static_cast<std::uint8_t>(code), argument);
 }
 

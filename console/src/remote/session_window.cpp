@@ -18,24 +18,24 @@
 #include "base/worker.h"
 #include "gfx/text.h"
 #include "kit/clipboard.h"
-#include "remote/clipboard_sync.h"
-#include "remote/file_workers.h"
 #include "kit/palette.h"
 #include "kit/toasts.h"
 #include "kit/ui_window.h"
 #include "kit/window.h"
 #include "log/log.h"
 #include "net/url.h"
+#include "remote/clipboard_sync.h"
 #include "remote/connection_thread.h"
+#include "remote/file_workers.h"
 #include "remote/incoming_handler.h"
 #include "remote/keyboard_hook.h"
-#include "remote/picture_layout.h"
 #include "remote/picture_slots.h"
 #include "remote/quality_report.h"
 #include "remote/session_bars.h"
 #include "remote/session_registry.h"
 #include "remote/session_test_input.h"
 #include "remote/window_input.h"
+#include "session/picture_layout.h"
 
 namespace vv::remote {
 namespace {
@@ -153,14 +153,15 @@ void take_cursor(SessionWindow& w, gfx::Renderer& r) {
   w.cursor_meta = std::move(image);
 }
 
-void draw_cursor(SessionWindow& w, gfx::Renderer& r, const PictureLayout& layout, PictureSize size, SteadyInstant now) {
+void draw_cursor(SessionWindow& w, gfx::Renderer& r, const session::PictureLayout& layout, PictureSize size,
+                 SteadyInstant now) {
   if (!w.cursor || size.width == 0 || size.height == 0) return;
   CursorPos pos;
   {
     std::lock_guard lock(w.session->cursor_position.lock);
     pos = w.session->cursor_position.value;
   }
-  if (pos.x == cursor_hidden_x) return;
+  if (pos.x == session::cursor_hidden_x) return;
   const float sx = layout.width / static_cast<float>(size.width), sy = layout.height / static_cast<float>(size.height);
   const float x = pos.x * sx + layout.left, y = pos.y * sy + layout.top;
   const float s = r.dpi / 96.0f;
@@ -252,7 +253,7 @@ bool frame(SessionWindow& w, kit::WindowState& ws, SteadyInstant now) {
   const PictureSize size{w.pipeline.picture_width, w.pipeline.picture_height};
   write_locked(w.geometry->size, size);
 
-  LayoutInput in;
+  session::LayoutInput in;
   in.client_width = static_cast<float>(r.width);
   in.client_height = static_cast<float>(r.height);
   in.dpi = r.dpi;
@@ -266,7 +267,7 @@ bool frame(SessionWindow& w, kit::WindowState& ws, SteadyInstant now) {
   const float s = r.dpi / 96.0f;
   in.pointer_x = ui.input.pointer_x >= 0 ? ui.input.pointer_x * s : -1;
   in.pointer_y = ui.input.pointer_y >= 0 ? ui.input.pointer_y * s : -1;
-  const PictureLayout layout = lay_out_picture(in);
+  const session::PictureLayout layout = session::lay_out_picture(in);
   write_locked(w.geometry->rect, PictureRect{layout.left, layout.top, layout.width, layout.height});
   write_locked(w.geometry->limits, InputLimits{layout.input_top, layout.input_right, layout.input_bottom});
 
@@ -296,7 +297,7 @@ bool frame(SessionWindow& w, kit::WindowState& ws, SteadyInstant now) {
     w.bars.panes.terminal_toggle_next = false;
     toggle_terminal_pane(w.bars.panes, ui, *w.session);
   }
-  draw_side_pane(w.bars.panes, ui, *w.session, band_pinned(w.bars) ? toolbar_band_dips : 0.0f);
+  draw_side_pane(w.bars.panes, ui, *w.session, band_pinned(w.bars) ? session::toolbar_band_dips : 0.0f);
   draw_camera_pane(w.bars.panes, ui, *w.session, band_pinned(w.bars));
   const BarsInput bars_in = bars_input(w);
   if (draw_bars(w.bars, ui, bars_in)) w.close_requested = true;
@@ -441,7 +442,7 @@ void send_quality_report(SessionWindow& w) {
 void close_window(SessionWindow& w) {
   SessionShared& s = *w.session;
   release_all_keys(s);
-  if (s.terminal_open.load()) queue_message(s, encode_message(0x94, {}));
+  if (s.terminal_open.load()) queue_message(s, session::encode_message(0x94, {}));
   RemoveClipboardFormatListener(w.hwnd);
   Sleep(50);
   unregister_session_window(w.hwnd);

@@ -6,13 +6,13 @@
 #include <algorithm>
 #include <mutex>
 
+#include "base/utf.h"
 #include "gfx/image.h"
 #include "gfx/text.h"
 #include "kit/widget_id.h"
 #include "kit/widgets.h"
-#include "base/utf.h"
 #include "remote/incoming_messages.h"
-#include "remote/pane_text.h"
+#include "session/pane_text.h"
 
 namespace vv::remote {
 namespace {
@@ -49,8 +49,8 @@ void draw_chat(kit::Ui& ui, SessionShared& s, const gfx::Rect& area) {
     const float top = bottom - bh - header_h;
     if (top < area.y) break;
     const float x = it->mine ? area.x + area.w - bw : area.x;
-    gfx::draw_text(r, chat_header(it->mine, it->time), {area.x, top, area.w, header_h}, {11, 400, 0}, pal.text_muted,
-                   it->mine ? gfx::align_right : gfx::align_left);
+    gfx::draw_text(r, session::chat_header(it->mine, it->time), {area.x, top, area.w, header_h}, {11, 400, 0},
+                   pal.text_muted, it->mine ? gfx::align_right : gfx::align_left);
     gfx::fill_rounded_rect(r, {x, top + header_h, bw, bh}, 10, it->mine ? pal.accent : pal.surface_raised);
     draw_layout(r, layout.Get(), x + 10, top + header_h + 7, it->mine ? pal.on_accent : pal.text);
     bottom = top - line_gap;
@@ -62,7 +62,7 @@ void draw_terminal(kit::Ui& ui, SessionShared& s, const gfx::Rect& area) {
   std::string shown;
   {
     std::lock_guard lock(s.terminal_text.lock);
-    shown = text_tail(s.terminal_text.value, terminal_shown_bytes);
+    shown = session::text_tail(s.terminal_text.value, session::terminal_shown_bytes);
   }
   auto layout = gfx::text_layout(r, shown, {13, 400, 3}, 310, 100000, gfx::align_left, true);
   if (!layout) return;
@@ -75,19 +75,20 @@ void draw_terminal(kit::Ui& ui, SessionShared& s, const gfx::Rect& area) {
 
 void send_entry(PaneState& p, SessionShared& s) {
   if (p.chat_open) {
-    if (is_blank(p.chat_input)) return;
+    if (session::is_blank(p.chat_input)) return;
     append_chat_line(s, ChatLine{p.chat_input, true, local_time_text()});
-    queue_message(s, encode_message(kind_byte(SessionMessageKind::ChatOut), p.chat_input));
+    queue_message(s, session::encode_message(session::kind_byte(session::SessionMessageKind::ChatOut), p.chat_input));
     p.chat_input.clear();
     return;
   }
-  if (is_blank(p.terminal_input)) return;
+  if (session::is_blank(p.terminal_input)) return;
   {
     std::lock_guard lock(s.terminal_text.lock);
     s.terminal_text.value += "PS> " + p.terminal_input + "\n";
     trim_terminal_text(s.terminal_text.value);
   }
-  queue_message(s, encode_message(kind_byte(SessionMessageKind::TerminalLine), p.terminal_input));
+  queue_message(
+      s, session::encode_message(session::kind_byte(session::SessionMessageKind::TerminalLine), p.terminal_input));
   p.terminal_input.clear();
 }
 
@@ -143,7 +144,7 @@ void toggle_terminal_pane(PaneState& p, kit::Ui& ui, SessionShared& s) {
       s.terminal_text.value += "Odpiram ukazni poziv …\n";
       trim_terminal_text(s.terminal_text.value);
     }
-    queue_message(s, encode_message(kind_byte(SessionMessageKind::TerminalOpen), {}));
+    queue_message(s, session::encode_message(session::kind_byte(session::SessionMessageKind::TerminalOpen), {}));
   }
   p.terminal_open = !p.terminal_open;
   p.chat_open = false;

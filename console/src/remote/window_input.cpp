@@ -90,11 +90,12 @@ std::optional<LRESULT> session_window_proc(HookState& h, HWND window, UINT messa
       if (!p) return std::nullopt;
       if (s.drawing_on.load()) {
         if (!any_pressed) return std::nullopt;
-        queue_message(s, encode_drawing_point(false, p->x, p->y));
+        queue_message(s, session::encode_drawing_point(false, p->x, p->y));
         return LRESULT{0};
       }
       // Only the newest unsent move waits in the queue; the toolkit still sees every move.
-      if (s.connected.load() && !s.view_only.load() && !overlay_open(h)) queue_pointer_move(s, encode_pointer_move(p->x, p->y));
+      if (s.connected.load() && !s.view_only.load() && !overlay_open(h))
+        queue_pointer_move(s, session::encode_pointer_move(p->x, p->y));
       return std::nullopt;
     }
     case WM_MOUSEWHEEL:
@@ -103,7 +104,7 @@ std::optional<LRESULT> session_window_proc(HookState& h, HWND window, UINT messa
       ScreenToClient(window, &pt);
       const auto p = map_to_remote(g, static_cast<float>(pt.x), static_cast<float>(pt.y), true);
       if (!p || s.view_only.load() || overlay_open(h)) return std::nullopt;
-      queue_message(s, encode_wheel(static_cast<std::int16_t>(HIWORD(wparam)), message == WM_MOUSEHWHEEL));
+      queue_message(s, session::encode_wheel(static_cast<std::int16_t>(HIWORD(wparam)), message == WM_MOUSEHWHEEL));
       return LRESULT{0};
     }
     default:
@@ -118,8 +119,9 @@ std::optional<LRESULT> session_window_proc(HookState& h, HWND window, UINT messa
       std::lock_guard lock(g.pressed.lock);
       g.pressed.value |= static_cast<std::uint8_t>(1u << button);
     }
-    if (s.drawing_on.load()) queue_message(s, encode_drawing_point(true, p->x, p->y));
-    else if (!s.view_only.load()) queue_message(s, encode_mouse_button(p->x, p->y, static_cast<std::uint8_t>(button), 1));
+    if (s.drawing_on.load()) queue_message(s, session::encode_drawing_point(true, p->x, p->y));
+    else if (!s.view_only.load())
+      queue_message(s, session::encode_mouse_button(p->x, p->y, static_cast<std::uint8_t>(button), 1));
     SetCapture(window);
     return LRESULT{0};
   }
@@ -131,7 +133,7 @@ std::optional<LRESULT> session_window_proc(HookState& h, HWND window, UINT messa
     g.pressed.value &= static_cast<std::uint8_t>(~bit);
     if (!s.drawing_on.load() && !s.view_only.load())
       if (const auto p = map_to_remote(g, x, y, false))
-        queue_message(s, encode_mouse_button(p->x, p->y, static_cast<std::uint8_t>(button), 0));
+        queue_message(s, session::encode_mouse_button(p->x, p->y, static_cast<std::uint8_t>(button), 0));
     if (g.pressed.value == 0) (void)ReleaseCapture();
     return LRESULT{0};
   }
@@ -145,8 +147,9 @@ void release_all_keys(SessionShared& s) {
     keys.assign(s.held_keys.value.begin(), s.held_keys.value.end());
     s.held_keys.value.clear();
   }
-  for (const HeldKey& k : keys) queue_message(s, encode_key(k.scan_code, static_cast<std::uint8_t>(k.extended + 1)));
-  send_action(s, ActionCode::KeysReleased, 0);
+  for (const HeldKey& k : keys)
+    queue_message(s, session::encode_key(k.scan_code, static_cast<std::uint8_t>(k.extended + 1)));
+  send_action(s, session::ActionCode::KeysReleased, 0);
 }
 
 }  // namespace vv::remote

@@ -3,7 +3,7 @@
 #include "api/request_path.h"
 #include "base/files.h"
 #include "base/try.h"
-#include "remote/recording_reader.h"
+#include "session/recording_reader.h"
 
 namespace vv::shell {
 namespace {
@@ -34,7 +34,8 @@ Result<files::File> download_recording(const std::string& session_id, const api:
     if (*n == 0) return make_error("Posnetek je prekratek.");
     have += *n;
   }
-  if (std::string_view(magic, sizeof magic) != remote::recording_magic) return make_error("Oblika posnetka ni podprta.");
+  if (std::string_view(magic, sizeof magic) != session::recording_magic)
+    return make_error("Oblika posnetka ni podprta.");
   return file;
 }
 

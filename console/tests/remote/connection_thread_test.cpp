@@ -2,7 +2,7 @@
 // settings, acknowledgements, round trips, reconnection and the session's end.
 #include <gtest/gtest.h>
 
-#include "remote/connection_rules.h"
+#include "session/connection_rules.h"
 #include "relay_fixture.h"
 #include "support/checked.h"
 #include "support/test_hooks.h"
@@ -16,8 +16,9 @@ using namespace testing;
 bool agent_answered() { return relay_state()["acks"].size() >= 1; }
 
 std::string first_settings_hex(std::uint8_t quality, std::uint8_t fps, const SessionShared& s) {
-  return hex(encode_view_settings(first_view_settings(media_foundation_present(), false, false, view_flags(s)))) +
-         "|" + hex(encode_action(5, quality)) + "|" + hex(encode_action(7, fps));
+  return hex(session::encode_view_settings(
+             session::first_view_settings(media_foundation_present(), false, false, view_flags(s)))) +
+         "|" + hex(session::encode_action(5, quality)) + "|" + hex(session::encode_action(7, fps));
 }
 
 std::vector<std::string> without_acks(std::vector<std::string> v) {
@@ -93,7 +94,7 @@ TEST(ConnectionThread, ADroppedRelayReconnectsOnceWithAnEmptyQueue) {
   const auto dropped_at = std::chrono::steady_clock::now();
   test_server().control("POST", "/__test/relay/drop");
   ASSERT_TRUE(wait_until([&] { return !c.session->connected.load(); }));
-  queue_message(*c.session, encode_message(0x8B, "zastarelo"));  // dropped: not connected
+  queue_message(*c.session, session::encode_message(0x8B, "zastarelo"));  // dropped: not connected
   ASSERT_TRUE(wait_until([&] {
     return relay_state()["connections"] == 2 && without_acks(received(c.session_id)).size() >= 6;
   }));
@@ -164,7 +165,7 @@ TEST(ConnectionThread, TestScreenChoiceIsQueuedAfterEveryConnection) {
     const auto got = without_acks(received(c.session_id));
     ASSERT_EQ(got.size(), want);
     if (cs.monitor) {
-      EXPECT_EQ(got[3], hex(encode_action(4, *cs.monitor)));
+      EXPECT_EQ(got[3], hex(session::encode_action(4, *cs.monitor)));
     }
   }
   vv::testing_support::set_hook_variable(L"KX_TEST_SCREEN", nullptr);
@@ -179,7 +180,7 @@ TEST(ConnectionThread, DirectPathMessagesAreRoutedAndRelayPicturesDroppedWhileDi
   // One key-frame request for the change; the agent answers it with a relay picture that is dropped.
   ASSERT_TRUE(wait_until([&] {
     for (const auto& h : received(c.session_id))
-      if (h == hex(encode_action(3, 0))) return true;
+      if (h == hex(session::encode_action(3, 0))) return true;
     return false;
   }));
   test_server().control("POST", "/__test/relay/picture");
@@ -187,7 +188,7 @@ TEST(ConnectionThread, DirectPathMessagesAreRoutedAndRelayPicturesDroppedWhileDi
   ASSERT_TRUE(wait_until([&] { return !c.session->direct_path.load(); }));
   ASSERT_TRUE(wait_until([&] { return c.session->pictures_received.load() > handled; }));
   int key_frames = 0;
-  for (const auto& h : received(c.session_id)) key_frames += h == hex(encode_action(3, 0));
+  for (const auto& h : received(c.session_id)) key_frames += h == hex(session::encode_action(3, 0));
   EXPECT_EQ(key_frames, 2);
   // Frames 2 and 3 came while direct and were dropped unacknowledged.
   ASSERT_TRUE(wait_until([&] { return relay_state()["acks"].size() >= 2; }));
@@ -252,7 +253,7 @@ TEST(ConnectionThread, AnUnreachableRelayCountsItsAttempts) {
   };
   std::thread t([in = std::move(in)]() mutable { connection_thread(std::move(in)); });
   ASSERT_TRUE(wait_until([&] { return get_text(s->progress_text) == "Strežnik ne odgovarja, poskus 3 …"; }));
-  EXPECT_EQ(get_text(s->status_text), std::string(disconnected_status));
+  EXPECT_EQ(get_text(s->status_text), std::string(session::disconnected_status));
   EXPECT_EQ(s->reconnect_count.load(), 0u);
   s->window_closed = true;
   t.join();

@@ -26,7 +26,7 @@ inline std::optional<std::string> HeadlessHandler::handle(std::string_view m) {
   if (m.empty()) return std::nullopt;
   switch (static_cast<std::uint8_t>(m[0])) {
     case 1:
-      if (auto screen = decode_screen(m)) {
+      if (auto screen = session::decode_screen(m)) {
         {
           std::lock_guard lock(s.picture_lock);
           s.picture.size_changed = 1;
@@ -40,22 +40,22 @@ inline std::optional<std::string> HeadlessHandler::handle(std::string_view m) {
       }
       break;
     case 2:
-      if (auto tiles = decode_tiles(m)) {
+      if (auto tiles = session::decode_tiles(m)) {
         s.pictures_received.fetch_add(1);
         s.pictures_handled.fetch_add(1);
-        queue_message(s, encode_frame_ack(tiles->frame));
+        queue_message(s, session::encode_frame_ack(tiles->frame));
         signal_render(s.render_event);
       }
       break;
     case 9:
-      if (auto picture = decode_h264(m)) {
+      if (auto picture = session::decode_h264(m)) {
         s.pictures_received.fetch_add(1);
-        queue_message(s, encode_frame_ack(picture->frame));
+        queue_message(s, session::encode_frame_ack(picture->frame));
       }
       break;
     case 5:
-      if (auto status = decode_status(m)) {
-        if (status->code == status_customer_ended)
+      if (auto status = session::decode_status(m)) {
+        if (status->code == session::status_customer_ended)
           return status->text.empty() ? std::string("Stranka je končala sejo.") : std::move(status->text);
         set_text(s.status_text, std::move(status->text));
       }

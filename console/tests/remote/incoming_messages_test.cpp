@@ -68,14 +68,14 @@ class Incoming : public ::testing::Test {
     session->picture.screen_width = w;
     session->picture.screen_height = h;
   }
-  std::vector<DecodedTile> pending() {
+  std::vector<session::DecodedTile> pending() {
     std::lock_guard lock(session->picture_lock);
-    std::vector<DecodedTile> out;
-    for (const DecodedTile& t : session->picture.pending_tiles) out.push_back(t);
+    std::vector<session::DecodedTile> out;
+    for (const session::DecodedTile& t : session->picture.pending_tiles) out.push_back(t);
     return out;
   }
-  static std::string ack(std::uint32_t frame) { return std::string(encode_frame_ack(frame)); }
-  static std::string key_frame_request() { return std::string(encode_action(3, 0)); }
+  static std::string ack(std::uint32_t frame) { return std::string(session::encode_frame_ack(frame)); }
+  static std::string key_frame_request() { return std::string(session::encode_action(3, 0)); }
 
   ComPtr<IWICImagingFactory> imaging;
   Session session;
@@ -176,8 +176,8 @@ TEST_F(Incoming, DecoderThatCannotBeMadeFallsBackToTiles) {
   const auto out = sent();
   ASSERT_EQ(out.size(), 3u);
   EXPECT_EQ(out[0], ack(1));
-  EXPECT_EQ(out[1], std::string(encode_view_settings(view_flag_base | view_flags(*session))));
-  EXPECT_EQ(static_cast<std::uint8_t>(out[1][1]) & view_flag_h264, 0u);
+  EXPECT_EQ(out[1], std::string(session::encode_view_settings(session::view_flag_base | view_flags(*session))));
+  EXPECT_EQ(static_cast<std::uint8_t>(out[1][1]) & session::view_flag_h264, 0u);
   EXPECT_EQ(out[2], key_frame_request());
   EXPECT_NE(test::read_log().find("| decoder  | main     | Razred ni registriran."), std::string::npos);
   // From now on H.264 is only acknowledged.
@@ -345,10 +345,11 @@ TEST_F(Incoming, LongTextsAreCutBeforeTheyAreKept) {
   handle_session_message(c, status);
   EXPECT_EQ(get_text(session->status_text), [] {
     std::string s;
-    for (std::size_t i = 0; i < status_text_limit; ++i) s += "\xEF\xBF\xBD";
+    for (std::size_t i = 0; i < session::status_text_limit; ++i) s += "\xEF\xBF\xBD";
     return s;
   }());
-  EXPECT_EQ(handle_session_message(c, std::string("\x05\x02") + std::string(5000, 'x')), std::string(status_text_limit, 'x'));
+  EXPECT_EQ(handle_session_message(c, std::string("\x05\x02") + std::string(5000, 'x')),
+            std::string(session::status_text_limit, 'x'));
 
   vv::testing_support::set_hook_variable(L"KX_HIDDEN", L"1");
   handle_session_message(c, "\x0A" + std::string(50000, 'a'));

@@ -36,7 +36,7 @@ std::string record(std::int64_t time, std::string_view message, std::uint32_t cl
 files::File recording(const std::string& records) {
   static int n = 0;
   const std::wstring path = files::join(test::scratch_dir(L"rec"), L"r" + std::to_wstring(++n) + L".kxsrec");
-  EXPECT_TRUE(files::write_all(path, std::string(recording_magic) + records));
+  EXPECT_TRUE(files::write_all(path, std::string(session::recording_magic) + records));
   files::File file = testing_support::checked(files::File::open_read(path), "recording");
   char magic[8];
   EXPECT_TRUE(file.read(magic, 8));
@@ -118,7 +118,7 @@ TEST_F(Player, DamageStopsPlaybackAndRestartReplaysTheGoodRecords) {
     EXPECT_TRUE(p.playing);
     EXPECT_EQ(p.position, 0ns);
     ASSERT_FALSE(player_stopped(p));
-    EXPECT_EQ(std::get<RecordingRecord>(p.pending).time_ms, 0);
+    EXPECT_EQ(std::get<session::RecordingRecord>(p.pending).time_ms, 0);
     EXPECT_EQ(frame(p), 1);
   }
 }

@@ -35,9 +35,9 @@ class SessionAudio : public ::testing::Test {
     std::lock_guard lock(session->notice.lock);
     return session->notice.value.text;
   }
-  static std::string view(std::uint32_t flags) { return encode_view_settings(flags); }
+  static std::string view(std::uint32_t flags) { return session::encode_view_settings(flags); }
   // Without a decoder for pictures in the flags' 0x04: the session's own rule.
-  static std::uint32_t h264() { return media_foundation_present() ? view_flag_h264 : 0; }
+  static std::uint32_t h264() { return media_foundation_present() ? session::view_flag_h264 : 0; }
 
   Session session;
   DecodeContext c;
@@ -70,7 +70,7 @@ TEST_F(SessionAudio, AFailedConfigurationTurnsSoundOffTellsTheAgentAndShowsTheNo
   handle_session_message(c, std::string("\x0c\x01\x01\x12", 4));  // a configuration of one byte
   EXPECT_FALSE(session->sound_on.load());
   EXPECT_FALSE(c.audio.player);
-  EXPECT_EQ(sent(), std::vector<std::string>{view(view_flag_base | h264() | view_flag_voice)});
+  EXPECT_EQ(sent(), std::vector<std::string>{view(session::view_flag_base | h264() | session::view_flag_voice)});
   EXPECT_EQ(notice(), std::string("Zvoka na tem računalniku ni mogoče predvajati."));
   std::lock_guard lock(session->notice.lock);
   const auto left = session->notice.value.expires - before;
@@ -82,7 +82,7 @@ TEST_F(SessionAudio, AfterAFallBackToTilesTheWordAsksForNoH264) {
   session->sound_on.store(true);
   session->h264_failed.store(true);
   handle_session_message(c, std::string("\x0c\x01\x01\x16\x90", 5));  // index 13
-  EXPECT_EQ(sent(), std::vector<std::string>{view(view_flag_base)});
+  EXPECT_EQ(sent(), std::vector<std::string>{view(session::view_flag_base)});
 }
 
 TEST_F(SessionAudio, TheCustomersVoicePlaysOnlyWhileVoiceIsOn) {
@@ -106,14 +106,14 @@ TEST_F(SessionAudio, TheSoundToggleFlipsTellsTheAgentAndSaysSo) {
   kit::Ui ui;
   toggle_sound(ui, *session);
   EXPECT_TRUE(session->sound_on.load());
-  const std::uint32_t sound = media_foundation_present() ? view_flag_sound : 0;
-  EXPECT_EQ(sent(), std::vector<std::string>{view(view_flag_base | h264() | sound)});
+  const std::uint32_t sound = media_foundation_present() ? session::view_flag_sound : 0;
+  EXPECT_EQ(sent(), std::vector<std::string>{view(session::view_flag_base | h264() | sound)});
   ASSERT_EQ(ui.toasts.size(), 1u);
   EXPECT_EQ(ui.toasts[0].text, "Zvok je vklopljen.");
   session->tiles_only.store(true);
   toggle_sound(ui, *session);
   EXPECT_FALSE(session->sound_on.load());
-  EXPECT_EQ(sent(), std::vector<std::string>{view(view_flag_base)});
+  EXPECT_EQ(sent(), std::vector<std::string>{view(session::view_flag_base)});
   EXPECT_EQ(ui.toasts.back().text, "Zvok je izklopljen.");
 }
 
@@ -124,7 +124,8 @@ TEST_F(SessionAudio, VoiceOnOpensTheMicrophoneAndSendsItsBlocksOffStopsIt) {
   toggle_voice(ui, session, microphone, voice::test_fake::fake_wave_in(mic));
   ASSERT_TRUE(microphone);
   EXPECT_TRUE(session->voice_on.load());
-  EXPECT_EQ(sent(), (std::vector<std::string>{view(view_flag_base | h264() | view_flag_voice), encode_action(20, 0)}));
+  EXPECT_EQ(sent(), (std::vector<std::string>{view(session::view_flag_base | h264() | session::view_flag_voice),
+                                              session::encode_action(20, 0)}));
   EXPECT_EQ(notice(), std::string("Pogovor je vklopljen. Stranka sliši vaš glas; njen mikrofon se vklopi šele po njenem "
                                   "kliku."));
   ASSERT_TRUE(mic->deliver(std::vector<std::int16_t>(640, 1000)));
@@ -140,7 +141,7 @@ TEST_F(SessionAudio, VoiceOnOpensTheMicrophoneAndSendsItsBlocksOffStopsIt) {
   EXPECT_FALSE(microphone);
   EXPECT_EQ(mic->closed, 1);
   EXPECT_FALSE(session->voice_on.load());
-  EXPECT_EQ(sent(), (std::vector<std::string>{view(view_flag_base | h264()), encode_action(21, 0)}));
+  EXPECT_EQ(sent(), (std::vector<std::string>{view(session::view_flag_base | h264()), session::encode_action(21, 0)}));
   EXPECT_EQ(notice(), std::string("Pogovor je izklopljen."));
   EXPECT_TRUE(ui.toasts.empty());
 }

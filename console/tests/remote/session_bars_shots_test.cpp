@@ -12,7 +12,7 @@
 #include "gfx/text.h"
 #include "kit/widget_window.h"
 #include "remote/session_bars.h"
-#include "remote/session_menus.h"
+#include "session/session_menus.h"
 
 namespace vv::remote {
 namespace {
@@ -257,7 +257,7 @@ TEST_P(SessionBarsShots, FloatingBarInFullScreen) {
     ASSERT_TRUE(bars.menu.has_value());
     EXPECT_EQ(bars.menu->y, 60);
     bool handoff_item = false;
-    for (const auto& item : bars.menu->items) handoff_item |= item.action == command::handoff;
+    for (const auto& item : bars.menu->items) handoff_item |= item.action == session::command::handoff;
     EXPECT_EQ(handoff_item, !wide);
   }
 }

@@ -1,7 +1,6 @@
-// The session window's pure parts and its input: picture layout in the four
-// scale modes, mapping points onto the picture, the window's mouse messages,
-// the keyboard hook's decisions, releasing held keys, the quality report and
-// the test hooks.
+// The session window's input: mapping points onto the picture, the window's
+// mouse messages, the keyboard hook's decisions, releasing held keys, the
+// quality report and the test hooks.
 #include <gtest/gtest.h>
 
 #include <windowsx.h>
@@ -9,7 +8,6 @@
 #include <cmath>
 
 #include "remote/keyboard_hook.h"
-#include "remote/picture_layout.h"
 #include "remote/quality_report.h"
 #include "remote/session_test_input.h"
 #include "remote/session_window.h"
@@ -28,136 +26,6 @@ Session connected_session() {
   Session s = new_session_state(OwnedHandle{}, false);
   s->connected.store(true);
   return s;
-}
-
-// ---- layout ----
-
-TEST(PictureLayout, ScaleModesOnAFullHdPictureInA1280x800Window) {
-  struct Case {
-    ScaleMode mode;
-    float left, top, width, height;
-  } cases[] = {
-      {ScaleMode::Fit, 4, 84, 1272, 716},
-      {ScaleMode::Stretch, 0, 84, 1280, 716},
-      {ScaleMode::Fill, 0, 84 - 2, 1280, 720},  // 1280 wide: the height is cut equally
-      {ScaleMode::Actual, -320, 84 - 182, 1920, 1080},  // pointer in the middle: panned halfway
-  };
-  for (const auto& c : cases) {
-    LayoutInput in;
-    in.client_width = 1280;
-    in.client_height = 800;
-    in.mode = c.mode;
-    in.picture_width = 1920;
-    in.picture_height = 1080;
-    in.pointer_x = 640;
-    in.pointer_y = 84 + 358;
-    const PictureLayout l = lay_out_picture(in);
-    EXPECT_EQ(l.left, c.left) << static_cast<int>(c.mode);
-    EXPECT_EQ(l.top, c.top) << static_cast<int>(c.mode);
-    EXPECT_EQ(l.width, c.width) << static_cast<int>(c.mode);
-    EXPECT_EQ(l.height, c.height) << static_cast<int>(c.mode);
-    EXPECT_EQ(l.input_top, 84);
-    EXPECT_EQ(l.input_right, 1280);
-  }
-}
-
-// "Prilagodi oknu" keeps the picture's shape at every DPI: the scale is one
-// number for both axes, one side fills the area and the other is centred.
-TEST(PictureLayout, FitKeepsTheAspectAtEveryDpiAndWindowSize) {
-  // The window a 144 DPI run gets on a 1920 x 1080 screen.
-  LayoutInput at144;
-  at144.client_width = 1843;
-  at144.client_height = 1036;
-  at144.dpi = 144;
-  at144.mode = ScaleMode::Fit;
-  at144.picture_width = 1280;
-  at144.picture_height = 720;
-  const PictureLayout l144 = lay_out_picture(at144);
-  // About 1617 x 910: the picture's 16:9, not the whole area's 1843 x 910.
-  EXPECT_EQ(l144.width, 1617);
-  EXPECT_NEAR(l144.height, 910, 1);
-  EXPECT_EQ(l144.left, 113);
-  EXPECT_EQ(l144.top, 126);
-
-  const float dpis[] = {96, 120, 144, 168, 192, 288};
-  const std::pair<float, float> windows[] = {{1280, 800}, {1843, 1036}, {1024, 768}, {3840, 2160}, {800, 2000}, {761, 401}};
-  const std::pair<std::uint32_t, std::uint32_t> pictures[] = {{1280, 720}, {1920, 1080}, {1024, 768}, {720, 1280}, {5120, 1440}};
-  for (const float dpi : dpis)
-    for (const auto& [ww, wh] : windows)
-      for (const bool pane : {false, true})
-        for (const auto& [pw, ph] : pictures) {
-          LayoutInput in;
-          in.dpi = dpi;
-          in.client_width = ww * dpi / 96;
-          in.client_height = wh * dpi / 96;
-          in.pane_open = pane;
-          in.mode = ScaleMode::Fit;
-          in.picture_width = pw;
-          in.picture_height = ph;
-          const PictureLayout l = lay_out_picture(in);
-          const std::string where = std::to_string(dpi) + " DPI, " + std::to_string(ww) + " x " + std::to_string(wh) +
-                                    (pane ? " with the pane, " : ", ") + std::to_string(pw) + " x " + std::to_string(ph);
-          // Rounded down once on each axis: at most a pixel off the picture's own shape.
-          EXPECT_LE(std::fabs(l.width * static_cast<float>(ph) - l.height * static_cast<float>(pw)),
-                    static_cast<float>(pw + ph))
-              << where;
-          EXPECT_LE(l.width, l.area_width) << where;
-          EXPECT_LE(l.height, l.area_height) << where;
-          EXPECT_TRUE(l.area_width - l.width < 1.5f || l.area_height - l.height < 1.5f) << where;
-          EXPECT_EQ(l.left, std::floor((l.area_width - l.width) / 2)) << where;
-          EXPECT_EQ(l.top, l.area_top + std::floor((l.area_height - l.height) / 2)) << where;
-          EXPECT_EQ(l.area_top, 84 * dpi / 96) << where;
-        }
-}
-
-TEST(PictureLayout, ActualSizePansWithThePointerAndCentresASmallPicture) {
-  LayoutInput in;
-  in.client_width = 1280;
-  in.client_height = 800;
-  in.mode = ScaleMode::Actual;
-  in.picture_width = 1920;
-  in.picture_height = 1080;
-  in.pointer_x = 0;
-  in.pointer_y = 84;
-  EXPECT_EQ(lay_out_picture(in).left, 0);
-  EXPECT_EQ(lay_out_picture(in).top, 84);
-  in.pointer_x = 5000;  // beyond the area: the far edge, no further
-  in.pointer_y = 5000;
-  EXPECT_EQ(lay_out_picture(in).left, -640);
-  EXPECT_EQ(lay_out_picture(in).top, 84 - 364);
-  in.picture_width = 800;
-  in.picture_height = 600;
-  EXPECT_EQ(lay_out_picture(in).left, 240);
-  EXPECT_EQ(lay_out_picture(in).top, 84 + 58);
-  EXPECT_TRUE(lay_out_picture(in).one_to_one);
-}
-
-TEST(PictureLayout, PaneFoldedToolbarFullScreenAndDpi) {
-  LayoutInput in;
-  in.client_width = 1280;
-  in.client_height = 800;
-  in.mode = ScaleMode::Stretch;
-  in.picture_width = 1920;
-  in.picture_height = 1080;
-  in.pane_open = true;
-  EXPECT_EQ(lay_out_picture(in).width, 940);
-  in.pane_open = false;
-  in.toolbar_folded = true;
-  in.toolbar_shown = false;
-  EXPECT_EQ(lay_out_picture(in).top, 40);
-  EXPECT_EQ(lay_out_picture(in).input_top, 40);
-  in.toolbar_shown = true;  // folded but shown over the picture: input starts below it
-  EXPECT_EQ(lay_out_picture(in).input_top, 84);
-  in.full_screen = true;
-  in.toolbar_shown = false;
-  EXPECT_EQ(lay_out_picture(in).top, 0);
-  EXPECT_EQ(lay_out_picture(in).input_top, 0);
-  in.full_screen = false;
-  in.toolbar_folded = false;
-  in.dpi = 144;
-  EXPECT_EQ(lay_out_picture(in).top, 126);
-  in.picture_width = 0;  // no picture yet: nothing to scale
-  EXPECT_EQ(lay_out_picture(in).width, 0);
 }
 
 // ---- mapping and the window's mouse ----
@@ -212,7 +80,8 @@ TEST_F(WindowMouse, ADoubleClickSendsDownUpDownUpAndAMiddleDoubleClickOnlyItsFir
   EXPECT_TRUE(send(WM_LBUTTONUP, 0, x, y));
   EXPECT_TRUE(send(WM_LBUTTONDBLCLK, MK_LBUTTON, x, y));
   EXPECT_TRUE(send(WM_LBUTTONUP, 0, x, y));
-  const std::string down(encode_mouse_button(960, 540, 0, 1)), up(encode_mouse_button(960, 540, 0, 0));
+  const std::string down(session::encode_mouse_button(960, 540, 0, 1)),
+      up(session::encode_mouse_button(960, 540, 0, 0));
   EXPECT_EQ(sent(*h.session), (std::vector<std::string>{down, up, down, up}));
   EXPECT_TRUE(send(WM_MBUTTONDOWN, MK_MBUTTON, x, y));
   EXPECT_TRUE(send(WM_MBUTTONUP, 0, x, y));
@@ -228,7 +97,7 @@ TEST_F(WindowMouse, TheToolbarKeepsItsClickAndAReleaseAboveThePictureGoesToRowZe
   EXPECT_TRUE(send(WM_LBUTTONUP, 0, 640, 20));
   const auto out = sent(*h.session);
   ASSERT_EQ(out.size(), 2u);
-  EXPECT_EQ(out[1], std::string(encode_mouse_button(960, 0, 0, 0)));
+  EXPECT_EQ(out[1], std::string(session::encode_mouse_button(960, 0, 0, 0)));
 }
 
 TEST_F(WindowMouse, OverlayViewOnlyAndDrawing) {
@@ -249,20 +118,21 @@ TEST_F(WindowMouse, OverlayViewOnlyAndDrawing) {
   EXPECT_TRUE(send(WM_LBUTTONDOWN, MK_LBUTTON, 640, 442));
   EXPECT_TRUE(send(WM_MOUSEMOVE, MK_LBUTTON, 644, 442));
   EXPECT_TRUE(send(WM_LBUTTONUP, 0, 644, 442));
-  EXPECT_EQ(sent(*h.session), (std::vector<std::string>{std::string(encode_drawing_point(true, 960, 540)),
-                                                         std::string(encode_drawing_point(false, 966, 540))}));
+  EXPECT_EQ(sent(*h.session), (std::vector<std::string>{std::string(session::encode_drawing_point(true, 960, 540)),
+                                                         std::string(session::encode_drawing_point(false, 966, 540))}));
 }
 
 TEST_F(WindowMouse, OnlyTheNewestMoveWaitsAndFocusLossReleasesHeldKeys) {
   EXPECT_FALSE(send(WM_MOUSEMOVE, 0, 100, 100));
   EXPECT_FALSE(send(WM_MOUSEMOVE, 0, 640, 442));
-  EXPECT_EQ(sent(*h.session), std::vector<std::string>{std::string(encode_pointer_move(960, 540))});
+  EXPECT_EQ(sent(*h.session), std::vector<std::string>{std::string(session::encode_pointer_move(960, 540))});
   {
     std::lock_guard lock(h.session->held_keys.lock);
     h.session->held_keys.value.insert(HeldKey{0x2A, 0});
   }
   EXPECT_FALSE(session_window_proc(h, window, WM_KILLFOCUS, 0, 0));
-  EXPECT_EQ(sent(*h.session), (std::vector<std::string>{std::string(encode_key(0x2A, 1)), std::string(encode_action(6, 0))}));
+  EXPECT_EQ(sent(*h.session), (std::vector<std::string>{std::string(session::encode_key(0x2A, 1)),
+                                                        std::string(session::encode_action(6, 0))}));
 }
 
 // ---- the keyboard hook ----
@@ -273,10 +143,10 @@ TEST(KeyboardHook, KeysGoToTheCustomerWithTheirScanCodesAndFlags) {
     HookKey key;
     std::string message;
   } cases[] = {
-      {{VK_RSHIFT, 0x36, 0, WM_KEYDOWN}, encode_key(0x36, 0)},
-      {{VK_RCONTROL, 0x1D, LLKHF_EXTENDED, WM_KEYDOWN}, encode_key(0x1D, 2)},
-      {{VK_RCONTROL, 0x1D, LLKHF_EXTENDED | LLKHF_UP, WM_KEYUP}, encode_key(0x1D, 3)},
-      {{VK_TAB, 0x0F, LLKHF_ALTDOWN, WM_SYSKEYDOWN}, encode_key(0x0F, 0)},
+      {{VK_RSHIFT, 0x36, 0, WM_KEYDOWN}, session::encode_key(0x36, 0)},
+      {{VK_RCONTROL, 0x1D, LLKHF_EXTENDED, WM_KEYDOWN}, session::encode_key(0x1D, 2)},
+      {{VK_RCONTROL, 0x1D, LLKHF_EXTENDED | LLKHF_UP, WM_KEYUP}, session::encode_key(0x1D, 3)},
+      {{VK_TAB, 0x0F, LLKHF_ALTDOWN, WM_SYSKEYDOWN}, session::encode_key(0x0F, 0)},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(handle_hook_key(*s, c.key), HookVerdict::Swallow);
@@ -308,8 +178,8 @@ TEST(KeyboardHook, WinShiftSReleasesWinAndShiftAndAsksForTheLocalCopy) {
   handle_hook_key(*s, {VK_LSHIFT, 0x2A, 0, WM_KEYDOWN});
   sent(*s);
   EXPECT_EQ(handle_hook_key(*s, {'S', 0x1F, 0, WM_KEYDOWN}), HookVerdict::Swallow);
-  EXPECT_EQ(sent(*s), (std::vector<std::string>{encode_key(0x5B, 3), encode_key(0x5C, 3), encode_key(0x2A, 1),
-                                                 encode_key(0x36, 1)}));
+  EXPECT_EQ(sent(*s), (std::vector<std::string>{session::encode_key(0x5B, 3), session::encode_key(0x5C, 3),
+                                                session::encode_key(0x2A, 1), session::encode_key(0x36, 1)}));
   EXPECT_TRUE(s->copy_screenshot_request.load());
   EXPECT_EQ(handle_hook_key(*s, {'S', 0x1F, LLKHF_UP, WM_KEYUP}), HookVerdict::Swallow);
   EXPECT_TRUE(sent(*s).empty());  // the S never reaches the customer
@@ -328,18 +198,19 @@ TEST(KeyboardHook, CtrlVWithCopiedFilesIsHeldBackForThePaste) {
   EXPECT_TRUE(s->paste_files_request.load());
   s->local_clipboard_holds_files.store(false);
   EXPECT_EQ(handle_hook_key(*s, {'V', 0x2F, 0, WM_KEYDOWN}), HookVerdict::Swallow);
-  EXPECT_EQ(sent(*s), std::vector<std::string>{encode_key(0x2F, 0)});
+  EXPECT_EQ(sent(*s), std::vector<std::string>{session::encode_key(0x2F, 0)});
 }
 
 TEST(ReleaseAllKeys, SendsEveryKeyUpThenTheActionEvenWithNothingHeld) {
   Session s = connected_session();
   release_all_keys(*s);
-  EXPECT_EQ(sent(*s), std::vector<std::string>{encode_action(6, 0)});
+  EXPECT_EQ(sent(*s), std::vector<std::string>{session::encode_action(6, 0)});
   handle_hook_key(*s, {VK_RCONTROL, 0x1D, LLKHF_EXTENDED, WM_KEYDOWN});
   handle_hook_key(*s, {'A', 0x1E, 0, WM_KEYDOWN});
   sent(*s);
   release_all_keys(*s);
-  EXPECT_EQ(sent(*s), (std::vector<std::string>{encode_key(0x1D, 3), encode_key(0x1E, 1), encode_action(6, 0)}));
+  EXPECT_EQ(sent(*s), (std::vector<std::string>{session::encode_key(0x1D, 3), session::encode_key(0x1E, 1),
+                                                session::encode_action(6, 0)}));
 }
 
 // ---- the quality report ----

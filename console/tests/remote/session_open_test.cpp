@@ -168,7 +168,7 @@ TEST(SessionOpen, PasswordWorkerQueuesTheSignInActionOrShowsItsNotice) {
   auto s = new_session_state(OwnedHandle(CreateEventW(nullptr, FALSE, FALSE, nullptr)), false);
   s->connected = true;
   windows_password_thread(client(), "p1", std::nullopt, s);
-  EXPECT_EQ(take_outgoing(*s), encode_action(17, 0));
+  EXPECT_EQ(take_outgoing(*s), session::encode_action(17, 0));
   device("p2", {{"password", ""}});
   windows_password_thread(client(), "p2", std::nullopt, s);
   {

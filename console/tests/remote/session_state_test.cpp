@@ -31,7 +31,7 @@ TEST(SessionState, StartsWithThePartsInitialValues) {
   EXPECT_EQ(s->monitor_count.load(), 1u);
   EXPECT_FALSE(s->sound_on.load());
   EXPECT_FALSE(s->connected.load());
-  EXPECT_EQ(s->cursor_position.value.x, cursor_hidden_x);
+  EXPECT_EQ(s->cursor_position.value.x, session::cursor_hidden_x);
   EXPECT_EQ(s->ice->state, 255);
   vv::testing_support::set_hook_variable(L"KX_TEST_SOUND", L"");
   auto with_sound = new_session_state(ev.given(), true);
@@ -43,15 +43,15 @@ TEST(SessionState, StartsWithThePartsInitialValues) {
 TEST(SessionState, NothingIsQueuedWhileDisconnected) {
   Event ev;
   auto s = new_session_state(ev.given(), false);
-  queue_message(*s, encode_action(3, 0));
-  send_action(*s, ActionCode::Quality, 80);
+  queue_message(*s, session::encode_action(3, 0));
+  send_action(*s, session::ActionCode::Quality, 80);
   EXPECT_FALSE(take_outgoing(*s));
   s->connected = true;
-  send_action(*s, ActionCode::Quality, 80);
-  queue_message(*s, encode_frame_ack(1));
-  queue_message(*s, encode_frame_ack(2));
-  EXPECT_EQ(take_outgoing(*s), encode_frame_ack(2));
-  EXPECT_EQ(take_outgoing(*s), encode_action(5, 80));
+  send_action(*s, session::ActionCode::Quality, 80);
+  queue_message(*s, session::encode_frame_ack(1));
+  queue_message(*s, session::encode_frame_ack(2));
+  EXPECT_EQ(take_outgoing(*s), session::encode_frame_ack(2));
+  EXPECT_EQ(take_outgoing(*s), session::encode_action(5, 80));
   EXPECT_FALSE(take_outgoing(*s));
   queue_message(*s, "");
   EXPECT_EQ(take_outgoing(*s), "");
@@ -61,13 +61,13 @@ TEST(SessionState, DryRunDropsInputEvenWhenConnected) {
   Event ev;
   auto s = new_session_state(ev.given(), true);
   s->connected = true;
-  send_action(*s, ActionCode::CtrlAltDel, 0);
-  queue_message(*s, encode_key(0x1E, 0));
+  send_action(*s, session::ActionCode::CtrlAltDel, 0);
+  queue_message(*s, session::encode_key(0x1E, 0));
   queue_message(*s, std::string("\x87"));
-  send_action(*s, ActionCode::KeyFrame, 0);
-  queue_message(*s, encode_pointer_move(1, 1));
-  EXPECT_EQ(take_outgoing(*s), encode_action(3, 0));
-  EXPECT_EQ(take_outgoing(*s), encode_pointer_move(1, 1));
+  send_action(*s, session::ActionCode::KeyFrame, 0);
+  queue_message(*s, session::encode_pointer_move(1, 1));
+  EXPECT_EQ(take_outgoing(*s), session::encode_action(3, 0));
+  EXPECT_EQ(take_outgoing(*s), session::encode_pointer_move(1, 1));
   EXPECT_FALSE(take_outgoing(*s));
 }
 
@@ -77,10 +77,10 @@ TEST(SessionState, ViewFlagsFollowTheSwitches) {
   EXPECT_EQ(view_flags(*s), 0u);
   s->voice_on = true;
   s->camera_on = true;
-  EXPECT_EQ(view_flags(*s), view_flag_voice | view_flag_camera);
+  EXPECT_EQ(view_flags(*s), session::view_flag_voice | session::view_flag_camera);
   s->sound_on = true;
-  const std::uint32_t sound = media_foundation_present() ? view_flag_sound : 0;
-  EXPECT_EQ(view_flags(*s), view_flag_voice | view_flag_camera | sound);
+  const std::uint32_t sound = media_foundation_present() ? session::view_flag_sound : 0;
+  EXPECT_EQ(view_flags(*s), session::view_flag_voice | session::view_flag_camera | sound);
 }
 
 TEST(SessionState, ANoticeShownTwiceKeepsTheSecondAndWakesTheWindow) {
@@ -101,11 +101,11 @@ TEST(SessionState, RelaySenderQueuesOnItsSessionAndItsFinalFormLetsGo) {
   s->connected = true;
   auto sender = make_relay_sender(s);
   EXPECT_EQ(s.use_count(), 2);
-  sender(encode_relay_mode(true));
-  sender.send_final(encode_relay_mode(false));
+  sender(session::encode_relay_mode(true));
+  sender.send_final(session::encode_relay_mode(false));
   EXPECT_EQ(s.use_count(), 1);
-  EXPECT_EQ(take_outgoing(*s), encode_relay_mode(true));
-  EXPECT_EQ(take_outgoing(*s), encode_relay_mode(false));
+  EXPECT_EQ(take_outgoing(*s), session::encode_relay_mode(true));
+  EXPECT_EQ(take_outgoing(*s), session::encode_relay_mode(false));
 }
 
 TEST(SessionState, ManyThreadsQueueWithoutLosingMessages) {
@@ -115,7 +115,7 @@ TEST(SessionState, ManyThreadsQueueWithoutLosingMessages) {
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t)
     threads.emplace_back([&, t] {
-      for (int i = 0; i < 1000; ++i) queue_message(*s, encode_key(static_cast<std::uint16_t>(t), 0));
+      for (int i = 0; i < 1000; ++i) queue_message(*s, session::encode_key(static_cast<std::uint16_t>(t), 0));
     });
   int taken = 0;
   for (auto& th : threads) th.join();

@@ -162,7 +162,7 @@ TEST_F(Pipeline, UploadingHoldsNoPictureLock) {
   Session s = session_with_red_picture();
   {
     std::lock_guard lock(s->picture_lock);
-    s->picture.pending_tiles.push_back(DecodedTile{std::vector<std::uint8_t>(8 * 8 * 4, 0xFF), 0, 0, 8, 8});
+    s->picture.pending_tiles.push_back(session::DecodedTile{std::vector<std::uint8_t>(8 * 8 * 4, 0xFF), 0, 0, 8, 8});
   }
   PictureChanges changes = take_picture_changes(*s);
   ASSERT_TRUE(changes.any());

@@ -1,0 +1,27 @@
+#pragma once
+// The pure rules of printing in a session: which print jobs are taken, which
+// list cycles ask for them, which files print at the customer, and the
+// texts of the printer's state. No system calls.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace vv::session {
+
+// Exactly 36 characters, each a hexadecimal digit or a hyphen.
+bool valid_print_job_id(std::string_view id);
+// The job's "fileName" when it is text, else "dokument".
+std::string print_job_title(const nlohmann::json& job);
+// Cycles 1 to 40 ask, then every fourth.
+bool print_list_cycle(std::uint64_t cycle);
+// A name that ends in ".pdf" (any case) after at least one other character.
+bool pdf_file_name(std::string_view name);
+// Content that begins as a PDF does.
+bool looks_like_pdf(std::string_view content);
+// The notice of "printer.status" from the agent's data ("installed",
+// "driverName", "pendingJobs", "setupError"), read by key.
+std::string printer_status_text(const nlohmann::json& data);
+
+}  // namespace vv::session

@@ -52,13 +52,39 @@ class TestServer:
             [PYTHON, str(ROOT / "tests" / "server" / "server.py"), "--port-file", port_file,
              "--max-seconds", str(max_seconds)],
             stdin=subprocess.DEVNULL, stdout=self.out, stderr=subprocess.STDOUT)
-        deadline = time.time() + 20
-        while not os.path.exists(port_file):
-            if time.time() > deadline or self.proc.poll() is not None:
-                raise RuntimeError("the test server did not start")
+        # On the monotonic clock: a fresh machine's time sync may step the wall clock on by
+        # more than the whole wait. The port file is read once more after the wait is over
+        # or the server has ended, so a file written meanwhile is never reported missing.
+        deadline = time.monotonic() + 20
+        while True:
+            over = time.monotonic() > deadline
+            ended = self.proc.poll()
+            self.port = self._written_port(port_file)
+            if self.port is not None and ended is None:
+                break
+            if ended is not None or over:
+                self.stop()
+                raise RuntimeError("the test server did not start: %s\n%s" % (
+                    "it ended with code %s" % ended if ended is not None else "no port within 20 s",
+                    self.log_tail()))
             time.sleep(0.05)
-        self.port = int(open(port_file).read())
         self.url = "http://127.0.0.1:%d" % self.port
+
+    @staticmethod
+    def _written_port(port_file):
+        """The port the server wrote, or None while there is none."""
+        try:
+            with open(port_file) as f:
+                return int(f.read())
+        except (OSError, ValueError):
+            return None
+
+    def log_tail(self):
+        try:
+            with open(os.path.join(self.dir, "server.log"), errors="replace") as f:
+                return f.read()[-3000:]
+        except OSError:
+            return ""
 
     def get(self, path):
         with urllib.request.urlopen(self.url + path, timeout=10) as r:
@@ -83,13 +109,14 @@ class TestServer:
             self.proc.wait(5)
         except subprocess.TimeoutExpired:
             self.proc.kill()
+            self.proc.wait()
         self.out.close()
 
 
 def wait_until(check, seconds=30):
     """The first true value of check(), polled until the time is up; None then."""
-    end = time.time() + seconds
-    while time.time() < end:
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
         value = check()
         if value:
             return value
@@ -136,16 +163,16 @@ class Console:
     def run(self, args=(), env=None, timeout=90, data_env=True, exe=None):
         """A whole run: a start that ends in the sign-in window is ended by closing it."""
         self.start(args, env, data_env, exe)
-        end = time.time() + timeout
-        while self.proc.poll() is None and time.time() < end:
+        end = time.monotonic() + timeout
+        while self.proc.poll() is None and time.monotonic() < end:
             self.close_signin_windows()
             time.sleep(0.3)
         # A copy handed over to (installation, second instance) may still be coming up.
-        settle = time.time() + 3
-        while time.time() < settle:
+        settle = time.monotonic() + 3
+        while time.monotonic() < settle:
             self.close_signin_windows()
             time.sleep(0.3)
-        return self.wait(max(1, end - time.time()))
+        return self.wait(max(1, end - time.monotonic()))
 
     def pids(self):
         """Windows process ids of every start logged in this data folder."""
@@ -217,8 +244,8 @@ class Console:
 
     def own(self, title):
         """The title limited to this run's process (the newest start in the log)."""
-        end = time.time() + 30
-        while len(self.pids()) <= self.starts_before and time.time() < end:
+        end = time.monotonic() + 30
+        while len(self.pids()) <= self.starts_before and time.monotonic() < end:
             time.sleep(0.1)
         pids = self.pids()
         return "%d:%s" % (pids[-1], title) if pids else title
@@ -250,8 +277,8 @@ class Console:
 
     def wait_log(self, predicate, seconds=60):
         """The first log message (level, module, thread, message) that satisfies predicate, or None."""
-        end = time.time() + seconds
-        while time.time() < end:
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
             for entry in self.log_entries():
                 if predicate(entry):
                     return entry

@@ -120,9 +120,9 @@ class SelfInstallTest(unittest.TestCase):
         self.assertEqual(done[0][3], "reriziv 1.4.72 je nameščena v " + harness.windows_path(self.folder) +
                          " z bližnjico na namizju in v Start; zagnana je od tam")
         # The installed copy starts with the same arguments and writes its own start-up lines.
-        deadline = time.time() + 60
+        deadline = time.monotonic() + 60
         started = []
-        while time.time() < deadline and not started:
+        while time.monotonic() < deadline and not started:
             started = [e for e in self.c.log_entries() if e[3].startswith("program ") and e[3].endswith(PRODUCT + ".exe")]
             time.sleep(0.2)
         self.assertEqual(len(started), 1, self.c.log_text())

@@ -87,11 +87,18 @@ class SessionFilesTest(harness.ServerTestCase):
         name = "%08x" % ((fnv1a64(listing.encode("utf-8")) & 0xFFFFFFFF) ^ pid)
         folder = tmp / "VelostranVuvi" / "Odlozisce" / name
 
-        def fetched():
-            found = list(folder.iterdir()) if folder.exists() else []
-            return found if len(found) >= 5 else None
-        self.assertTrue(harness.wait_until(fetched, 60), c.log_text())
-        harness.time.sleep(2)
+        # The downloads run one after another and each writes its .part before it asks for
+        # the content: once the last content was asked for and no .part is left, all are done.
+        def content_asked():
+            asked = [r for r in self.server.requests()
+                     if r["method"] == "GET" and re.fullmatch(r"/api/transfers/[^/]+/content", r["path"])]
+            return len(asked) >= len(files)
+        self.assertTrue(harness.wait_until(content_asked, 60), c.log_text())
+
+        def settled():
+            return folder.exists() and not list(folder.glob("*.part"))
+        self.assertTrue(harness.wait_until(settled, 30),
+                        sorted(p.name for p in folder.iterdir()) if folder.exists() else c.log_text())
         got = {p.name: p.read_bytes() for p in folder.iterdir()}
         self.assertEqual(got.get("porocilo.pdf"), report)
         self.assertEqual(got.get("x"), b"iz nadrejene")

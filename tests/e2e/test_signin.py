@@ -78,11 +78,11 @@ class SignInTest(harness.ServerTestCase):
         self.assertEqual(events, ["DeviceOnline", "DeviceMetrics"])
 
         # A dropped socket: status 2, then a new connection after the pause, status 1 again.
-        dropped_at = time.time()
+        dropped_at = time.monotonic()
         self.server.post("/__test/hub/drop", {})
         self.assertTrue(c.wait_log(lambda e: e[3] == "stanje povezave 2", 20), c.log_text())
         self.assertTrue(self.wait_until(lambda: self.server.get("/__test/hub/state")["connections"] >= 2, 30))
-        self.assertGreaterEqual(time.time() - dropped_at, 4.5)
+        self.assertGreaterEqual(time.monotonic() - dropped_at, 4.5)
         self.assertTrue(c.wait_log(lambda e: e[3] == "stanje povezave 1" and
                                    self.messages(c).count("stanje povezave 1") == 2, 20), c.log_text())
         # The failure's event line, filed under its tag.

@@ -51,8 +51,8 @@ class PackageCase(unittest.TestCase):
         self.assertEqual((self.app / "VelostranVuvi.Admin.old").read_bytes(), TESTKEY_CONSOLE.read_bytes())
         self.assertFalse((self.app / "VelostranVuvi.Admin.update").exists())
         self.assertFalse(self.update.exists())
-        deadline = time.time() + 30
-        while time.time() < deadline and not self.probe_out.exists():
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline and not self.probe_out.exists():
             time.sleep(0.1)
         self.assertEqual(self.probe_out.read_bytes().decode("utf-16-le"), "--after-update\n")
 
@@ -87,8 +87,8 @@ class BackgroundCheckTest(PackageCase, harness.ServerTestCase):
     def sign_in_until(self, event_line):
         """A test sign-in; waits for the background check's event line, then closes the main window."""
         self.c.start(env={"KX_TEST_SERVER": self.server.url, **harness.TEST_USER}, exe=self.program)
-        deadline = time.time() + 90
-        while time.time() < deadline and event_line not in self.events():
+        deadline = time.monotonic() + 90
+        while time.monotonic() < deadline and event_line not in self.events():
             time.sleep(0.2)
         self.assertIn(event_line, self.events(), self.c.log_text())
         self.assertTrue(self.c.wait_window(harness.MAIN_TITLE), self.c.log_text())
@@ -116,8 +116,8 @@ class BackgroundCheckTest(PackageCase, harness.ServerTestCase):
         self.c.start(env={"KX_TEST_SERVER": self.server.url, "VV_PROBE_OUT": harness.windows_path(self.probe_out),
                           **harness.TEST_USER}, exe=self.program)
         notice = "toast Nova različica konzole 1.4.80: čez 10 sekund se reriziv sama posodobi in znova zažene."
-        deadline = time.time() + 90
-        while time.time() < deadline and notice not in self.events():
+        deadline = time.monotonic() + 90
+        while time.monotonic() < deadline and notice not in self.events():
             time.sleep(0.2)
         self.assertIn(notice, self.events(), self.c.log_text())
         self.assertEqual(self.c.wait(90), 0)  # the process ends by itself once the notice is over
@@ -134,8 +134,8 @@ class BackgroundCheckTest(PackageCase, harness.ServerTestCase):
         self.assertIn("updated 1.4.72 -> 1.4.80", self.events())
         self.assertEqual(self.program.read_bytes(), PROBE.read_bytes())
         self.assertTrue((self.c.data / "settings.json").exists())  # written before the installation
-        deadline = time.time() + 30
-        while time.time() < deadline and not self.probe_out.exists():
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline and not self.probe_out.exists():
             time.sleep(0.1)
         self.assertEqual(self.probe_out.read_bytes().decode("utf-16-le"), "--after-update\n")
 

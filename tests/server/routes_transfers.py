@@ -74,8 +74,10 @@ def setup(app, state):
                 data["fail_after"] = None
                 return web.json_response({"title": "Povezava je prekinjena."}, status=503)
             data["fail_after"] -= 1
-        if not isinstance(record["content"], bytearray):
-            record["content"] = bytearray(record["content"])
+        if record["status"] != "Pending":
+            # A finished record's content is the customer's file now and never changes.
+            await request.read()
+            return web.json_response({"title": "Prenos je že končan."}, status=409)
         content = record["content"]
         start = len(content)
         if not m or int(m.group(1)) != start:
@@ -99,8 +101,9 @@ def setup(app, state):
         if len(record["content"]) == int(m.group(3)):
             if hashlib.sha256(record["content"]).hexdigest() == record["sha256"]:
                 record["status"] = "Completed" if not record["printOnDevice"] else "Queued"
-                # One immutable copy, served from where it lies (a 1 GiB copy costs seconds here).
-                record["content"] = data["files"][record["remotePath"]] = bytes(record["content"])
+                # Kept as received and served from where it lies: a 1 GiB copy costs seconds here,
+                # in the timing of every upload.
+                data["files"][record["remotePath"]] = record["content"]
             else:
                 record["status"] = "Failed"
                 record["error"] = "Kontrolna vsota se ne ujema."

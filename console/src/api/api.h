@@ -142,6 +142,9 @@ struct RawRequest {
   std::string body;          // post_body and put_range: the bytes
   std::uint64_t offset = 0;  // put_range
   std::uint64_t total = 0;   // put_range
+  // put_range: run once the body is on the wire, before the reply is awaited (and
+  // again when the request is repeated); the uploader reads its next piece there.
+  std::function<void()> while_waiting;
 };
 
 using Sink = std::function<Status(std::string_view piece)>;

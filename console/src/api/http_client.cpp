@@ -300,6 +300,7 @@ HttpOutcome HttpClient::send_one(const net::Url& url, const HttpRequest& request
       const FailureKind kind = st.error().sys_code == WSAETIMEDOUT ? FailureKind::TimedOut : FailureKind::Other;
       return {std::nullopt, failure(kind, "pošiljanje zahteve ni uspelo (" + st.error().message + ")")};
     }
+    if (request.while_waiting) request.while_waiting();
 
     std::string buf;
     net::ResponseHead parsed;

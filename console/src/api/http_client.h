@@ -43,6 +43,9 @@ struct HttpRequest {
   // None: no body at all; "": Content-Length 0.
   std::optional<BodyView> body;
   std::chrono::milliseconds timeout{300000};
+  // Run after the request is written and before its reply is read: the caller's
+  // own work overlaps the server's. Runs again when the request is sent again.
+  std::function<void()> while_waiting;
 };
 
 struct HttpStats {

@@ -62,6 +62,7 @@ SendOutcome send_put_range(const RawRequest& req, const std::string& base) {
                                             std::to_string(req.total)});
   r.headers.push_back({"Content-Type", "application/octet-stream"});
   r.body = req.body;
+  r.while_waiting = req.while_waiting;
   return SendOutcome::from(req.client->http_client.send(r));
 }
 

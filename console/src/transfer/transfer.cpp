@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <atomic>
+#include <functional>
+#include <optional>
 #include <thread>
 
 #include "base/file.h"
@@ -20,14 +22,28 @@ std::atomic<long long> poll_ms{400};
 
 api::ApiError local_error(const Error& e) { return api::plain_error(e.message); }
 
+// The piece at its offset, read whole into the buffer.
+Status read_piece(files::File& file, const Piece& piece, std::string& buffer) {
+  buffer.resize(piece.length);
+  std::size_t filled = 0;
+  while (filled < piece.length) {
+    auto got = file.read_at(piece.offset + filled, buffer.data() + filled, piece.length - filled);
+    if (!got) return std::move(got).error();
+    if (got.value() == 0) return make_error("Datoteka se je med pošiljanjem skrajšala.");
+    filled += got.value();
+  }
+  return {};
+}
+
 // One piece with the client's current token, and once more after a 401 that a refresh answers.
 api::ApiResult put_piece(const api::Client& client, const std::string& path, std::string& buffer, std::uint64_t offset,
-                         std::uint64_t total) {
+                         std::uint64_t total, std::function<void()> while_waiting) {
   api::RawRequest req;
   req.client = client;
   req.path = path;
   req.offset = offset;
   req.total = total;
+  req.while_waiting = std::move(while_waiting);
   req.body.swap(buffer);
   req.token = api::access_token(client);
   api::SendOutcome out = api::put_range_with_failover(client, req);
@@ -89,22 +105,26 @@ api::ApiResult upload_transfer(const api::Client& client, std::string_view devic
   if (!created) return created;
   nlohmann::json current = std::move(created).value();
   const std::string path = "/api/transfers/" + api::path_segment(json_field_text(current, "id")) + "/content";
-  std::uint64_t offset = resume_offset(current);
-  std::string buffer(piece_size(size.value()), '\0');
-  while (auto piece = next_piece(offset, size.value())) {
-    buffer.resize(piece->length);
-    std::size_t filled = 0;
-    while (filled < piece->length) {
-      auto got = file->read_at(piece->offset + filled, buffer.data() + filled, piece->length - filled);
-      if (!got) return local_error(got.error());
-      if (got.value() == 0) return api::plain_error("Datoteka se je med pošiljanjem skrajšala.");
-      filled += got.value();
-    }
-    api::ApiResult reply = put_piece(client, path, buffer, piece->offset, size.value());
+  std::optional<Piece> piece = next_piece(resume_offset(current), size.value());
+  if (!piece) return current;
+  // Two buffers: the next piece is read while the server still takes the current one, so
+  // the server does not wait for the disk between pieces.
+  std::string buffer, next_buffer;
+  if (Status read = read_piece(file.value(), *piece, buffer); !read) return local_error(read.error());
+  while (piece) {
+    const std::optional<Piece> following = next_piece(piece->offset + piece->length, size.value());
+    std::optional<Status> read_ahead;  // once, also when a 401 sends the piece again
+    auto read_next = [&] {
+      if (following && !read_ahead) read_ahead = read_piece(file.value(), *following, next_buffer);
+    };
+    api::ApiResult reply = put_piece(client, path, buffer, piece->offset, size.value(), read_next);
     if (!reply) return reply;
     current = std::move(reply).value();
-    offset = piece->offset + piece->length;
-    if (progress) progress(offset);
+    if (progress) progress(piece->offset + piece->length);
+    read_next();
+    if (read_ahead && !*read_ahead) return local_error(read_ahead->error());
+    buffer.swap(next_buffer);
+    piece = following;
   }
   return current;
 }

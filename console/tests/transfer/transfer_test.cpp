@@ -134,6 +134,20 @@ TEST_F(TransferTest, APieceRefusedWithExpiredSignInIsSentOnceMore) {
   EXPECT_EQ(requests("PUT", "/api/transfers/").size(), 2u);
 }
 
+TEST_F(TransferTest, APieceSentAgainAfterA401KeepsItsBytesWhileTheNextIsReadAhead) {
+  const std::string content = pattern_bytes(10 * mib);
+  const std::wstring path = write_file(L"velika.bin", content);
+  script("PUT", "/api/transfers/" + first_id + "/content", 401, 1);
+  auto reply = upload_transfer(client, "dev-1", path, "C:\\x\\velika.bin", false, nullptr);
+  ASSERT_TRUE(reply.ok()) << reply.error().message;
+  const auto puts = requests("PUT", "/api/transfers/");
+  ASSERT_EQ(puts.size(), 4u);
+  for (std::size_t i : {0u, 1u}) EXPECT_EQ(puts[i]["headers"]["Content-Range"], "bytes 0-4194303/10485760");
+  EXPECT_EQ(puts[2]["headers"]["Content-Range"], "bytes 4194304-8388607/10485760");
+  EXPECT_EQ(puts[3]["headers"]["Content-Range"], "bytes 8388608-10485759/10485760");
+  EXPECT_EQ(server_state()["files"]["C:\\x\\velika.bin"], sha256::to_hex(sha256::digest(content)));
+}
+
 TEST_F(TransferTest, AnEmptyFileSendsNoContent) {
   const std::wstring path = write_file(L"prazna.txt", "");
   auto reply = upload_transfer(client, "dev-1", path, "C:\\x\\prazna.txt", false, nullptr);

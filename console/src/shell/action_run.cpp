@@ -11,7 +11,7 @@
 #include "kit/toasts.h"
 #include "pages/action_body.h"
 #include "pages/action_path.h"
-#include "shell/action_paths.h"
+#include "pages/action_paths.h"
 #include "pages/page_layout.h"
 #include "pages/request_workers.h"
 #include "present/value_text.h"
@@ -35,14 +35,14 @@ DialogState running(kit::Ui& ui, HWND window, ActionCall action, F work) {
 }
 
 // The special paths (files of this computer, web pages and sheets) go their
-// own way (action_paths.h); none when the path is an ordinary request.
+// own way (pages/action_paths.h); none when the path is an ordinary request.
 std::optional<DialogState> special_path(kit::Ui& ui, const DialogContext& ctx, const ActionCall& action) {
-  ActionPathStart start = start_special_action_path(action.path, ctx.client, ctx.window);
-  if (std::holds_alternative<action_path::NotSpecial>(start)) return std::nullopt;
-  if (auto* r = std::get_if<action_path::Running>(&start))
+  pages::ActionPathStart start = pages::start_special_action_path(action.path, ctx.client, ctx.window);
+  if (std::holds_alternative<pages::action_path::NotSpecial>(start)) return std::nullopt;
+  if (auto* r = std::get_if<pages::action_path::Running>(&start))
       return dialog::ActionRunning{std::move(action), std::move(r->reply)};
-  if (auto* m = std::get_if<action_path::Message>(&start)) return dialog::Message{std::move(m->dialog)};
-  if (auto* c = std::get_if<action_path::Confirm>(&start))
+  if (auto* m = std::get_if<pages::action_path::Message>(&start)) return dialog::Message{std::move(m->dialog)};
+  if (auto* c = std::get_if<pages::action_path::Confirm>(&start))
     return dialog::JobConfirm{std::move(c->dialog), std::move(c->maker), std::move(c->kind)};
   (void)ui;
   return dialog::Idle{};
@@ -110,7 +110,7 @@ DialogState start_action_request(kit::Ui& ui, const DialogContext& ctx, ActionCa
   if (action.path.starts_with("/api/export/")) {
     SYSTEMTIME now{};
     GetLocalTime(&now);
-    Result<std::wstring> target = download_target(export_file_name(action.path, now.wYear, now.wMonth, now.wDay));
+    Result<std::wstring> target = pages::download_target(export_file_name(action.path, now.wYear, now.wMonth, now.wDay));
     if (!target) {
       error_toast(ui, target.error().message);
       return dialog::Idle{};
@@ -122,11 +122,11 @@ DialogState start_action_request(kit::Ui& ui, const DialogContext& ctx, ActionCa
     });
   }
   if (action.path.starts_with("updpkg:")) {
-    ActionPathStart start = start_package_upload(std::string_view(action.path).substr(7),
+    pages::ActionPathStart start = pages::start_package_upload(std::string_view(action.path).substr(7),
                                                  body.value_or(nlohmann::json::object()), ctx.client, ctx.window);
-    if (auto* r = std::get_if<action_path::Running>(&start))
+    if (auto* r = std::get_if<pages::action_path::Running>(&start))
       return dialog::ActionRunning{std::move(action), std::move(r->reply)};
-    if (auto* m = std::get_if<action_path::Message>(&start)) return dialog::Message{std::move(m->dialog)};
+    if (auto* m = std::get_if<pages::action_path::Message>(&start)) return dialog::Message{std::move(m->dialog)};
     return dialog::Idle{};
   }
   std::string method = action.method, path = action.path;

@@ -8,8 +8,8 @@
 #include "kit/widgets.h"
 #include "log/log.h"
 #include "pages/action_body.h"
-#include "shell/action_paths.h"
 #include "pages/action_form.h"
+#include "pages/action_paths.h"
 #include "shell/action_run.h"
 #include "fleet/add_computer.h"
 #include "shell/bulk_flow.h"
@@ -103,7 +103,7 @@ DialogState job_outcome(kit::Ui& ui, DialogEffects& fx, const std::string& kind,
     kit::toast(ui, kit::ToastKind::Success,
                kind == "approve" ? "Računalnik je odobren." : "Računalnik je odstranjen.");
     fx.reload_device_list = true;
-  } else if (kind == local_script_kind) {
+  } else if (kind == pages::local_script_kind) {
     kit::toast(ui, kit::ToastKind::Success, "Skripta je dodana in odobrena.");
     fx.rebuild_page_state = true;
   } else if (kind == quick_scan_job_kind) {

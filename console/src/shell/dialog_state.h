@@ -40,8 +40,7 @@ struct ActionCall {
 
 using PickListsReply = Result<pages::FormPickLists>;
 
-// Turns the confirmed dialog (its answers) into the job to run.
-using JobMaker = std::function<pages::JobBox(const kit::Dialog&)>;
+using pages::JobMaker;
 
 namespace dialog {
 

@@ -14,8 +14,8 @@
 #include "base/files.h"
 #include "base/utf.h"
 #include "kit/widget_window.h"
-#include "shell/action_paths.h"
 #include "shell/action_run.h"
+#include "pages/action_paths.h"
 #include "pages/file_chooser.h"
 #include "base/process_launch.h"
 #include "pages/process_launcher.h"
@@ -60,8 +60,8 @@ class ActionPaths : public testing_support::UpdateServerTest {
     return t;
   }
   // The worker's reply (at most 30 s).
-  api::ApiResult wait(ActionPathStart& start) {
-    auto* running = std::get_if<action_path::Running>(&start);
+  api::ApiResult wait(pages::ActionPathStart& start) {
+    auto* running = std::get_if<pages::action_path::Running>(&start);
     if (!running) return api::plain_error("no worker");
     for (int i = 0; i < 600; ++i) {
       if (std::optional<api::ApiResult> r = running->reply.take()) return std::move(*r);
@@ -83,8 +83,8 @@ class ActionPaths : public testing_support::UpdateServerTest {
 
 TEST_F(ActionPaths, SaveWritesASafeNameInDownloadsAndNeverOverwrites) {
   for (int round = 0; round < 2; ++round) {
-    ActionPathStart start =
-        start_special_action_path("save:/api/backups/bk-1/download|..\\..\\kopija.cadbak", client_, nullptr);
+    pages::ActionPathStart start =
+        pages::start_special_action_path("save:/api/backups/bk-1/download|..\\..\\kopija.cadbak", client_, nullptr);
     const api::ApiResult reply = wait(start);
     ASSERT_TRUE(reply.ok()) << reply.error().message;
     const std::wstring expected =
@@ -92,7 +92,7 @@ TEST_F(ActionPaths, SaveWritesASafeNameInDownloadsAndNeverOverwrites) {
     EXPECT_EQ(reply.value(), nlohmann::json({{"shranjeno", narrow(expected)}}));
     EXPECT_EQ(files::read_all(expected).value_or(""), "VVBACKUP");
   }
-  ActionPathStart plain = start_special_action_path("save:/api/backups/bk-1/download", client_, nullptr);
+  pages::ActionPathStart plain = pages::start_special_action_path("save:/api/backups/bk-1/download", client_, nullptr);
   ASSERT_TRUE(wait(plain).ok());
   EXPECT_TRUE(files::exists(files::join(downloads(), L"prenos.bin")));
 }
@@ -100,7 +100,7 @@ TEST_F(ActionPaths, SaveWritesASafeNameInDownloadsAndNeverOverwrites) {
 TEST_F(ActionPaths, FailedSaveLeavesNoFile) {
   test_server().control("POST", "/__test/script", {{"method", "GET"}, {"path", "/api/backups/bk-9/download"},
                                                    {"status", 500}, {"body", {{"title", "Napaka strežnika."}}}});
-  ActionPathStart start = start_special_action_path("save:/api/backups/bk-9/download|pokvarjena.cadbak", client_, nullptr);
+  pages::ActionPathStart start = pages::start_special_action_path("save:/api/backups/bk-9/download|pokvarjena.cadbak", client_, nullptr);
   const api::ApiResult reply = wait(start);
   ASSERT_FALSE(reply.ok());
   EXPECT_EQ(reply.error().status, 500);
@@ -121,7 +121,7 @@ TEST_F(ActionPaths, BackupUploadArrivesIntactUnderTheFilesOwnName) {
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(i);
     choose({write_file(cases[i].name, cases[i].bytes), write_file(L"tretja.cadbak", "x")});
-    ActionPathStart start = start_special_action_path("importmp:/api/backups/import", client_, nullptr);
+    pages::ActionPathStart start = pages::start_special_action_path("importmp:/api/backups/import", client_, nullptr);
     ASSERT_TRUE(wait(start).ok());
     const nlohmann::json fleet = test_server().control("GET", "/__test/periphery");
     ASSERT_EQ(fleet["uploads"].size(), i + 1);  // only the first chosen file
@@ -140,13 +140,13 @@ TEST_F(ActionPaths, LocalScriptIsAddedAndApprovedAndLimitedTo60KiB) {
   std::string ok(61440, 'a');
   ok[0] = '\xC3';  // invalid UTF-8: sent as the replacement character
   choose({write_file(L"skripta.ps1", ok)});
-  ActionPathStart start = start_special_action_path("local:script-file", client_, nullptr);
+  pages::ActionPathStart start = pages::start_special_action_path("local:script-file", client_, nullptr);
   // Nothing reaches the server before the technician confirms the approval.
-  auto* confirm = std::get_if<action_path::Confirm>(&start);
+  auto* confirm = std::get_if<pages::action_path::Confirm>(&start);
   ASSERT_NE(confirm, nullptr);
   EXPECT_EQ(confirm->dialog.title, "Dodaj skripto");
   EXPECT_NE(confirm->dialog.text.find("»skripta.ps1«"), std::string::npos);
-  EXPECT_EQ(confirm->kind, local_script_kind);
+  EXPECT_EQ(confirm->kind, pages::local_script_kind);
   EXPECT_TRUE(test_server().control("GET", "/__test/periphery")["scripts"].empty());
   pages::JobBox job = confirm->maker(confirm->dialog);
   ASSERT_NE(job, nullptr);
@@ -160,42 +160,42 @@ TEST_F(ActionPaths, LocalScriptIsAddedAndApprovedAndLimitedTo60KiB) {
   EXPECT_EQ(fleet["approved"], nlohmann::json({"scr-1"}));
 
   choose({write_file(L"velika.cmd", std::string(61441, 'b'))});
-  ActionPathStart big = start_special_action_path("local:script-file", client_, nullptr);
-  auto* message = std::get_if<action_path::Message>(&big);
+  pages::ActionPathStart big = pages::start_special_action_path("local:script-file", client_, nullptr);
+  auto* message = std::get_if<pages::action_path::Message>(&big);
   ASSERT_NE(message, nullptr);
   EXPECT_EQ(message->dialog.title, "Dodaj skripto");
   EXPECT_EQ(message->dialog.text,
             "Skripta je večja od 60 kB. Večje skripte in programe pošljite z »Nov program ali .cmd s povezave«.");
   choose({files::join(root_, L"ni.ps1")});
-  ActionPathStart missing = start_special_action_path("local:script-file", client_, nullptr);
-  ASSERT_TRUE(std::holds_alternative<action_path::Message>(missing));
-  EXPECT_TRUE(std::get<action_path::Message>(missing).dialog.text.starts_with("Datoteke ni mogoče prebrati: "));
+  pages::ActionPathStart missing = pages::start_special_action_path("local:script-file", client_, nullptr);
+  ASSERT_TRUE(std::holds_alternative<pages::action_path::Message>(missing));
+  EXPECT_TRUE(std::get<pages::action_path::Message>(missing).dialog.text.starts_with("Datoteke ni mogoče prebrati: "));
   EXPECT_EQ(test_server().control("GET", "/__test/periphery")["scripts"].size(), 1u);
 }
 
 TEST_F(ActionPaths, ImportPostsTheFirstFileWithItsTypeAndNothingWithoutAChoice) {
   choose({write_file(L"stranke.JSON", "{}"), write_file(L"b.json", "[]")});
-  ActionPathStart start = start_special_action_path("import:/api/import/customers", client_, nullptr);
+  pages::ActionPathStart start = pages::start_special_action_path("import:/api/import/customers", client_, nullptr);
   ASSERT_TRUE(wait(start).ok());
   const nlohmann::json fleet = test_server().control("GET", "/__test/periphery");
   ASSERT_EQ(fleet["imports"].size(), 1u);
   EXPECT_EQ(fleet["imports"][0]["contentType"], "text/csv");
   EXPECT_EQ(fleet["imports"][0]["sha256"], sha256_hex("{}"));
   choose({});
-  EXPECT_TRUE(std::holds_alternative<action_path::Done>(
-      start_special_action_path("import:/api/import/customers", client_, nullptr)));
+  EXPECT_TRUE(std::holds_alternative<pages::action_path::Done>(
+      pages::start_special_action_path("import:/api/import/customers", client_, nullptr)));
   pages::set_file_chooser_for_tests(nullptr);
   vv::testing_support::set_hook_variable(L"KX_HIDDEN", L"1");  // no dialog is shown, nothing happens
-  EXPECT_TRUE(std::holds_alternative<action_path::Done>(
-      start_special_action_path("importmp:/api/backups/import", client_, nullptr)));
+  EXPECT_TRUE(std::holds_alternative<pages::action_path::Done>(
+      pages::start_special_action_path("importmp:/api/backups/import", client_, nullptr)));
   vv::testing_support::set_hook_variable(L"KX_HIDDEN", nullptr);
 }
 
 TEST_F(ActionPaths, WebAndSheetReachTheLauncherQuoted) {
-  EXPECT_TRUE(std::holds_alternative<action_path::Done>(
-      start_special_action_path("web:/admin/#stran=insights", client_, nullptr)));
-  EXPECT_TRUE(std::holds_alternative<action_path::Done>(
-      start_special_action_path("web:/admin/\" \"--x", client_, nullptr)));
+  EXPECT_TRUE(std::holds_alternative<pages::action_path::Done>(
+      pages::start_special_action_path("web:/admin/#stran=insights", client_, nullptr)));
+  EXPECT_TRUE(std::holds_alternative<pages::action_path::Done>(
+      pages::start_special_action_path("web:/admin/\" \"--x", client_, nullptr)));
   ASSERT_EQ(launched_.size(), 2u);
   int argc = 0;
   LPWSTR* argv = CommandLineToArgvW(launched_[0].c_str(), &argc);
@@ -208,9 +208,9 @@ TEST_F(ActionPaths, WebAndSheetReachTheLauncherQuoted) {
   EXPECT_EQ(narrow(argv[2]), client_->base + "/admin/%22%20%22--x");
   LocalFree(argv);
 
-  EXPECT_TRUE(std::holds_alternative<action_path::Done>(
-      start_special_action_path("sheet:/api/service-orders/so-1/label.html|S-1 nalepka", client_, nullptr)));
-  const std::wstring sheet = sheet_target("S-1 nalepka");
+  EXPECT_TRUE(std::holds_alternative<pages::action_path::Done>(
+      pages::start_special_action_path("sheet:/api/service-orders/so-1/label.html|S-1 nalepka", client_, nullptr)));
+  const std::wstring sheet = pages::sheet_target("S-1 nalepka");
   EXPECT_EQ(files::parent(sheet), files::join(files::temp_dir(), L"VelostranVuvi"));
   for (int i = 0; i < 200 && launched_.size() < 3; ++i) Sleep(50);
   ASSERT_EQ(launched_.size(), 3u);
@@ -220,8 +220,8 @@ TEST_F(ActionPaths, WebAndSheetReachTheLauncherQuoted) {
   LocalFree(argv);
   EXPECT_EQ(files::read_all(sheet).value_or(""), "<!doctype html><title>Nalepka</title>");
   (void)files::remove(sheet);
-  EXPECT_TRUE(std::holds_alternative<action_path::NotSpecial>(
-      start_special_action_path("/api/devices/d/commands/console.install", client_, nullptr)));
+  EXPECT_TRUE(std::holds_alternative<pages::action_path::NotSpecial>(
+      pages::start_special_action_path("/api/devices/d/commands/console.install", client_, nullptr)));
 }
 
 TEST_F(ActionPaths, ASignedPackageGoesUpAfterItsFormWithTheTextsBeforeTheFile) {

@@ -28,14 +28,11 @@
 #include "pages/page_state.h"
 #include "fleet/fleet_requests.h"
 #include "pages/page_table.h"
+#include "pages/requested_action.h"
 
 namespace vv::shell {
 
-// A pressed action with a copy of the selected row (absent when none).
-struct RequestedAction {
-  const pages::ActionDescriptor* action = nullptr;
-  std::optional<nlohmann::json> row;
-};
+using pages::RequestedAction;
 
 // One draw of a page: what a hook draws with and into.
 struct PageFrame {

@@ -6,7 +6,7 @@
 #include "pages/action_body.h"
 #include "pages/action_form.h"
 #include "pages/action_rules.h"
-#include "shell/action_run.h"
+#include "pages/action_run.h"
 #include "pages/list_query.h"
 #include "pages/page_layout.h"
 #include "pages/row_display_values.h"
@@ -451,7 +451,7 @@ TEST(ActionForm, MergeIntoRecord) {
 }
 
 TEST(Transfers, FileNames) {
-  EXPECT_EQ(export_file_name("/api/export/sessions?format=csv", 2026, 3, 5), "sessions-20260305.csv");
+  EXPECT_EQ(pages::export_file_name("/api/export/sessions?format=csv", 2026, 3, 5), "sessions-20260305.csv");
   EXPECT_EQ(files::safe_base_name("..\\..\\Windows\\evil.dll", "prenos.bin"), "evil.dll");
   // "b:" names a drive, not a part of the name.
   EXPECT_EQ(files::safe_base_name("a/b:c?.bak", "prenos.bin"), "c_.bak");

@@ -14,7 +14,8 @@
 #include "base/files.h"
 #include "base/utf.h"
 #include "kit/widget_window.h"
-#include "shell/action_run.h"
+#include "pages/action_run.h"
+#include "pages/dialog_flow.h"
 #include "pages/action_paths.h"
 #include "pages/file_chooser.h"
 #include "base/process_launch.h"
@@ -24,7 +25,7 @@
 #include "support/update_offers.h"
 #include "support/test_hooks.h"
 
-namespace vv::shell {
+namespace vv::pages {
 namespace {
 
 using testing_support::test_server;
@@ -45,12 +46,12 @@ class ActionPaths : public testing_support::UpdateServerTest {
     });
   }
   void TearDown() override {
-    pages::set_file_chooser_for_tests(nullptr);
+    set_file_chooser_for_tests(nullptr);
     replace_process_launcher(std::move(old_launcher_));
     UpdateServerTest::TearDown();
   }
   void choose(std::vector<std::wstring> paths) {
-    pages::set_file_chooser_for_tests([paths](std::wstring_view title, const pages::FileFilter&) {
+    set_file_chooser_for_tests([paths](std::wstring_view title, const FileFilter&) {
       titles().push_back(narrow(title));
       return paths;
     });
@@ -60,8 +61,8 @@ class ActionPaths : public testing_support::UpdateServerTest {
     return t;
   }
   // The worker's reply (at most 30 s).
-  api::ApiResult wait(pages::ActionPathStart& start) {
-    auto* running = std::get_if<pages::action_path::Running>(&start);
+  api::ApiResult wait(ActionPathStart& start) {
+    auto* running = std::get_if<action_path::Running>(&start);
     if (!running) return api::plain_error("no worker");
     for (int i = 0; i < 600; ++i) {
       if (std::optional<api::ApiResult> r = running->reply.take()) return std::move(*r);
@@ -83,8 +84,8 @@ class ActionPaths : public testing_support::UpdateServerTest {
 
 TEST_F(ActionPaths, SaveWritesASafeNameInDownloadsAndNeverOverwrites) {
   for (int round = 0; round < 2; ++round) {
-    pages::ActionPathStart start =
-        pages::start_special_action_path("save:/api/backups/bk-1/download|..\\..\\kopija.cadbak", client_, nullptr);
+    ActionPathStart start =
+        start_special_action_path("save:/api/backups/bk-1/download|..\\..\\kopija.cadbak", client_, nullptr);
     const api::ApiResult reply = wait(start);
     ASSERT_TRUE(reply.ok()) << reply.error().message;
     const std::wstring expected =
@@ -92,7 +93,7 @@ TEST_F(ActionPaths, SaveWritesASafeNameInDownloadsAndNeverOverwrites) {
     EXPECT_EQ(reply.value(), nlohmann::json({{"shranjeno", narrow(expected)}}));
     EXPECT_EQ(files::read_all(expected).value_or(""), "VVBACKUP");
   }
-  pages::ActionPathStart plain = pages::start_special_action_path("save:/api/backups/bk-1/download", client_, nullptr);
+  ActionPathStart plain = start_special_action_path("save:/api/backups/bk-1/download", client_, nullptr);
   ASSERT_TRUE(wait(plain).ok());
   EXPECT_TRUE(files::exists(files::join(downloads(), L"prenos.bin")));
 }
@@ -100,12 +101,12 @@ TEST_F(ActionPaths, SaveWritesASafeNameInDownloadsAndNeverOverwrites) {
 TEST_F(ActionPaths, FailedSaveLeavesNoFile) {
   test_server().control("POST", "/__test/script", {{"method", "GET"}, {"path", "/api/backups/bk-9/download"},
                                                    {"status", 500}, {"body", {{"title", "Napaka strežnika."}}}});
-  pages::ActionPathStart start = pages::start_special_action_path("save:/api/backups/bk-9/download|pokvarjena.cadbak", client_, nullptr);
+  ActionPathStart start = start_special_action_path("save:/api/backups/bk-9/download|pokvarjena.cadbak", client_, nullptr);
   const api::ApiResult reply = wait(start);
   ASSERT_FALSE(reply.ok());
   EXPECT_EQ(reply.error().status, 500);
   EXPECT_FALSE(files::exists(files::join(downloads(), L"pokvarjena.cadbak")));
-  EXPECT_FALSE(files::exists(pages::download_temp_path(files::join(downloads(), L"pokvarjena.cadbak"))));
+  EXPECT_FALSE(files::exists(download_temp_path(files::join(downloads(), L"pokvarjena.cadbak"))));
 }
 
 TEST_F(ActionPaths, BackupUploadArrivesIntactUnderTheFilesOwnName) {
@@ -121,7 +122,7 @@ TEST_F(ActionPaths, BackupUploadArrivesIntactUnderTheFilesOwnName) {
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(i);
     choose({write_file(cases[i].name, cases[i].bytes), write_file(L"tretja.cadbak", "x")});
-    pages::ActionPathStart start = pages::start_special_action_path("importmp:/api/backups/import", client_, nullptr);
+    ActionPathStart start = start_special_action_path("importmp:/api/backups/import", client_, nullptr);
     ASSERT_TRUE(wait(start).ok());
     const nlohmann::json fleet = test_server().control("GET", "/__test/periphery");
     ASSERT_EQ(fleet["uploads"].size(), i + 1);  // only the first chosen file
@@ -140,15 +141,15 @@ TEST_F(ActionPaths, LocalScriptIsAddedAndApprovedAndLimitedTo60KiB) {
   std::string ok(61440, 'a');
   ok[0] = '\xC3';  // invalid UTF-8: sent as the replacement character
   choose({write_file(L"skripta.ps1", ok)});
-  pages::ActionPathStart start = pages::start_special_action_path("local:script-file", client_, nullptr);
+  ActionPathStart start = start_special_action_path("local:script-file", client_, nullptr);
   // Nothing reaches the server before the technician confirms the approval.
-  auto* confirm = std::get_if<pages::action_path::Confirm>(&start);
+  auto* confirm = std::get_if<action_path::Confirm>(&start);
   ASSERT_NE(confirm, nullptr);
   EXPECT_EQ(confirm->dialog.title, "Dodaj skripto");
   EXPECT_NE(confirm->dialog.text.find("»skripta.ps1«"), std::string::npos);
-  EXPECT_EQ(confirm->kind, pages::local_script_kind);
+  EXPECT_EQ(confirm->kind, local_script_kind);
   EXPECT_TRUE(test_server().control("GET", "/__test/periphery")["scripts"].empty());
-  pages::JobBox job = confirm->maker(confirm->dialog);
+  JobBox job = confirm->maker(confirm->dialog);
   ASSERT_NE(job, nullptr);
   ASSERT_TRUE(job->run().ok());
   const nlohmann::json fleet = test_server().control("GET", "/__test/periphery");
@@ -160,42 +161,42 @@ TEST_F(ActionPaths, LocalScriptIsAddedAndApprovedAndLimitedTo60KiB) {
   EXPECT_EQ(fleet["approved"], nlohmann::json({"scr-1"}));
 
   choose({write_file(L"velika.cmd", std::string(61441, 'b'))});
-  pages::ActionPathStart big = pages::start_special_action_path("local:script-file", client_, nullptr);
-  auto* message = std::get_if<pages::action_path::Message>(&big);
+  ActionPathStart big = start_special_action_path("local:script-file", client_, nullptr);
+  auto* message = std::get_if<action_path::Message>(&big);
   ASSERT_NE(message, nullptr);
   EXPECT_EQ(message->dialog.title, "Dodaj skripto");
   EXPECT_EQ(message->dialog.text,
             "Skripta je večja od 60 kB. Večje skripte in programe pošljite z »Nov program ali .cmd s povezave«.");
   choose({files::join(root_, L"ni.ps1")});
-  pages::ActionPathStart missing = pages::start_special_action_path("local:script-file", client_, nullptr);
-  ASSERT_TRUE(std::holds_alternative<pages::action_path::Message>(missing));
-  EXPECT_TRUE(std::get<pages::action_path::Message>(missing).dialog.text.starts_with("Datoteke ni mogoče prebrati: "));
+  ActionPathStart missing = start_special_action_path("local:script-file", client_, nullptr);
+  ASSERT_TRUE(std::holds_alternative<action_path::Message>(missing));
+  EXPECT_TRUE(std::get<action_path::Message>(missing).dialog.text.starts_with("Datoteke ni mogoče prebrati: "));
   EXPECT_EQ(test_server().control("GET", "/__test/periphery")["scripts"].size(), 1u);
 }
 
 TEST_F(ActionPaths, ImportPostsTheFirstFileWithItsTypeAndNothingWithoutAChoice) {
   choose({write_file(L"stranke.JSON", "{}"), write_file(L"b.json", "[]")});
-  pages::ActionPathStart start = pages::start_special_action_path("import:/api/import/customers", client_, nullptr);
+  ActionPathStart start = start_special_action_path("import:/api/import/customers", client_, nullptr);
   ASSERT_TRUE(wait(start).ok());
   const nlohmann::json fleet = test_server().control("GET", "/__test/periphery");
   ASSERT_EQ(fleet["imports"].size(), 1u);
   EXPECT_EQ(fleet["imports"][0]["contentType"], "text/csv");
   EXPECT_EQ(fleet["imports"][0]["sha256"], sha256_hex("{}"));
   choose({});
-  EXPECT_TRUE(std::holds_alternative<pages::action_path::Done>(
-      pages::start_special_action_path("import:/api/import/customers", client_, nullptr)));
-  pages::set_file_chooser_for_tests(nullptr);
+  EXPECT_TRUE(std::holds_alternative<action_path::Done>(
+      start_special_action_path("import:/api/import/customers", client_, nullptr)));
+  set_file_chooser_for_tests(nullptr);
   vv::testing_support::set_hook_variable(L"KX_HIDDEN", L"1");  // no dialog is shown, nothing happens
-  EXPECT_TRUE(std::holds_alternative<pages::action_path::Done>(
-      pages::start_special_action_path("importmp:/api/backups/import", client_, nullptr)));
+  EXPECT_TRUE(std::holds_alternative<action_path::Done>(
+      start_special_action_path("importmp:/api/backups/import", client_, nullptr)));
   vv::testing_support::set_hook_variable(L"KX_HIDDEN", nullptr);
 }
 
 TEST_F(ActionPaths, WebAndSheetReachTheLauncherQuoted) {
-  EXPECT_TRUE(std::holds_alternative<pages::action_path::Done>(
-      pages::start_special_action_path("web:/admin/#stran=insights", client_, nullptr)));
-  EXPECT_TRUE(std::holds_alternative<pages::action_path::Done>(
-      pages::start_special_action_path("web:/admin/\" \"--x", client_, nullptr)));
+  EXPECT_TRUE(std::holds_alternative<action_path::Done>(
+      start_special_action_path("web:/admin/#stran=insights", client_, nullptr)));
+  EXPECT_TRUE(std::holds_alternative<action_path::Done>(
+      start_special_action_path("web:/admin/\" \"--x", client_, nullptr)));
   ASSERT_EQ(launched_.size(), 2u);
   int argc = 0;
   LPWSTR* argv = CommandLineToArgvW(launched_[0].c_str(), &argc);
@@ -208,9 +209,9 @@ TEST_F(ActionPaths, WebAndSheetReachTheLauncherQuoted) {
   EXPECT_EQ(narrow(argv[2]), client_->base + "/admin/%22%20%22--x");
   LocalFree(argv);
 
-  EXPECT_TRUE(std::holds_alternative<pages::action_path::Done>(
-      pages::start_special_action_path("sheet:/api/service-orders/so-1/label.html|S-1 nalepka", client_, nullptr)));
-  const std::wstring sheet = pages::sheet_target("S-1 nalepka");
+  EXPECT_TRUE(std::holds_alternative<action_path::Done>(
+      start_special_action_path("sheet:/api/service-orders/so-1/label.html|S-1 nalepka", client_, nullptr)));
+  const std::wstring sheet = sheet_target("S-1 nalepka");
   EXPECT_EQ(files::parent(sheet), files::join(files::temp_dir(), L"VelostranVuvi"));
   for (int i = 0; i < 200 && launched_.size() < 3; ++i) Sleep(50);
   ASSERT_EQ(launched_.size(), 3u);
@@ -220,18 +221,18 @@ TEST_F(ActionPaths, WebAndSheetReachTheLauncherQuoted) {
   LocalFree(argv);
   EXPECT_EQ(files::read_all(sheet).value_or(""), "<!doctype html><title>Nalepka</title>");
   (void)files::remove(sheet);
-  EXPECT_TRUE(std::holds_alternative<pages::action_path::NotSpecial>(
-      pages::start_special_action_path("/api/devices/d/commands/console.install", client_, nullptr)));
+  EXPECT_TRUE(std::holds_alternative<action_path::NotSpecial>(
+      start_special_action_path("/api/devices/d/commands/console.install", client_, nullptr)));
 }
 
 TEST_F(ActionPaths, ASignedPackageGoesUpAfterItsFormWithTheTextsBeforeTheFile) {
   {
     std::lock_guard lock(client_->token_lock);
-    client_->user = nlohmann::json{{"permissions", pages::permission_names}};
+    client_->user = nlohmann::json{{"permissions", permission_names}};
   }
   kit::testing::WidgetWindow w;
   ASSERT_TRUE(w.ok()) << w.error;
-  const pages::ActionDescriptor& upload = pages::find_page("updates")->actions[0];
+  const ActionDescriptor& upload = find_page("updates")->actions[0];
   ASSERT_EQ(upload.label, "Naloži podpisan paket …");
   std::vector<std::string> shown;
   const DialogContext ctx{client_, w.hwnd(), [&](kit::Ui&, kit::Dialog& d) {
@@ -244,7 +245,7 @@ TEST_F(ActionPaths, ASignedPackageGoesUpAfterItsFormWithTheTextsBeforeTheFile) {
                           }};
   std::vector<std::string> filters;
   std::vector<std::wstring> answer;
-  pages::set_file_chooser_for_tests([&](std::wstring_view title, const pages::FileFilter& filter) {
+  set_file_chooser_for_tests([&](std::wstring_view title, const FileFilter& filter) {
     filters.push_back(narrow(title) + "|" + narrow(filter.name) + "|" + narrow(filter.pattern));
     return answer;
   });
@@ -292,8 +293,8 @@ TEST_F(ActionPaths, ASignedPackageGoesUpAfterItsFormWithTheTextsBeforeTheFile) {
   EXPECT_EQ(sent().size(), 1u);
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[1].rfind("Naloži paket|Datoteke ni mogoče prebrati: ", 0), 0u) << shown[1];
-  pages::set_file_chooser_for_tests(nullptr);
+  set_file_chooser_for_tests(nullptr);
 }
 
 }  // namespace
-}  // namespace vv::shell
+}  // namespace vv::pages

@@ -18,6 +18,7 @@ using json = nlohmann::json;
 
 const pages::PageDescriptor& page(std::string_view id) {
   if (id == "access") return pages::build_access_page();
+  if (id == "insights") return pages::insights_page;
   const pages::PageDescriptor* p = pages::find_page(id);
   EXPECT_NE(p, nullptr) << id;
   return *p;

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const nlohmann::json reply = nlohmann::json::parse(body, nullptr, false);
   if (!reply.is_discarded()) {
-    for (const char* page : {"sessions", "insights"}) {
+    for (const device::PageKind page : {device::PageKind::Sessions, device::PageKind::Insights}) {
       const auto rows = pages::list_reply_rows(reply, page);
       if (reply.is_array()) fuzz::require(rows.size() == reply.size(), "an array reply is the rows");
     }
@@ -25,9 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::string escaped = pages::escape_query_value(typed);
   fuzz::require(escaped.find_first_of("&#+= ") == std::string::npos, "a typed value cannot cut the query");
-  for (const char* page : {"customers", "service", "audit", "tickets", "sessions"}) {
+  for (const device::PageKind page : {device::PageKind::Customers, device::PageKind::Service, device::PageKind::Audit,
+                                     device::PageKind::Tickets, device::PageKind::Sessions}) {
     pages::ListFilters f;
-    f.page_id = page;
+    f.page = page;
     f.search_text = typed;
     f.actor_filter = typed;
     f.status_filter = typed;

@@ -37,7 +37,7 @@ vv::shell::ShownPage sessions_state(std::size_t rows) {
                         {"endedAt", "2026-12-13T17:30:00Z"},
                         {"rating", 5},
                         {"clientIp", "10.0.0.5"}});
-  s.tab_shown[0] = vv::pages::row_display_values("sessions", "Seje", list, 0);
+  s.tab_shown[0] = vv::pages::row_display_values(vv::pages::PageKind::Sessions, "Seje", list, 0);
   s.tab_lists[0] = std::move(list);
   s.tab_tables[0].selected = rows / 2;
   s.tab_tables[0].scroll_y = static_cast<float>(rows) * 38 / 2;

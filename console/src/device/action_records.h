@@ -4,6 +4,7 @@
 // here, below the shell, because the device page holds its own action buttons
 // and the page state refers to its page; the shell names them as its own
 // (shell/page_table.h) and holds the tables.
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -50,8 +51,18 @@ struct TabDescriptor {
   std::span<const ActionDescriptor> row_actions;
 };
 
+// Which page a descriptor is. The engine's per-page rules decide on this; the
+// id stays the page's name for navigation, saved views and the log.
+enum class PageKind : std::uint8_t {
+  Patches, Deploy, Baseline, Healing, System, Printers, Licenses, Scripts, Software, Network,
+  Routers, Subscriptions, Download, Sessions, Files, Wall, Customers, Groups, Service, Tickets, Monitoring, Alerts,
+  Backups, Users, Roles, Automation, Audit, Updates, Settings, Mail, Device,
+  Insights, Access,
+};
+
 struct PageDescriptor {
   std::string_view id;
+  PageKind kind;
   std::string_view title;
   std::string_view description;
   std::span<const TabDescriptor> tabs;

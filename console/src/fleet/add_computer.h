@@ -1,6 +1,6 @@
 #pragma once
 // What the server creates for the technician to hand on: an install link with
-// its code for a new customer computer, and a new API key's secret, shown once.
+// its code for a new customer computer.
 // The dialogs are pure builders; the link is made by a job on the job worker.
 #include <optional>
 #include <span>
@@ -34,7 +34,4 @@ pages::JobBox make_install_link_job(api::Client client, const std::vector<kit::D
 
 // "Pošljite stranki to povezavo": link, code and validity, each ready to copy.
 kit::Dialog enrollment_result_text(const nlohmann::json& reply);
-// "API ključ je ustvarjen": the key's summary and its secret with "Kopiraj".
-kit::Dialog show_api_key_result(const nlohmann::json& reply, bool copied);
-
 }  // namespace vv::fleet

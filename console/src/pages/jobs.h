@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "api/api.h"
+#include "kit/dialog.h"
 
 namespace vv::pages {
 
@@ -16,6 +17,9 @@ struct Job {
   virtual api::ApiResult run() = 0;
 };
 using JobBox = std::unique_ptr<Job>;
+
+// Turns the confirmed dialog (its answers) into the job to run.
+using JobMaker = std::function<JobBox(const kit::Dialog&)>;
 
 // A job of one call that holds what it needs; the call is dropped once it ran,
 // so the client it holds goes with it.

@@ -29,7 +29,7 @@ void remember_selection(PageState& s, std::size_t tab) {
 
 ListFilters list_filters(const PageState& s) {
   ListFilters f;
-  f.page_id = s.page ? s.page->id : std::string_view();
+  if (s.page) f.page = s.page->kind;
   f.device_id = s.device_id ? std::string_view(*s.device_id) : std::string_view();
   f.status_filter = s.status_filter;
   f.search_text = s.search_text;
@@ -112,8 +112,8 @@ bool collect_tab_replies(PageState& s, std::int64_t now_unix) {
     const std::string_view page_id = s.page->id, title = s.page->tabs[tab].title;
     const std::string prefix = "  " + std::string(page_id) + " " + std::string(title) + ": ";
     if (*reply) {
-      std::vector<nlohmann::json> rows = list_reply_rows(reply->value(), page_id);
-      s.tab_shown[tab] = row_display_values(page_id, title, rows, now_unix);
+      std::vector<nlohmann::json> rows = list_reply_rows(reply->value(), s.page->kind);
+      s.tab_shown[tab] = row_display_values(s.page->kind, title, rows, now_unix);
       log::event(prefix + std::to_string(rows.size()) + " rows");
       s.tab_lists[tab] = std::move(rows);
       s.tab_errors[tab].clear();

@@ -7,6 +7,8 @@
 namespace vv::pages {
 namespace {
 
+using device::PageKind;
+
 std::string_view trim(std::string_view s) {
   const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; };
   while (!s.empty() && blank(s.front())) s.remove_prefix(1);
@@ -34,15 +36,15 @@ std::optional<std::string> tab_list_url(std::string_view endpoint, const ListFil
   replace_all(url, "{dev}", f.device_id);
   if (url.starts_with("custom:")) return std::nullopt;
   const std::string_view search = trim(f.search_text);
-  if (f.page_id == "tickets") {
+  if (f.page == PageKind::Tickets) {
     replace_all(url, "status=open", "status=" + escape_query_value(f.status_filter));
-  } else if (f.page_id == "customers") {
+  } else if (f.page == PageKind::Customers) {
     if (!search.empty()) url += "?search=" + escape_query_value(search);
-  } else if (f.page_id == "service") {
+  } else if (f.page == PageKind::Service) {
     url = "/api/service-orders?";
     if (f.only_switch) url += "open=true&";
     if (!search.empty()) url += "search=" + escape_query_value(search);
-  } else if (f.page_id == "audit") {
+  } else if (f.page == PageKind::Audit) {
     std::string query;
     const auto add = [&](std::string piece) {
       if (!query.empty()) query += '&';
@@ -53,7 +55,7 @@ std::optional<std::string> tab_list_url(std::string_view endpoint, const ListFil
     if (f.only_switch) add("failedOnly=true");
     if (f.audit_limit > 200) add("limit=" + std::to_string(f.audit_limit));
     if (!query.empty()) url += "?" + query;
-  } else if (f.page_id == "sessions") {
+  } else if (f.page == PageKind::Sessions) {
     if (f.only_switch) replace_first(url, "?pageSize", "?activeOnly=true&pageSize");
   }
   return url;
@@ -71,12 +73,12 @@ std::optional<CommandSource> command_source(std::string_view url) {
   return out;
 }
 
-std::vector<nlohmann::json> list_reply_rows(const nlohmann::json& reply, std::string_view page_id) {
+std::vector<nlohmann::json> list_reply_rows(const nlohmann::json& reply, std::optional<PageKind> page) {
   if (reply.is_array()) return std::vector<nlohmann::json>(reply.begin(), reply.end());
   if (!reply.is_object()) return {};
   const nlohmann::json* rows = json_field_array(reply, "items");
   if (!rows) rows = json_field_array(reply, "rows");
-  if (!rows && page_id == "insights") rows = json_field_array(reply, "devices");
+  if (!rows && page == PageKind::Insights) rows = json_field_array(reply, "devices");
   if (!rows) return {};
   return std::vector<nlohmann::json>(rows->begin(), rows->end());
 }

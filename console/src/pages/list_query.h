@@ -10,11 +10,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "device/action_records.h"
+
 namespace vv::pages {
 
 // The page filters that shape a list request.
 struct ListFilters {
-  std::string_view page_id;
+  std::optional<device::PageKind> page;  // none: no page's rules
   std::string_view device_id;  // empty without an open device
   std::string_view status_filter = "open";
   std::string_view search_text;
@@ -40,8 +42,8 @@ struct CommandSource {
 std::optional<CommandSource> command_source(std::string_view url);
 
 // The rows of a list reply: the reply itself when it is an array, else its
-// "items", else its "rows" (and on "insights" its "devices"); else no rows.
-std::vector<nlohmann::json> list_reply_rows(const nlohmann::json& reply, std::string_view page_id);
+// "items", else its "rows" (and on the insights page its "devices"); else no rows.
+std::vector<nlohmann::json> list_reply_rows(const nlohmann::json& reply, std::optional<device::PageKind> page);
 
 // The identity a selection keeps across reloads and new searches: the row's
 // "id" when it has one, else the whole row.

@@ -488,7 +488,7 @@ void draw_first_list(PageFrame& f, const gfx::Rect& r) {
   if (!f.s.tab_lists[0]->empty()) {
     draw_table(f, 0, r, true);
   } else {
-    const EmptyText e = empty_list_text(f.s.page->id);
+    const EmptyText e = empty_list_text(f.s.page->kind);
     kit::empty_state(f.ui, {r.x, r.y + 40, r.w, r.h - 40}, glyph(0xE7F4), f.ui.palette.text_muted, e.title, e.text);
   }
 }
@@ -559,7 +559,7 @@ void draw_page(kit::Ui& ui, PageState& s, const PageHooks& hooks, const api::Cli
                    ui.palette.text, gfx::align_left);
     const float buttons_left = draw_flat_buttons(f) - 8;
     if (hooks.filters) hooks.filters(f, buttons_left);
-    const std::string line = hooks.status_line ? s.status_text : header_line(s.page->id);
+    const std::string line = hooks.status_line ? s.status_text : header_line(s.page->kind);
     if (!line.empty())
       gfx::draw_text(ui.renderer, line, {f.left, area.y + 64, f.right - f.left, 18},
                      {hooks.status_line ? 13.0f : 12.0f, 400, 0}, ui.palette.text_muted, gfx::align_left);
@@ -595,7 +595,7 @@ void draw_page(kit::Ui& ui, PageState& s, const PageHooks& hooks, const api::Cli
   }
   if (!device_mode) {
     body_top = area.y + body_top_offset({layout, description_h, !s.notice.empty(), icon_tile,
-                                         layout == PageLayout::Tabbed, !header_line(s.page->id).empty() || hooks.status_line});
+                                         layout == PageLayout::Tabbed, !header_line(s.page->kind).empty() || hooks.status_line});
   }
   if (!s.notice.empty())
     gfx::draw_text(ui.renderer, s.notice, {f.left, area.y + 68 + description_h, f.right - f.left, 20}, body_text,

@@ -28,14 +28,10 @@
 #include "pages/connect_request.h"
 #include "pages/page_state.h"
 #include "pages/page_table.h"
+#include "pages/requested_action.h"
 
 namespace vv::pages {
 
-// A pressed action with a copy of the selected row (absent when none).
-struct RequestedAction {
-  const ActionDescriptor* action = nullptr;
-  std::optional<nlohmann::json> row;
-};
 
 // One draw of a page: what a hook draws with and into.
 struct PageFrame {

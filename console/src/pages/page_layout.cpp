@@ -9,22 +9,22 @@
 namespace vv::pages {
 namespace {
 
-bool list_layout_id(std::string_view id) { return id == "alerts" || id == "monitoring"; }
+bool list_layout_kind(PageKind kind) { return kind == PageKind::Alerts || kind == PageKind::Monitoring; }
 
-std::uint8_t page_action_style(std::string_view page_id, const ActionDescriptor& a) {
+std::uint8_t page_action_style(PageKind page, const ActionDescriptor& a) {
   if (a.flags.destructive) return style_danger;
   const std::string_view label = a.label;
-  if (label.starts_with("Uvozi") || page_id == "audit" || page_id == "sessions") return style_normal;
-  if (page_id == "alerts" && label != "Novo pravilo \u2026") return style_normal;
-  if (page_id == "updates" && label.starts_with("Preveri")) return style_normal;
+  if (label.starts_with("Uvozi") || page == PageKind::Audit || page == PageKind::Sessions) return style_normal;
+  if (page == PageKind::Alerts && label != "Novo pravilo \u2026") return style_normal;
+  if (page == PageKind::Updates && label.starts_with("Preveri")) return style_normal;
   return style_primary;
 }
 
 }  // namespace
 
 PageLayout page_layout(const PageDescriptor& page) {
-  if (page.tabs.size() == 1 || list_layout_id(page.id)) return PageLayout::List;
-  if (page.id == "access" || page.id == "settings") return PageLayout::Tabbed;
+  if (page.tabs.size() == 1 || list_layout_kind(page.kind)) return PageLayout::List;
+  if (page.kind == PageKind::Access || page.kind == PageKind::Settings) return PageLayout::Tabbed;
   return PageLayout::Card;
 }
 
@@ -43,24 +43,24 @@ char32_t action_icon(const ActionDescriptor& a) {
 
 std::vector<HeaderButton> list_header_buttons(const PageDescriptor& page, const nlohmann::json& user) {
   std::vector<HeaderButton> out;
-  if (page.id == "wall" || page.id == "monitoring") return out;
+  if (page.kind == PageKind::Wall || page.kind == PageKind::Monitoring) return out;
   const auto add_page_actions = [&] {
     for (const ActionDescriptor& a : page.actions)
-      if (action_permitted(a, user)) out.push_back({&a, page_action_style(page.id, a), true});
+      if (action_permitted(a, user)) out.push_back({&a, page_action_style(page.kind, a), true});
   };
   const auto add_row_actions = [&] {
-    if (page.id == "alerts" || page.tabs.empty()) return;
+    if (page.kind == PageKind::Alerts || page.tabs.empty()) return;
     for (const ActionDescriptor& a : page.tabs[0].row_actions)
       if (action_permitted(a, user)) out.push_back({&a, a.flags.destructive ? style_danger : style_normal, false});
   };
-  if (page.id == "service" || page.id == "sessions") {
+  if (page.kind == PageKind::Service || page.kind == PageKind::Sessions) {
     add_row_actions();
     add_page_actions();
   } else {
     add_page_actions();
     add_row_actions();
   }
-  if (page.id == "customers") {
+  if (page.kind == PageKind::Customers) {
     static constexpr std::array<std::string_view, 4> prefixes = {"Nova stranka", "V podjetje", "Izbriši", "Uvozi"};
     order_by_prefix_rank(out, prefixes);
   }
@@ -125,33 +125,33 @@ float body_top_offset(const BodyTopInput& in) {
 }
 
 std::string_view page_title(const PageDescriptor& page) {
-  if (page.id == "updates") return "Posodobitve";
-  if (page.id == "files") return "Prenosi datotek";
+  if (page.kind == PageKind::Updates) return "Posodobitve";
+  if (page.kind == PageKind::Files) return "Prenosi datotek";
   return page.title;
 }
 
-EmptyText empty_list_text(std::string_view id) {
-  if (id == "routers")
+EmptyText empty_list_text(PageKind page) {
+  if (page == PageKind::Routers)
     return {"Še ni usmerjevalnikov",
             "Dodajte prvega z »Nov usmerjevalnik …«. Prek njega se računalniki stranke prebudijo, ko NAS ali drug "
             "računalnik ne zadošča."};
-  if (id == "printers")
+  if (page == PageKind::Printers)
     return {"Še ni tiskalnikov",
             "Dodajte omrežni tiskalnik stranke z »Nov tiskalnik …«. Namestil se bo na vse njene računalnike in "
             "samodejno na nove."};
-  if (id == "sessions") return {"Še ni sej", "Seja se zapiše, ko se povežete na računalnik stranke."};
-  if (id == "customers")
+  if (page == PageKind::Sessions) return {"Še ni sej", "Seja se zapiše, ko se povežete na računalnik stranke."};
+  if (page == PageKind::Customers)
     return {"Še ni strank", "Stranka se doda sama ob namestitvi programa, ali pa jo dodate z »Nova stranka«."};
-  if (id == "groups") return {"Še ni skupin", "Skupine združijo računalnike stranke (npr. »Pisarna«, »Strežniki«)."};
+  if (page == PageKind::Groups) return {"Še ni skupin", "Skupine združijo računalnike stranke (npr. »Pisarna«, »Strežniki«)."};
   return {"Ni zapisov", "Tu zaenkrat ni ničesar."};
 }
 
-std::string header_line(std::string_view page_id) {
-  if (page_id == "updates")
+std::string header_line(PageKind page) {
+  if (page == PageKind::Updates)
     return "Ta reriziv: " + std::string(program_version) +
            ".   Sprejmejo se samo paketi z veljavnim podpisom zasebnega ključa; naprave podpis "
            "pred namestitvijo preverijo še enkrat in se samodejno vrnejo na prejšnjo različico, če nova ne deluje.";
-  if (page_id == "files")
+  if (page == PageKind::Files)
     return "Vsi prenosi z vseh naprav, sproti posodobljeni. Datoteke brskate in prenašate v zavihku Datoteke pri "
            "napravi. Vsebina je preverjena s SHA-256 od konca do konca in ostane na strežniku 7 dni.";
   return {};

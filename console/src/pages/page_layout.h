@@ -20,7 +20,7 @@ namespace vv::pages {
 
 enum class PageLayout : std::uint8_t { List, Tabbed, Card };
 
-// List: one tab, or "alerts" / "monitoring"; tabbed: "access" and "settings"; card: the rest.
+// List: one tab, or the alerts and monitoring pages; tabbed: access and settings; card: the rest.
 PageLayout page_layout(const PageDescriptor& page);
 
 // An empty permission, or a text of the user's "permissions" array equal to it.
@@ -75,11 +75,11 @@ struct BodyTopInput {
   bool notice = false;
   bool icon_tile = false;
   bool tab_strip = false;
-  bool header_line = false;  // "updates" and "files"
+  bool header_line = false;  // the updates and files pages
 };
 float body_top_offset(const BodyTopInput& in);
 
-// The page title as drawn: "Posodobitve" for "updates", "Prenosi datotek" for "files".
+// The page title as drawn: "Posodobitve" on the updates page, "Prenosi datotek" on the files page.
 std::string_view page_title(const PageDescriptor& page);
 
 // The empty state of a list-layout page: its title and text.
@@ -87,9 +87,9 @@ struct EmptyText {
   std::string_view title;
   std::string_view text;
 };
-EmptyText empty_list_text(std::string_view page_id);
+EmptyText empty_list_text(PageKind page);
 
-// The header line under the title of "updates" and "files"; empty for other pages.
-std::string header_line(std::string_view page_id);
+// The header line under the title of the updates and files pages; empty for other pages.
+std::string header_line(PageKind page);
 
 }  // namespace vv::pages

@@ -62,7 +62,7 @@ std::vector<kit::ColumnSpec> tab_column_layout(const PageDescriptor& page, std::
   if (tab >= page.tabs.size()) return out;
   const TabDescriptor& t = page.tabs[tab];
   // The access page shows the users and roles lists, whose presets are kept under "roles/".
-  const std::string_view owner = page.id == "access" ? std::string_view("roles") : page.id;
+  const std::string_view owner = page.kind == PageKind::Access ? std::string_view("roles") : page.id;
   std::string key;
   key.reserve(owner.size() + 1 + t.title.size());
   key.append(owner).append("/").append(t.title);

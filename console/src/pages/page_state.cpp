@@ -15,7 +15,7 @@ PageState new_page_state(const device::PageDescriptor& page) {
   kit::TableState table;
   table.row_height = 38;
   s.tab_tables.assign(tabs, table);
-  s.only_switch = page.id == "service";
+  s.only_switch = page.kind == device::PageKind::Service;
   return s;
 }
 

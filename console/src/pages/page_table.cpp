@@ -40,7 +40,7 @@ constexpr TabDescriptor access_tabs[] = {
 };
 constexpr ActionDescriptor access_actions[] = {approvals_action};
 constexpr PageDescriptor access = {
-    "access", "Uporabniki, vloge in API ključi",
+    "access", PageKind::Access, "Uporabniki, vloge in API ključi",
     "Tehniki in skrbniki z dostopom do konzole, njihove vloge (kaj smejo) in API ključi za integracije.",
     access_tabs, access_actions};
 
@@ -85,6 +85,20 @@ constexpr bool table_ok() {
          actions_ok(device_menu) && actions_ok(device_edit);
 }
 static_assert(table_ok());
+
+// Each page has a kind of its own, so a page line copied with its kind left
+// unchanged cannot take another page's rules.
+constexpr bool kinds_unique() {
+  std::array<PageKind, pages.size() + 2> kinds{};
+  for (std::size_t i = 0; i < pages.size(); ++i) kinds[i] = pages[i].kind;
+  kinds[pages.size()] = insights.kind;
+  kinds[pages.size() + 1] = access.kind;
+  for (std::size_t i = 0; i < kinds.size(); ++i)
+    for (std::size_t j = 0; j < i; ++j)
+      if (kinds[i] == kinds[j]) return false;
+  return true;
+}
+static_assert(kinds_unique());
 
 constexpr bool has_page(std::string_view id, std::size_t min_tabs) {
   return std::any_of(pages.begin(), pages.end(),

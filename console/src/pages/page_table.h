@@ -23,6 +23,7 @@ namespace vv::pages {
 
 // ---- record names (the records live below the device page, which uses them too) ----
 using PageDescriptor = device::PageDescriptor;
+using PageKind = device::PageKind;
 using TabDescriptor = device::TabDescriptor;
 using ColumnDescriptor = device::ColumnDescriptor;
 using ActionDescriptor = device::ActionDescriptor;

@@ -549,41 +549,41 @@ inline constexpr ActionDescriptor network_actions[] = {
 };
 
 inline constexpr PageDescriptor fleet_pages[] = {
-    {"patches", "Posodobitve Windows",
+    {"patches", PageKind::Patches, "Posodobitve Windows",
      "Posodobitve Windows na vseh računalnikih: kaj čaka, kaj je kritično, pravila za samodejno nameščanje. Stranka "
      "vidi obvestilo, ko se nameščanje začne (razen pri računalnikih s tiho privolitvijo).",
      patches_tabs, patches_actions},
-    {"deploy", "Namestitev programov",
+    {"deploy", PageKind::Deploy, "Namestitev programov",
      "Katalog programov (winget), paketi za nove računalnike, pravila po strankah in nameščanje na več računalnikov "
      "naenkrat.",
      deploy_tabs, deploy_actions},
-    {"baseline", "Varnostna osnova",
+    {"baseline", PageKind::Baseline, "Varnostna osnova",
      "Varnostni pregled vsakega računalnika (požarni zid, BitLocker, posodobitve, gesla ...) z oceno 0–100. Popravke "
      "izvede računalnik, stranka je obveščena.",
      baseline_tabs, {}},
-    {"healing", "Samodejna popravila",
+    {"healing", PageKind::Healing, "Samodejna popravila",
      "Pravila »ko se zgodi X, naredi Y« (npr. poln disk -> počisti začasne datoteke). Pravilo lahko čaka vašo "
      "odobritev.",
      healing_tabs, healing_actions},
-    {"system", "Upravitelj sistema",
+    {"system", PageKind::System, "Upravitelj sistema",
      "Brez seje: zagonski programi, opravila, računi, diagnoza okvar in licence izbranega računalnika. Spremembe "
      "naredite na strani računalnika.",
      system_tabs, {}},
-    {"printers", "Tiskalniki",
+    {"printers", PageKind::Printers, "Tiskalniki",
      "Mrežni tiskalniki strank: dodate jih enkrat, namestijo se na vse njene računalnike (in na nove samodejno).",
      printers_tabs, printers_actions},
-    {"licenses", "Licence",
+    {"licenses", PageKind::Licenses, "Licence",
      "Licence Windows in Office na vseh računalnikih: izdaja, aktivacija, vrsta ključa in zadnjih 5 znakov.",
      licenses_tabs, {}},
-    {"scripts", "Skripte",
+    {"scripts", PageKind::Scripts, "Skripte",
      "Preverjene skripte PowerShell. Na računalniku se izvede samo odobrena skripta, katere besedilo se od odobritve "
      "ni spremenilo; stranka vidi obvestilo (razen pri računalnikih s tiho privolitvijo).",
      scripts_tabs, scripts_actions},
-    {"software", "Programi",
+    {"software", PageKind::Software, "Programi",
      "Nameščeni programi na vseh računalnikih in kje je na voljo novejša različica (winget). Seznam se osveži enkrat "
      "na dan.",
      software_tabs, {}},
-    {"network", "Omrežje",
+    {"network", PageKind::Network, "Omrežje",
      "Naprave v lokalnem omrežju stranke (usmerjevalnik, tiskalniki, NAS, kamere), ki jih prebere program na enem od "
      "njenih računalnikov. Samo s privolitvijo stranke; samo branje.",
      network_tabs, network_actions},

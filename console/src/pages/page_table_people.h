@@ -406,28 +406,32 @@ inline constexpr ActionDescriptor alerts_actions[] = {
 };
 
 inline constexpr PageDescriptor people_pages[] = {
-    {"routers", "Usmerjevalniki",
+    {"routers", PageKind::Routers, "Usmerjevalniki",
      "Usmerjevalniki strank (MikroTik, FRITZ!Box, OpenWrt, Ubiquiti, TP-Link ...), prek katerih se računalniki "
      "prebudijo (Wake-on-LAN) tudi od daleč.",
      routers_tabs, routers_actions},
-    {"subs", "Naročnine",
+    {"subs", PageKind::Subscriptions, "Naročnine",
      "Stranke z dostopom od doma. Ko datum poteče, se dostop sam zapre. Datum in ceno uredite pri uporabniku.",
      subs_tabs, {}},
-    {"download", "Namestitveni programi",
+    {"download", PageKind::Download, "Namestitveni programi",
      "Namestitvene kode in povezave: stranka prenese program, ki se sam prijavi pod izbrano stranko.", download_tabs,
      download_actions},
-    {"sessions", "Seje", "Vse oddaljene seje: kdo, kdaj in kako dolgo.", sessions_tabs, sessions_actions},
-    {"files", "Datoteke", "Prenosi datotek med tem računalnikom in računalniki strank.", files_tabs, {}},
-    {"wall", "Stena", "Vsi računalniki na enem pogledu.", wall_tabs, {}},
-    {"customers", "Stranke", "Stranke, njihova podjetja in kontakti.", customers_tabs, customers_actions},
-    {"groups", "Skupine", "Skupine računalnikov.", groups_tabs, groups_actions},
-    {"service", "Servis",
+    {"sessions", PageKind::Sessions, "Seje",
+     "Vse oddaljene seje: kdo, kdaj in kako dolgo.", sessions_tabs, sessions_actions},
+    {"files", PageKind::Files, "Datoteke",
+     "Prenosi datotek med tem računalnikom in računalniki strank.", files_tabs, {}},
+    {"wall", PageKind::Wall, "Stena", "Vsi računalniki na enem pogledu.", wall_tabs, {}},
+    {"customers", PageKind::Customers, "Stranke",
+     "Stranke, njihova podjetja in kontakti.", customers_tabs, customers_actions},
+    {"groups", PageKind::Groups, "Skupine", "Skupine računalnikov.", groups_tabs, groups_actions},
+    {"service", PageKind::Service, "Servis",
      "Naprave, ki jih stranke prinesejo v popravilo: prevzem, stanje, ponudba in predaja. Fotografije in postavke "
      "ponudbe urejate v spletnem skrbniku (tudi s telefonom); stranka ponudbo odobri v svojem portalu.",
      service_tabs, service_actions},
-    {"tickets", "Zahtevki", "Prošnje strank za pomoč.", tickets_tabs, tickets_actions},
-    {"monitoring", "Nadzor", "Stanje računalnikov, ki potrebujejo pozornost.", monitoring_tabs, {}},
-    {"alerts", "Opozorila", "Dejavna opozorila in pravila zanje.", alerts_tabs, alerts_actions},
+    {"tickets", PageKind::Tickets, "Zahtevki", "Prošnje strank za pomoč.", tickets_tabs, tickets_actions},
+    {"monitoring", PageKind::Monitoring, "Nadzor",
+     "Stanje računalnikov, ki potrebujejo pozornost.", monitoring_tabs, {}},
+    {"alerts", PageKind::Alerts, "Opozorila", "Dejavna opozorila in pravila zanje.", alerts_tabs, alerts_actions},
 };
 
 }  // namespace vv::pages::table_data

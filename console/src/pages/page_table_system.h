@@ -509,16 +509,18 @@ inline constexpr TabDescriptor device_tabs[] = {
 };
 
 inline constexpr PageDescriptor system_pages[] = {
-    {"backups", "Varnostne kopije", "Kopije strežnika: nastanek, preverjanje, obnova.", backups_tabs, backups_actions},
-    {"users", "Uporabniki", "Računi tehnikov in strank.", users_tabs, users_actions},
-    {"roles", "Varnost in vloge", "Vloge, dovoljenja in ključi API.", roles_tabs, {}},
-    {"automation", "Avtomatizacija", "Spletni kavlji in načrtovana opravila.", automation_tabs, {}},
-    {"audit", "Revizijski dnevnik", "Vsa dejanja v sistemu.", audit_tabs, audit_actions},
-    {"updates", "Izdaje in posodobitve", "Paketi programov in razširjanje na računalnike.", updates_tabs,
-     updates_actions},
-    {"settings", "Nastavitve", "", settings_tabs, {}},
-    {"mail", "Obvestila po e-pošti", "Nastavitve e-pošte še niso prepisane.", {}, {}},
-    {"device", "Računalnik", "", device_tabs, {}},
+    {"backups", PageKind::Backups, "Varnostne kopije",
+     "Kopije strežnika: nastanek, preverjanje, obnova.", backups_tabs, backups_actions},
+    {"users", PageKind::Users, "Uporabniki", "Računi tehnikov in strank.", users_tabs, users_actions},
+    {"roles", PageKind::Roles, "Varnost in vloge", "Vloge, dovoljenja in ključi API.", roles_tabs, {}},
+    {"automation", PageKind::Automation, "Avtomatizacija",
+     "Spletni kavlji in načrtovana opravila.", automation_tabs, {}},
+    {"audit", PageKind::Audit, "Revizijski dnevnik", "Vsa dejanja v sistemu.", audit_tabs, audit_actions},
+    {"updates", PageKind::Updates, "Izdaje in posodobitve",
+     "Paketi programov in razširjanje na računalnike.", updates_tabs, updates_actions},
+    {"settings", PageKind::Settings, "Nastavitve", "", settings_tabs, {}},
+    {"mail", PageKind::Mail, "Obvestila po e-pošti", "Nastavitve e-pošte še niso prepisane.", {}, {}},
+    {"device", PageKind::Device, "Računalnik", "", device_tabs, {}},
 };
 
 // ---- insights: "Vpogledi", outside the page table ----
@@ -542,7 +544,7 @@ inline constexpr ActionDescriptor insights_actions[] = {
      .permission = "devices.view"},
 };
 inline constexpr PageDescriptor insights = {
-    "insights", "Vpogledi",
+    "insights", PageKind::Insights, "Vpogledi",
     "Poglejte, katere naprave potrebujejo pozornost. Za storitve strank, tiskalnike in načrt obiskov odprite spletne "
     "vpoglede.",
     insights_tabs, insights_actions};

@@ -142,28 +142,30 @@ std::string_view audit_target_caption(std::string_view type) { return caption_or
 
 namespace {
 
-bool has_display_values(std::string_view page_id, std::string_view tab_title) {
-  return page_id == "service" || page_id == "sessions" || page_id == "backups" || page_id == "audit" ||
-         (page_id == "access" && (tab_title == "Uporabniki" || tab_title == "Vloge"));
+using device::PageKind;
+
+bool has_display_values(PageKind page, std::string_view tab_title) {
+  return page == PageKind::Service || page == PageKind::Sessions || page == PageKind::Backups ||
+         page == PageKind::Audit || (page == PageKind::Access && (tab_title == "Uporabniki" || tab_title == "Vloge"));
 }
 
 }  // namespace
 
-std::vector<json> row_display_values(std::string_view page_id, std::string_view tab_title, const std::vector<json>& rows,
+std::vector<json> row_display_values(PageKind page, std::string_view tab_title, const std::vector<json>& rows,
                                      std::int64_t now, const present::LocalZone& zone) {
   std::vector<json> out;
-  if (!has_display_values(page_id, tab_title)) return out;
+  if (!has_display_values(page, tab_title)) return out;
   out.resize(rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const json& row = rows[i];
     if (!row.is_object()) continue;
     json shown = json::object();
-    if (page_id == "service") service_row(row, shown);
-    else if (page_id == "sessions") session_row(row, shown);
-    else if (page_id == "backups") shown["_copies"] = count_of(json_field(row, "destinations"));
-    else if (page_id == "access" && tab_title == "Uporabniki") user_row(row, shown, now);
-    else if (page_id == "access" && tab_title == "Vloge") role_row(row, shown);
-    else if (page_id == "audit") audit_row(row, shown, zone);
+    if (page == PageKind::Service) service_row(row, shown);
+    else if (page == PageKind::Sessions) session_row(row, shown);
+    else if (page == PageKind::Backups) shown["_copies"] = count_of(json_field(row, "destinations"));
+    else if (page == PageKind::Access && tab_title == "Uporabniki") user_row(row, shown, now);
+    else if (page == PageKind::Access && tab_title == "Vloge") role_row(row, shown);
+    else if (page == PageKind::Audit) audit_row(row, shown, zone);
     out[i] = std::move(shown);
   }
   return out;

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "device/action_records.h"
 #include "present/time_text.h"
 
 namespace vv::pages {
@@ -35,7 +36,7 @@ std::string_view audit_target_caption(std::string_view type);
 // columns show in place of the record's, null for a row that is no object;
 // empty for pages and tabs without rules. `now` (Unix seconds) is the clock of
 // the relative times, `zone` the one of the audit entries' local times.
-std::vector<nlohmann::json> row_display_values(std::string_view page_id, std::string_view tab_title,
+std::vector<nlohmann::json> row_display_values(device::PageKind page, std::string_view tab_title,
                                                const std::vector<nlohmann::json>& rows, std::int64_t now,
                                                const present::LocalZone& zone = present::system_local_zone());
 // What a column shows of a row: its display value under the key, else the

@@ -10,7 +10,7 @@ namespace {
 
 using json = nlohmann::json;
 
-kit::DialogOutcome run(kit::Ui& ui, const DialogContext& ctx, kit::Dialog& d) {
+kit::DialogOutcome run(kit::Ui& ui, const pages::DialogContext& ctx, kit::Dialog& d) {
   return ctx.run ? ctx.run(ui, d) : kit::run_modal_dialog(ui, d);
 }
 
@@ -20,14 +20,14 @@ std::string_view caption_of(std::string_view word) {
   return word;
 }
 
-DialogState post(kit::Ui& ui, const DialogContext& ctx, json body) {
-  dialog::BulkRunning running;
+pages::DialogState post(kit::Ui& ui, const pages::DialogContext& ctx, json body) {
+  BulkRunning running;
   const Status started = start_request(running.reply, ctx.window, [c = ctx.client, body = std::move(body)]() mutable {
     return post_bulk_action(std::move(c), std::move(body));
   });
   if (!started) {
     kit::toast(ui, kit::ToastKind::Error, started.error().message);
-    return dialog::Idle{};
+    return pages::dialog::Idle{};
   }
   return running;
 }
@@ -38,10 +38,10 @@ api::ApiResult post_bulk_action(api::Client client, json body) {
   return api::request(client, "POST", "/api/devices/bulk", body);
 }
 
-void start_bulk_flow(kit::Ui& ui, fleet::DeviceListState& list, DialogQueue& slot, const json& user) {
+void start_bulk_flow(kit::Ui& ui, fleet::DeviceListState& list, pages::DialogQueue& slot, const json& user) {
   if (!list.bulk_requested) return;
   list.bulk_requested = false;
-  if (!is_idle(slot.current)) return;  // a chain or its request is already in the slot
+  if (!pages::is_idle(slot.current)) return;  // a chain or its request is already in the slot
   auto [ids, names] = fleet::selected_devices(list.rows, list.selected_ids);
   // Never a request for no device: the selection left the list.
   if (ids.empty()) {
@@ -53,16 +53,16 @@ void start_bulk_flow(kit::Ui& ui, fleet::DeviceListState& list, DialogQueue& slo
     kit::toast(ui, kit::ToastKind::Error, "Za skupinska dejanja nimate pravice.");
     return;
   }
-  slot.current = dialog::BulkDialog{std::move(*flow), {}};
+  slot.current = BulkDialog{std::move(*flow), {}};
 }
 
-DialogState advance_bulk_flow(kit::Ui& ui, const DialogContext& ctx, dialog::BulkDialog bulk) {
+pages::DialogState advance_bulk_flow(kit::Ui& ui, const pages::DialogContext& ctx, BulkDialog bulk) {
   fleet::BulkFlow& flow = bulk.flow;
   switch (flow.step) {
     case fleet::BulkStep::Choose: {
       const kit::DialogOutcome outcome = run(ui, ctx, flow.dialog);
       if (outcome == kit::dialog_open) return bulk;
-      if (outcome != kit::dialog_confirmed || flow.dialog.fields.empty()) return dialog::Idle{};
+      if (outcome != kit::dialog_confirmed || flow.dialog.fields.empty()) return pages::dialog::Idle{};
       const std::string chosen = flow.dialog.fields[0].value;
       for (const fleet::BulkAction& a : fleet::bulk_action_labels) {
         if (a.caption != chosen) continue;
@@ -78,30 +78,30 @@ DialogState advance_bulk_flow(kit::Ui& ui, const DialogContext& ctx, dialog::Bul
           });
           if (!started) {
             kit::toast(ui, kit::ToastKind::Error, started.error().message);
-            return dialog::Idle{};
+            return pages::dialog::Idle{};
           }
           flow.step = fleet::BulkStep::LoadCustomers;
           return bulk;
         }
         json body = fleet::build_bulk_body(a.word, flow.ids, "");
-        return dialog::BulkDialog{fleet::confirm_bulk_action(a.caption, a.word, "", std::move(flow.ids), std::move(flow.names),
+        return BulkDialog{fleet::confirm_bulk_action(a.caption, a.word, "", std::move(flow.ids), std::move(flow.names),
                                                 std::move(body)),
                             {}};
       }
-      return dialog::Idle{};
+      return pages::dialog::Idle{};
     }
     case fleet::BulkStep::LoadCustomers: {
       std::optional<api::ApiResult> reply = bulk.customers.take();
       if (!reply) return bulk;
       if (!*reply) {
         kit::toast(ui, kit::ToastKind::Error, reply->error().message);
-        return dialog::Idle{};
+        return pages::dialog::Idle{};
       }
       std::vector<json> customers;
       if (reply->value().is_array()) customers.assign(reply->value().begin(), reply->value().end());
       const kit::ChoiceOptions options = pages::parse_pick_options(customers, "name");
       if (options.empty())
-        return dialog::Message{kit::dialog_message("Dodeli stranki",
+        return pages::dialog::Message{kit::dialog_message("Dodeli stranki",
                                                    "Za dodelitev stranke potrebujete pravico za ogled strank.")};
       flow.step = fleet::BulkStep::Values;
       flow.dialog = fleet::bulk_values_dialog("assignCustomer", options);
@@ -110,7 +110,7 @@ DialogState advance_bulk_flow(kit::Ui& ui, const DialogContext& ctx, dialog::Bul
     case fleet::BulkStep::Values: {
       const kit::DialogOutcome outcome = run(ui, ctx, flow.dialog);
       if (outcome == kit::dialog_open) return bulk;
-      if (outcome != kit::dialog_confirmed || flow.dialog.fields.empty()) return dialog::Idle{};
+      if (outcome != kit::dialog_confirmed || flow.dialog.fields.empty()) return pages::dialog::Idle{};
       const kit::DialogField& field = flow.dialog.fields[0];
       const std::string value = field.value;
       if (fleet::bulk_tags(value).empty()) {
@@ -129,21 +129,21 @@ DialogState advance_bulk_flow(kit::Ui& ui, const DialogContext& ctx, dialog::Bul
       }
       json body = fleet::build_bulk_body(flow.word, flow.ids, value);
       const std::string word = flow.word;
-      return dialog::BulkDialog{fleet::confirm_bulk_action(caption_of(word), word, detail, std::move(flow.ids),
+      return BulkDialog{fleet::confirm_bulk_action(caption_of(word), word, detail, std::move(flow.ids),
                                               std::move(flow.names), std::move(body)),
                           {}};
     }
     case fleet::BulkStep::Confirm: {
       const kit::DialogOutcome outcome = run(ui, ctx, flow.dialog);
       if (outcome == kit::dialog_open) return bulk;
-      if (outcome != kit::dialog_confirmed) return dialog::Idle{};
+      if (outcome != kit::dialog_confirmed) return pages::dialog::Idle{};
       return post(ui, ctx, std::move(flow.body));
     }
   }
-  return dialog::Idle{};
+  return pages::dialog::Idle{};
 }
 
-DialogState finish_bulk_request(kit::Ui& ui, DialogEffects& fx, dialog::BulkRunning running) {
+pages::DialogState finish_bulk_request(kit::Ui& ui, pages::DialogEffects& fx, BulkRunning running) {
   std::optional<api::ApiResult> reply = running.reply.take();
   if (!reply) {
     fx.keep_waiting = true;
@@ -157,7 +157,7 @@ DialogState finish_bulk_request(kit::Ui& ui, DialogEffects& fx, dialog::BulkRunn
   }
   fx.reload_device_list = true;
   fx.clear_device_selection = true;
-  return dialog::Idle{};
+  return pages::dialog::Idle{};
 }
 
 }  // namespace vv::shell

@@ -7,7 +7,8 @@
 #include "log/log.h"
 #include "remote/session_open.h"
 #include "remote/session_registry.h"
-#include "shell/dialog_flow.h"
+#include "fleet/join_flow.h"
+#include "pages/dialog_flow.h"
 #include "shell/shell_state.h"
 
 namespace vv::shell {
@@ -96,7 +97,7 @@ void connect_step(ShellState& s, kit::Ui& ui, std::optional<pages::ConnectReques
         "Na tem računalniku je že povezan drug tehnik. Naj ga vprašam za dovoljenje, da se povežeš tudi ti?", "Vprašaj",
         false);
     // A form the technician is filling in is not thrown away: the question waits its turn.
-    offer_dialog_state(s.dialog, dialog::JoinQuestion{s.connect_device_id, s.connect_device_name, std::move(question)});
+    pages::offer_dialog_state(s.dialog, fleet::JoinQuestion{s.connect_device_id, s.connect_device_name, std::move(question)});
     ui.repaint = true;
     return;
   }

@@ -1,5 +1,6 @@
 #include "shell/device_decision.h"
 
+#include "kit/toasts.h"
 #include "shell/realtime_events.h"
 #include "pages/request_workers.h"
 
@@ -25,7 +26,7 @@ api::ApiResult decide_new_device_job(const api::Client& client, const std::strin
   return api::request(client, "DELETE", device.value());
 }
 
-JobMaker make_decide_new_device_job(api::Client client, std::string device_id, bool reject) {
+pages::JobMaker make_decide_new_device_job(api::Client client, std::string device_id, bool reject) {
   return [client = std::move(client), device_id = std::move(device_id), reject](const kit::Dialog&) -> pages::JobBox {
     auto job = std::make_unique<DecideJob>();
     job->client = client;
@@ -35,10 +36,16 @@ JobMaker make_decide_new_device_job(api::Client client, std::string device_id, b
   };
 }
 
-dialog::JobConfirm decision_dialog(const api::Client& client, const fleet::NewDeviceDecision& decision) {
+pages::dialog::JobConfirm decision_dialog(const api::Client& client, const fleet::NewDeviceDecision& decision) {
   DecisionTexts t = decision_texts(decision.label, decision.reject);
-  return dialog::JobConfirm{kit::dialog_confirm(std::move(t.title), std::move(t.text), std::move(t.confirm), t.danger),
-                            make_decide_new_device_job(client, decision.id, decision.reject), std::move(t.kind)};
+  return pages::dialog::JobConfirm{kit::dialog_confirm(std::move(t.title), std::move(t.text), std::move(t.confirm), t.danger),
+                            make_decide_new_device_job(client, decision.id, decision.reject), std::move(t.kind),
+                            [reject = decision.reject](kit::Ui& ui, pages::DialogEffects& fx, const nlohmann::json&) {
+                              kit::toast(ui, kit::ToastKind::Success,
+                                         reject ? "Računalnik je odstranjen." : "Računalnik je odobren.");
+                              fx.reload_device_list = true;
+                              return std::optional<kit::Dialog>();
+                            }};
 }
 
 }  // namespace vv::shell

@@ -4,16 +4,17 @@
 #include <string>
 
 #include "api/api.h"
-#include "shell/dialog_state.h"
+#include "pages/dialog_flow.h"
+#include "pages/dialog_state.h"
 #include "fleet/fleet_requests.h"
 
 namespace vv::shell {
 
 // Approve: POST enable. Reject: POST revoke, then DELETE the device; the first error is the result.
 api::ApiResult decide_new_device_job(const api::Client& client, const std::string& device_id, bool reject);
-JobMaker make_decide_new_device_job(api::Client client, std::string device_id, bool reject);
+pages::JobMaker make_decide_new_device_job(api::Client client, std::string device_id, bool reject);
 
 // The "Odobri računalnik" or "Zavrni računalnik" question as a JobConfirm.
-dialog::JobConfirm decision_dialog(const api::Client& client, const fleet::NewDeviceDecision& decision);
+pages::dialog::JobConfirm decision_dialog(const api::Client& client, const fleet::NewDeviceDecision& decision);
 
 }  // namespace vv::shell

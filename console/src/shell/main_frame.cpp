@@ -8,13 +8,15 @@
 #include "kit/toasts.h"
 #include "kit/widget_id.h"
 #include "log/log.h"
+#include "fleet/add_computer_flow.h"
 #include "shell/bulk_flow.h"
-#include "shell/dialog_flow.h"
+#include "pages/dialog_flow.h"
 #include "shell/connect_flow.h"
 #include "shell/device_open.h"
 #include "shell/frame_end.h"
 #include "pages/nav_rules.h"
 #include "shell/notifications_panel.h"
+#include "shell/offer_dialog.h"
 #include "shell/page_dispatch.h"
 #include "shell/palette.h"
 #include "shell/periphery_flows.h"
@@ -123,7 +125,15 @@ void settings_step(ShellState& s, const kit::Ui& ui) {
   }
 }
 
-void apply_dialog_effects(ShellState& s, kit::Ui& ui, DialogEffects fx, Clock::time_point now) {
+// The manual update check is a page action whose reply the shell reads: the
+// offer of a newer version, or the message that this one is the newest.
+std::optional<pages::DialogState> update_check_reply(const api::Client& client, const pages::ActionCall& action,
+                                                     const nlohmann::json& reply) {
+  if (action.label != "Preveri posodobitev konzole") return std::nullopt;
+  return offer_dialog(client, reply);
+}
+
+void apply_dialog_effects(ShellState& s, kit::Ui& ui, pages::DialogEffects fx, Clock::time_point now) {
   if (fx.reload_device_list) {
     reload_at_once(s.device_list_refresh_due, s.device_list_refreshed_at, now);
     ui.repaint = true;
@@ -254,7 +264,7 @@ bool main_frame(ShellState& s, kit::Ui& ui) {
   tools_step(s, ui, now);                                     // 9
   const float body_top = draw_page_header(s, ui);             // 10
   test_walk_step(s, ui, now);
-  if (!is_idle(s.dialog.current) || s.palette.query || s.view_name_edit || viewer_shown(s))  // 11
+  if (!pages::is_idle(s.dialog.current) || s.palette.query || s.view_name_edit || viewer_shown(s))  // 11
     stash_input(ui);
   if (!ui.input_stash) shortcuts_step(s, ui, ctrl);           // 12
   if (s.nav_index != 1) fleet::keep_device_list_loaded(ui, s.device_list, s.client);
@@ -268,20 +278,20 @@ bool main_frame(ShellState& s, kit::Ui& ui) {
   if (viewer_shown(s)) stash_input(ui);
   take_page_requests(s, ui);                                  // 18
   if (std::exchange(s.add_computer_requested, false))         // 19
-    start_add_computer(ui, s.dialog, DialogContext{s.client, s.window, {}, {}});
+    fleet::start_add_computer(ui, s.dialog, pages::DialogContext{s.client, s.window});
   if (std::exchange(s.recordings_requested, false)) start_recordings_list(ui, s.dialog, s.client, s.window);
   palette_step(ui, s.palette, s.device_list.rows, s.user, s.ravik_panel.offered, s.client, s.window);  // 20
   apply_palette_choice(s, ui);
   saved_views_step(s, ui);                                    // 21
   draw_notifications_panel(s, ui, bell_rect(ui));             // 22
-  const DialogContext dialog_ctx{s.client, s.window, {}, {}, page_area(s, ui)};
+  const pages::DialogContext dialog_ctx{s.client, s.window, {}, page_area(s, ui), update_check_reply};
   take_network_request(ui, s.dialog, dialog_ctx, s.network_request);
-  DialogEffects fx = dialog_step(ui, s.dialog, dialog_ctx);
+  pages::DialogEffects fx = pages::dialog_step(ui, s.dialog, dialog_ctx);
   apply_dialog_effects(s, ui, std::move(fx), now);
   (void)periodic_update_check(s.update, s.client, now);       // 23
   // The clock of this moment: the page drawn before may have taken seconds, and the notice lasts 10 s from its toast.
   update_prompt_step(ui, s.update, s.dialog, Clock::now());
-  install_pending_update(ui, s.update, s.user_settings, is_idle(s.dialog.current) && s.dialog.waiting.empty());
+  install_pending_update(ui, s.update, s.user_settings, pages::is_idle(s.dialog.current) && s.dialog.waiting.empty());
   test_runner_step(s, ui, now);
   connect_step(s, ui, std::exchange(s.page_requests.connect, std::nullopt));  // 24
   end_of_frame(s, ui, now);                                   // 25

@@ -5,10 +5,10 @@
 #include <nlohmann/json.hpp>
 
 #include "api/api.h"
-#include "shell/dialog_state.h"
+#include "pages/dialog_state.h"
 
 namespace vv::shell {
 
-DialogState offer_dialog(const api::Client& client, const nlohmann::json& reply);
+pages::DialogState offer_dialog(const api::Client& client, const nlohmann::json& reply);
 
 }  // namespace vv::shell

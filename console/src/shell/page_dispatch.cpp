@@ -12,7 +12,7 @@
 #include "kit/colour_math.h"
 #include "kit/table.h"
 #include "kit/widgets.h"
-#include "shell/action_run.h"
+#include "pages/action_run.h"
 #include "pages/device_edit.h"
 #include "shell/device_open.h"
 #include "records/device_records.h"
@@ -89,7 +89,7 @@ constexpr std::array<Banner, 17> banners{{
 std::string_view current_label(const ShellState& s) { return pages::nav_table[s.nav_index].label; }
 
 bool overlay_open(const ShellState& s) {
-  return !is_idle(s.dialog.current) || s.palette.query || s.view_name_edit || s.notifications_open;
+  return !pages::is_idle(s.dialog.current) || s.palette.query || s.view_name_edit || s.notifications_open;
 }
 
 const nlohmann::json* open_record(const ShellState& s) { return s.device_record ? &*s.device_record : nullptr; }
@@ -236,12 +236,12 @@ void draw_page_body(ShellState& s, kit::Ui& ui, float body_top, Clock::time_poin
 void take_page_requests(ShellState& s, kit::Ui& ui) {
   if (std::exchange(s.device_list.add_computer_requested, false)) s.add_computer_requested = true;
   // The device list's "Uredi": the form "Uredi …" with the listed row's answers, only into an idle slot.
-  if (std::exchange(s.device_list.edit_requested, false) && is_idle(s.dialog.current)) {
+  if (std::exchange(s.device_list.edit_requested, false) && pages::is_idle(s.dialog.current)) {
     const fleet::DeviceListState& list = s.device_list;
     if (const nlohmann::json* row = pages::device_list_edit_row(list.rows, list.selected_ids, list.current_row_id)) {
       const nlohmann::json record = pages::record_of_list_row(*row);
-      const ActionPageContext page{records::device_text(*row, "id"), &record};
-      (void)run_requested_action(ui, s.dialog, DialogContext{s.client, s.window, {}},
+      const pages::ActionPageContext page{records::device_text(*row, "id"), &record};
+      (void)pages::run_requested_action(ui, s.dialog, pages::DialogContext{s.client, s.window, {}},
                                  pages::RequestedAction{&pages::device_edit_actions[0], pages::open_device_edit_form(record)}, page);
     }
   }
@@ -253,13 +253,13 @@ void take_page_requests(ShellState& s, kit::Ui& ui) {
   if (std::optional<fleet::OpenDeviceRequest> open = std::exchange(s.page_requests.open_device, std::nullopt))
     open_device_page(s, *open);
   if (std::optional<pages::RequestedAction> action = std::exchange(s.page_requests.action, std::nullopt)) {
-    const ActionPageContext page{s.device_page ? s.device_page->device_id : std::nullopt, open_record(s)};
-    if (std::optional<OpenDevice> open =
-            run_requested_action(ui, s.dialog, DialogContext{s.client, s.window, {}}, *action, page))
+    const pages::ActionPageContext page{s.device_page ? s.device_page->device_id : std::nullopt, open_record(s)};
+    if (std::optional<pages::OpenDevice> open =
+            pages::run_requested_action(ui, s.dialog, pages::DialogContext{s.client, s.window, {}}, *action, page))
       open_device_page(s, fleet::OpenDeviceRequest{open->id, open->name, false});
   }
   // Two-step enrolment asked for while another dialog is open is dropped, not queued.
-  if (s.device_page && std::exchange(s.device_page->admin.mfa_setup_request, false) && is_idle(s.dialog.current) &&
+  if (s.device_page && std::exchange(s.device_page->admin.mfa_setup_request, false) && pages::is_idle(s.dialog.current) &&
       s.dialog.waiting.empty())
     start_mfa_enrolment(ui, s.dialog, s.client, s.window);
 }

@@ -10,26 +10,26 @@
 namespace vv::shell {
 namespace {
 
-// Each page with hooks, by its id in the page table.
+// Each page with hooks, by its kind in the page table.
 struct Registration {
-  std::string_view page_id;
+  pages::PageKind kind;
   FamilyHooks hooks;
 };
 
 constexpr Registration registrations[] = {
-    {"wall", [](ShownPage& p) { return fleet::wall_page_hooks(p.wall); }},
-    {"monitoring", [](ShownPage& p) { return fleet::monitoring_page_hooks(p.health); }},
-    {"tickets", [](ShownPage& p) { return admin::tickets_page_hooks(p.admin); }},
-    {"service", [](ShownPage&) { return admin::service_page_hooks(); }},
-    {"sessions", [](ShownPage&) { return admin::sessions_page_hooks(); }},
-    {"audit", [](ShownPage&) { return admin::audit_page_hooks(); }},
-    {"settings", [](ShownPage& p) { return admin::settings_page_hooks(p.admin); }},
+    {pages::PageKind::Wall, [](ShownPage& p) { return fleet::wall_page_hooks(p.wall); }},
+    {pages::PageKind::Monitoring, [](ShownPage& p) { return fleet::monitoring_page_hooks(p.health); }},
+    {pages::PageKind::Tickets, [](ShownPage& p) { return admin::tickets_page_hooks(p.admin); }},
+    {pages::PageKind::Service, [](ShownPage&) { return admin::service_page_hooks(); }},
+    {pages::PageKind::Sessions, [](ShownPage&) { return admin::sessions_page_hooks(); }},
+    {pages::PageKind::Audit, [](ShownPage&) { return admin::audit_page_hooks(); }},
+    {pages::PageKind::Settings, [](ShownPage& p) { return admin::settings_page_hooks(p.admin); }},
 };
 
 FamilyHooks hooks_of(const pages::PageState& page) {
   if (page.page)
     for (const Registration& r : registrations)
-      if (r.page_id == page.page->id) return r.hooks;
+      if (r.kind == page.page->kind) return r.hooks;
   return nullptr;
 }
 

@@ -10,7 +10,9 @@
 #include "base/utf.h"
 #include "kit/toasts.h"
 #include "log/log.h"
-#include "shell/dialog_flow.h"
+#include "gfx/text.h"
+#include "kit/widgets.h"
+#include "pages/dialog_flow.h"
 #include "present/white_space.h"
 #include "shell/recording_download.h"
 #include "shell/recordings.h"
@@ -21,12 +23,26 @@
 namespace vv::shell {
 namespace {
 
-using namespace dialog;
+using namespace pages::dialog;
+using pages::DialogContext;
+using pages::DialogEffects;
+using pages::DialogQueue;
+using pages::DialogState;
 
 void error_toast(kit::Ui& ui, const std::string& text) { kit::toast(ui, kit::ToastKind::Error, text); }
 
-kit::DialogOutcome run(kit::Ui& ui, const DialogContext& ctx, kit::Dialog& d) {
-  return ctx.run ? ctx.run(ui, d) : kit::run_modal_dialog(ui, d);
+kit::DialogOutcome run(kit::Ui& ui, const DialogContext& ctx, kit::Dialog& d) { return pages::run_dialog(ui, ctx, d); }
+
+// While a recording downloads: a card near the top left of the page area.
+void draw_recording_card(kit::Ui& ui, const gfx::Rect& page) {
+  const gfx::Rect card{page.x + 26, page.y + 12, 290, 36};
+  kit::panel(ui, card, 14);
+  gfx::draw_text(ui.renderer, "Prenašam posnetek seje …", card, gfx::TextStyle{13, 600, 0}, ui.palette.text,
+                 gfx::align_center);
+}
+
+std::optional<kit::Dialog> mfa_enabled(kit::Ui&, DialogEffects&, const nlohmann::json& reply) {
+  return kit::dialog_message("Dvostopenjska prijava je vklopljena", pages::recovery_codes_text(reply));
 }
 
 template <class Slot, class F>
@@ -90,7 +106,7 @@ void start_recordings_list(kit::Ui& ui, DialogQueue& slot, const api::Client& cl
   offer_dialog_state(slot, std::move(loading));
 }
 
-DialogState step_loading_mfa(kit::Ui& ui, const DialogContext& ctx, LoadingMfaSetup d) {
+DialogState step_flow(kit::Ui& ui, const DialogContext& ctx, DialogEffects&, LoadingMfaSetup d) {
   std::optional<api::ApiResult> reply = d.reply.take();
   if (!reply) return d;
   if (!*reply) {
@@ -111,10 +127,10 @@ DialogState step_loading_mfa(kit::Ui& ui, const DialogContext& ctx, LoadingMfaSe
                     [client = ctx.client](const kit::Dialog& answered) -> pages::JobBox {
                       return std::make_unique<EnableMfaJob>(client, field_value(answered, "code"));
                     },
-                    "mfa"};
+                    "mfa", mfa_enabled};
 }
 
-DialogState step_loading_sessions(kit::Ui& ui, const DialogContext& ctx, LoadingSessions d) {
+DialogState step_flow(kit::Ui& ui, const DialogContext& ctx, DialogEffects&, LoadingSessions d) {
   std::optional<api::ApiResult> reply = d.reply.take();
   if (!reply) return d;
   if (!*reply) return Message{kit::dialog_message(recordings_title, reply->error().message)};
@@ -133,7 +149,7 @@ DialogState step_loading_sessions(kit::Ui& ui, const DialogContext& ctx, Loading
   return RecordingChoice{std::move(form), std::move(options)};
 }
 
-DialogState step_recording_choice(kit::Ui& ui, const DialogContext& ctx, RecordingChoice d) {
+DialogState step_flow(kit::Ui& ui, const DialogContext& ctx, DialogEffects&, RecordingChoice d) {
   const kit::DialogOutcome outcome = run(ui, ctx, d.dialog);
   if (outcome == kit::dialog_open) return d;
   if (outcome != kit::dialog_confirmed) return Idle{};
@@ -148,9 +164,13 @@ DialogState step_recording_choice(kit::Ui& ui, const DialogContext& ctx, Recordi
   return download;
 }
 
-DialogState step_recording_download(kit::Ui& ui, const DialogContext& ctx, RecordingDownload d) {
+DialogState step_flow(kit::Ui& ui, const DialogContext& ctx, DialogEffects& fx, RecordingDownload d) {
   std::optional<Result<files::File>> reply = d.reply.take();
-  if (!reply) return d;
+  if (!reply) {
+    fx.keep_waiting = true;
+    draw_recording_card(ui, ctx.page_area);
+    return d;
+  }
   if (!*reply)
     return Message{kit::dialog_message(recording_title,
                                        recording_failure_text(reply->error().status, reply->error().message))};

@@ -10,31 +10,47 @@
 
 #include "api/api.h"
 #include "kit/ui.h"
-#include "shell/dialog_state.h"
+#include "base/file.h"
+#include "pages/dialog_state.h"
 
 namespace vv::shell {
 
-struct DialogContext;
-struct DialogEffects;
+// Two-step enrolment: the setup reply that leads to the enrolment form.
+struct LoadingMfaSetup {
+  Pending<api::ApiResult> reply;
+};
+// The recordings list: the finished sessions, the choice, the download.
+struct LoadingSessions {
+  Pending<api::ApiResult> reply;
+};
+struct RecordingChoice {
+  kit::Dialog dialog;
+  std::vector<std::pair<std::string, std::string>> options;  // (session id, label)
+};
+struct RecordingDownload {
+  std::string label;
+  Pending<Result<files::File>> reply;
+};
 
 // Starts POST "/api/auth/mfa/setup"; the reply opens the enrolment form.
-void start_mfa_enrolment(kit::Ui& ui, DialogQueue& slot, const api::Client& client, HWND window);
+void start_mfa_enrolment(kit::Ui& ui, pages::DialogQueue& slot, const api::Client& client, HWND window);
 // Starts GET "/api/sessions?pageSize=500"; the reply opens the recordings list.
-void start_recordings_list(kit::Ui& ui, DialogQueue& slot, const api::Client& client, HWND window);
+void start_recordings_list(kit::Ui& ui, pages::DialogQueue& slot, const api::Client& client, HWND window);
 
 // The enrolment job: POST "/api/auth/mfa/enable" {"code"}, then the user record read again.
 api::ApiResult enable_mfa_job(api::Client client, std::string code);
 
-// Handlers of the dialog step; each returns the slot's next content.
-DialogState step_loading_mfa(kit::Ui& ui, const DialogContext& ctx, dialog::LoadingMfaSetup d);
-DialogState step_loading_sessions(kit::Ui& ui, const DialogContext& ctx, dialog::LoadingSessions d);
-DialogState step_recording_choice(kit::Ui& ui, const DialogContext& ctx, dialog::RecordingChoice d);
-DialogState step_recording_download(kit::Ui& ui, const DialogContext& ctx, dialog::RecordingDownload d);
+// Their steps in the dialog slot; each returns the slot's next content.
+pages::DialogState step_flow(kit::Ui& ui, const pages::DialogContext& ctx, pages::DialogEffects& fx, LoadingMfaSetup d);
+pages::DialogState step_flow(kit::Ui& ui, const pages::DialogContext& ctx, pages::DialogEffects& fx, LoadingSessions d);
+pages::DialogState step_flow(kit::Ui& ui, const pages::DialogContext& ctx, pages::DialogEffects& fx, RecordingChoice d);
+pages::DialogState step_flow(kit::Ui& ui, const pages::DialogContext& ctx, pages::DialogEffects& fx,
+                             RecordingDownload d);
 
 // The panel's two buttons: the local change, then the request as `Sending`.
-void mark_all_notifications_read(kit::Ui& ui, DialogQueue& slot, std::vector<nlohmann::json>& notifications,
+void mark_all_notifications_read(kit::Ui& ui, pages::DialogQueue& slot, std::vector<nlohmann::json>& notifications,
                                  std::size_t& unread, const api::Client& client, HWND window);
-void delete_all_notifications(kit::Ui& ui, DialogQueue& slot, std::vector<nlohmann::json>& notifications,
+void delete_all_notifications(kit::Ui& ui, pages::DialogQueue& slot, std::vector<nlohmann::json>& notifications,
                               std::size_t& unread, const api::Client& client, HWND window);
 
 }  // namespace vv::shell

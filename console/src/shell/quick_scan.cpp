@@ -3,12 +3,22 @@
 #include <utility>
 
 #include "base/json_fields.h"
+#include "kit/toasts.h"
 #include "pages/action_form.h"
+#include "pages/request_workers.h"
 #include "present/white_space.h"
 
 namespace vv::shell {
 namespace {
+
 using json = nlohmann::json;
+
+std::optional<kit::Dialog> site_created(kit::Ui& ui, pages::DialogEffects& fx, const json&) {
+  kit::toast(ui, kit::ToastKind::Success, std::string(quick_scan_done_text));
+  fx.reload_network_sites = true;
+  return std::nullopt;
+}
+
 }  // namespace
 
 kit::Dialog quick_scan_dialog(std::span<const json> computers) {
@@ -36,11 +46,41 @@ kit::Dialog quick_scan_dialog(std::span<const json> computers) {
   return kit::dialog_form_next("Preglej omrežje računalnika", std::move(fields), std::move(steps));
 }
 
-dialog::JobConfirm draw_quick_scan_picker(api::Client client, std::span<const json> computers) {
-  JobMaker maker = [client = std::move(client)](const kit::Dialog& form) {
+pages::dialog::JobConfirm draw_quick_scan_picker(api::Client client, std::span<const json> computers) {
+  pages::JobMaker maker = [client = std::move(client)](const kit::Dialog& form) {
     return make_quick_network_site_job(client, form.fields);
   };
-  return dialog::JobConfirm{quick_scan_dialog(computers), std::move(maker), quick_scan_job_kind};
+  return pages::dialog::JobConfirm{quick_scan_dialog(computers), std::move(maker), quick_scan_job_kind, site_created};
+}
+
+pages::DialogState step_flow(kit::Ui& ui, const pages::DialogContext& ctx, pages::DialogEffects& fx, LoadingDevices d) {
+  std::optional<api::ApiResult> reply = d.reply.take();
+  fx.keep_waiting |= !reply;
+  if (!reply) return d;
+  if (!*reply) {
+    kit::toast(ui, kit::ToastKind::Error, reply->error().message);
+    return pages::dialog::Idle{};
+  }
+  std::vector<json> computers;
+  const json& value = reply->value();
+  if (value.is_object() && value.contains("items") && value["items"].is_array())
+    computers.assign(value["items"].begin(), value["items"].end());
+  return draw_quick_scan_picker(ctx.client, computers);
+}
+
+void take_network_request(kit::Ui& ui, pages::DialogQueue& slot, const pages::DialogContext& ctx,
+                          std::optional<NetPageRequest>& request) {
+  if (!request || !pages::is_idle(slot.current) || !slot.waiting.empty()) return;
+  request.reset();
+  LoadingDevices loading;
+  const Status started = start_request(loading.reply, ctx.window, [client = ctx.client]() mutable {
+    return pages::fetch_all_devices_thread(std::move(client));
+  });
+  if (!started) {
+    kit::toast(ui, kit::ToastKind::Error, started.error().message);
+    return;
+  }
+  slot.current = std::move(loading);
 }
 
 QuickNetworkSite quick_network_site_request(const std::vector<kit::DialogField>& fields) {

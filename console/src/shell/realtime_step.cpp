@@ -3,7 +3,7 @@
 #include "kit/toasts.h"
 #include "log/log.h"
 #include "shell/device_decision.h"
-#include "shell/dialog_flow.h"
+#include "pages/dialog_flow.h"
 
 namespace vv::shell {
 namespace {
@@ -15,7 +15,7 @@ const nlohmann::json& payload_of(const nlohmann::json& event) {
   return it == event.end() ? none : *it;
 }
 
-bool slot_idle(const DialogQueue& d) { return is_idle(d.current) && d.waiting.empty(); }
+bool slot_idle(const pages::DialogQueue& d) { return pages::is_idle(d.current) && d.waiting.empty(); }
 
 nlohmann::json user_id(const ShellState& s) {
   if (!s.user.is_object()) return nullptr;
@@ -53,7 +53,7 @@ void apply_realtime_event(ShellState& s, kit::Ui& ui, const nlohmann::json& even
     case EventKind::JoinRequested:
       if (!e.for_me) break;
       // Waits for a busy slot instead of throwing away what the technician is doing.
-      offer_dialog_state(s.dialog, dialog::JoinAnswer{e.request_id, kit::dialog_confirm("Zahteva za dostop",
+      pages::offer_dialog_state(s.dialog, pages::dialog::JoinAnswer{e.request_id, kit::dialog_confirm("Zahteva za dostop",
                                                                                          join_question_text(e),
                                                                                          "Dovoli", false)});
       break;

@@ -23,7 +23,7 @@
 #include "settings/settings.h"
 #include "fleet/device_list.h"
 #include "fleet/dashboard_model.h"
-#include "shell/dialog_state.h"
+#include "pages/dialog_state.h"
 #include "fleet/fleet_pages.h"
 #include "shell/page_requests.h"
 #include "fleet/fleet_requests.h"
@@ -102,7 +102,7 @@ struct ShellState {
   // ---- overlays and dialogs ----
   PaletteState palette;                       // Ctrl+K, the header's search field, KX_TEST_PALETTE; open while its query is present
   std::optional<std::string> view_name_edit;  // present while the saved-views panel is open
-  DialogQueue dialog;
+  pages::DialogQueue dialog;
   std::optional<NetPageRequest> network_request;  // taken by the dialog step once the slot is idle
   std::string pending_error;
   std::vector<nlohmann::json> notifications;

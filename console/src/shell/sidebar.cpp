@@ -201,7 +201,7 @@ bool text_button(kit::Ui& ui, std::string_view id_text, const gfx::Rect& rect, s
 
 void views_and_presets(ShellState& s, kit::Ui& ui, float side, float h) {
   const std::string workspace = s.user_settings->workspace.value_or("");
-  const bool overlay = !is_idle(s.dialog.current) || s.palette.query.has_value();
+  const bool overlay = !pages::is_idle(s.dialog.current) || s.palette.query.has_value();
   const auto style_for = [](bool chosen) { return chosen ? kit::ButtonStyle::Normal : kit::ButtonStyle::Subtle; };
   if (text_button(ui, "workspace.custom", {13, h - 208, side - 26, 28}, "Moji pogledi",
                   style_for(workspace.starts_with("custom:")), !overlay)) {
@@ -251,7 +251,7 @@ bool user_card(ShellState& s, kit::Ui& ui, float side, float h) {
   if (kit::icon_button_with_tooltip(ui, "log", at(0), glyph(0xE9D9), "Dnevnik konzole (v brskalniku)")) open_log_view();
   if (records::has_permission(s.user, "sessions.view") && records::has_permission(s.user, "audit.view") &&
       kit::icon_button_with_tooltip(ui, "recordings", at(1), glyph(0xE714), "Posnetki sej") &&
-      is_idle(s.dialog.current))
+      pages::is_idle(s.dialog.current))
     s.recordings_requested = true;
   if (kit::icon_button_with_tooltip(ui, "theme", at(2), glyph(0xE793), "Preklopi svetlo ali temno temo"))
     toggle_theme(s, ui);

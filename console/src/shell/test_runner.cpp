@@ -134,7 +134,7 @@ void script_step(ShellState& s, kit::Ui& ui, Clock::time_point now, bool in_dial
   if (s.test_script.empty()) return;
   if (now - s.test_step_clock > watchdog_gap) {
     log::event("frame alive, waiting step " + s.test_script.front() + ", flow " +
-               (is_idle(s.dialog.current) ? "none" : "open"));
+               (pages::is_idle(s.dialog.current) ? "none" : "open"));
     s.test_step_clock = now - std::chrono::milliseconds(400);
   }
   ui.repaint = true;  // the next step comes due without input

@@ -99,7 +99,7 @@ void bell(ShellState& s, kit::Ui& ui, float w) {
   const gfx::Rect rect = bell_rect(ui);
   const std::uint64_t id = kit::widget_id("bell");
   // A join request waiting for this technician's answer keeps the panel shut.
-  if (!std::holds_alternative<dialog::JoinAnswer>(s.dialog.current)) {
+  if (!std::holds_alternative<pages::dialog::JoinAnswer>(s.dialog.current)) {
     kit::register_focus(ui, id);
     if (kit::interact(ui, id, rect)) s.notifications_open = !s.notifications_open;
   }

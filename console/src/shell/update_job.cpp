@@ -31,4 +31,9 @@ api::ApiResult download_console_update_job(api::Client client) {
 
 pages::JobBox make_console_update_job(api::Client client) { return std::make_unique<ConsoleUpdateJob>(std::move(client)); }
 
+std::optional<kit::Dialog> update_staged(kit::Ui&, pages::DialogEffects& fx, const nlohmann::json&) {
+  fx.install_update = true;
+  return std::nullopt;
+}
+
 }  // namespace vv::shell

@@ -8,7 +8,8 @@
 #include "log/log.h"
 #include "remote/keyboard_hook.h"
 #include "remote/session_registry.h"
-#include "shell/dialog_flow.h"
+#include "pages/dialog_flow.h"
+#include "shell/update_job.h"
 #include "update/update.h"
 
 namespace vv::shell {
@@ -40,10 +41,10 @@ bool periodic_update_check(UpdatePrompt& p, const api::Client& client, std::chro
 
 pages::JobBox make_update_consent_job() { return std::make_unique<ConsentJob>(); }
 
-void update_prompt_step(kit::Ui& ui, UpdatePrompt& p, DialogQueue& dialog, std::chrono::steady_clock::time_point now) {
+void update_prompt_step(kit::Ui& ui, UpdatePrompt& p, pages::DialogQueue& dialog, std::chrono::steady_clock::time_point now) {
   UpdateFacts facts;
   facts.now = now;
-  facts.slot_idle = is_idle(dialog.current) && dialog.waiting.empty() && !p.install;
+  facts.slot_idle = pages::is_idle(dialog.current) && dialog.waiting.empty() && !p.install;
   if (!p.countdown.restart_at) {
     facts.staged = peek_staged();
     if (!facts.staged) return;
@@ -55,11 +56,11 @@ void update_prompt_step(kit::Ui& ui, UpdatePrompt& p, DialogQueue& dialog, std::
   if (d.take_staged) (void)update::take_staged_version();
   switch (d.step) {
     case UpdateStep::Prompt:
-      offer_dialog_state(dialog, dialog::JobConfirm{kit::dialog_confirm("Nova različica konzole",
+      pages::offer_dialog_state(dialog, pages::dialog::JobConfirm{kit::dialog_confirm("Nova različica konzole",
                                                                          update_prompt_text(d.version),
                                                                          "Posodobi zdaj", false),
                                                     [](const kit::Dialog&) { return make_update_consent_job(); },
-                                                    update_job_kind});
+                                                    update_job_kind, update_staged});
       break;
     case UpdateStep::Countdown:
       kit::toast(ui, kit::ToastKind::Success, update_countdown_text(d.version));

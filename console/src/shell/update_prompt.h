@@ -10,7 +10,7 @@
 #include "base/worker.h"
 #include "kit/ui.h"
 #include "settings/settings.h"
-#include "shell/dialog_state.h"
+#include "pages/dialog_state.h"
 #include "shell/update_decision.h"
 
 namespace vv::shell {
@@ -42,7 +42,7 @@ bool periodic_update_check(UpdatePrompt& p, const api::Client& client, std::chro
 
 // Once per frame after the dialog step: the staged version's prompt, notice or
 // announcement, and the end of the notice.
-void update_prompt_step(kit::Ui& ui, UpdatePrompt& p, DialogQueue& dialog, std::chrono::steady_clock::time_point now);
+void update_prompt_step(kit::Ui& ui, UpdatePrompt& p, pages::DialogQueue& dialog, std::chrono::steady_clock::time_point now);
 
 // The technician agreed ("Posodobi zdaj", or the manual check's job staged a version).
 void request_update_install(UpdatePrompt& p);

@@ -15,7 +15,7 @@ constexpr device::TabDescriptor five_tabs[] = {
 };
 
 TEST(PageState, AFreshStateHasOneNotLoadedElementPerTab) {
-  const device::PageDescriptor page{"service", "Servis", "", five_tabs, {}};
+  const device::PageDescriptor page{"service", device::PageKind::Service, "Servis", "", five_tabs, {}};
   PageState s = new_page_state(page);
   EXPECT_EQ(s.page, &page);
   ASSERT_EQ(s.tab_lists.size(), 5u);
@@ -32,12 +32,12 @@ TEST(PageState, AFreshStateHasOneNotLoadedElementPerTab) {
   EXPECT_EQ(s.selected_tab, 0u);
   EXPECT_FALSE(s.device_id.has_value());
   EXPECT_FALSE(s.initialised);
-  EXPECT_TRUE(s.only_switch);  // only the page "service" starts with it on
+  EXPECT_TRUE(s.only_switch);  // only the service page starts with it on
   EXPECT_EQ(s.status_filter, "open");
   EXPECT_EQ(s.audit_limit, 200u);
   EXPECT_TRUE(device::DevicePageState{}.latest_metrics.is_null());
 
-  const device::PageDescriptor other{"sessions", "Seje", "", std::span(five_tabs).first(2), {}};
+  const device::PageDescriptor other{"sessions", device::PageKind::Sessions, "Seje", "", std::span(five_tabs).first(2), {}};
   PageState t = new_page_state(other);
   EXPECT_FALSE(t.only_switch);
   EXPECT_EQ(t.tab_lists.size(), 2u);

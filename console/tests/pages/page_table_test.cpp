@@ -462,7 +462,7 @@ TEST(Layouts, TabsTakeTheirPresetWhenTheColumnsAgree) {
   // Same key, another number of columns: the default layout.
   static constexpr ColumnDescriptor two[] = {{"A", "a"}, {"B", "b"}};
   static constexpr TabDescriptor tab[] = {{"Seje", "/api/sessions", two, {}}};
-  const PageDescriptor odd{"sessions", "Seje", "", tab, {}};
+  const PageDescriptor odd{"sessions", PageKind::Sessions, "Seje", "", tab, {}};
   const auto plain = tab_column_layout(odd, 0);
   ASSERT_EQ(plain.size(), 2u);
   for (const kit::ColumnSpec& c : plain) {

@@ -71,9 +71,9 @@ TEST_F(BulkFlowTest, TagsOnThreeDevicesAndAPartialFailure) {
   list.rows = {{{"id", "d1"}, {"displayName", "A"}}, {{"id", "d2"}, {"displayName", "B"}}, {{"id", "d3"}, {"displayName", "C"}}};
   list.selected_ids = {"d1", "d2", "d3"};
   list.bulk_requested = true;
-  DialogQueue slot;
+  pages::DialogQueue slot;
   std::vector<std::string> shown;
-  const DialogContext ctx{client_, w_.hwnd(), [&](kit::Ui&, kit::Dialog& d) {
+  const pages::DialogContext ctx{client_, w_.hwnd(), [&](kit::Ui&, kit::Dialog& d) {
                             shown.push_back(d.title);
                             if (!d.fields.empty() && d.fields[0].key == "t") d.fields[0].value = "  vpn   pisarna ";
                             return kit::dialog_confirmed;
@@ -81,9 +81,9 @@ TEST_F(BulkFlowTest, TagsOnThreeDevicesAndAPartialFailure) {
   const json user{{"permissions", {"devices.edit", "devices.delete"}}};
   w_.frame([&](kit::Ui& ui) { start_bulk_flow(ui, list, slot, user); });
   EXPECT_FALSE(list.bulk_requested);
-  DialogEffects fx;
-  for (int i = 0; i < 300 && !is_idle(slot.current); ++i) {
-    w_.frame([&](kit::Ui& ui) { fx = dialog_step(ui, slot, ctx); });
+  pages::DialogEffects fx;
+  for (int i = 0; i < 300 && !pages::is_idle(slot.current); ++i) {
+    w_.frame([&](kit::Ui& ui) { fx = pages::dialog_step(ui, slot, ctx); });
     Sleep(10);
   }
   EXPECT_EQ(shown, (std::vector<std::string>{"3 naprav(e)", "Dodaj oznake", "Dodaj oznake"}));
@@ -104,9 +104,9 @@ TEST_F(BulkFlowTest, NoDeviceLeftSendsNothing) {
   fleet::DeviceListState list;
   list.selected_ids = {"gone"};
   list.bulk_requested = true;
-  DialogQueue slot;
+  pages::DialogQueue slot;
   w_.frame([&](kit::Ui& ui) { start_bulk_flow(ui, list, slot, json{{"permissions", {"devices.edit"}}}); });
-  EXPECT_TRUE(is_idle(slot.current));
+  EXPECT_TRUE(pages::is_idle(slot.current));
   ASSERT_FALSE(w_.ui().toasts.empty());
   EXPECT_EQ(w_.ui().toasts.back().text, fleet::bulk_gone_text);
 }

@@ -13,7 +13,8 @@
 #include "shell/device_decision.h"
 #include "fleet/device_list.h"
 #include "shell/frame_end.h"
-#include "shell/dialog_flow.h"
+#include "pages/dialog_flow.h"
+#include "fleet/join_flow.h"
 #include "fleet/join_request.h"
 #include "shell/realtime_step.h"
 #include "shell/shell_state.h"
@@ -42,7 +43,7 @@ class FleetFlow : public testing_support::UpdateServerTest {
     seams_.open = [this](json description, const std::string& name, const std::string& id) {
       opened_.push_back(name + "|" + id + "|" + description.value("sessionId", std::string()));
     };
-    ctx_ = DialogContext{client_, w_.hwnd(), [this](kit::Ui&, kit::Dialog& d) {
+    ctx_ = pages::DialogContext{client_, w_.hwnd(), [this](kit::Ui&, kit::Dialog& d) {
                            shown_.push_back(d.title + "|" + d.text);
                            if (answers_.empty()) return kit::dialog_open;
                            const kit::DialogOutcome a = answers_.front();
@@ -71,7 +72,7 @@ class FleetFlow : public testing_support::UpdateServerTest {
   // One frame of the steps under test: the dialog slot, its effects, the connect flow.
   void frame(std::optional<pages::ConnectRequest> request = std::nullopt) {
     w_.frame([&](kit::Ui& ui) {
-      DialogEffects fx = dialog_step(ui, s_.dialog, ctx_);
+      pages::DialogEffects fx = pages::dialog_step(ui, s_.dialog, ctx_);
       if (fx.connect_again) connect_again(s_, ui, fx.connect_again->first, fx.connect_again->second, seams_);
       if (fx.reload_device_list) reload_at_once(s_.device_list_refresh_due, s_.device_list_refreshed_at, Clock::now());
       connect_step(s_, ui, std::move(request), seams_);
@@ -95,7 +96,7 @@ class FleetFlow : public testing_support::UpdateServerTest {
   settings::Settings settings_;
   ShellState s_;
   ConnectSeams seams_;
-  DialogContext ctx_;
+  pages::DialogContext ctx_;
   LiveMetrics metrics_;
   std::deque<kit::DialogOutcome> answers_;
   std::vector<std::string> shown_, opened_;
@@ -213,19 +214,19 @@ TEST_F(FleetFlow, AWarningIsShownAndTheSessionStillOpens) {
 TEST_F(FleetFlow, BusyDeviceAsksToJoinAndConnectsAgainWithoutASecondToast) {
   test_server().control("POST", "/__test/fleet", {{"busy", {"dev-a1"}}, {"polls", {"pending", "allowed"}}});
   frame(pages::ConnectRequest{"dev-a1", "Pisarna 1"});
-  ASSERT_TRUE(frames_until([&] { return std::holds_alternative<dialog::JoinQuestion>(s_.dialog.current); }));
+  ASSERT_TRUE(frames_until([&] { return pages::holds_flow<fleet::JoinQuestion>(s_.dialog.current); }));
   EXPECT_TRUE(s_.pending_error.empty());  // never shown as an error
   answers_ = {kit::dialog_confirmed};
   frame();
   ASSERT_EQ(shown_.back(),
             "Pisarna 1 je zaseden|Na tem računalniku je že povezan drug tehnik. Naj ga vprašam za dovoljenje, da se "
             "povežeš tudi ti?");
-  EXPECT_TRUE(std::holds_alternative<dialog::JoinWaiting>(s_.dialog.current));
+  EXPECT_TRUE(pages::holds_flow<fleet::JoinWaiting>(s_.dialog.current));
   ASSERT_TRUE(frames_until([&] { return !opened_.empty(); }));
   EXPECT_EQ(requests("/api/devices/dev-a1/join-request").size(), 1u);
   EXPECT_EQ(requests("/api/devices/dev-a1/connect").size(), 2u);
   EXPECT_EQ(logged("Vzpostavljam povezavo z napravo Pisarna 1"), 1u) << events();
-  EXPECT_TRUE(is_idle(s_.dialog.current));
+  EXPECT_TRUE(pages::is_idle(s_.dialog.current));
 }
 
 TEST_F(FleetFlow, DeniedAndSilentJoinsEndInAMessage) {
@@ -237,11 +238,11 @@ TEST_F(FleetFlow, DeniedAndSilentJoinsEndInAMessage) {
   for (const Case& c : cases) {
     test_server().control("POST", "/__test/fleet", {{"reset", true}});
     test_server().control("POST", "/__test/fleet", {{"busy", {"dev-a1"}}, {"initial", c.status}});
-    s_.dialog = DialogQueue{};
+    s_.dialog = pages::DialogQueue{};
     frame(pages::ConnectRequest{"dev-a1", "Pisarna 1"});
-    ASSERT_TRUE(frames_until([&] { return std::holds_alternative<dialog::JoinQuestion>(s_.dialog.current); }));
+    ASSERT_TRUE(frames_until([&] { return pages::holds_flow<fleet::JoinQuestion>(s_.dialog.current); }));
     answers_ = {kit::dialog_confirmed};
-    ASSERT_TRUE(frames_until([&] { return std::holds_alternative<dialog::Message>(s_.dialog.current); })) << c.status;
+    ASSERT_TRUE(frames_until([&] { return std::holds_alternative<pages::dialog::Message>(s_.dialog.current); })) << c.status;
     frame();
     EXPECT_EQ(shown_.back(), std::string("Dostop ni odobren|") + c.text) << c.status;
     EXPECT_TRUE(opened_.empty());
@@ -250,12 +251,12 @@ TEST_F(FleetFlow, DeniedAndSilentJoinsEndInAMessage) {
 
 TEST_F(FleetFlow, ABusyAnswerWaitsForAFormBeingFilledIn) {
   test_server().control("POST", "/__test/fleet", {{"busy", {"dev-a1"}}});
-  s_.dialog.current = dialog::Message{kit::dialog_message("Obrazec", "se izpolnjuje")};
+  s_.dialog.current = pages::dialog::Message{kit::dialog_message("Obrazec", "se izpolnjuje")};
   frame(pages::ConnectRequest{"dev-a1", "Pisarna 1"});
   ASSERT_TRUE(frames_until([&] { return !s_.dialog.waiting.empty(); }));
-  EXPECT_TRUE(std::holds_alternative<dialog::Message>(s_.dialog.current));
+  EXPECT_TRUE(std::holds_alternative<pages::dialog::Message>(s_.dialog.current));
   answers_ = {kit::dialog_confirmed};  // the message is answered; the question comes next
-  ASSERT_TRUE(frames_until([&] { return std::holds_alternative<dialog::JoinQuestion>(s_.dialog.current); }));
+  ASSERT_TRUE(frames_until([&] { return pages::holds_flow<fleet::JoinQuestion>(s_.dialog.current); }));
 }
 
 // ---- realtime events ----
@@ -281,18 +282,18 @@ TEST_F(FleetFlow, NewComputerAwaitingApprovalIsApprovedAndTheListReloadsAtOnce) 
   EXPECT_FALSE(s_.device_list.loaded);  // reloaded at once, the 3 s gap notwithstanding
   EXPECT_EQ(toasts(), (std::vector<std::string>{"1 Nov računalnik čaka odobritev: Kuhinja (stranka Kmetija)"}));
   // The question holds the frame while it is open, so it waits until the frame has sent the reload.
-  EXPECT_TRUE(is_idle(s_.dialog.current));
-  for (int i = 0; i < 50 && is_idle(s_.dialog.current); ++i)
+  EXPECT_TRUE(pages::is_idle(s_.dialog.current));
+  for (int i = 0; i < 50 && pages::is_idle(s_.dialog.current); ++i)
     w_.frame([&](kit::Ui& ui) {
       realtime_step(s_, ui, metrics_, Clock::now());
       keep_device_list_loaded(ui, s_.device_list, client_);
     });
-  ASSERT_TRUE(std::holds_alternative<dialog::JobConfirm>(s_.dialog.current));
+  ASSERT_TRUE(std::holds_alternative<pages::dialog::JobConfirm>(s_.dialog.current));
   EXPECT_TRUE(s_.device_list.list_reply.busy() || s_.device_list.loaded);
   answers_ = {kit::dialog_confirmed};
   bool reload = false;
   for (int i = 0; i < 300 && !reload; ++i) {
-    w_.frame([&](kit::Ui& ui) { reload = dialog_step(ui, s_.dialog, ctx_).reload_device_list; });
+    w_.frame([&](kit::Ui& ui) { reload = pages::dialog_step(ui, s_.dialog, ctx_).reload_device_list; });
     Sleep(20);
   }
   EXPECT_TRUE(reload);
@@ -303,7 +304,7 @@ TEST_F(FleetFlow, NewComputerAwaitingApprovalIsApprovedAndTheListReloadsAtOnce) 
 }
 
 TEST_F(FleetFlow, ARegistrationWhileTheSlotIsBusyOnlyToasts) {
-  s_.dialog.current = dialog::Message{kit::dialog_message("x", "y")};
+  s_.dialog.current = pages::dialog::Message{kit::dialog_message("x", "y")};
   push(json{{"type", "DeviceRegistered"},
             {"payload", {{"id", "dev-new"}, {"isDisabled", true}, {"tags", {"awaiting-approval"}}, {"hostname", "h"}}}});
   events_frame();
@@ -325,13 +326,13 @@ TEST_F(FleetFlow, AJoinRequestForThisTechnicianDeclinedSendsAllowFalse) {
   push(json{{"type", "JoinRequested"},
             {"payload", {{"holderId", "someone-else"}, {"requesterName", "Ana"}, {"deviceName", "PC"}, {"id", "jr-x"}}}});
   events_frame();
-  EXPECT_TRUE(is_idle(s_.dialog.current));
+  EXPECT_TRUE(pages::is_idle(s_.dialog.current));
   push(json{{"type", "JoinRequested"},
             {"payload", {{"holderId", "u-7"}, {"requesterName", "Ana"}, {"deviceName", "PC"}, {"id", "jr-9"}}}});
   events_frame();
-  ASSERT_TRUE(std::holds_alternative<dialog::JoinAnswer>(s_.dialog.current));
+  ASSERT_TRUE(std::holds_alternative<pages::dialog::JoinAnswer>(s_.dialog.current));
   answers_ = {kit::dialog_cancelled};
-  ASSERT_TRUE(frames_until([&] { return !requests("/api/join-requests/jr-9/respond").empty() && is_idle(s_.dialog.current); }));
+  ASSERT_TRUE(frames_until([&] { return !requests("/api/join-requests/jr-9/respond").empty() && pages::is_idle(s_.dialog.current); }));
   EXPECT_EQ(shown_[0], "Zahteva za dostop|Ana se želi povezati na PC, kjer si povezan(-a) ti. Dovolim?");
   EXPECT_EQ(json::parse(requests("/api/join-requests/jr-9/respond")[0]["body"].get<std::string>()),
             (json{{"allow", false}}));
@@ -347,10 +348,10 @@ TEST_F(FleetFlow, TheBellStaysShutWhileAJoinRequestAwaitsTheAnswer) {
     w_.release(r.x + r.w / 2, r.y + r.h / 2);
     w_.frame([&](kit::Ui& ui) { tools_step(s_, ui, Clock::now()); });
   };
-  s_.dialog.current = dialog::JoinAnswer{"jr-1", kit::dialog_confirm("Zahteva za dostop", "Dovolim?", "Dovoli", false)};
+  s_.dialog.current = pages::dialog::JoinAnswer{"jr-1", kit::dialog_confirm("Zahteva za dostop", "Dovolim?", "Dovoli", false)};
   click_bell();
   EXPECT_FALSE(s_.notifications_open);
-  s_.dialog.current = dialog::Idle{};
+  s_.dialog.current = pages::dialog::Idle{};
   click_bell();
   EXPECT_TRUE(s_.notifications_open);
 }

@@ -10,7 +10,7 @@
 
 #include "kit/widget_window.h"
 #include "remote/session_registry.h"
-#include "shell/dialog_flow.h"
+#include "pages/dialog_flow.h"
 #include "shell/offer_dialog.h"
 #include "shell/update_job.h"
 #include "shell/update_prompt.h"
@@ -29,7 +29,7 @@ class MainWindowUpdate : public testing_support::UpdateServerTest {
   void SetUp() override {
     UpdateServerTest::SetUp();
     ASSERT_TRUE(w_.ok()) << w_.error;
-    ctx_ = DialogContext{client_, w_.hwnd(), [this](kit::Ui&, kit::Dialog& d) {
+    ctx_ = pages::DialogContext{client_, w_.hwnd(), [this](kit::Ui&, kit::Dialog& d) {
                            shown_.push_back(d.title);
                            if (answers_.empty()) return kit::dialog_open;
                            const kit::DialogOutcome a = answers_.front();
@@ -42,12 +42,12 @@ class MainWindowUpdate : public testing_support::UpdateServerTest {
     UpdateServerTest::TearDown();
   }
   // Frames until the slot is idle again (at most about 30 s).
-  DialogEffects run_until_idle() {
-    DialogEffects fx, last;
+  pages::DialogEffects run_until_idle() {
+    pages::DialogEffects fx, last;
     for (int i = 0; i < 300; ++i) {
-      w_.frame([&](kit::Ui& ui) { last = dialog_step(ui, slot_, ctx_); });
+      w_.frame([&](kit::Ui& ui) { last = pages::dialog_step(ui, slot_, ctx_); });
       fx.install_update |= last.install_update;
-      if (is_idle(slot_.current)) return fx;
+      if (pages::is_idle(slot_.current)) return fx;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     ADD_FAILURE() << "the slot stayed busy";
@@ -60,8 +60,8 @@ class MainWindowUpdate : public testing_support::UpdateServerTest {
   }
 
   WidgetWindow w_;
-  DialogQueue slot_;
-  DialogContext ctx_;
+  pages::DialogQueue slot_;
+  pages::DialogContext ctx_;
   std::deque<kit::DialogOutcome> answers_;
   std::vector<std::string> shown_;
 };
@@ -70,7 +70,7 @@ TEST_F(MainWindowUpdate, ConfirmedOfferStagesThePackageAndAsksForTheInstallation
   const nlohmann::json record = arm_update("ok");
   slot_.current = offer_dialog(client_, {{"updateAvailable", true}, {"package", record}});
   answers_ = {kit::dialog_open, kit::dialog_confirmed};
-  const DialogEffects fx = run_until_idle();
+  const pages::DialogEffects fx = run_until_idle();
   EXPECT_EQ(shown_, (std::vector<std::string>{"Posodobitev konzole", "Posodobitev konzole"}));
   EXPECT_TRUE(fx.install_update);
   EXPECT_EQ(client_.use_count(), 2);  // the context's own reference only; the job's is gone
@@ -82,7 +82,7 @@ TEST_F(MainWindowUpdate, CancelledOfferDropsItsJobAndSendsNothing) {
   const nlohmann::json record = arm_update("ok");
   slot_.current = offer_dialog(client_, {{"package", record}});
   answers_ = {kit::dialog_cancelled};
-  const DialogEffects fx = run_until_idle();
+  const pages::DialogEffects fx = run_until_idle();
   EXPECT_FALSE(fx.install_update);
   EXPECT_EQ(client_.use_count(), 2);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -95,7 +95,7 @@ TEST_F(MainWindowUpdate, FailedJobIsAnErrorToast) {
   arm_update("none");
   slot_.current = offer_dialog(client_, {{"package", {{"version", "1.4.80"}, {"sizeBytes", 1000}}}});
   answers_ = {kit::dialog_confirmed};
-  const DialogEffects fx = run_until_idle();
+  const pages::DialogEffects fx = run_until_idle();
   EXPECT_FALSE(fx.install_update);
   EXPECT_EQ(toasts(), (std::vector<std::string>{"2 Posodobitev ni več na voljo."}));
 }
@@ -110,14 +110,14 @@ TEST_F(MainWindowUpdate, StagedVersionWithOpenSessionsIsPromptedOnceWhenTheSlotI
     update::staged_version().version = "1.4.80";
   }
   // Another flow is on screen: the prompt waits.
-  slot_.current = dialog::Message{kit::dialog_message("Drugo", "x")};
+  slot_.current = pages::dialog::Message{kit::dialog_message("Drugo", "x")};
   w_.frame([&](kit::Ui& ui) { update_prompt_step(ui, p, slot_, std::chrono::steady_clock::now()); });
-  EXPECT_TRUE(std::holds_alternative<dialog::Message>(slot_.current));
+  EXPECT_TRUE(std::holds_alternative<pages::dialog::Message>(slot_.current));
   EXPECT_TRUE(slot_.waiting.empty());
-  slot_.current = dialog::Idle{};
+  slot_.current = pages::dialog::Idle{};
   for (int i = 0; i < 3; ++i)
     w_.frame([&](kit::Ui& ui) { update_prompt_step(ui, p, slot_, std::chrono::steady_clock::now()); });
-  const auto* prompt = std::get_if<dialog::JobConfirm>(&slot_.current);
+  const auto* prompt = std::get_if<pages::dialog::JobConfirm>(&slot_.current);
   ASSERT_NE(prompt, nullptr);
   EXPECT_EQ(prompt->dialog.title, "Nova različica konzole");
   EXPECT_EQ(prompt->dialog.text,
@@ -130,7 +130,7 @@ TEST_F(MainWindowUpdate, StagedVersionWithOpenSessionsIsPromptedOnceWhenTheSlotI
   answers_ = {kit::dialog_cancelled};
   run_until_idle();
   w_.frame([&](kit::Ui& ui) { update_prompt_step(ui, p, slot_, std::chrono::steady_clock::now()); });
-  EXPECT_TRUE(is_idle(slot_.current));
+  EXPECT_TRUE(pages::is_idle(slot_.current));
   remote::remove_open_session(one);
   remote::remove_open_session(two);
   EXPECT_EQ(update::take_staged_version(), std::optional<std::string>("1.4.80"));

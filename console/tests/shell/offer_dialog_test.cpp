@@ -39,9 +39,9 @@ TEST_F(OfferDialog, TextsAndTheJobLeftInTheSlot) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reply.dump());
-    DialogState state = offer_dialog(client_, c.reply);
+    pages::DialogState state = offer_dialog(client_, c.reply);
     if (c.confirm) {
-      auto* confirm = std::get_if<dialog::JobConfirm>(&state);
+      auto* confirm = std::get_if<pages::dialog::JobConfirm>(&state);
       ASSERT_NE(confirm, nullptr);
       EXPECT_EQ(confirm->dialog.title, "Posodobitev konzole");
       EXPECT_EQ(confirm->dialog.text, c.text);
@@ -51,13 +51,13 @@ TEST_F(OfferDialog, TextsAndTheJobLeftInTheSlot) {
       EXPECT_EQ(confirm->kind, "update");
       EXPECT_EQ(client_.use_count(), 2);  // held by the maker alone
     } else {
-      auto* message = std::get_if<dialog::Message>(&state);
+      auto* message = std::get_if<pages::dialog::Message>(&state);
       ASSERT_NE(message, nullptr);
       EXPECT_EQ(message->dialog.title, "Posodobitev konzole");
       EXPECT_EQ(message->dialog.text, c.text);
       EXPECT_EQ(client_.use_count(), 1);
     }
-    state = dialog::Idle{};
+    state = pages::dialog::Idle{};
     EXPECT_EQ(client_.use_count(), 1);  // a dropped confirmation lets go of the client
   }
 }
@@ -65,9 +65,9 @@ TEST_F(OfferDialog, TextsAndTheJobLeftInTheSlot) {
 TEST_F(OfferDialog, NoUpdateDuringASession) {
   const HWND session_window = reinterpret_cast<HWND>(0x2001);
   remote::add_open_session({"Ana", session_window, std::chrono::steady_clock::now()});
-  const DialogState state = offer_dialog(client_, {{"package", {{"version", "1.4.80"}, {"sizeBytes", 1000}}}});
+  const pages::DialogState state = offer_dialog(client_, {{"package", {{"version", "1.4.80"}, {"sizeBytes", 1000}}}});
   remote::remove_open_session(session_window);
-  const auto* message = std::get_if<dialog::Message>(&state);
+  const auto* message = std::get_if<pages::dialog::Message>(&state);
   ASSERT_NE(message, nullptr);
   EXPECT_EQ(message->dialog.text,
             "Na voljo je različica 1.4.80 (imate 1.4.72). Med sejo konzole ne posodobim \xE2\x80\x93 zaprite seje in "
@@ -82,11 +82,11 @@ TEST_F(OfferDialog, ConfirmedJobStagesOrExplains) {
   for (const Case c : {Case{"1.4.80", true}, Case{"2.0-beta", false}}) {
     SCOPED_TRACE(c.version);
     const nlohmann::json record = arm_update("ok", c.version);
-    DialogState state = offer_dialog(client_, {{"updateAvailable", true}, {"package", record}});
-    auto* confirm = std::get_if<dialog::JobConfirm>(&state);
+    pages::DialogState state = offer_dialog(client_, {{"updateAvailable", true}, {"package", record}});
+    auto* confirm = std::get_if<pages::dialog::JobConfirm>(&state);
     ASSERT_NE(confirm, nullptr);
     pages::JobBox job = confirm->maker(confirm->dialog);
-    state = dialog::Idle{};
+    state = pages::dialog::Idle{};
     const api::ApiResult reply = job->run();
     if (c.staged) {
       ASSERT_TRUE(reply.ok()) << reply.error().message;

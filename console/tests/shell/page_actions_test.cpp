@@ -8,7 +8,7 @@
 #include "device/overview_actions.h"
 #include "kit/clipboard.h"
 #include "kit/widget_window.h"
-#include "shell/action_run.h"
+#include "pages/action_run.h"
 #include "shell/page_hooks.h"
 #include "support/update_offers.h"
 
@@ -35,10 +35,10 @@ class PageActions : public testing_support::UpdateServerTest {
     ADD_FAILURE() << label;
     return p->actions[0];
   }
-  void press(const pages::ActionDescriptor& a, const DialogContext& ctx) {
-    w_.frame([&](kit::Ui& ui) { run_requested_action(ui, slot_, ctx, pages::RequestedAction{&a, std::nullopt}, {}); });
-    for (int i = 0; i < 500 && !(is_idle(slot_.current) && slot_.waiting.empty()); ++i) {
-      w_.frame([&](kit::Ui& ui) { dialog_step(ui, slot_, ctx); });
+  void press(const pages::ActionDescriptor& a, const pages::DialogContext& ctx) {
+    w_.frame([&](kit::Ui& ui) { pages::run_requested_action(ui, slot_, ctx, pages::RequestedAction{&a, std::nullopt}, {}); });
+    for (int i = 0; i < 500 && !(pages::is_idle(slot_.current) && slot_.waiting.empty()); ++i) {
+      w_.frame([&](kit::Ui& ui) { pages::dialog_step(ui, slot_, ctx); });
       Sleep(10);
     }
   }
@@ -49,7 +49,7 @@ class PageActions : public testing_support::UpdateServerTest {
   }
   // Draws the page until the shown tab's list is in, selects its first row,
   // clicks the row action captioned `caption` and runs the dialog slot to its end.
-  void press_on_page(ShownPage& page, const std::string& caption, const DialogContext& ctx) {
+  void press_on_page(ShownPage& page, const std::string& caption, const pages::DialogContext& ctx) {
     std::optional<pages::RequestedAction> requested;
     std::optional<pages::ConnectRequest> connect;
     w_.ui().renderer.record_on = true;
@@ -67,9 +67,9 @@ class PageActions : public testing_support::UpdateServerTest {
     ASSERT_TRUE(w_.click_text(caption)) << caption;
     draw();
     ASSERT_TRUE(requested) << caption;
-    w_.frame([&](kit::Ui& ui) { run_requested_action(ui, slot_, ctx, *requested, {}); });
-    for (int i = 0; i < 500 && !(is_idle(slot_.current) && slot_.waiting.empty()); ++i) {
-      w_.frame([&](kit::Ui& ui) { dialog_step(ui, slot_, ctx); });
+    w_.frame([&](kit::Ui& ui) { pages::run_requested_action(ui, slot_, ctx, *requested, {}); });
+    for (int i = 0; i < 500 && !(pages::is_idle(slot_.current) && slot_.waiting.empty()); ++i) {
+      w_.frame([&](kit::Ui& ui) { pages::dialog_step(ui, slot_, ctx); });
       Sleep(10);
     }
   }
@@ -80,17 +80,17 @@ class PageActions : public testing_support::UpdateServerTest {
     return out;
   }
   kit::testing::WidgetWindow w_;
-  DialogQueue slot_;
+  pages::DialogQueue slot_;
 };
 
 TEST_F(PageActions, CsvExportLandsInDownloadsUnderTodaysNameAndNeverOverwrites) {
   const std::wstring home = files::join(root_, L"uporabnik");
   ASSERT_TRUE(files::create_dirs(files::join(home, L"Downloads")));
   SetEnvironmentVariableW(L"USERPROFILE", home.c_str());
-  const DialogContext ctx{client_, w_.hwnd(), [](kit::Ui&, kit::Dialog&) { return kit::dialog_confirmed; }};
+  const pages::DialogContext ctx{client_, w_.hwnd(), [](kit::Ui&, kit::Dialog&) { return kit::dialog_confirmed; }};
   SYSTEMTIME now{};
   GetLocalTime(&now);
-  const std::string name = export_file_name("/api/export/sessions", now.wYear, now.wMonth, now.wDay);
+  const std::string name = pages::export_file_name("/api/export/sessions", now.wYear, now.wMonth, now.wDay);
   const std::wstring target = files::join(files::join(home, L"Downloads"), widen(name));
   ASSERT_TRUE(files::write_all(target, "staro"));  // an older export of today stays
   press(action("sessions", 0, "Izvozi CSV"), ctx);
@@ -108,7 +108,7 @@ TEST_F(PageActions, CsvExportLandsInDownloadsUnderTodaysNameAndNeverOverwrites) 
 
 TEST_F(PageActions, ANewApiKeysSecretGoesOnlyToTheClipboard) {
   std::vector<std::string> shown;
-  const DialogContext ctx{client_, w_.hwnd(), [&](kit::Ui&, kit::Dialog& d) {
+  const pages::DialogContext ctx{client_, w_.hwnd(), [&](kit::Ui&, kit::Dialog& d) {
                             shown.push_back(d.title + "|" + d.text);
                             for (kit::DialogField& f : d.fields)
                               if (f.key == "name") f.value = "CI";
@@ -149,14 +149,14 @@ TEST_F(PageActions, ConsoleInstallNamesTheOpenDeviceAndPostsWithoutABody) {
     SCOPED_TRACE(c.title);
     test_server().control("POST", "/__test/reset", json::object());
     std::vector<std::string> shown;
-    const DialogContext ctx{client_, w_.hwnd(), [&](kit::Ui&, kit::Dialog& d) {
+    const pages::DialogContext ctx{client_, w_.hwnd(), [&](kit::Ui&, kit::Dialog& d) {
                               shown.push_back(d.title + "|" + d.text + "|" + d.confirm_label);
                               return kit::dialog_confirmed;
                             }};
-    const ActionPageContext page{"dev 1", &c.device};
-    w_.frame([&](kit::Ui& ui) { run_requested_action(ui, slot_, ctx, pages::RequestedAction{install, std::nullopt}, page); });
-    for (int i = 0; i < 500 && !(is_idle(slot_.current) && slot_.waiting.empty()); ++i) {
-      w_.frame([&](kit::Ui& ui) { dialog_step(ui, slot_, ctx); });
+    const pages::ActionPageContext page{"dev 1", &c.device};
+    w_.frame([&](kit::Ui& ui) { pages::run_requested_action(ui, slot_, ctx, pages::RequestedAction{install, std::nullopt}, page); });
+    for (int i = 0; i < 500 && !(pages::is_idle(slot_.current) && slot_.waiting.empty()); ++i) {
+      w_.frame([&](kit::Ui& ui) { pages::dialog_step(ui, slot_, ctx); });
       Sleep(10);
     }
     ASSERT_EQ(shown.size(), 1u);
@@ -185,7 +185,7 @@ TEST_F(PageActions, EditingAUserOrARoleSendsTheRecordAndListsItsChanges) {
   list("/api/users", user);
   std::vector<std::string> shown;
   std::string new_name;  // typed into "Ime" when not empty
-  const DialogContext ctx{client_, w_.hwnd(), [&](kit::Ui&, kit::Dialog& d) {
+  const pages::DialogContext ctx{client_, w_.hwnd(), [&](kit::Ui&, kit::Dialog& d) {
                             std::string fields;
                             for (kit::DialogField& f : d.fields) {
                               fields += "|" + f.key + "=" + f.value;
@@ -232,7 +232,7 @@ TEST_F(PageActions, EditingAUserOrARoleSendsTheRecordAndListsItsChanges) {
     ASSERT_TRUE(roles);
     ShownPage page = new_shown_page(*roles->page);
     page.selected_tab = roles->tab;
-    const DialogContext edit{client_, w_.hwnd(), [&](kit::Ui&, kit::Dialog& d) {
+    const pages::DialogContext edit{client_, w_.hwnd(), [&](kit::Ui&, kit::Dialog& d) {
                                for (kit::DialogField& f : d.fields)
                                  if (f.key == "description") f.value = "Tehniki podjetja";
                                shown.push_back(d.title);

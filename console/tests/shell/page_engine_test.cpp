@@ -8,7 +8,7 @@
 
 #include "kit/widget_window.h"
 #include "pages/action_form.h"
-#include "shell/action_run.h"
+#include "pages/action_run.h"
 #include "fleet/dashboard_model.h"
 #include "pages/list_loading.h"
 #include "pages/page_engine.h"
@@ -377,8 +377,8 @@ TEST_F(PageEngine, WalkOverEveryPageAndItsDirectActions) {
   for (const pages::PageDescriptor& p : pages::page_table)
     if (p.id != "device") pages.push_back(&p);
   pages.push_back(&pages::build_access_page());
-  DialogQueue slot;
-  const DialogContext ctx{client_, w_.hwnd(), [](kit::Ui&, kit::Dialog&) { return kit::dialog_confirmed; }};
+  pages::DialogQueue slot;
+  const pages::DialogContext ctx{client_, w_.hwnd(), [](kit::Ui&, kit::Dialog&) { return kit::dialog_confirmed; }};
   std::set<std::string> failed;
   for (const pages::PageDescriptor* p : pages) {
     state_ = new_shown_page(*p);
@@ -390,10 +390,10 @@ TEST_F(PageEngine, WalkOverEveryPageAndItsDirectActions) {
           a.path.starts_with("/api/export/") || (a.flags.needs_row && !row))
         return;
       pages::RequestedAction r{&a, row ? std::optional<json>(*row) : std::nullopt};
-      w_.frame([&](kit::Ui& ui) { run_requested_action(ui, slot, ctx, r, {}); });
+      w_.frame([&](kit::Ui& ui) { pages::run_requested_action(ui, slot, ctx, r, {}); });
       for (int i = 0; i < 300; ++i) {
-        w_.frame([&](kit::Ui& ui) { dialog_step(ui, slot, ctx); });
-        if (is_idle(slot.current) && slot.waiting.empty()) break;
+        w_.frame([&](kit::Ui& ui) { pages::dialog_step(ui, slot, ctx); });
+        if (pages::is_idle(slot.current) && slot.waiting.empty()) break;
         Sleep(10);
       }
       const std::string e = events();
@@ -425,17 +425,17 @@ TEST_F(PageEngine, DeleteOnACustomerAsksAndSendsAndUnchangedEditSendsNothing) {
     if (std::string_view(a.label).starts_with("Uredi")) edit = &a;
   }
   ASSERT_TRUE(remove && edit);
-  DialogQueue slot;
+  pages::DialogQueue slot;
   std::vector<std::string> shown;
-  const DialogContext ctx{client_, w_.hwnd(), [&](kit::Ui&, kit::Dialog& d) {
+  const pages::DialogContext ctx{client_, w_.hwnd(), [&](kit::Ui&, kit::Dialog& d) {
                             shown.push_back(d.title + "|" + d.text);
                             return kit::dialog_confirmed;
                           }};
   const json row{{"id", "c1"}, {"name", "Kovačič"}, {"company", "Acme"}, {"notes", "x"}, {"supportStatus", "Active"}};
-  w_.frame([&](kit::Ui& ui) { run_requested_action(ui, slot, ctx, {remove, row}, {}); });
-  DialogEffects fx;
-  for (int i = 0; i < 300 && !(is_idle(slot.current) && slot.waiting.empty()); ++i) {
-    w_.frame([&](kit::Ui& ui) { fx = dialog_step(ui, slot, ctx); });
+  w_.frame([&](kit::Ui& ui) { pages::run_requested_action(ui, slot, ctx, {remove, row}, {}); });
+  pages::DialogEffects fx;
+  for (int i = 0; i < 300 && !(pages::is_idle(slot.current) && slot.waiting.empty()); ++i) {
+    w_.frame([&](kit::Ui& ui) { fx = pages::dialog_step(ui, slot, ctx); });
     Sleep(10);
   }
   ASSERT_FALSE(shown.empty());
@@ -449,9 +449,9 @@ TEST_F(PageEngine, DeleteOnACustomerAsksAndSendsAndUnchangedEditSendsNothing) {
   EXPECT_TRUE(done);
 
   // The same edit form, confirmed unchanged: nothing is sent.
-  w_.frame([&](kit::Ui& ui) { run_requested_action(ui, slot, ctx, {edit, row}, {}); });
-  for (int i = 0; i < 300 && !(is_idle(slot.current) && slot.waiting.empty()); ++i) {
-    w_.frame([&](kit::Ui& ui) { dialog_step(ui, slot, ctx); });
+  w_.frame([&](kit::Ui& ui) { pages::run_requested_action(ui, slot, ctx, {edit, row}, {}); });
+  for (int i = 0; i < 300 && !(pages::is_idle(slot.current) && slot.waiting.empty()); ++i) {
+    w_.frame([&](kit::Ui& ui) { pages::dialog_step(ui, slot, ctx); });
     Sleep(10);
   }
   EXPECT_EQ(requests("/api/customers/c1").size(), 1u);
@@ -470,10 +470,10 @@ TEST_F(PageEngine, AnActionTheUserMayNotRunIsNotSent) {
   for (const pages::ActionDescriptor& a : state_.page->tabs[0].row_actions)
     if (a.label == "Izbriši") remove = &a;
   ASSERT_TRUE(remove && !remove->permission.empty());
-  DialogQueue slot;
-  const DialogContext ctx{client_, w_.hwnd(), [](kit::Ui&, kit::Dialog&) { return kit::dialog_confirmed; }};
-  w_.frame([&](kit::Ui& ui) { run_requested_action(ui, slot, ctx, {remove, json{{"id", "c1"}}}, {}); });
-  EXPECT_TRUE(is_idle(slot.current));
+  pages::DialogQueue slot;
+  const pages::DialogContext ctx{client_, w_.hwnd(), [](kit::Ui&, kit::Dialog&) { return kit::dialog_confirmed; }};
+  w_.frame([&](kit::Ui& ui) { pages::run_requested_action(ui, slot, ctx, {remove, json{{"id", "c1"}}}, {}); });
+  EXPECT_TRUE(pages::is_idle(slot.current));
   ASSERT_FALSE(w_.ui().toasts.empty());
   EXPECT_EQ(w_.ui().toasts.back().text, "Za to dejanje nimate pravice.");
 }

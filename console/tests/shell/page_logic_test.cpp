@@ -6,7 +6,7 @@
 #include "pages/action_body.h"
 #include "pages/action_form.h"
 #include "pages/action_rules.h"
-#include "shell/action_run.h"
+#include "pages/action_run.h"
 #include "pages/list_query.h"
 #include "pages/page_layout.h"
 #include "pages/row_display_values.h"
@@ -18,13 +18,14 @@ using json = nlohmann::json;
 
 const pages::PageDescriptor& page(std::string_view id) {
   if (id == "access") return pages::build_access_page();
+  if (id == "insights") return pages::insights_page;
   const pages::PageDescriptor* p = pages::find_page(id);
   EXPECT_NE(p, nullptr) << id;
   return *p;
 }
 
 std::string url_of(std::string_view page_id, std::string_view endpoint, pages::ListFilters f = {}) {
-  f.page_id = page_id;
+  f.page = page(page_id).kind;
   return pages::tab_list_url(endpoint, f).value_or("<none>");
 }
 
@@ -82,7 +83,8 @@ TEST(ListQuery, ReplyShapes) {
       {"text", "sessions", 0},
       {nullptr, "sessions", 0},
   };
-  for (const Case& c : cases) EXPECT_EQ(pages::list_reply_rows(c.reply, c.page).size(), c.count) << c.reply.dump();
+  for (const Case& c : cases)
+    EXPECT_EQ(pages::list_reply_rows(c.reply, page(c.page).kind).size(), c.count) << c.reply.dump();
 }
 
 TEST(ListQuery, SelectionFollowsTheRowsIdentity) {
@@ -105,7 +107,7 @@ TEST(DisplayValues, ServiceOrders) {
       {{"totalCents", 123456}},
       "not an object",
   };
-  const std::vector<json> shown = pages::row_display_values("service", "Servis", rows, 0);
+  const std::vector<json> shown = pages::row_display_values(page("service").kind, "Servis", rows, 0);
   EXPECT_EQ(shown[0]["_status"], "Čaka odobritev (ponudba zavrnjena)");
   EXPECT_EQ(shown[0]["_total"], "19,99 €");
   EXPECT_EQ(shown[0]["_device"], " – ");
@@ -128,13 +130,13 @@ TEST(DisplayValues, Sessions) {
                                                     {3600, "1 h 0 min"}, {7384, "2 h 3 min"}};
   for (const auto& [seconds, text] : durations) {
     std::vector<json> rows{{{"durationSeconds", seconds}}};
-    EXPECT_EQ(pages::row_display_values("sessions", "Seje", rows, 0)[0]["durationSeconds"], text);
+    EXPECT_EQ(pages::row_display_values(page("sessions").kind, "Seje", rows, 0)[0]["durationSeconds"], text);
   }
   std::vector<json> rows{{{"durationSeconds", 1.5}, {"endReason", nullptr}, {"endedAt", nullptr}},
                          {{"endReason", "None"}, {"endedAt", "2026-01-01T00:00:00Z"}},
                          {{"endReason", "Crashed"}},
                          {{"endReason", "ClosedOnDevice"}}};
-  const std::vector<json> shown = pages::row_display_values("sessions", "Seje", rows, 0);
+  const std::vector<json> shown = pages::row_display_values(page("sessions").kind, "Seje", rows, 0);
   EXPECT_FALSE(shown[0].contains("durationSeconds"));  // a fraction shows as it is
   EXPECT_EQ(shown[0]["endReason"], "poteka");
   EXPECT_EQ(shown[1]["endReason"], "");
@@ -146,7 +148,7 @@ TEST(DisplayValues, UsersRolesAndBackups) {
   const std::vector<json> users{{{"roles", {"Technician", "Viewer"}}, {"mfaEnabled", true}, {"lastLoginAt", nullptr},
                                  {"restrictToCustomers", true}},
                                 {{"roles", json::array()}, {"isDisabled", "yes"}}};
-  const std::vector<json> shown = pages::row_display_values("access", "Uporabniki", users, 0);
+  const std::vector<json> shown = pages::row_display_values(page("access").kind, "Uporabniki", users, 0);
   EXPECT_EQ(shown[0]["roles"], "Tehnik");
   EXPECT_EQ(shown[0]["mfaEnabled"], "☑");
   EXPECT_EQ(shown[0]["isServiceAccount"], "☐");
@@ -163,18 +165,18 @@ TEST(DisplayValues, UsersRolesAndBackups) {
   EXPECT_EQ(*pages::shown_value(users[0], nullptr, "mfaEnabled"), true);
   EXPECT_EQ(pages::shown_value(users[1], &shown[1], "email"), nullptr);
   const std::vector<json> roles{{{"name", "Auditor"}, {"permissions", json::array({1, 2, 3})}, {"isSystem", true}}};
-  const std::vector<json> role_shown = pages::row_display_values("access", "Vloge", roles, 0);
+  const std::vector<json> role_shown = pages::row_display_values(page("access").kind, "Vloge", roles, 0);
   EXPECT_EQ(role_shown[0]["name"], "Revizor");
   EXPECT_EQ(role_shown[0]["_perms"], 3);
   EXPECT_EQ(role_shown[0]["isSystem"], "☑");
   EXPECT_EQ(roles[0]["name"], "Auditor");
   const std::vector<json> backups{{{"destinations", {"a", "b"}}}, {{"destinations", "x"}}};
-  const std::vector<json> backup_shown = pages::row_display_values("backups", "Varnostne kopije", backups, 0);
+  const std::vector<json> backup_shown = pages::row_display_values(page("backups").kind, "Varnostne kopije", backups, 0);
   EXPECT_EQ(backup_shown[0]["_copies"], 2);
   EXPECT_EQ(backup_shown[1]["_copies"], 0);
   // The API keys tab and pages without rules have none.
-  EXPECT_TRUE(pages::row_display_values("access", "API ključi", backups, 0).empty());
-  EXPECT_TRUE(pages::row_display_values("customers", "Stranke", backups, 0).empty());
+  EXPECT_TRUE(pages::row_display_values(page("access").kind, "API ključi", backups, 0).empty());
+  EXPECT_TRUE(pages::row_display_values(page("customers").kind, "Stranke", backups, 0).empty());
 }
 
 TEST(DisplayValues, AuditEntries) {
@@ -187,7 +189,7 @@ TEST(DisplayValues, AuditEntries) {
       {{"timestamp", 17}, {"targetType", nullptr}},
       "not an object",
   };
-  const std::vector<json> shown = pages::row_display_values("audit", "Dnevnik", rows, 0, present::fixed_offset_zone(60));
+  const std::vector<json> shown = pages::row_display_values(page("audit").kind, "Dnevnik", rows, 0, present::fixed_offset_zone(60));
   EXPECT_EQ(shown[0]["action"], "Odstranitev ni dokončana");
   EXPECT_EQ(shown[0]["timestamp"], "2026-03-05 10:07:33");
   EXPECT_EQ(shown[0]["success"], "☑");
@@ -450,7 +452,7 @@ TEST(ActionForm, MergeIntoRecord) {
 }
 
 TEST(Transfers, FileNames) {
-  EXPECT_EQ(export_file_name("/api/export/sessions?format=csv", 2026, 3, 5), "sessions-20260305.csv");
+  EXPECT_EQ(pages::export_file_name("/api/export/sessions?format=csv", 2026, 3, 5), "sessions-20260305.csv");
   EXPECT_EQ(files::safe_base_name("..\\..\\Windows\\evil.dll", "prenos.bin"), "evil.dll");
   // "b:" names a drive, not a part of the name.
   EXPECT_EQ(files::safe_base_name("a/b:c?.bak", "prenos.bin"), "c_.bak");

@@ -13,7 +13,7 @@
 #include "gfx/text.h"
 #include "kit/widget_window.h"
 #include "admin/account_card.h"
-#include "shell/dialog_flow.h"
+#include "pages/dialog_flow.h"
 #include "shell/notifications_panel.h"
 #include "shell/periphery_flows.h"
 #include "shell/shell_state.h"
@@ -38,13 +38,13 @@ class PeripheryFlow : public testing_support::UpdateServerTest {
     UpdateServerTest::SetUp();
     ASSERT_TRUE(w_.ok()) << w_.error;
     test_server().control("POST", "/__test/periphery", {{"reset", true}});
-    ctx_ = DialogContext{client_, w_.hwnd(), [this](kit::Ui&, kit::Dialog& d) {
+    ctx_ = pages::DialogContext{client_, w_.hwnd(), [this](kit::Ui&, kit::Dialog& d) {
                            shown_ = d.title + "|" + d.text;
                            if (answers_.empty()) return kit::dialog_open;
                            const Answer a = answers_.front();
                            answers_.pop_front();
                            return a(d);
-                         }, {}, gfx::Rect{250, 40, 500, 500}};
+                         }, gfx::Rect{250, 40, 500, 500}};
   }
   static std::vector<json> requests(const std::string& path) {
     std::vector<json> out;
@@ -66,7 +66,7 @@ class PeripheryFlow : public testing_support::UpdateServerTest {
   void frame(const std::function<void(kit::Ui&)>& also = {}) {
     w_.frame([&](kit::Ui& ui) {
       if (also) also(ui);
-      const DialogEffects fx = dialog_step(ui, slot_, ctx_);
+      const pages::DialogEffects fx = pages::dialog_step(ui, slot_, ctx_);
       reload_notifications_ |= fx.reload_notifications;
     });
   }
@@ -87,8 +87,8 @@ class PeripheryFlow : public testing_support::UpdateServerTest {
   void click(const std::string& label) { ASSERT_TRUE(w_.click_text(label)) << label; }
 
   WidgetWindow w_;
-  DialogQueue slot_;
-  DialogContext ctx_;
+  pages::DialogQueue slot_;
+  pages::DialogContext ctx_;
   std::deque<Answer> answers_;
   std::string shown_;
   bool reload_notifications_ = false;
@@ -98,10 +98,10 @@ class PeripheryFlow : public testing_support::UpdateServerTest {
 
 TEST_F(PeripheryFlow, EnrolmentEndsInTheRecoveryCodes) {
   w_.frame([&](kit::Ui& ui) { start_mfa_enrolment(ui, slot_, client_, w_.hwnd()); });
-  ASSERT_TRUE(holds<dialog::LoadingMfaSetup>());
-  ASSERT_TRUE(frames_until([&] { return holds<dialog::JobConfirm>(); }));
+  ASSERT_TRUE(pages::holds_flow<LoadingMfaSetup>(slot_.current));
+  ASSERT_TRUE(frames_until([&] { return holds<pages::dialog::JobConfirm>(); }));
   {
-    const auto& form = std::get<dialog::JobConfirm>(slot_.current);
+    const auto& form = std::get<pages::dialog::JobConfirm>(slot_.current);
     EXPECT_EQ(form.kind, "mfa");
     EXPECT_EQ(form.dialog.title, "Dvostopenjska prijava");
     ASSERT_EQ(form.dialog.fields.size(), 2u);
@@ -118,8 +118,8 @@ TEST_F(PeripheryFlow, EnrolmentEndsInTheRecoveryCodes) {
     d.fields[1].value = " 123456 ";
     return kit::dialog_confirmed;
   });
-  ASSERT_TRUE(frames_until([&] { return holds<dialog::Message>(); })) << ::testing::PrintToString(toasts());
-  const kit::Dialog& done = std::get<dialog::Message>(slot_.current).dialog;
+  ASSERT_TRUE(frames_until([&] { return holds<pages::dialog::Message>(); })) << ::testing::PrintToString(toasts());
+  const kit::Dialog& done = std::get<pages::dialog::Message>(slot_.current).dialog;
   EXPECT_EQ(done.title, "Dvostopenjska prijava je vklopljena");
   EXPECT_EQ(done.text,
             "Rezervne kode (vsaka deluje enkrat, če izgubite telefon). Shranite jih na varno – ne bodo več "
@@ -131,17 +131,17 @@ TEST_F(PeripheryFlow, EnrolmentEndsInTheRecoveryCodes) {
   EXPECT_EQ(requests("/api/auth/me").size(), 1u);  // the user record is read again
   // The message stays until it is answered.
   answers_.push_back(confirm);
-  ASSERT_TRUE(frames_until([&] { return is_idle(slot_.current); }));
+  ASSERT_TRUE(frames_until([&] { return pages::is_idle(slot_.current); }));
 }
 
 TEST_F(PeripheryFlow, EnrolmentRefusedOrCancelled) {
   // A setup reply without a secret leaves the first field empty; an empty code is sent and refused.
   script("POST", "/api/auth/mfa/setup", 200, json{{"otpauthUrl", "otpauth://x"}});
   w_.frame([&](kit::Ui& ui) { start_mfa_enrolment(ui, slot_, client_, w_.hwnd()); });
-  ASSERT_TRUE(frames_until([&] { return holds<dialog::JobConfirm>(); }));
-  EXPECT_EQ(std::get<dialog::JobConfirm>(slot_.current).dialog.fields[0].value, "");
+  ASSERT_TRUE(frames_until([&] { return holds<pages::dialog::JobConfirm>(); }));
+  EXPECT_EQ(std::get<pages::dialog::JobConfirm>(slot_.current).dialog.fields[0].value, "");
   answers_.push_back(confirm);
-  ASSERT_TRUE(frames_until([&] { return is_idle(slot_.current) && !requests("/api/auth/mfa/enable").empty(); }));
+  ASSERT_TRUE(frames_until([&] { return pages::is_idle(slot_.current) && !requests("/api/auth/mfa/enable").empty(); }));
   EXPECT_EQ(json::parse(requests("/api/auth/mfa/enable")[0]["body"].get<std::string>()), (json{{"code", ""}}));
   EXPECT_EQ(toasts(), (std::vector<std::string>{"2 Koda ni pravilna."}));
   EXPECT_TRUE(requests("/api/auth/me").empty());
@@ -149,14 +149,14 @@ TEST_F(PeripheryFlow, EnrolmentRefusedOrCancelled) {
   // The setup fails: one error toast, the slot is free again.
   script("POST", "/api/auth/mfa/setup", 500, json{{"title", "Strežnik ne more."}});
   w_.frame([&](kit::Ui& ui) { start_mfa_enrolment(ui, slot_, client_, w_.hwnd()); });
-  ASSERT_TRUE(frames_until([&] { return is_idle(slot_.current); }));
+  ASSERT_TRUE(frames_until([&] { return pages::is_idle(slot_.current); }));
   EXPECT_EQ(toasts().back(), "2 Strežnik ne more.");
 
   // Cancelled: nothing is sent.
   w_.frame([&](kit::Ui& ui) { start_mfa_enrolment(ui, slot_, client_, w_.hwnd()); });
-  ASSERT_TRUE(frames_until([&] { return holds<dialog::JobConfirm>(); }));
+  ASSERT_TRUE(frames_until([&] { return holds<pages::dialog::JobConfirm>(); }));
   answers_.push_back([](kit::Dialog&) { return kit::dialog_cancelled; });
-  ASSERT_TRUE(frames_until([&] { return is_idle(slot_.current); }));
+  ASSERT_TRUE(frames_until([&] { return pages::is_idle(slot_.current); }));
   for (int i = 0; i < 5; ++i) frame();
   EXPECT_EQ(requests("/api/auth/mfa/enable").size(), 1u);
 }
@@ -196,13 +196,13 @@ TEST_F(PeripheryFlow, RecordingListAndAMissingRecording) {
   // The recording is slow to come: the card shows meanwhile.
   script("GET", "/api/sessions/rec-none/recording", 404, json{{"title", "Posnetka ni."}}, 1.5);
   w_.frame([&](kit::Ui& ui) { start_recordings_list(ui, slot_, client_, w_.hwnd()); });
-  ASSERT_TRUE(holds<dialog::LoadingSessions>());
-  ASSERT_TRUE(frames_until([&] { return holds<dialog::RecordingChoice>(); }));
+  ASSERT_TRUE(pages::holds_flow<LoadingSessions>(slot_.current));
+  ASSERT_TRUE(frames_until([&] { return pages::holds_flow<RecordingChoice>(slot_.current); }));
   const auto listed = requests("/api/sessions");
   ASSERT_EQ(listed.size(), 1u);
   EXPECT_EQ(listed[0]["query"], "pageSize=500");
   {
-    const kit::Dialog& d = std::get<dialog::RecordingChoice>(slot_.current).dialog;
+    const kit::Dialog& d = pages::flow_state<RecordingChoice>(slot_.current)->dialog;
     EXPECT_EQ(d.title, "Posnetki sej");
     EXPECT_EQ(d.text, "Predvajanje je na voljo za seje, ki so bile posnete na strežniku.");
     EXPECT_EQ(d.confirm_label, "Predvajaj");
@@ -218,27 +218,27 @@ TEST_F(PeripheryFlow, RecordingListAndAMissingRecording) {
   }
   w_.ui().renderer.record_on = true;
   answers_.push_back(confirm);
-  ASSERT_TRUE(frames_until([&] { return holds<dialog::RecordingDownload>(); }));
+  ASSERT_TRUE(frames_until([&] { return pages::holds_flow<RecordingDownload>(slot_.current); }));
   frame();
   bool card = false;
   for (const gfx::RecordedText& t : w_.ui().renderer.texts)
     card |= t.text == "Prenašam posnetek seje …" && t.rect.x == 276 && t.rect.y == 52 && t.rect.w == 290 &&
             t.rect.h == 36;
   EXPECT_TRUE(card);
-  ASSERT_TRUE(frames_until([&] { return holds<dialog::Message>(); }));
-  EXPECT_EQ(std::get<dialog::Message>(slot_.current).dialog.title, "Posnetek seje");
-  EXPECT_EQ(std::get<dialog::Message>(slot_.current).dialog.text, "Za to sejo ni posnetka.");
+  ASSERT_TRUE(frames_until([&] { return holds<pages::dialog::Message>(); }));
+  EXPECT_EQ(std::get<pages::dialog::Message>(slot_.current).dialog.title, "Posnetek seje");
+  EXPECT_EQ(std::get<pages::dialog::Message>(slot_.current).dialog.text, "Za to sejo ni posnetka.");
   EXPECT_TRUE(toasts().empty());  // failures are dialogs here, never toasts
 }
 
 TEST_F(PeripheryFlow, ADownloadThatIsNoRecordingSaysSo) {
   script("GET", "/api/sessions", 200, json{{"items", {{{"id", "rec-odd"}, {"endedAt", "2026-03-05T10:00:00Z"}}}}});
   w_.frame([&](kit::Ui& ui) { start_recordings_list(ui, slot_, client_, w_.hwnd()); });
-  ASSERT_TRUE(frames_until([&] { return holds<dialog::RecordingChoice>(); }));
+  ASSERT_TRUE(frames_until([&] { return pages::holds_flow<RecordingChoice>(slot_.current); }));
   answers_.push_back(confirm);
-  ASSERT_TRUE(frames_until([&] { return holds<dialog::Message>(); }));
-  EXPECT_EQ(std::get<dialog::Message>(slot_.current).dialog.title, "Posnetek seje");
-  EXPECT_EQ(std::get<dialog::Message>(slot_.current).dialog.text, "Oblika posnetka ni podprta.");
+  ASSERT_TRUE(frames_until([&] { return holds<pages::dialog::Message>(); }));
+  EXPECT_EQ(std::get<pages::dialog::Message>(slot_.current).dialog.title, "Posnetek seje");
+  EXPECT_EQ(std::get<pages::dialog::Message>(slot_.current).dialog.text, "Oblika posnetka ni podprta.");
 }
 
 TEST_F(PeripheryFlow, RecordingListWithoutFinishedSessionsOrFailing) {
@@ -254,11 +254,11 @@ TEST_F(PeripheryFlow, RecordingListWithoutFinishedSessionsOrFailing) {
   for (const auto& c : cases) {
     script("GET", "/api/sessions", c.status, c.body);
     w_.frame([&](kit::Ui& ui) { start_recordings_list(ui, slot_, client_, w_.hwnd()); });
-    ASSERT_TRUE(frames_until([&] { return holds<dialog::Message>(); })) << c.text;
-    EXPECT_EQ(std::get<dialog::Message>(slot_.current).dialog.title, "Posnetki sej");
-    EXPECT_EQ(std::get<dialog::Message>(slot_.current).dialog.text, c.text);
+    ASSERT_TRUE(frames_until([&] { return holds<pages::dialog::Message>(); })) << c.text;
+    EXPECT_EQ(std::get<pages::dialog::Message>(slot_.current).dialog.title, "Posnetki sej");
+    EXPECT_EQ(std::get<pages::dialog::Message>(slot_.current).dialog.text, c.text);
     answers_.push_back(confirm);
-    ASSERT_TRUE(frames_until([&] { return is_idle(slot_.current); }));
+    ASSERT_TRUE(frames_until([&] { return pages::is_idle(slot_.current); }));
   }
   EXPECT_TRUE(toasts().empty());
 }
@@ -281,7 +281,7 @@ class NotificationPanel : public PeripheryFlow {
   void panel_frame() {
     w_.frame([&](kit::Ui& ui) {
       draw_notifications_panel(s_, ui, bell_);
-      const DialogEffects fx = dialog_step(ui, s_.dialog, ctx_);
+      const pages::DialogEffects fx = pages::dialog_step(ui, s_.dialog, ctx_);
       reload_notifications_ |= fx.reload_notifications;
     });
   }
@@ -307,7 +307,7 @@ TEST_F(NotificationPanel, MarkAllReadChangesTheListAndPosts) {
     title |= t.text == "Obvestila" && t.rect.x == 352 + 18 && t.rect.y == 114;
   EXPECT_TRUE(title);
   click("Označi vse kot prebrano");
-  ASSERT_TRUE(panel_until([&] { return !requests("/api/notifications/read-all").empty() && is_idle(s_.dialog.current); }));
+  ASSERT_TRUE(panel_until([&] { return !requests("/api/notifications/read-all").empty() && pages::is_idle(s_.dialog.current); }));
   EXPECT_EQ(s_.unread_notifications, 0u);
   for (const json& n : s_.notifications) EXPECT_EQ(n["read"], true) << n.dump();
   const auto posted = requests("/api/notifications/read-all");
@@ -323,7 +323,7 @@ TEST_F(NotificationPanel, AFailedDeleteShowsItsErrorAndFetchesTheListAgain) {
   script("DELETE", "/api/notifications", 500, json{{"title", "Brisanje ni uspelo."}});
   panel_frame();
   click("Izbriši vse");
-  ASSERT_TRUE(panel_until([&] { return !requests("/api/notifications").empty() && is_idle(s_.dialog.current); }));
+  ASSERT_TRUE(panel_until([&] { return !requests("/api/notifications").empty() && pages::is_idle(s_.dialog.current); }));
   EXPECT_TRUE(s_.notifications.empty());
   EXPECT_EQ(s_.unread_notifications, 0u);
   EXPECT_EQ(requests("/api/notifications")[0]["method"], "DELETE");

@@ -8,7 +8,7 @@
 
 #include "base/files.h"
 #include "pages/action_form.h"
-#include "shell/action_run.h"
+#include "pages/action_run.h"
 #include "fleet/device_list.h"
 #include "base/worker.h"
 #include "pages/request_workers.h"
@@ -212,7 +212,7 @@ TEST_F(ShellWorkers, AnIdCannotLeaveItsPathSegment) {
 TEST_F(ShellWorkers, PickListsKeepGroupsApartFromDevicesWhateverTheirShape) {
   script("GET", "/api/devices", 200, {{"items", {{{"id", "dev-1"}, {"displayName", "Pisarna"}}}}});
   script("GET", "/api/groups", 200, {{{"id", "grp-1"}, {"name", "Blagajne"}}, "brez oblike", 7});
-  PickListsReply reply = load_form_pick_lists(client_, false, true, true);
+  pages::PickListsReply reply = pages::load_form_pick_lists(client_, false, true, true);
   ASSERT_TRUE(reply) << reply.error().message;
   const std::vector<nlohmann::json>& entries = reply.value().entries;
   ASSERT_EQ(entries.size(), 4u);

@@ -1,9 +1,13 @@
 #pragma once
 // The main window's single dialog slot: at most one modal dialog, or one
 // awaited reply that leads to a dialog, at a time. Every variant owns what it
-// carries and drops it when replaced.
+// carries and drops it when replaced. The page actions' flow is the slot's
+// own; a family puts its own flow (bulk actions, join, recordings, ...) in as a
+// record with a `step_flow` function beside it, which the slot calls.
+#include <concepts>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -13,16 +17,18 @@
 #include <nlohmann/json.hpp>
 
 #include "api/api.h"
-#include "base/file.h"
-#include "kit/dialog.h"
-#include "pages/action_form.h"
-#include "fleet/bulk_actions.h"
-#include "pages/jobs.h"
-#include "fleet/join_request.h"
-#include "pages/page_table.h"
 #include "base/worker.h"
+#include "kit/dialog.h"
+#include "kit/ui.h"
+#include "pages/action_form.h"
+#include "pages/jobs.h"
+#include "pages/page_table.h"
 
-namespace vv::shell {
+namespace vv::pages {
+
+struct DialogContext;
+struct DialogEffects;
+class DialogFlow;
 
 // What the slot needs of a page action: the request it sends (placeholders
 // already filled) and how its outcome is shown.
@@ -35,13 +41,13 @@ struct ActionCall {
   bool destructive = false;
   bool show_result = false;   // the reply in a result dialog instead of a toast
   bool list_changes = false;  // an edit form: "Ste prepričani?" with its changes (lists_changes)
-  const pages::ActionDescriptor* descriptor = nullptr;  // the table's record: the form's fields and body rules
+  const ActionDescriptor* descriptor = nullptr;  // the table's record: the form's fields and body rules
 };
 
-using PickListsReply = Result<pages::FormPickLists>;
+using PickListsReply = Result<FormPickLists>;
 
-// Turns the confirmed dialog (its answers) into the job to run.
-using JobMaker = std::function<pages::JobBox(const kit::Dialog&)>;
+// What a job's reply does: toasts and effects, and the message to show, if any.
+using JobDone = std::function<std::optional<kit::Dialog>(kit::Ui&, DialogEffects&, const nlohmann::json& reply)>;
 
 namespace dialog {
 
@@ -81,58 +87,18 @@ struct Sending {
   // A notification change the server refused: the list is fetched again rather than kept only here.
   bool refetch_notifications_on_failure = false;
 };
-// Two-step enrolment: the setup reply that leads to the enrolment form.
-struct LoadingMfaSetup {
-  Pending<api::ApiResult> reply;
-};
-// The recordings list: the finished sessions, the choice, the download.
-struct LoadingSessions {
-  Pending<api::ApiResult> reply;
-};
-struct RecordingChoice {
-  kit::Dialog dialog;
-  std::vector<std::pair<std::string, std::string>> options;  // (session id, label)
-};
-struct RecordingDownload {
-  std::string label;
-  Pending<Result<files::File>> reply;
-};
+// A question whose job runs once confirmed; `done` reads its reply (empty:
+// a toast-free success).
 struct JobConfirm {
   kit::Dialog dialog;
   JobMaker maker;
   std::string kind;
-};
-// The bulk-action chain on the devices selected in the device list.
-struct BulkDialog {
-  fleet::BulkFlow flow;
-  Pending<api::ApiResult> customers;  // the customer list of "Dodeli stranki"
-};
-// The customers of the add-computer form are being fetched.
-struct AddComputerLoading {
-  Pending<api::ApiResult> customers;
-};
-struct BulkRunning {
-  Pending<api::ApiResult> reply;
-};
-// The fleet is being fetched for the quick network scan's computer choice.
-struct LoadingDevices {
-  Pending<api::ApiResult> reply;
+  JobDone done;
 };
 struct JobRunning {
   std::string kind;
   Pending<api::ApiResult> reply;
-};
-// "{} je zaseden": ask the technician who holds the device for permission?
-struct JoinQuestion {
-  std::string device_id;
-  std::string label;
-  kit::Dialog dialog;
-};
-// The join request is filed and polled; nothing is drawn meanwhile.
-struct JoinWaiting {
-  std::string device_id;
-  std::string label;
-  Pending<fleet::JoinReply> reply;
+  JobDone done;
 };
 // Another technician asks to join this technician's session.
 struct JoinAnswer {
@@ -140,14 +106,67 @@ struct JoinAnswer {
   kit::Dialog dialog;
 };
 
+// A family's flow in the slot: any record T with
+// `DialogState step_flow(kit::Ui&, const DialogContext&, DialogEffects&, T)`
+// found beside it, which returns the record itself to stay.
+template <class T>
+concept FamilyFlow = requires(kit::Ui& ui, const DialogContext& ctx, DialogEffects& fx, T&& state) {
+  step_flow(ui, ctx, fx, std::move(state));
+};
+struct Flow {
+  template <FamilyFlow T>
+  Flow(T state);  // implicit: a family's record goes into the slot as it is
+  std::unique_ptr<DialogFlow> flow;
+};
+
 }  // namespace dialog
 
 using DialogState = std::variant<dialog::Idle, dialog::ActionChosen, dialog::ActionLoading, dialog::ActionForm,
                                  dialog::ActionConfirm, dialog::ActionRunning, dialog::Message, dialog::Sending,
-                                 dialog::JobConfirm, dialog::JobRunning, dialog::JoinQuestion, dialog::JoinWaiting,
-                                 dialog::JoinAnswer, dialog::BulkDialog, dialog::BulkRunning, dialog::AddComputerLoading,
-                                 dialog::LoadingMfaSetup, dialog::LoadingSessions, dialog::RecordingChoice,
-                                 dialog::RecordingDownload, dialog::LoadingDevices>;
+                                 dialog::JobConfirm, dialog::JobRunning, dialog::JoinAnswer, dialog::Flow>;
+
+// The slot's side of a family's flow.
+class DialogFlow {
+ public:
+  virtual ~DialogFlow() = default;
+  // One frame: the slot's next content.
+  virtual DialogState step(kit::Ui& ui, const DialogContext& ctx, DialogEffects& fx) = 0;
+};
+
+template <class T>
+class FlowOf final : public DialogFlow {
+ public:
+  explicit FlowOf(T state) : state_(std::move(state)) {}
+  DialogState step(kit::Ui& ui, const DialogContext& ctx, DialogEffects& fx) override {
+    return step_flow(ui, ctx, fx, std::move(state_));
+  }
+  T& state() { return state_; }
+  const T& state() const { return state_; }
+
+ private:
+  T state_;
+};
+
+template <dialog::FamilyFlow T>
+dialog::Flow::Flow(T state) : flow(std::make_unique<FlowOf<T>>(std::move(state))) {}
+
+// The family record T in the slot's content; null when another is there.
+template <class T>
+T* flow_state(DialogState& d) {
+  auto* f = std::get_if<dialog::Flow>(&d);
+  auto* of = f ? dynamic_cast<FlowOf<T>*>(f->flow.get()) : nullptr;
+  return of ? &of->state() : nullptr;
+}
+template <class T>
+const T* flow_state(const DialogState& d) {
+  const auto* f = std::get_if<dialog::Flow>(&d);
+  const auto* of = f ? dynamic_cast<const FlowOf<T>*>(f->flow.get()) : nullptr;
+  return of ? &of->state() : nullptr;
+}
+template <class T>
+bool holds_flow(const DialogState& d) {
+  return flow_state<T>(d) != nullptr;
+}
 
 inline bool is_idle(const DialogState& d) { return std::holds_alternative<dialog::Idle>(d); }
 
@@ -164,4 +183,4 @@ void offer_dialog_state(DialogQueue& slot, DialogState next);
 // At the start of the dialog step: an idle slot takes the first waiting question.
 void take_waiting(DialogQueue& slot);
 
-}  // namespace vv::shell
+}  // namespace vv::pages

@@ -11,11 +11,11 @@
 
 #include "api/api.h"
 #include "kit/ui.h"
-#include "shell/dialog_flow.h"
-#include "shell/dialog_state.h"
-#include "pages/page_engine.h"
+#include "pages/dialog_flow.h"
+#include "pages/dialog_state.h"
+#include "pages/requested_action.h"
 
-namespace vv::shell {
+namespace vv::pages {
 
 // A device page to open instead of a request.
 struct OpenDevice {
@@ -33,10 +33,10 @@ inline constexpr const char* action_forbidden_text = "Za to dejanje nimate pravi
 
 // Takes the pressed action into the slot (or queues it while the slot is busy).
 std::optional<OpenDevice> run_requested_action(kit::Ui& ui, DialogQueue& slot, const DialogContext& ctx,
-                                               const pages::RequestedAction& pressed, const ActionPageContext& page);
+                                               const RequestedAction& pressed, const ActionPageContext& page);
 
 // The slot's view of a table action.
-ActionCall action_call(const pages::ActionDescriptor& action, std::string filled_path);
+ActionCall action_call(const ActionDescriptor& action, std::string filled_path);
 
 // The pick-list worker: customers, then devices, then groups, as the flags ask.
 PickListsReply load_form_pick_lists(const api::Client& client, bool need_customers, bool need_devices,
@@ -50,4 +50,4 @@ DialogState start_action_request(kit::Ui& ui, const DialogContext& ctx, ActionCa
 // "CSV je shranjen …" file name of an export: "{name}-{YYYYMMDD}.csv".
 std::string export_file_name(std::string_view path, int year, int month, int day);
 
-}  // namespace vv::shell
+}  // namespace vv::pages

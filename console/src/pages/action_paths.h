@@ -11,10 +11,10 @@
 
 #include "api/api.h"
 #include "kit/dialog.h"
-#include "shell/dialog_state.h"
 #include "base/worker.h"
+#include "pages/jobs.h"
 
-namespace vv::shell {
+namespace vv::pages {
 
 namespace action_path {
 struct NotSpecial {};  // the ordinary request machinery goes on
@@ -56,4 +56,4 @@ std::wstring sheet_target(std::string_view name);
 inline constexpr const char* local_script_kind = "script";
 api::ApiResult upload_local_script(api::Client client, std::string name, std::string text);
 
-}  // namespace vv::shell
+}  // namespace vv::pages

@@ -1,4 +1,4 @@
-#include "shell/action_paths.h"
+#include "pages/action_paths.h"
 
 #include <shlobj.h>
 
@@ -13,15 +13,15 @@
 #include "pages/process_launcher.h"
 #include "pages/request_workers.h"
 
-namespace vv::shell {
+namespace vv::pages {
 namespace {
 
 using namespace action_path;
 
-constexpr pages::FileFilter backup_filter{L"Velostran Vuvi varnostna kopija", L"*.cadbak"};
-constexpr pages::FileFilter script_filter{L"Skripte (*.cmd;*.bat;*.ps1)", L"*.cmd;*.bat;*.ps1"};
-constexpr pages::FileFilter import_filter{L"CSV ali JSON", L"*.csv;*.json"};
-constexpr pages::FileFilter package_filter{L"Paket (*.zip;*.exe)", L"*.zip;*.exe"};
+constexpr FileFilter backup_filter{L"Velostran Vuvi varnostna kopija", L"*.cadbak"};
+constexpr FileFilter script_filter{L"Skripte (*.cmd;*.bat;*.ps1)", L"*.cmd;*.bat;*.ps1"};
+constexpr FileFilter import_filter{L"CSV ali JSON", L"*.csv;*.json"};
+constexpr FileFilter package_filter{L"Paket (*.zip;*.exe)", L"*.zip;*.exe"};
 
 std::wstring known_downloads() {
   PWSTR p = nullptr;
@@ -37,19 +37,19 @@ struct ReadFile {
   std::string bytes;
 };
 std::variant<std::monostate, ReadFile, kit::Dialog> read_chosen(HWND window, std::wstring_view dialog_title,
-                                                                const pages::FileFilter& filter, const char* message_title) {
-  const std::vector<std::wstring> chosen = pages::open_files_dialog(window, dialog_title, filter);
+                                                                const FileFilter& filter, const char* message_title) {
+  const std::vector<std::wstring> chosen = open_files_dialog(window, dialog_title, filter);
   if (chosen.empty()) return std::monostate{};
   const std::wstring& path = chosen.front();
   if (const std::optional<std::uint64_t> size = files::size_of(path))
-    if (const std::optional<std::string> refusal = pages::upload_size_refusal(*size))
+    if (const std::optional<std::string> refusal = upload_size_refusal(*size))
       return kit::dialog_message(message_title, *refusal);
   Result<std::string> bytes = files::read_all(path);
   if (!bytes) return kit::dialog_message(message_title, "Datoteke ni mogoče prebrati: " + bytes.error().message);
   return ReadFile{path, std::move(bytes).value()};
 }
 
-struct LocalScriptJob final : pages::Job {
+struct LocalScriptJob final : Job {
   LocalScriptJob(api::Client c, std::string n, std::string t)
       : client(std::move(c)), name(std::move(n)), text(std::move(t)) {}
   api::ApiResult run() override { return upload_local_script(std::move(client), std::move(name), std::move(text)); }
@@ -73,16 +73,16 @@ Result<std::wstring> download_target(std::string_view server_name) {
   std::wstring folder = present && !profile.empty() ? files::join(profile, L"Downloads") : known_downloads();
   if (folder.empty()) return make_error("Mape Prenosi ni mogoče najti.");
   if (!files::create_dirs(folder)) return make_error("Mape Prenosi ni mogoče ustvariti: " + narrow(folder));
-  const std::string name = files::safe_base_name(server_name, pages::default_download_name);
+  const std::string name = files::safe_base_name(server_name, default_download_name);
   std::wstring target = files::join(folder, widen(name));
   // An existing file is never replaced: "name (2).ext", "name (3).ext", ... as Explorer names copies.
-  for (unsigned n = 2; files::exists(target) || files::exists(pages::download_temp_path(target)); ++n)
+  for (unsigned n = 2; files::exists(target) || files::exists(download_temp_path(target)); ++n)
     target = files::join(folder, widen(files::numbered_name(name, n)));
   return target;
 }
 
 std::wstring sheet_target(std::string_view name) {
-  return files::join(files::join(files::temp_dir(), L"VelostranVuvi"), widen(pages::sheet_file_name(name)));
+  return files::join(files::join(files::temp_dir(), L"VelostranVuvi"), widen(sheet_file_name(name)));
 }
 
 api::ApiResult upload_local_script(api::Client client, std::string name, std::string text) {
@@ -96,7 +96,7 @@ api::ApiResult upload_local_script(api::Client client, std::string name, std::st
   const std::string id = reply.is_object() && reply.contains("id") && reply["id"].is_string()
                              ? reply["id"].get<std::string>()
                              : std::string();
-  const Result<std::string> path = pages::id_path("/api/scripts/{id}/approve", id);
+  const Result<std::string> path = id_path("/api/scripts/{id}/approve", id);
   if (!path) return path.error();
   return api::request(client, "POST", path.value());
 }
@@ -107,20 +107,20 @@ ActionPathStart start_package_upload(std::string_view endpoint, nlohmann::json b
   if (auto* d = std::get_if<kit::Dialog>(&chosen)) return Message{std::move(*d)};
   auto* file = std::get_if<ReadFile>(&chosen);
   if (!file) return Done{};
-  return run(window, [client, server = std::string(endpoint), name = pages::local_file_name(narrow(file->path)),
+  return run(window, [client, server = std::string(endpoint), name = local_file_name(narrow(file->path)),
                       bytes = std::move(file->bytes), body = std::move(body)]() mutable {
-    return pages::upload_update_package(std::move(client), std::move(server), std::move(name), std::move(bytes),
+    return upload_update_package(std::move(client), std::move(server), std::move(name), std::move(bytes),
                                  std::move(body));
   });
 }
 
 ActionPathStart start_special_action_path(std::string_view path, const api::Client& client, HWND window) {
   if (path.starts_with("save:")) {
-    const pages::PathAndName parts = pages::split_save_rest(path.substr(5));
+    const PathAndName parts = split_save_rest(path.substr(5));
     Result<std::wstring> target = download_target(parts.name);
     if (!target) return Message{kit::dialog_message("Prenos", target.error().message)};
     return run(window, [client, server = parts.server_path, local = std::move(target).value()]() mutable {
-      return pages::download_to_file_thread(std::move(client), std::move(server), std::move(local));
+      return download_to_file_thread(std::move(client), std::move(server), std::move(local));
     });
   }
   if (path.starts_with("importmp:")) {
@@ -128,9 +128,9 @@ ActionPathStart start_special_action_path(std::string_view path, const api::Clie
     if (auto* d = std::get_if<kit::Dialog>(&chosen)) return Message{std::move(*d)};
     auto* file = std::get_if<ReadFile>(&chosen);
     if (!file) return Done{};
-    return run(window, [client, server = std::string(path.substr(9)), name = pages::local_file_name(narrow(file->path)),
+    return run(window, [client, server = std::string(path.substr(9)), name = local_file_name(narrow(file->path)),
                         bytes = std::move(file->bytes)]() mutable {
-      return pages::upload_file_multipart_thread(std::move(client), std::move(server), std::move(name), std::move(bytes));
+      return upload_file_multipart_thread(std::move(client), std::move(server), std::move(name), std::move(bytes));
     });
   }
   if (path == "local:script-file") {
@@ -138,17 +138,17 @@ ActionPathStart start_special_action_path(std::string_view path, const api::Clie
     if (auto* d = std::get_if<kit::Dialog>(&chosen)) return Message{std::move(*d)};
     auto* file = std::get_if<ReadFile>(&chosen);
     if (!file) return Done{};
-    if (file->bytes.size() > pages::max_script_bytes)
+    if (file->bytes.size() > max_script_bytes)
       return Message{kit::dialog_message("Dodaj skripto", "Skripta je večja od 60 kB. Večje skripte in programe "
                                                           "pošljite z »Nov program ali .cmd s povezave«.")};
     // An approved script can run on the customers' computers: nothing is sent before the technician agrees.
-    std::string name = pages::local_file_name(narrow(file->path));
+    std::string name = local_file_name(narrow(file->path));
     kit::Dialog confirm = kit::dialog_confirm(
         "Dodaj skripto",
         "Dodam skripto »" + name + "« v knjižnico in jo odobrim? Odobrena skripta se lahko zažene na računalnikih strank.",
         "Dodaj in odobri", false);
     return Confirm{std::move(confirm),
-                   [client, name, text = to_valid_utf8(file->bytes)](const kit::Dialog&) -> pages::JobBox {
+                   [client, name, text = to_valid_utf8(file->bytes)](const kit::Dialog&) -> JobBox {
                      return std::make_unique<LocalScriptJob>(client, name, text);
                    },
                    local_script_kind};
@@ -159,26 +159,26 @@ ActionPathStart start_special_action_path(std::string_view path, const api::Clie
     auto* file = std::get_if<ReadFile>(&chosen);
     if (!file) return Done{};
     return run(window, [client, server = std::string(path.substr(7)),
-                        type = std::string(pages::import_content_type(narrow(file->path))),
+                        type = std::string(import_content_type(narrow(file->path))),
                         bytes = std::move(file->bytes)]() mutable {
-      return pages::post_body_thread(std::move(client), std::move(server), std::move(type), std::move(bytes));
+      return post_body_thread(std::move(client), std::move(server), std::move(type), std::move(bytes));
     });
   }
   if (path.starts_with("web:")) {
     // Only an http or https address, as the parser writes it, reaches the command line.
-    if (const std::optional<std::string> url = pages::openable_web_url(pages::web_address(client ? client->base : std::string(), path.substr(4))))
-      (void)pages::open_with_default_program(widen(*url));
+    if (const std::optional<std::string> url = openable_web_url(web_address(client ? client->base : std::string(), path.substr(4))))
+      (void)open_with_default_program(widen(*url));
     return Done{};
   }
   if (path.starts_with("sheet:")) {
-    const pages::PathAndName parts = pages::split_sheet_rest(path.substr(6));
+    const PathAndName parts = split_sheet_rest(path.substr(6));
     // Failures stay silent; the worker reports to nobody.
     (void)start_detached("", [client, server = parts.server_path, local = sheet_target(parts.name)]() mutable {
-      pages::download_and_open_thread(std::move(client), std::move(server), std::move(local));
+      download_and_open_thread(std::move(client), std::move(server), std::move(local));
     });
     return Done{};
   }
   return NotSpecial{};
 }
 
-}  // namespace vv::shell
+}  // namespace vv::pages

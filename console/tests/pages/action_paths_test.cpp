@@ -14,8 +14,9 @@
 #include "base/files.h"
 #include "base/utf.h"
 #include "kit/widget_window.h"
-#include "shell/action_paths.h"
-#include "shell/action_run.h"
+#include "pages/action_run.h"
+#include "pages/dialog_flow.h"
+#include "pages/action_paths.h"
 #include "pages/file_chooser.h"
 #include "base/process_launch.h"
 #include "pages/process_launcher.h"
@@ -24,7 +25,7 @@
 #include "support/update_offers.h"
 #include "support/test_hooks.h"
 
-namespace vv::shell {
+namespace vv::pages {
 namespace {
 
 using testing_support::test_server;
@@ -45,12 +46,12 @@ class ActionPaths : public testing_support::UpdateServerTest {
     });
   }
   void TearDown() override {
-    pages::set_file_chooser_for_tests(nullptr);
+    set_file_chooser_for_tests(nullptr);
     replace_process_launcher(std::move(old_launcher_));
     UpdateServerTest::TearDown();
   }
   void choose(std::vector<std::wstring> paths) {
-    pages::set_file_chooser_for_tests([paths](std::wstring_view title, const pages::FileFilter&) {
+    set_file_chooser_for_tests([paths](std::wstring_view title, const FileFilter&) {
       titles().push_back(narrow(title));
       return paths;
     });
@@ -105,7 +106,7 @@ TEST_F(ActionPaths, FailedSaveLeavesNoFile) {
   ASSERT_FALSE(reply.ok());
   EXPECT_EQ(reply.error().status, 500);
   EXPECT_FALSE(files::exists(files::join(downloads(), L"pokvarjena.cadbak")));
-  EXPECT_FALSE(files::exists(pages::download_temp_path(files::join(downloads(), L"pokvarjena.cadbak"))));
+  EXPECT_FALSE(files::exists(download_temp_path(files::join(downloads(), L"pokvarjena.cadbak"))));
 }
 
 TEST_F(ActionPaths, BackupUploadArrivesIntactUnderTheFilesOwnName) {
@@ -148,7 +149,7 @@ TEST_F(ActionPaths, LocalScriptIsAddedAndApprovedAndLimitedTo60KiB) {
   EXPECT_NE(confirm->dialog.text.find("»skripta.ps1«"), std::string::npos);
   EXPECT_EQ(confirm->kind, local_script_kind);
   EXPECT_TRUE(test_server().control("GET", "/__test/periphery")["scripts"].empty());
-  pages::JobBox job = confirm->maker(confirm->dialog);
+  JobBox job = confirm->maker(confirm->dialog);
   ASSERT_NE(job, nullptr);
   ASSERT_TRUE(job->run().ok());
   const nlohmann::json fleet = test_server().control("GET", "/__test/periphery");
@@ -184,7 +185,7 @@ TEST_F(ActionPaths, ImportPostsTheFirstFileWithItsTypeAndNothingWithoutAChoice) 
   choose({});
   EXPECT_TRUE(std::holds_alternative<action_path::Done>(
       start_special_action_path("import:/api/import/customers", client_, nullptr)));
-  pages::set_file_chooser_for_tests(nullptr);
+  set_file_chooser_for_tests(nullptr);
   vv::testing_support::set_hook_variable(L"KX_HIDDEN", L"1");  // no dialog is shown, nothing happens
   EXPECT_TRUE(std::holds_alternative<action_path::Done>(
       start_special_action_path("importmp:/api/backups/import", client_, nullptr)));
@@ -227,11 +228,11 @@ TEST_F(ActionPaths, WebAndSheetReachTheLauncherQuoted) {
 TEST_F(ActionPaths, ASignedPackageGoesUpAfterItsFormWithTheTextsBeforeTheFile) {
   {
     std::lock_guard lock(client_->token_lock);
-    client_->user = nlohmann::json{{"permissions", pages::permission_names}};
+    client_->user = nlohmann::json{{"permissions", permission_names}};
   }
   kit::testing::WidgetWindow w;
   ASSERT_TRUE(w.ok()) << w.error;
-  const pages::ActionDescriptor& upload = pages::find_page("updates")->actions[0];
+  const ActionDescriptor& upload = find_page("updates")->actions[0];
   ASSERT_EQ(upload.label, "Naloži podpisan paket …");
   std::vector<std::string> shown;
   const DialogContext ctx{client_, w.hwnd(), [&](kit::Ui&, kit::Dialog& d) {
@@ -244,7 +245,7 @@ TEST_F(ActionPaths, ASignedPackageGoesUpAfterItsFormWithTheTextsBeforeTheFile) {
                           }};
   std::vector<std::string> filters;
   std::vector<std::wstring> answer;
-  pages::set_file_chooser_for_tests([&](std::wstring_view title, const pages::FileFilter& filter) {
+  set_file_chooser_for_tests([&](std::wstring_view title, const FileFilter& filter) {
     filters.push_back(narrow(title) + "|" + narrow(filter.name) + "|" + narrow(filter.pattern));
     return answer;
   });
@@ -292,8 +293,8 @@ TEST_F(ActionPaths, ASignedPackageGoesUpAfterItsFormWithTheTextsBeforeTheFile) {
   EXPECT_EQ(sent().size(), 1u);
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[1].rfind("Naloži paket|Datoteke ni mogoče prebrati: ", 0), 0u) << shown[1];
-  pages::set_file_chooser_for_tests(nullptr);
+  set_file_chooser_for_tests(nullptr);
 }
 
 }  // namespace
-}  // namespace vv::shell
+}  // namespace vv::pages

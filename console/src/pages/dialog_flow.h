@@ -13,24 +13,28 @@
 
 #include "api/api.h"
 #include "kit/ui.h"
-#include "shell/dialog_state.h"
-#include "shell/quick_scan.h"
+#include "pages/dialog_state.h"
 
-namespace vv::shell {
+namespace vv::pages {
 
 // Shows a dialog for one frame: kit::run_modal_dialog, or a test's answer.
 using DialogShow = std::function<kit::DialogOutcome(kit::Ui&, kit::Dialog&)>;
 
-// Starts the join request worker for a device into the slot; tests replace it.
-using JoinStart = std::function<Status(Pending<fleet::JoinReply>& slot, const std::string& device_id)>;
+// A family's reading of a page action's reply, bound by the shell: the slot's
+// next content, or none when the reply is not the family's.
+using ActionReplyHook = std::function<std::optional<DialogState>(const api::Client&, const ActionCall&,
+                                                                 const nlohmann::json& reply)>;
 
 struct DialogContext {
   api::Client client;
   HWND window = nullptr;
-  DialogShow run;         // empty: kit::run_modal_dialog
-  JoinStart start_join;   // empty: join_request_status on a worker
-  gfx::Rect page_area{};  // where a flow's progress card goes (right of the sidebar, below the caption)
+  DialogShow run;              // empty: kit::run_modal_dialog
+  gfx::Rect page_area{};       // where a flow's progress card goes (right of the sidebar, below the caption)
+  ActionReplyHook action_reply;  // empty: every reply is shown the slot's own way
 };
+
+// Shows a dialog of a flow for one frame through the context.
+kit::DialogOutcome run_dialog(kit::Ui& ui, const DialogContext& ctx, kit::Dialog& d);
 
 // What the step leaves for the rest of the frame to do.
 struct DialogEffects {
@@ -51,18 +55,10 @@ struct DialogEffects {
 void start_action(kit::Ui& ui, DialogQueue& slot, const DialogContext& ctx, ActionCall action,
                   nlohmann::json body, nlohmann::json row);
 
-// "Dodaj računalnik …": the customers are fetched, then the two-step form opens.
-void start_add_computer(kit::Ui& ui, DialogQueue& slot, const DialogContext& ctx);
-
-// The network request, taken when the slot is idle: the quick scan fetches the
-// fleet for its computer choice.
-void take_network_request(kit::Ui& ui, DialogQueue& slot, const DialogContext& ctx,
-                          std::optional<NetPageRequest>& request);
-
 // Once per frame, after the notification panel.
 DialogEffects dialog_step(kit::Ui& ui, DialogQueue& slot, const DialogContext& ctx);
 
 // The text of a finished two-step enrolment (recovery codes joined by line feeds).
 std::string recovery_codes_text(const nlohmann::json& reply);
 
-}  // namespace vv::shell
+}  // namespace vv::pages

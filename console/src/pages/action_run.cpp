@@ -1,7 +1,7 @@
 // A pressed action into the dialog slot, and the starts of its requests.
 //
 // Sections: names and paths; workers; special paths; the press.
-#include "shell/action_run.h"
+#include "pages/action_run.h"
 
 #include <windows.h>
 
@@ -11,12 +11,12 @@
 #include "kit/toasts.h"
 #include "pages/action_body.h"
 #include "pages/action_path.h"
-#include "shell/action_paths.h"
+#include "pages/action_paths.h"
 #include "pages/page_layout.h"
 #include "pages/request_workers.h"
 #include "present/value_text.h"
 
-namespace vv::shell {
+namespace vv::pages {
 namespace {
 
 using json = nlohmann::json;
@@ -34,22 +34,30 @@ DialogState running(kit::Ui& ui, HWND window, ActionCall action, F work) {
   return r;
 }
 
+// The chosen script file's job ended.
+std::optional<kit::Dialog> local_script_done(kit::Ui& ui, DialogEffects& fx, const json&) {
+  kit::toast(ui, kit::ToastKind::Success, "Skripta je dodana in odobrena.");
+  fx.rebuild_page_state = true;
+  return std::nullopt;
+}
+
 // The special paths (files of this computer, web pages and sheets) go their
-// own way (action_paths.h); none when the path is an ordinary request.
+// own way (pages/action_paths.h); none when the path is an ordinary request.
 std::optional<DialogState> special_path(kit::Ui& ui, const DialogContext& ctx, const ActionCall& action) {
   ActionPathStart start = start_special_action_path(action.path, ctx.client, ctx.window);
   if (std::holds_alternative<action_path::NotSpecial>(start)) return std::nullopt;
   if (auto* r = std::get_if<action_path::Running>(&start))
       return dialog::ActionRunning{std::move(action), std::move(r->reply)};
   if (auto* m = std::get_if<action_path::Message>(&start)) return dialog::Message{std::move(m->dialog)};
+  // The one confirmation of a path: the chosen script file (local_script_kind).
   if (auto* c = std::get_if<action_path::Confirm>(&start))
-    return dialog::JobConfirm{std::move(c->dialog), std::move(c->maker), std::move(c->kind)};
+    return dialog::JobConfirm{std::move(c->dialog), std::move(c->maker), std::move(c->kind), local_script_done};
   (void)ui;
   return dialog::Idle{};
 }
 
 api::ApiResult download_export(api::Client client, std::string path, std::wstring local) {
-  api::ApiResult got = pages::download_to_file_thread(std::move(client), std::move(path), local);
+  api::ApiResult got = download_to_file_thread(std::move(client), std::move(path), local);
   if (!got) return got;
   return json{{"saved", narrow(local)}};
 }
@@ -64,7 +72,7 @@ std::string export_file_name(std::string_view path, int year, int month, int day
   return std::string(path) + "-" + date + ".csv";
 }
 
-ActionCall action_call(const pages::ActionDescriptor& a, std::string filled_path) {
+ActionCall action_call(const ActionDescriptor& a, std::string filled_path) {
   ActionCall c;
   c.label = std::string(a.label);
   c.method = std::string(a.method);
@@ -73,14 +81,14 @@ ActionCall action_call(const pages::ActionDescriptor& a, std::string filled_path
   c.success_text = std::string(a.success);
   c.destructive = a.flags.destructive;
   c.show_result = a.flags.show_result;
-  c.list_changes = pages::lists_changes(a);
+  c.list_changes = lists_changes(a);
   c.descriptor = &a;
   return c;
 }
 
 PickListsReply load_form_pick_lists(const api::Client& client, bool need_customers, bool need_devices,
                                     bool need_groups) {
-  pages::FormPickLists lists;
+  FormPickLists lists;
   if (need_customers) {
     api::ApiResult r = api::request(client, "GET", "/api/customers");
     if (!r) return std::move(r).error();
@@ -131,22 +139,22 @@ DialogState start_action_request(kit::Ui& ui, const DialogContext& ctx, ActionCa
   }
   std::string method = action.method, path = action.path;
   return running(ui, ctx.window, std::move(action), [c = ctx.client, method, path, body]() mutable {
-    return pages::request_thread(std::move(c), std::move(method), std::move(path), std::move(body));
+    return request_thread(std::move(c), std::move(method), std::move(path), std::move(body));
   });
 }
 
 std::optional<OpenDevice> run_requested_action(kit::Ui& ui, DialogQueue& slot, const DialogContext& ctx,
                                                const pages::RequestedAction& pressed, const ActionPageContext& page) {
   if (!pressed.action) return std::nullopt;
-  const pages::ActionDescriptor& a = *pressed.action;
+  const ActionDescriptor& a = *pressed.action;
   // The server decides; the console does not send what the user may not do.
-  if (!pages::action_permitted(a, api::current_user(ctx.client))) {
+  if (!action_permitted(a, api::current_user(ctx.client))) {
     error_toast(ui, action_forbidden_text);
     return std::nullopt;
   }
   const json row = pressed.row ? *pressed.row : json();
   const json* row_ptr = pressed.row ? &*pressed.row : nullptr;
-  Result<std::string> filled = pages::fill_action_path(a, page.device_id, row);
+  Result<std::string> filled = fill_action_path(a, page.device_id, row);
   if (!filled) {
     error_toast(ui, filled.error().message);
     return std::nullopt;
@@ -166,8 +174,8 @@ std::optional<OpenDevice> run_requested_action(kit::Ui& ui, DialogQueue& slot, c
     }
     return OpenDevice{call.path, std::move(name)};
   }
-  if (pages::has_visible_field(a)) {
-    const pages::PickListNeeds needs = pages::pick_list_needs(a);
+  if (has_visible_field(a)) {
+    const PickListNeeds needs = pick_list_needs(a);
     dialog::ActionLoading loading{std::move(call), row, {}};
     const Status started = start_request(loading.lists, ctx.window, [c = ctx.client, needs]() mutable {
       PickListsReply lists = load_form_pick_lists(c, needs.customers, needs.devices, needs.groups);
@@ -181,7 +189,7 @@ std::optional<OpenDevice> run_requested_action(kit::Ui& ui, DialogQueue& slot, c
     offer_dialog_state(slot, std::move(loading));
     return std::nullopt;
   }
-  json body = pages::build_action_body(a, nullptr, row_ptr).value_or(nullptr);
+  json body = build_action_body(a, nullptr, row_ptr).value_or(nullptr);
   if (!call.confirm_text.empty()) {
     std::string title = call.label;
     // The device's summary name, an empty one included.
@@ -195,4 +203,4 @@ std::optional<OpenDevice> run_requested_action(kit::Ui& ui, DialogQueue& slot, c
   return std::nullopt;
 }
 
-}  // namespace vv::shell
+}  // namespace vv::pages

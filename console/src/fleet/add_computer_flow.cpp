@@ -1,0 +1,52 @@
+#include "fleet/add_computer_flow.h"
+
+#include <utility>
+#include <vector>
+
+#include "fleet/add_computer.h"
+#include "kit/toasts.h"
+#include "pages/request_workers.h"
+
+namespace vv::fleet {
+namespace {
+
+// The created install code or link, shown once in a dialog (never a toast: toasts are logged).
+std::optional<kit::Dialog> link_created(kit::Ui&, pages::DialogEffects&, const nlohmann::json& reply) {
+  return enrollment_result_text(reply);
+}
+
+}  // namespace
+
+pages::DialogState step_flow(kit::Ui& ui, const pages::DialogContext& ctx, pages::DialogEffects& fx,
+                             AddComputerLoading d) {
+  std::optional<api::ApiResult> reply = d.customers.take();
+  if (!reply) {
+    fx.keep_waiting = true;
+    return d;
+  }
+  // A failed fetch says why; a reply that is no list opens the form with "(brez)" only.
+  if (!*reply) {
+    kit::toast(ui, kit::ToastKind::Error, reply->error().message);
+    return pages::dialog::Idle{};
+  }
+  std::vector<nlohmann::json> customers;
+  if (reply->value().is_array()) customers.assign(reply->value().begin(), reply->value().end());
+  pages::JobMaker maker = [client = ctx.client](const kit::Dialog& form) {
+    return make_install_link_job(client, form.fields);
+  };
+  return pages::dialog::JobConfirm{add_computer_dialog(customers), std::move(maker), install_job_kind, link_created};
+}
+
+void start_add_computer(kit::Ui& ui, pages::DialogQueue& slot, const pages::DialogContext& ctx) {
+  AddComputerLoading loading;
+  const Status started = start_request(loading.customers, ctx.window, [client = ctx.client]() mutable {
+    return pages::fetch_customers_thread(std::move(client));
+  });
+  if (!started) {
+    kit::toast(ui, kit::ToastKind::Error, started.error().message);
+    return;
+  }
+  pages::offer_dialog_state(slot, std::move(loading));
+}
+
+}  // namespace vv::fleet

@@ -1,0 +1,147 @@
+// The dialog slot in a hidden window against the test server: a page action
+// confirmed and sent on a worker, its outcome as a toast and an event line,
+// edit forms that change nothing, questions that wait while the slot is busy,
+// and secrets kept out of the log.
+#include <gtest/gtest.h>
+
+#include "support/dialog_slot_test.h"
+
+namespace vv::pages {
+namespace {
+
+using testing_support::DialogFlow;
+using testing_support::test_server;
+
+TEST_F(DialogFlow, ConfirmedActionIsSentOnAWorkerAndReportsSuccess) {
+  script("POST", "/api/devices/dev-1/reboot", 200, {{"queued", true}});
+  w_.frame([&](kit::Ui& ui) { start_action(ui, slot_, ctx_, restart(), {{"force", true}}, nullptr); });
+  ASSERT_TRUE(std::holds_alternative<dialog::ActionConfirm>(slot_.current));
+  answers_ = {kit::dialog_open};
+  step();
+  EXPECT_TRUE(requests("/api/devices/dev-1/reboot").empty());  // nothing before the answer
+  ASSERT_EQ(shown_.size(), 1u);
+  EXPECT_EQ(shown_[0], "Ponovni zagon|Znova zaženem napravo?");
+  answers_ = {kit::dialog_confirmed};
+  step();
+  ASSERT_TRUE(std::holds_alternative<dialog::ActionRunning>(slot_.current));
+  const DialogEffects fx = run_until_idle();
+  EXPECT_TRUE(fx.rebuild_page_state);
+  const auto sent = requests("/api/devices/dev-1/reboot");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(nlohmann::json::parse(sent[0]["body"].get<std::string>()), (nlohmann::json{{"force", true}}));
+  EXPECT_EQ(toasts(), (std::vector<std::string>{"0 Naprava se znova zaganja."}));
+  EXPECT_NE(events().find("act ok: Ponovni zagon\n"), std::string::npos) << events();
+}
+
+TEST_F(DialogFlow, ErrorReplyGivesTheServersTextAndTheFailedLine) {
+  script("POST", "/api/devices/dev-1/reboot", 409, {{"title", "Naprava ni na zvezi."}});
+  ActionCall a = restart();
+  a.confirm_text.clear();
+  w_.frame([&](kit::Ui& ui) { start_action(ui, slot_, ctx_, a, nullptr, nullptr); });
+  ASSERT_TRUE(std::holds_alternative<dialog::ActionRunning>(slot_.current));  // no confirmation: sent at once
+  run_until_idle();
+  EXPECT_EQ(toasts(), (std::vector<std::string>{"2 Naprava ni na zvezi."}));
+  EXPECT_NE(events().find("act failed: Ponovni zagon Naprava ni na zvezi.\n"), std::string::npos) << events();
+  EXPECT_EQ(requests("/api/devices/dev-1/reboot")[0]["body"], "");
+}
+
+TEST_F(DialogFlow, SuccessWithoutItsOwnTextSaysDone) {
+  script("POST", "/api/devices/dev-1/reboot", 200, nlohmann::json::object());
+  ActionCall a = restart();
+  a.confirm_text.clear();
+  a.success_text.clear();
+  w_.frame([&](kit::Ui& ui) { start_action(ui, slot_, ctx_, a, nullptr, nullptr); });
+  run_until_idle();
+  EXPECT_EQ(toasts(), (std::vector<std::string>{"0 Narejeno."}));
+}
+
+kit::Dialog edit_form(const char* name) {
+  kit::DialogField f;
+  f.key = "displayName";
+  f.label = "Ime";
+  f.value = name;
+  return kit::dialog_form("Uredi", {f});
+}
+
+constexpr FieldDescriptor edit_fields[] = {{"displayName", "Ime", "text", ""}};
+constexpr ActionDescriptor edit_action{.label = "Uredi …", .method = "PUT", .path = "/api/devices/{dev}",
+                                       .success = "Shranjeno.", .fields = edit_fields};
+
+TEST_F(DialogFlow, UnchangedEditFormSendsNothing) {
+  ActionCall edit{"Uredi …", "PUT", "/api/devices/dev-1", "", "Shranjeno.", false, false, true};
+  edit.descriptor = &edit_action;
+  slot_.current = dialog::ActionForm{edit, {{"displayName", "Pisarna 1"}}, edit_form("Pisarna 1 ")};
+  answers_ = {kit::dialog_confirmed};
+  step();
+  EXPECT_TRUE(is_idle(slot_.current));
+  EXPECT_EQ(toasts(), (std::vector<std::string>{"0 Nič ni spremenjeno."}));
+  EXPECT_TRUE(requests("/api/devices/dev-1").empty());
+
+  slot_.current = dialog::ActionForm{edit, {{"displayName", "Pisarna 1"}}, edit_form("Pisarna 2")};
+  answers_ = {kit::dialog_confirmed, kit::dialog_confirmed};
+  step();
+  ASSERT_TRUE(std::holds_alternative<dialog::ActionConfirm>(slot_.current));
+  step();
+  EXPECT_EQ(shown_.back(), "Ste prepričani?|Tako bo po shranjevanju (Pisarna 1):\n\n• Ime: Pisarna 1 → Pisarna 2");
+  run_until_idle();
+  const auto sent = requests("/api/devices/dev-1");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0]["method"], "PUT");
+  EXPECT_EQ(nlohmann::json::parse(sent[0]["body"].get<std::string>()), (nlohmann::json{{"displayName", "Pisarna 2"}}));
+}
+
+TEST_F(DialogFlow, CancelledConfirmationSendsNothing) {
+  w_.frame([&](kit::Ui& ui) { start_action(ui, slot_, ctx_, restart(), nullptr, nullptr); });
+  answers_ = {kit::dialog_cancelled};
+  step();
+  EXPECT_TRUE(is_idle(slot_.current));
+  EXPECT_TRUE(requests("/api/devices/dev-1/reboot").empty());
+  EXPECT_TRUE(toasts().empty());
+}
+
+TEST_F(DialogFlow, AQuestionThatComesWhileBusyWaitsAndTheOutcomeIsStillReported) {
+  test_server().control("POST", "/__test/script",
+                        {{"method", "POST"}, {"path", "/api/devices/dev-1/reboot"}, {"status", 200},
+                         {"body", nlohmann::json::object()}, {"delay", 0.5}});
+  ActionCall a = restart();
+  a.confirm_text.clear();
+  w_.frame([&](kit::Ui& ui) { start_action(ui, slot_, ctx_, a, nullptr, nullptr); });
+  ASSERT_TRUE(std::holds_alternative<dialog::ActionRunning>(slot_.current));
+  offer_dialog_state(slot_, dialog::Message{kit::dialog_message("Prošnja za pridružitev", "Tehnik prosi za dostop.")});
+  EXPECT_TRUE(std::holds_alternative<dialog::ActionRunning>(slot_.current));
+  ASSERT_EQ(slot_.waiting.size(), 1u);
+  for (int i = 0; i < 600 && std::holds_alternative<dialog::ActionRunning>(slot_.current); ++i) {
+    step();
+    Sleep(20);
+  }
+  EXPECT_EQ(toasts(), (std::vector<std::string>{"0 Naprava se znova zaganja."}));
+  EXPECT_TRUE(shown_.empty());
+  step();  // the waiting question takes the idle slot
+  ASSERT_EQ(shown_.size(), 1u);
+  EXPECT_EQ(shown_[0], "Prošnja za pridružitev|Tehnik prosi za dostop.");
+  EXPECT_TRUE(slot_.waiting.empty());
+}
+
+TEST_F(DialogFlow, ANewApiKeySecretIsNeverLoggedNorToasted) {
+  script("POST", "/api/api-keys", 200, {{"secret", "vvk_tajno_123456"}, {"key", {{"name", "CI"}}}});
+  const ActionCall create{"Nov API ključ", "POST", "/api/api-keys", "", "Ključ je ustvarjen.", false, false, false};
+  w_.frame([&](kit::Ui& ui) { start_action(ui, slot_, ctx_, create, {{"name", "CI"}}, nullptr); });
+  for (int i = 0; i < 600 && std::holds_alternative<dialog::ActionRunning>(slot_.current); ++i) {
+    step();
+    Sleep(20);
+  }
+  ASSERT_TRUE(std::holds_alternative<dialog::Message>(slot_.current));
+  EXPECT_TRUE(toasts().empty());
+  EXPECT_EQ(events().find("vvk_tajno"), std::string::npos) << events();
+  EXPECT_NE(events().find("act ok: Nov API ključ"), std::string::npos);
+}
+
+TEST(RecoveryCodes, JoinedByLineFeedsAndEmptyWhenAbsent) {
+  const std::string head =
+      "Rezervne kode (vsaka deluje enkrat, če izgubite telefon). Shranite jih na varno – ne bodo več prikazane:\n";
+  EXPECT_EQ(recovery_codes_text({{"recoveryCodes", {"a1", 2, "b2"}}}), head + "a1\nb2");
+  EXPECT_EQ(recovery_codes_text(nlohmann::json::object()), head);
+}
+
+}  // namespace
+}  // namespace vv::pages

@@ -35,6 +35,17 @@ D2D1_RECT_F to_d2d(const Rect& rect) { return D2D1::RectF(rect.x, rect.y, rect.x
 
 void set_brush(Renderer& r, std::uint32_t colour) { r.brush->SetColor(to_colour(colour)); }
 
+bool side_context(Renderer& r, ComPtr<ID2D1DeviceContext>& context, ComPtr<ID2D1SolidColorBrush>& brush) {
+  if (context) return true;
+  if (!r.d2d_device || FAILED(r.d2d_device->CreateDeviceContext(D2D1_DEVICE_CONTEXT_OPTIONS_NONE, &context)))
+    return false;
+  if (FAILED(context->CreateSolidColorBrush(D2D1::ColorF(1, 1, 1, 1), &brush))) {
+    context.Reset();
+    return false;
+  }
+  return true;
+}
+
 void play_op(Renderer& r, ID2D1DeviceContext* ctx, ID2D1SolidColorBrush* brush, const DrawOp& op,
              std::string_view text) {
   if (ctx == r.context.Get()) ++r.draw_calls;

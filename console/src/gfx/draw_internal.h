@@ -13,6 +13,9 @@ D2D1_COLOR_F to_colour(std::uint32_t argb);
 // Folds one operation into the frame's `shown`: its kind, where, in which colour
 // and one more number of its own (a radius, a size).
 void note_op(Renderer& r, char kind, const Rect& rect, std::uint32_t colour, float extra);
+// A second context of the renderer's device with its brush, made on first use,
+// for drawing into cached bitmaps while the frame's context is mid-frame.
+bool side_context(Renderer& r, ComPtr<ID2D1DeviceContext>& context, ComPtr<ID2D1SolidColorBrush>& brush);
 // Draws one operation on a context (the frame's, or a row bitmap's).
 void play_op(Renderer& r, ID2D1DeviceContext* ctx, ID2D1SolidColorBrush* brush, const DrawOp& op,
              std::string_view text);

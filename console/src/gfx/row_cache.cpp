@@ -96,14 +96,7 @@ void make_key(RowRecording& row, float dpi, int w, int h, float ox, float oy) {
 }
 
 ComPtr<ID2D1Bitmap1> draw_row_bitmap(Renderer& r, int w, int h, float dx, float dy) {
-  if (!r.row_context) {
-    if (!r.d2d_device || FAILED(r.d2d_device->CreateDeviceContext(D2D1_DEVICE_CONTEXT_OPTIONS_NONE, &r.row_context)))
-      return nullptr;
-    if (FAILED(r.row_context->CreateSolidColorBrush(D2D1::ColorF(1, 1, 1, 1), &r.row_brush))) {
-      r.row_context.Reset();
-      return nullptr;
-    }
-  }
+  if (!side_context(r, r.row_context, r.row_brush)) return nullptr;
   const D2D1_BITMAP_PROPERTIES1 props = D2D1::BitmapProperties1(
       D2D1_BITMAP_OPTIONS_TARGET, D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED), r.dpi,
       r.dpi);

@@ -85,14 +85,7 @@ void record_dump(Renderer& r, float x, float y, std::string_view text) {
 ComPtr<ID2D1Bitmap1> text_bitmap(Renderer& r, std::string_view text, const Rect& rect, const TextStyle& style,
                                  std::uint32_t colour, std::uint8_t alignment, std::uint32_t width_px,
                                  std::uint32_t height_px) {
-  if (!r.text_context) {
-    if (!r.d2d_device || FAILED(r.d2d_device->CreateDeviceContext(D2D1_DEVICE_CONTEXT_OPTIONS_NONE, &r.text_context)))
-      return nullptr;
-    if (FAILED(r.text_context->CreateSolidColorBrush(D2D1::ColorF(1, 1, 1, 1), &r.text_brush))) {
-      r.text_context.Reset();
-      return nullptr;
-    }
-  }
+  if (!side_context(r, r.text_context, r.text_brush)) return nullptr;
   const ComPtr<IDWriteTextLayout> layout = text_layout(r, text, style, rect.w, rect.h, alignment, false);
   if (!layout) return nullptr;
   layout->SetParagraphAlignment(DWRITE_PARAGRAPH_ALIGNMENT_CENTER);

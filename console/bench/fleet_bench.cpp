@@ -99,6 +99,21 @@ int main() {
     p.list.loaded = true;
     median_frame(p, 3);  // warm caches
     build[k] = median_frame(p, 20);
+    // Direct2D calls of one list frame, rows from their cache; then the rows drawn directly, same run.
+    const auto calls_of_frame = [&] {
+      const std::uint32_t before = ui.renderer.draw_calls;
+      p.frame();
+      return ui.renderer.draw_calls - before;
+    };
+    const std::uint32_t calls = calls_of_frame();
+    ui.renderer.row.enabled = false;
+    median_frame(p, 2);
+    const double direct = median_frame(p, 20);
+    const std::uint32_t direct_calls = calls_of_frame();
+    ui.renderer.row.enabled = true;
+    std::printf("  %zu devices: rows drawn directly (as before): frame %.3f ms CPU, %u Direct2D calls;"
+                " rows from their cache: %u calls\n",
+                sizes[k], direct, direct_calls, calls);
     const char* words[] = {"r", "ra", "rač", "raču", "račun", "1", "12", "123"};
     const double typing = refilter_ms(p, 8, [&](int i) { p.list.search_text = words[i]; });
     p.list.search_text.clear();

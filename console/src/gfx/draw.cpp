@@ -11,6 +11,7 @@
 #include "gfx/draw_internal.h"
 #include "gfx/image_checks.h"
 #include "gfx/renderer.h"
+#include "gfx/row_cache.h"
 
 namespace vv::gfx {
 
@@ -34,36 +35,108 @@ D2D1_RECT_F to_d2d(const Rect& rect) { return D2D1::RectF(rect.x, rect.y, rect.x
 
 void set_brush(Renderer& r, std::uint32_t colour) { r.brush->SetColor(to_colour(colour)); }
 
+bool side_context(Renderer& r, ComPtr<ID2D1DeviceContext>& context, ComPtr<ID2D1SolidColorBrush>& brush) {
+  if (context) return true;
+  if (!r.d2d_device || FAILED(r.d2d_device->CreateDeviceContext(D2D1_DEVICE_CONTEXT_OPTIONS_NONE, &context)))
+    return false;
+  if (FAILED(context->CreateSolidColorBrush(D2D1::ColorF(1, 1, 1, 1), &brush))) {
+    context.Reset();
+    return false;
+  }
+  return true;
+}
+
+void play_op(Renderer& r, ID2D1DeviceContext* ctx, ID2D1SolidColorBrush* brush, const DrawOp& op,
+             std::string_view text) {
+  if (ctx == r.context.Get()) ++r.draw_calls;
+  const Rect& a = op.rect;
+  if (op.kind != 't' && op.kind != 'c' && op.kind != 'p') brush->SetColor(to_colour(op.colour));
+  switch (op.kind) {
+    case 'f':
+      ctx->FillRectangle(to_d2d(a), brush);
+      break;
+    case 'r':
+      ctx->FillRoundedRectangle(D2D1::RoundedRect(to_d2d(a), op.extra, op.extra), brush);
+      break;
+    case 's': {
+      const Outline o = outline_of(a, op.extra);
+      ctx->DrawRoundedRectangle(D2D1::RoundedRect(to_d2d(o.rect), o.radius, o.radius), brush, 1.0f);
+      break;
+    }
+    case 'w':
+      ctx->DrawRoundedRectangle(D2D1::RoundedRect(to_d2d(a), op.extra, op.extra), brush, op.extra2);
+      break;
+    case 'd':
+      ctx->FillEllipse(D2D1::Ellipse(D2D1::Point2F(a.x, a.y), 3.0f, 3.0f), brush);
+      break;
+    case 'e':
+      ctx->FillEllipse(D2D1::Ellipse(D2D1::Point2F(a.x, a.y), a.w, a.h), brush);
+      break;
+    case 't':
+      play_text(r, ctx, brush, op, text);
+      break;
+    case 'c':
+      ctx->PushAxisAlignedClip(to_d2d(a), D2D1_ANTIALIAS_MODE_ALIASED);
+      break;
+    case 'p':
+      ctx->PopAxisAlignedClip();
+      break;
+    default:
+      break;
+  }
+}
+
+void draw_op(Renderer& r, const DrawOp& op, std::string_view text) {
+  if (record_op(r, op, text)) return;
+  play_op(r, r.context.Get(), r.brush.Get(), op, text);
+}
+
 void fill_rect(Renderer& r, const Rect& rect, std::uint32_t colour) {
   note_op(r, 'f', rect, colour, 0);
   if (r.dry) return;
-  set_brush(r, colour);
-  r.context->FillRectangle(to_d2d(rect), r.brush.Get());
+  draw_op(r, DrawOp{'f', 0, rect, colour}, {});
 }
 
 void fill_rounded_rect(Renderer& r, const Rect& rect, float radius, std::uint32_t colour) {
   note_op(r, 'r', rect, colour, radius);
   if (r.dry) return;
-  set_brush(r, colour);
-  r.context->FillRoundedRectangle(D2D1::RoundedRect(to_d2d(rect), radius, radius), r.brush.Get());
+  draw_op(r, DrawOp{'r', 0, rect, colour, radius}, {});
 }
 
 void stroke_rounded_rect(Renderer& r, const Rect& rect, float radius, std::uint32_t colour) {
   note_op(r, 's', rect, colour, radius);
   if (r.dry) return;
-  const Outline o = outline_of(rect, radius);
-  set_brush(r, colour);
-  r.context->DrawRoundedRectangle(D2D1::RoundedRect(to_d2d(o.rect), o.radius, o.radius), r.brush.Get(), 1.0f);
+  draw_op(r, DrawOp{'s', 0, rect, colour, radius}, {});
 }
 
 void fill_dot(Renderer& r, float cx, float cy, std::uint32_t colour) {
   note_op(r, 'd', Rect{cx, cy, 0, 0}, colour, 0);
   if (r.dry) return;
-  set_brush(r, colour);
-  r.context->FillEllipse(D2D1::Ellipse(D2D1::Point2F(cx, cy), 3.0f, 3.0f), r.brush.Get());
+  draw_op(r, DrawOp{'d', 0, Rect{cx, cy, 0, 0}, colour}, {});
+}
+
+void stroke_rounded_rect_width(Renderer& r, const Rect& rect, float radius, float width, std::uint32_t colour) {
+  if (!r.context) return;
+  draw_op(r, DrawOp{'w', 0, rect, colour, radius, width}, {});
+}
+
+void fill_ellipse(Renderer& r, float cx, float cy, float rx, float ry, std::uint32_t colour) {
+  if (!r.context) return;
+  draw_op(r, DrawOp{'e', 0, Rect{cx, cy, rx, ry}, colour}, {});
+}
+
+void push_clip(Renderer& r, const Rect& rect) {
+  if (!r.context) return;
+  draw_op(r, DrawOp{'c', 0, rect}, {});
+}
+
+void pop_clip(Renderer& r) {
+  if (!r.context) return;
+  draw_op(r, DrawOp{'p'}, {});
 }
 
 void push_rounded_clip(Renderer& r, const Rect& rect, float radius) {
+  stop_row(r);
   ComPtr<ID2D1RoundedRectangleGeometry> geometry;
   if (FAILED(r.d2d_factory->CreateRoundedRectangleGeometry(D2D1::RoundedRect(to_d2d(rect), radius, radius),
                                                            &geometry))) {
@@ -106,12 +179,14 @@ void fill_linear_gradient(Renderer& r, const Rect& rect, float radius, float fx,
                           int count) {
   for (int i = 0; i < count; ++i) note_op(r, 'g', rect, stops[i].colour, stops[i].position + fx + 2 * fy + radius);
   if (r.dry) return;
+  stop_row(r);
   fill_gradient_on(r.context.Get(), rect, radius, fx, fy, stops, count);
 }
 
 void draw_shadow(Renderer& r, const Rect& rect, float radius, float blur, float offset, float opacity) {
   note_op(r, 'h', rect, 0, radius + 3 * blur + 7 * offset + 11 * opacity);
   if (r.dry) return;
+  stop_row(r);
   const UINT32 pw = static_cast<UINT32>(std::max(0.0f, std::trunc(rect.w * r.dpi / 96.0f))) + 2;
   const UINT32 ph = static_cast<UINT32>(std::max(0.0f, std::trunc(rect.h * r.dpi / 96.0f))) + 2;
   const D2D1_BITMAP_PROPERTIES1 props = D2D1::BitmapProperties1(

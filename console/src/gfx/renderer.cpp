@@ -244,7 +244,10 @@ void resize(Renderer& r, std::uint32_t width, std::uint32_t height, float dpi) {
                                            desc.Flags & DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING),
                "ResizeBuffers");
   r.context->SetDpi(dpi, dpi);
-  if (dpi != r.dpi) lru_clear(r.text_bitmaps);
+  if (dpi != r.dpi) {
+    lru_clear(r.text_bitmaps);
+    lru_clear(r.row_bitmaps);
+  }
   r.width = width;
   r.height = height;
   r.dpi = dpi;

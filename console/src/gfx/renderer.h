@@ -35,6 +35,36 @@ struct RecordedText {
   Rect rect;
 };
 
+// One drawing operation kept as data while a row is recorded (see gfx/row_cache.h):
+// 'f' fill, 'r' rounded fill, 's' one-pixel rounded outline, 'w' rounded outline
+// of `extra2` width, 'd' dot, 'e' ellipse (x, y centre; w, h radii), 't' text,
+// 'c' clip pushed, 'p' clip popped.
+struct DrawOp {
+  char kind = 0;
+  std::uint8_t alignment = 0;
+  Rect rect;
+  std::uint32_t colour = 0;
+  float extra = 0;
+  float extra2 = 0;
+  TextStyle style;
+  std::string text;
+};
+
+// The row under recording: its operations, the clip the frame holds around it,
+// and whether it is still being recorded (a direct draw ends that).
+struct RowRecording {
+  bool enabled = true;  // off: rows are drawn directly (benchmark comparison)
+  bool on = false;
+  Rect area;
+  Rect outer;
+  std::size_t count = 0;         // operations of this row in `ops` (kept for reuse)
+  std::vector<DrawOp> ops;
+  std::string key;               // scratch for the row's key
+  std::uint32_t blits = 0;       // rows blitted from the cache (tests, benchmark)
+  std::uint32_t made = 0;        // row bitmaps drawn anew
+  std::uint32_t played = 0;      // rows played straight on the frame
+};
+
 struct Renderer {
   std::vector<std::string> dump;      // "x,y text" lines while dump_on
   std::vector<RecordedText> texts;    // while record_on; emptied every frame
@@ -54,6 +84,15 @@ struct Renderer {
   LruCache<TextBitmapKey, ComPtr<ID2D1Bitmap1>, TextBitmapKeyHash> text_bitmaps{4096, std::size_t{48} << 20};
   ComPtr<ID2D1DeviceContext> text_context;
   ComPtr<ID2D1SolidColorBrush> text_brush;
+  // Table rows drawn once into bitmaps, keyed by their recorded operations
+  // relative to the row's whole-pixel origin; a context of their own draws them
+  // (the text cache's context may be drawing a text the row needs meanwhile).
+  LruCache<std::string, ComPtr<ID2D1Bitmap1>, std::hash<std::string>> row_bitmaps{512, std::size_t{64} << 20};
+  ComPtr<ID2D1DeviceContext> row_context;
+  ComPtr<ID2D1SolidColorBrush> row_brush;
+  RowRecording row;
+  // Direct2D drawing calls issued on the frame's context (benchmark).
+  std::uint32_t draw_calls = 0;
   ComPtr<IWICImagingFactory> imaging;
   HWND window = nullptr;
   ComPtr<IDCompositionDevice> composition;
@@ -134,6 +173,13 @@ void stroke_rounded_rect(Renderer& r, const Rect& rect, float radius, std::uint3
 void fill_dot(Renderer& r, float cx, float cy, std::uint32_t colour);
 // Everything drawn until the caller's PopLayer is clipped to the rounded rectangle.
 void push_rounded_clip(Renderer& r, const Rect& rect, float radius);
+// An outline of any width, not snapped to pixels; and an ellipse. Neither is
+// folded into `shown` (widgets draw them from state their texts already show).
+void stroke_rounded_rect_width(Renderer& r, const Rect& rect, float radius, float width, std::uint32_t colour);
+void fill_ellipse(Renderer& r, float cx, float cy, float rx, float ry, std::uint32_t colour);
+// Axis-aligned clip until the matching pop_clip.
+void push_clip(Renderer& r, const Rect& rect);
+void pop_clip(Renderer& r);
 
 struct GradientStop {
   float position;

@@ -9,6 +9,7 @@
 
 #include "base/utf.h"
 #include "gfx/draw_internal.h"
+#include "gfx/row_cache.h"
 
 namespace vv::gfx {
 namespace {
@@ -84,14 +85,7 @@ void record_dump(Renderer& r, float x, float y, std::string_view text) {
 ComPtr<ID2D1Bitmap1> text_bitmap(Renderer& r, std::string_view text, const Rect& rect, const TextStyle& style,
                                  std::uint32_t colour, std::uint8_t alignment, std::uint32_t width_px,
                                  std::uint32_t height_px) {
-  if (!r.text_context) {
-    if (!r.d2d_device || FAILED(r.d2d_device->CreateDeviceContext(D2D1_DEVICE_CONTEXT_OPTIONS_NONE, &r.text_context)))
-      return nullptr;
-    if (FAILED(r.text_context->CreateSolidColorBrush(D2D1::ColorF(1, 1, 1, 1), &r.text_brush))) {
-      r.text_context.Reset();
-      return nullptr;
-    }
-  }
+  if (!side_context(r, r.text_context, r.text_brush)) return nullptr;
   const ComPtr<IDWriteTextLayout> layout = text_layout(r, text, style, rect.w, rect.h, alignment, false);
   if (!layout) return nullptr;
   layout->SetParagraphAlignment(DWRITE_PARAGRAPH_ALIGNMENT_CENTER);
@@ -114,10 +108,10 @@ ComPtr<ID2D1Bitmap1> text_bitmap(Renderer& r, std::string_view text, const Rect&
 
 // The cached path of draw_text; false when the box cannot take it (a rotated or
 // scaled frame, an empty or huge box, no bitmap) and the text is drawn directly.
-bool draw_text_from_bitmap(Renderer& r, std::string_view text, const Rect& rect, const TextStyle& style,
-                           std::uint32_t colour, std::uint8_t alignment) {
+bool draw_text_from_bitmap(Renderer& r, ID2D1DeviceContext* ctx, std::string_view text, const Rect& rect,
+                           const TextStyle& style, std::uint32_t colour, std::uint8_t alignment) {
   D2D1_MATRIX_3X2_F m{};
-  r.context->GetTransform(&m);
+  ctx->GetTransform(&m);
   if (m._11 != 1 || m._12 != 0 || m._21 != 0 || m._22 != 1) return false;
   const float scale = r.dpi / 96.0f;
   const float w = std::ceil(rect.w * scale - 0.01f), h = std::ceil(rect.h * scale - 0.01f);
@@ -135,14 +129,27 @@ bool draw_text_from_bitmap(Renderer& r, std::string_view text, const Rect& rect,
   // Whole device pixels, so the blit copies the bitmap one to one and stays sharp.
   const float x = std::round((rect.x + m.dx) * scale) / scale - m.dx;
   const float y = std::round((rect.y + m.dy) * scale) / scale - m.dy;
-  r.context->DrawBitmap(bitmap.Get(), D2D1::RectF(x, y, x + w / scale, y + h / scale), 1.0f,
-                        D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
+  ctx->DrawBitmap(bitmap.Get(), D2D1::RectF(x, y, x + w / scale, y + h / scale), 1.0f,
+                  D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
   return true;
 }
 
 }  // namespace
 
-void drop_text_bitmaps(Renderer& r) { lru_clear(r.text_bitmaps); }
+void play_text(Renderer& r, ID2D1DeviceContext* ctx, ID2D1SolidColorBrush* brush, const DrawOp& op,
+               std::string_view text) {
+  if (draw_text_from_bitmap(r, ctx, text, op.rect, op.style, op.colour, op.alignment)) return;
+  const ComPtr<IDWriteTextLayout> layout = text_layout(r, text, op.style, op.rect.w, op.rect.h, op.alignment, false);
+  if (!layout) return;
+  layout->SetParagraphAlignment(DWRITE_PARAGRAPH_ALIGNMENT_CENTER);
+  brush->SetColor(to_colour(op.colour));
+  ctx->DrawTextLayout(D2D1::Point2F(op.rect.x, op.rect.y), layout.Get(), brush, D2D1_DRAW_TEXT_OPTIONS_CLIP);
+}
+
+void drop_text_bitmaps(Renderer& r) {
+  lru_clear(r.text_bitmaps);
+  lru_clear(r.row_bitmaps);
+}
 
 std::wstring family_name(Renderer& r, std::uint8_t family) {
   if (family >= font_families.size()) family = 0;
@@ -183,13 +190,8 @@ void draw_text(Renderer& r, std::string_view text, const Rect& rect, const TextS
   if (r.dump_on) record_dump(r, rect.x, rect.y, text);
   if (r.record_on) r.texts.push_back(RecordedText{std::string(text), rect});
   note_text(r, 't', text, rect, style, colour, alignment);
-  if (r.dry || draw_text_from_bitmap(r, text, rect, style, colour, alignment)) return;
-  const ComPtr<IDWriteTextLayout> layout = text_layout(r, text, style, rect.w, rect.h, alignment, false);
-  if (!layout) return;
-  layout->SetParagraphAlignment(DWRITE_PARAGRAPH_ALIGNMENT_CENTER);
-  set_brush(r, colour);
-  r.context->DrawTextLayout(D2D1::Point2F(rect.x, rect.y), layout.Get(), r.brush.Get(),
-                            D2D1_DRAW_TEXT_OPTIONS_CLIP);
+  if (r.dry) return;
+  draw_op(r, DrawOp{'t', alignment, rect, colour, 0, 0, style}, text);
 }
 
 float draw_paragraph(Renderer& r, std::string_view text, float x, float y, float width, const TextStyle& style,
@@ -200,6 +202,7 @@ float draw_paragraph(Renderer& r, std::string_view text, float x, float y, float
   if (!layout) return 0;
   if (line_height > 0) layout->SetLineSpacing(DWRITE_LINE_SPACING_METHOD_UNIFORM, line_height, 0.8f * line_height);
   if (!r.dry) {
+    stop_row(r);
     set_brush(r, colour);
     r.context->DrawTextLayout(D2D1::Point2F(x, y), layout.Get(), r.brush.Get());
   }

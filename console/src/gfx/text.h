@@ -23,7 +23,7 @@ float measure_text_width(Renderer& r, std::string_view text, const TextStyle& st
 // Height of the text wrapped at 310 DIPs.
 float measure_wrapped_height(Renderer& r, std::string_view text, const TextStyle& style);
 
-// Lets the texts drawn into bitmaps go (the theme changed).
+// Lets the texts and table rows drawn into bitmaps go (the theme changed).
 void drop_text_bitmaps(Renderer& r);
 
 // The family name a style family resolves to on this system (cached).

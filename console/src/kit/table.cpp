@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "gfx/row_cache.h"
 #include "gfx/text.h"
 #include "kit/colour_math.h"
 #include "kit/widget_draw.h"
@@ -113,6 +114,8 @@ std::optional<std::size_t> table(Ui& ui, std::string_view id_text, TableState& s
   for (std::size_t i = rows.first; i < rows.last; ++i) {
     const float ry = body_y + static_cast<float>(i) * r - st.scroll_y;
     const bool hovered = in_body && ry <= py && py < ry + r;
+    // The row is drawn as one cached bitmap when it looks as it did before.
+    gfx::begin_row(ui.renderer, {x0, ry, fw, r}, {x0, body_y, fw, b});
     if (st.selected && *st.selected == i)
       gfx::fill_rounded_rect(ui.renderer, {x0, ry, fw, r - 1}, 8, pal.selection);
     else if (hovered)
@@ -132,6 +135,7 @@ std::optional<std::size_t> table(Ui& ui, std::string_view id_text, TableState& s
       start += w;
     }
     gfx::fill_rect(ui.renderer, {x0, ry + r - 1, fw, 1}, pal.border);
+    gfx::end_row(ui.renderer);
     if (hovered && in.pressed && !ui.press_taken) {
       st.selected = i;
       ui.press_taken = true;

@@ -1,5 +1,7 @@
 #include "kit/widget_draw.h"
 
+#include "gfx/row_cache.h"
+
 namespace vv::kit {
 
 using gfx::ComPtr;
@@ -24,29 +26,10 @@ ComPtr<ID2D1PathGeometry> make_path(gfx::Renderer& r, Point start, std::span<con
 
 }  // namespace
 
-void stroke_rounded(gfx::Renderer& r, const gfx::Rect& rect, float radius, float width, std::uint32_t colour) {
-  if (!r.context) return;
-  gfx::set_brush(r, colour);
-  r.context->DrawRoundedRectangle(D2D1::RoundedRect(gfx::to_d2d(rect), radius, radius), r.brush.Get(), width);
-}
-
-void fill_ellipse(gfx::Renderer& r, float cx, float cy, float rx, float ry, std::uint32_t colour) {
-  if (!r.context) return;
-  gfx::set_brush(r, colour);
-  r.context->FillEllipse(D2D1::Ellipse(D2D1::Point2F(cx, cy), rx, ry), r.brush.Get());
-}
-
-void push_clip(gfx::Renderer& r, const gfx::Rect& rect) {
-  if (r.context) r.context->PushAxisAlignedClip(gfx::to_d2d(rect), D2D1_ANTIALIAS_MODE_ALIASED);
-}
-
-void pop_clip(gfx::Renderer& r) {
-  if (r.context) r.context->PopAxisAlignedClip();
-}
-
 void fill_path(gfx::Renderer& r, Point start, std::span<const Bezier> curve, std::span<const Point> lines,
                std::uint32_t colour) {
   if (!r.context) return;
+  gfx::stop_row(r);  // paths are not kept as row data
   const auto path = make_path(r, start, curve, lines, true);
   if (!path) return;
   gfx::set_brush(r, colour);
@@ -56,6 +39,7 @@ void fill_path(gfx::Renderer& r, Point start, std::span<const Bezier> curve, std
 void stroke_path(gfx::Renderer& r, Point start, std::span<const Bezier> curve, std::span<const Point> lines,
                  float width, std::uint32_t colour) {
   if (!r.context) return;
+  gfx::stop_row(r);
   const auto path = make_path(r, start, curve, lines, false);
   if (!path) return;
   gfx::set_brush(r, colour);

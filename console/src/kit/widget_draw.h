@@ -8,10 +8,12 @@
 namespace vv::kit {
 
 // Strokes the rounded rectangle whose outline runs along `rect`.
-void stroke_rounded(gfx::Renderer& r, const gfx::Rect& rect, float radius, float width, std::uint32_t colour);
-void fill_ellipse(gfx::Renderer& r, float cx, float cy, float rx, float ry, std::uint32_t colour);
-void push_clip(gfx::Renderer& r, const gfx::Rect& rect);
-void pop_clip(gfx::Renderer& r);
+inline void stroke_rounded(gfx::Renderer& r, const gfx::Rect& rect, float radius, float width, std::uint32_t colour) {
+  gfx::stroke_rounded_rect_width(r, rect, radius, width, colour);
+}
+using gfx::fill_ellipse;
+using gfx::pop_clip;
+using gfx::push_clip;
 
 struct Point { float x = 0, y = 0; };
 struct Bezier { Point c1, c2, end; };

@@ -6,12 +6,12 @@
 namespace vv::pages {
 
 PageClip::PageClip(kit::Ui& ui, const gfx::Rect& rect) : ui_(ui), outer_(ui.clip) {
-  if (ui.renderer.context) ui.renderer.context->PushAxisAlignedClip(gfx::to_d2d(rect), D2D1_ANTIALIAS_MODE_ALIASED);
+  gfx::push_clip(ui.renderer, rect);
   ui.clip = rect;
 }
 
 PageClip::~PageClip() {
-  if (ui_.renderer.context) ui_.renderer.context->PopAxisAlignedClip();
+  gfx::pop_clip(ui_.renderer);
   ui_.clip = outer_;
 }
 

@@ -3,10 +3,14 @@
 // pixels of what was drawn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "base/files.h"
 #include "gfx/image.h"
 #include "gfx/logo.h"
 #include "gfx/renderer.h"
+#include "gfx/row_cache.h"
 #include "gfx/test_helpers.h"
 #include "gfx/text.h"
 #include "support/checked.h"
@@ -342,6 +346,108 @@ TEST(Text, CachedLinesStayOnWholePixels) {
   EXPECT_EQ(r.text_bitmaps.index.size(), 1u);
   resize(r, 300, 120, 144);
   EXPECT_EQ(r.text_bitmaps.index.size(), 0u);
+}
+
+}  // namespace vv::gfx
+
+namespace vv::gfx {
+namespace {
+
+// One table-like row: hover background, a clipped cell with a dot and a text,
+// an outline and the separator; `colour` is the text's.
+void draw_sample_row(Renderer& r, float y, std::uint32_t colour) {
+  fill_rounded_rect(r, Rect{10, y, 260, 35}, 8, 0xFF3A4050);
+  push_clip(r, Rect{10, y, 180, 36});
+  fill_dot(r, 26, y + 18, 0xFF40C060);
+  draw_text(r, "Računalnik pc-042", Rect{36, y, 150, 35}, TextStyle{13, 600, 0}, colour, align_left);
+  pop_clip(r);
+  stroke_rounded_rect(r, Rect{200.5f, y + 8.5f, 52, 19}, 9.5f, 0xFFB0B8C8);
+  fill_rect(r, Rect{10, y + 35, 260, 1}, 0xFF606878);
+}
+
+Image sample_frame(Renderer& r, float y, std::uint32_t colour, bool cached) {
+  begin_draw(r);
+  r.context->Clear(D2D1::ColorF(0.1f, 0.12f, 0.15f, 1));
+  push_clip(r, Rect{10, 0, 260, 120});
+  if (cached) begin_row(r, Rect{10, y, 260, 36}, Rect{10, 0, 260, 120});
+  draw_sample_row(r, y, colour);
+  if (cached) end_row(r);
+  pop_clip(r);
+  end_draw(r);
+  return shot(r);
+}
+
+}  // namespace
+
+// A row drawn through the row cache has the pixels it has drawn directly (at a
+// position between pixels, at 96 and 144 DPI); the same row again is one blit
+// from the cache, a changed text colour is drawn anew, and the cache keeps to
+// its bounds.
+TEST(RowCache, CachedRowLooksAsDrawnDirectly) {
+  for (const float dpi : {96.0f, 144.0f}) {
+    TestWindow w(300, 120);
+    Renderer r = make(w, 300, 120, dpi);
+    const Image direct = sample_frame(r, 20.3f, 0xFFFFFFFF, false);
+    const Image cached = sample_frame(r, 20.3f, 0xFFFFFFFF, true);
+    EXPECT_EQ(r.row.made, 1u);
+    EXPECT_EQ(r.row.played, 0u);
+    ASSERT_EQ(direct.pixels.size(), cached.pixels.size());
+    // Blending into the transparent row bitmap first rounds each channel once more.
+    int worst = 0;
+    std::size_t differing = 0, bright = 0;
+    for (std::size_t i = 0; i + 3 < cached.pixels.size(); i += 4)
+      bright += cached.pixels[i] > 230 && cached.pixels[i + 1] > 230 && cached.pixels[i + 2] > 230;
+    EXPECT_GT(bright, 30u) << dpi << ": the text is there";
+    for (std::size_t i = 0; i < direct.pixels.size(); ++i) {
+      const int d = std::abs(int(direct.pixels[i]) - int(cached.pixels[i]));
+      worst = std::max(worst, d);
+      differing += d != 0;
+    }
+    EXPECT_LE(worst, 2) << dpi;
+    EXPECT_LT(differing, direct.pixels.size() / 50) << dpi;
+
+    const std::uint32_t calls = r.draw_calls;
+    const Image again = sample_frame(r, 20.3f, 0xFFFFFFFF, true);
+    EXPECT_EQ(r.draw_calls - calls, 3u) << "the frame's clip, one blit for the row, the clip's pop";
+    EXPECT_EQ(r.row.blits, 1u);
+    EXPECT_EQ(r.row.made, 1u);
+    EXPECT_EQ(again.pixels, cached.pixels);
+
+    sample_frame(r, 20.3f, 0xFFFF8000, true);
+    EXPECT_EQ(r.row.made, 2u) << "a changed colour is drawn anew";
+    sample_frame(r, 21.0f, 0xFFFF8000, true);
+    EXPECT_EQ(r.row.made, 3u) << "so is a row moved by a fraction of a pixel";
+
+    r.row_bitmaps.max_entries = 2;
+    sample_frame(r, 22.0f, 0xFFFF8000, true);
+    EXPECT_EQ(r.row_bitmaps.index.size(), 2u);
+    EXPECT_LE(r.row_bitmaps.cost, r.row_bitmaps.max_cost);
+    resize(r, 300, 120, dpi == 96.0f ? 144.0f : 96.0f);
+    EXPECT_EQ(r.row_bitmaps.index.size(), 0u) << "a DPI change lets the rows go";
+  }
+}
+
+// A row that draws past its area is played on the frame in its order: the
+// same pixels as drawn directly, nothing cached.
+TEST(RowCache, RowPastItsAreaIsDrawnDirectly) {
+  TestWindow w(300, 120);
+  Renderer r = make(w, 300, 120, 96);
+  const auto frame = [&](bool cached) {
+    begin_draw(r);
+    r.context->Clear(D2D1::ColorF(0, 0, 0, 1));
+    if (cached) begin_row(r, Rect{10, 20, 260, 20}, Rect{0, 0, 300, 120});
+    fill_rect(r, Rect{10, 20, 260, 20}, 0xFF204060);
+    fill_rounded_rect(r, Rect{30, 30, 60, 40}, 6, 0xFFC0C0C0);  // reaches below the row
+    fill_rect(r, Rect{40, 25, 10, 10}, 0xFFFF0000);
+    if (cached) end_row(r);
+    end_draw(r);
+    return shot(r);
+  };
+  const Image direct = frame(false);
+  const Image played = frame(true);
+  EXPECT_EQ(r.row.played, 1u);
+  EXPECT_EQ(r.row_bitmaps.index.size(), 0u);
+  EXPECT_EQ(direct.pixels, played.pixels);
 }
 
 }  // namespace vv::gfx

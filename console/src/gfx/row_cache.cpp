@@ -1,0 +1,191 @@
+// Recording, keying, drawing and blitting of table rows (see row_cache.h).
+#include "gfx/row_cache.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "gfx/draw_internal.h"
+
+namespace vv::gfx {
+namespace {
+
+// Device pixels around the row's own: antialiased edges and texts placed on the
+// nearest whole pixel may reach a little past the area.
+constexpr int margin_px = 2;
+
+Rect intersect(const Rect& a, const Rect& b) {
+  const float x = std::max(a.x, b.x), y = std::max(a.y, b.y);
+  const float right = std::min(a.x + a.w, b.x + b.w), bottom = std::min(a.y + a.h, b.y + b.h);
+  return Rect{x, y, std::max(right - x, 0.0f), std::max(bottom - y, 0.0f)};
+}
+
+Rect op_bounds(const DrawOp& op) {
+  const Rect& a = op.rect;
+  switch (op.kind) {
+    case 'w':
+      return Rect{a.x - op.extra2 / 2, a.y - op.extra2 / 2, a.w + op.extra2, a.h + op.extra2};
+    case 'd':
+      return Rect{a.x - 3, a.y - 3, 6, 6};
+    case 'e':
+      return Rect{a.x - a.w, a.y - a.h, 2 * a.w, 2 * a.h};
+    default:
+      return a;
+  }
+}
+
+template <class T>
+void put(std::string& key, const T& value) {
+  key.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+void play_directly(Renderer& r) {
+  RowRecording& row = r.row;
+  row.on = false;
+  for (std::size_t i = 0; i < row.count; ++i) play_op(r, r.context.Get(), r.brush.Get(), row.ops[i], row.ops[i].text);
+  ++row.played;
+}
+
+// Whether every operation stays inside the area (after the clips that hold it)
+// and the clips are balanced; the clip stack is the row's own scratch.
+bool fits(const RowRecording& row, const Rect& allowed) {
+  Rect clips[16];
+  int depth = 0;
+  clips[0] = row.outer;
+  for (std::size_t i = 0; i < row.count; ++i) {
+    const DrawOp& op = row.ops[i];
+    if (op.kind == 'c') {
+      if (depth + 1 >= 16) return false;
+      clips[depth + 1] = intersect(clips[depth], op.rect);
+      ++depth;
+      continue;
+    }
+    if (op.kind == 'p') {
+      if (depth == 0) return false;
+      --depth;
+      continue;
+    }
+    const Rect b = intersect(op_bounds(op), clips[depth]);
+    if (b.w <= 0 || b.h <= 0) continue;
+    constexpr float e = 0.01f;
+    if (b.x < allowed.x - e || b.y < allowed.y - e || b.x + b.w > allowed.x + allowed.w + e ||
+        b.y + b.h > allowed.y + allowed.h + e)
+      return false;
+  }
+  return depth == 0;
+}
+
+void make_key(RowRecording& row, float dpi, int w, int h, float ox, float oy) {
+  std::string& key = row.key;
+  key.clear();
+  put(key, dpi);
+  put(key, w);
+  put(key, h);
+  for (std::size_t i = 0; i < row.count; ++i) {
+    const DrawOp& op = row.ops[i];
+    const float f[9] = {op.rect.x - ox, op.rect.y - oy, op.rect.w, op.rect.h, op.extra, op.extra2,
+                        op.style.size, 0, 0};
+    key.push_back(op.kind);
+    key.push_back(static_cast<char>(op.alignment));
+    put(key, f);
+    put(key, op.colour);
+    put(key, op.style.weight);
+    key.push_back(static_cast<char>(op.style.family));
+    put(key, static_cast<std::uint32_t>(op.text.size()));
+    key.append(op.text);
+  }
+}
+
+ComPtr<ID2D1Bitmap1> draw_row_bitmap(Renderer& r, int w, int h, float dx, float dy) {
+  if (!side_context(r, r.row_context, r.row_brush)) return nullptr;
+  const D2D1_BITMAP_PROPERTIES1 props = D2D1::BitmapProperties1(
+      D2D1_BITMAP_OPTIONS_TARGET, D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED), r.dpi,
+      r.dpi);
+  ComPtr<ID2D1Bitmap1> bitmap;
+  if (FAILED(r.row_context->CreateBitmap(D2D1::SizeU(static_cast<UINT32>(w), static_cast<UINT32>(h)), nullptr, 0,
+                                         &props, &bitmap)))
+    return nullptr;
+  ID2D1DeviceContext* ctx = r.row_context.Get();
+  ctx->SetDpi(r.dpi, r.dpi);
+  ctx->SetTarget(bitmap.Get());
+  ctx->BeginDraw();
+  ctx->Clear(D2D1::ColorF(0, 0, 0, 0));
+  // The same device pixels as on the frame, less the bitmap's origin.
+  ctx->SetTransform(D2D1::Matrix3x2F::Translation(dx, dy));
+  for (std::size_t i = 0; i < r.row.count; ++i) play_op(r, ctx, r.row_brush.Get(), r.row.ops[i], r.row.ops[i].text);
+  const HRESULT hr = ctx->EndDraw();
+  ctx->SetTarget(nullptr);
+  return SUCCEEDED(hr) ? bitmap : nullptr;
+}
+
+}  // namespace
+
+bool record_op(Renderer& r, const DrawOp& op, std::string_view text) {
+  RowRecording& row = r.row;
+  if (!row.on) return false;
+  if (row.count == row.ops.size()) row.ops.emplace_back();
+  DrawOp& kept = row.ops[row.count++];
+  kept.kind = op.kind;
+  kept.alignment = op.alignment;
+  kept.rect = op.rect;
+  kept.colour = op.colour;
+  kept.extra = op.extra;
+  kept.extra2 = op.extra2;
+  kept.style = op.style;
+  kept.text.assign(text);  // keeps the slot's capacity from frame to frame
+  return true;
+}
+
+void begin_row(Renderer& r, const Rect& area, const Rect& outer) {
+  if (!r.row.enabled || r.dry || !r.context || r.row.on) return;
+  r.row.on = true;
+  r.row.area = area;
+  r.row.outer = outer;
+  r.row.count = 0;
+}
+
+void stop_row(Renderer& r) {
+  if (r.row.on) play_directly(r);
+}
+
+void end_row(Renderer& r) {
+  RowRecording& row = r.row;
+  if (!row.on) return;
+  if (row.count == 0) {
+    row.on = false;
+    return;
+  }
+  D2D1_MATRIX_3X2_F m{};
+  r.context->GetTransform(&m);
+  if (m._11 != 1 || m._12 != 0 || m._21 != 0 || m._22 != 1) return play_directly(r);
+  const float s = r.dpi / 96.0f;
+  const Rect& a = row.area;
+  const float left = std::floor((a.x + m.dx) * s), top = std::floor((a.y + m.dy) * s);
+  const float right = std::ceil((a.x + a.w + m.dx) * s), bottom = std::ceil((a.y + a.h + m.dy) * s);
+  const int w = static_cast<int>(right - left) + 2 * margin_px, h = static_cast<int>(bottom - top) + 2 * margin_px;
+  if (!(right > left && bottom > top && w <= 8192 && h <= 1024)) return play_directly(r);
+  const Rect allowed{left / s - m.dx, top / s - m.dy, (right - left) / s, (bottom - top) / s};
+  if (!fits(row, allowed)) return play_directly(r);
+  row.on = false;
+
+  const float px0 = left - margin_px, py0 = top - margin_px;
+  const float ox = px0 / s - m.dx, oy = py0 / s - m.dy;  // the bitmap's origin in the frame's DIPs
+  make_key(row, r.dpi, w, h, ox, oy);
+  ComPtr<ID2D1Bitmap1> bitmap;
+  if (const ComPtr<ID2D1Bitmap1>* found = lru_find(r.row_bitmaps, row.key)) {
+    bitmap = *found;
+    ++row.blits;
+  } else {
+    bitmap = draw_row_bitmap(r, w, h, -ox, -oy);
+    if (!bitmap) {
+      row.on = true;
+      return play_directly(r);
+    }
+    lru_put(r.row_bitmaps, row.key, bitmap, static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+    ++row.made;
+  }
+  ++r.draw_calls;
+  r.context->DrawBitmap(bitmap.Get(), D2D1::RectF(ox, oy, ox + w / s, oy + h / s), 1.0f,
+                        D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
+}
+
+}  // namespace vv::gfx

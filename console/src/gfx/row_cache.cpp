@@ -82,8 +82,7 @@ void make_key(RowRecording& row, float dpi, int w, int h, float ox, float oy) {
   put(key, h);
   for (std::size_t i = 0; i < row.count; ++i) {
     const DrawOp& op = row.ops[i];
-    const float f[9] = {op.rect.x - ox, op.rect.y - oy, op.rect.w, op.rect.h, op.extra, op.extra2,
-                        op.style.size, 0, 0};
+    const float f[7] = {op.rect.x - ox, op.rect.y - oy, op.rect.w, op.rect.h, op.extra, op.extra2, op.style.size};
     key.push_back(op.kind);
     key.push_back(static_cast<char>(op.alignment));
     put(key, f);
@@ -176,10 +175,7 @@ void end_row(Renderer& r) {
     ++row.blits;
   } else {
     bitmap = draw_row_bitmap(r, w, h, -ox, -oy);
-    if (!bitmap) {
-      row.on = true;
-      return play_directly(r);
-    }
+    if (!bitmap) return play_directly(r);
     lru_put(r.row_bitmaps, row.key, bitmap, static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
     ++row.made;
   }

@@ -9,7 +9,7 @@
 #include "kit/widget_id.h"
 #include "log/log.h"
 #include "fleet/add_computer_flow.h"
-#include "shell/bulk_flow.h"
+#include "fleet/bulk_flow.h"
 #include "pages/dialog_flow.h"
 #include "shell/connect_flow.h"
 #include "shell/device_open.h"
@@ -272,7 +272,7 @@ bool main_frame(ShellState& s, kit::Ui& ui) {
   if (on_dashboard(s) && !device_page) dashboard_step(s, ui, now);  // 14
   draw_page_body(s, ui, body_top, now);
   draw_reconnect_notice(ui, page_area(s, ui));
-  start_bulk_flow(ui, s.device_list, s.dialog, s.user);       // 15
+  fleet::start_bulk_flow(ui, s.device_list, s.dialog, s.user);       // 15
   settings_step(s, ui);                                       // 16
   give_input_back(ui);                                        // 17
   if (viewer_shown(s)) stash_input(ui);

@@ -14,8 +14,8 @@
 #include "kit/widgets.h"
 #include "pages/dialog_flow.h"
 #include "present/white_space.h"
-#include "shell/recording_download.h"
-#include "shell/recordings.h"
+#include "remote/recording_download.h"
+#include "remote/recordings.h"
 #include "remote/recording_player.h"
 #include "base/worker.h"
 #include "pages/request_workers.h"
@@ -134,7 +134,7 @@ DialogState step_flow(kit::Ui& ui, const DialogContext& ctx, DialogEffects&, Loa
   std::optional<api::ApiResult> reply = d.reply.take();
   if (!reply) return d;
   if (!*reply) return Message{kit::dialog_message(recordings_title, reply->error().message)};
-  auto options = recording_options(reply->value());
+  auto options = remote::recording_options(reply->value());
   if (options.empty()) return Message{kit::dialog_message(recordings_title, "Ni končanih sej.")};
   std::vector<kit::DialogField> fields(1);
   fields[0].kind = kit::FieldKind::Choice;
@@ -154,9 +154,9 @@ DialogState step_flow(kit::Ui& ui, const DialogContext& ctx, DialogEffects&, Rec
   if (outcome == kit::dialog_open) return d;
   if (outcome != kit::dialog_confirmed) return Idle{};
   const std::string id = field_value(d.dialog, "session");
-  RecordingDownload download{recording_label(d.options, id), {}};
+  RecordingDownload download{remote::recording_label(d.options, id), {}};
   if (!start(ui, download.reply, ctx.window, [client = ctx.client, id]() mutable {
-        Result<files::File> file = download_recording(id, client);
+        Result<files::File> file = remote::download_recording(id, client);
         client.reset();
         return file;
       }))
@@ -173,7 +173,7 @@ DialogState step_flow(kit::Ui& ui, const DialogContext& ctx, DialogEffects& fx, 
   }
   if (!*reply)
     return Message{kit::dialog_message(recording_title,
-                                       recording_failure_text(reply->error().status, reply->error().message))};
+                                       remote::recording_failure_text(reply->error().status, reply->error().message))};
   open_recording_player(ui, std::move(*reply).value(), d.label);
   return Idle{};
 }

@@ -74,13 +74,6 @@ std::string awaiting_approval_toast(const RealtimeEvent& event) {
   return "Nov računalnik čaka odobritev: " + event.label;
 }
 
-DecisionTexts decision_texts(const std::string& label, bool reject) {
-  if (reject) return {"Zavrni računalnik", "Zavrnem in odstranim »" + label + "«?", "Zavrni", "reject", true};
-  return {"Odobri računalnik",
-          "Odobrim »" + label + "«? Po odobritvi ga boste lahko povezali na oddaljeno sejo.", "Odobri", "approve",
-          false};
-}
-
 std::string join_question_text(const RealtimeEvent& event) {
   return event.requester + " se želi povezati na " + event.device_name + ", kjer si povezan(-a) ti. Dovolim?";
 }

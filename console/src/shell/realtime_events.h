@@ -52,12 +52,6 @@ inline constexpr std::size_t max_live_samples = 120;
 
 // The toast of a computer awaiting approval.
 std::string awaiting_approval_toast(const RealtimeEvent& event);
-// The approval or rejection question of a new computer.
-struct DecisionTexts {
-  std::string title, text, confirm, kind;
-  bool danger = false;
-};
-DecisionTexts decision_texts(const std::string& label, bool reject);
 // The question of an incoming join request.
 std::string join_question_text(const RealtimeEvent& event);
 

@@ -2,7 +2,7 @@
 
 #include "kit/toasts.h"
 #include "log/log.h"
-#include "shell/device_decision.h"
+#include "fleet/device_decision.h"
 #include "pages/dialog_flow.h"
 
 namespace vv::shell {
@@ -73,7 +73,7 @@ void realtime_step(ShellState& s, kit::Ui& ui, LiveMetrics metrics, Clock::time_
   const bool reload_waits = s.device_list.reload_after_reply || (!s.device_list.loaded && !s.device_list.list_reply.busy());
   if (s.new_device_decision && reload_waits) ui.repaint = true;
   if (s.new_device_decision && slot_idle(s.dialog) && !reload_waits) {
-    s.dialog.current = decision_dialog(s.client, *s.new_device_decision);
+    s.dialog.current = fleet::decision_dialog(s.client, *s.new_device_decision);
     s.new_device_decision.reset();
     ui.repaint = true;
   }

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "fleet/dashboard_model.h"
+#include "fleet/device_decision.h"
 #include "fleet/fleet_filters.h"
 #include "fleet/home_model.h"
 #include "present/time_text.h"
@@ -409,6 +410,17 @@ TEST(HomeModel, TheTabBarHoldsEveryTabWithRoomAtBothEnds) {
   }
   // The last tab, filled when chosen, ends 5 DIPs inside the bar as the first begins.
   EXPECT_FLOAT_EQ(t.bar.x + t.bar.w - (t.tabs[2].x + t.tabs[2].w), 5);
+}
+
+TEST(DeviceDecision, ApprovalAndRejectionQuestions) {
+  const DecisionTexts approve = decision_texts("PC (stranka X)", false);
+  EXPECT_EQ(approve.title, "Odobri računalnik");
+  EXPECT_EQ(approve.text, "Odobrim »PC (stranka X)«? Po odobritvi ga boste lahko povezali na oddaljeno sejo.");
+  EXPECT_FALSE(approve.danger);
+  const DecisionTexts reject = decision_texts("PC", true);
+  EXPECT_EQ(reject.text, "Zavrnem in odstranim »PC«?");
+  EXPECT_EQ(reject.kind, "reject");
+  EXPECT_TRUE(reject.danger);
 }
 
 }  // namespace

@@ -8,7 +8,8 @@
 #include "gfx/image.h"
 #include "gfx/test_helpers.h"
 #include "remote/recording_player.h"
-#include "shell/recording_download.h"
+#include "remote/recording_download.h"
+#include "remote/recordings.h"
 #include "support/checked.h"
 #include "support/session_message_builders.h"
 #include "support/test_server.h"
@@ -140,10 +141,10 @@ api::Client server_client() {
 }
 
 TEST_F(Player, DownloadRefusesAMissingOrForeignRecordingAndLeavesNoFile) {
-  const auto missing = shell::download_recording("rec-none", server_client());
+  const auto missing = download_recording("rec-none", server_client());
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().status, 404);
-  const auto odd = shell::download_recording("rec-odd", server_client());
+  const auto odd = download_recording("rec-odd", server_client());
   ASSERT_FALSE(odd);
   EXPECT_EQ(odd.error().message, "Oblika posnetka ni podprta.");
   WIN32_FIND_DATAW found;
@@ -156,7 +157,7 @@ TEST_F(Player, DownloadRefusesAMissingOrForeignRecordingAndLeavesNoFile) {
 // a screen of 64 x 48 with a red left half and a blue right half, scaled into
 // the area below the bar.
 TEST_F(Player, WindowShowsTheServedRecordingsTilesInPlace) {
-  auto served = shell::download_recording("rec-1", server_client());
+  auto served = download_recording("rec-1", server_client());
   ASSERT_TRUE(served) << served.error().message;
   files::File file = std::move(served).value();
   const std::wstring shot = files::join(test::scratch_dir(L"player"), L"player.png");
@@ -188,6 +189,23 @@ TEST_F(Player, WindowShowsTheServedRecordingsTilesInPlace) {
   player.join();
   vv::testing_support::set_hook_variable(L"KX_SHOT", nullptr);
   EXPECT_TRUE(seen) << image.width << "x" << image.height;
+}
+
+TEST(Recordings, OptionsAndTexts) {
+  const nlohmann::json reply = {{"items", {{{"id", "s1"}, {"endedAt", "x"}, {"startedAt", "2026-03-05T09:07:31Z"},
+                                  {"deviceName", "PC"}},
+                                 {{"id", "s2"}, {"endedAt", "x"}},
+                                 {{"id", "s3"}, {"endedAt", nullptr}},
+                                 {{"id", 4}, {"endedAt", "x"}}}}};
+  const auto options = recording_options(reply);
+  ASSERT_EQ(options.size(), 2u);
+  EXPECT_EQ(options[0].second, "PC · 2026-03-05 09:07");
+  EXPECT_EQ(options[1].second, "Naprava · ");
+  EXPECT_TRUE(recording_options(nlohmann::json::array()).empty());
+  EXPECT_EQ(recording_label(options, "s2"), "Naprava · ");
+  EXPECT_EQ(recording_label(options, "zz"), "Posnetek seje");
+  EXPECT_EQ(recording_failure_text(404, "Ni najdeno."), "Za to sejo ni posnetka.");
+  EXPECT_EQ(recording_failure_text(500, "Napaka."), "Napaka.");
 }
 
 }  // namespace

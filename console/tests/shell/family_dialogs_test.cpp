@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fleet/add_computer_flow.h"
-#include "shell/device_decision.h"
+#include "fleet/device_decision.h"
 #include "shell/quick_scan.h"
 #include "support/dialog_slot_test.h"
 
@@ -27,7 +27,7 @@ TEST_F(DialogFlow, JobsByKind) {
   };
   // The approval's question and outcome, with the test's counted job.
   const auto approval = [&] {
-    pages::dialog::JobConfirm c = decision_dialog(client_, fleet::NewDeviceDecision{"dev-9", "Pisarna", false});
+    pages::dialog::JobConfirm c = fleet::decision_dialog(client_, fleet::NewDeviceDecision{"dev-9", "Pisarna", false});
     c.maker = approve;
     return c;
   };

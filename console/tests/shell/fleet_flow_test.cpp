@@ -10,7 +10,7 @@
 
 #include "kit/widget_window.h"
 #include "shell/connect_flow.h"
-#include "shell/device_decision.h"
+#include "fleet/device_decision.h"
 #include "fleet/device_list.h"
 #include "shell/frame_end.h"
 #include "pages/dialog_flow.h"
@@ -314,7 +314,7 @@ TEST_F(FleetFlow, ARegistrationWhileTheSlotIsBusyOnlyToasts) {
 }
 
 TEST_F(FleetFlow, RejectingRevokesThenDeletes) {
-  const api::ApiResult r = decide_new_device_job(client_, "dev-x", true);
+  const api::ApiResult r = fleet::decide_new_device_job(client_, "dev-x", true);
   ASSERT_TRUE(r);
   EXPECT_EQ(requests("/api/devices/dev-x/revoke").size(), 1u);
   const auto deleted = requests("/api/devices/dev-x");

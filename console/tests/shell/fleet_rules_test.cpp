@@ -1,6 +1,6 @@
 // Tables of the pure rules of the main window's periphery:
 // safe local names and openable addresses of the action paths, the palette's
-// rank and hits, saved views, device edit bodies, the recordings list and the
+// rank and hits, saved views, device edit bodies and the
 // update decision.
 #include <gtest/gtest.h>
 
@@ -13,7 +13,6 @@
 #include "pages/device_edit.h"
 #include "shell/palette_logic.h"
 #include "pages/page_table.h"
-#include "shell/recordings.h"
 #include "shell/saved_views.h"
 #include "shell/update_decision.h"
 #include "present/value_text.h"
@@ -400,25 +399,6 @@ TEST(DeviceEdit, TheDeviceListsEditTarget) {
   EXPECT_EQ(a["unattended"], true);
   EXPECT_EQ(a["tags"], "");
   EXPECT_EQ(pages::open_device_edit_form(pages::record_of_list_row(rows[1]))["updateChannel"], "Beta");
-}
-
-// ---- recordings ----
-
-TEST(Recordings, OptionsAndTexts) {
-  const json reply = {{"items", {{{"id", "s1"}, {"endedAt", "x"}, {"startedAt", "2026-03-05T09:07:31Z"},
-                                  {"deviceName", "PC"}},
-                                 {{"id", "s2"}, {"endedAt", "x"}},
-                                 {{"id", "s3"}, {"endedAt", nullptr}},
-                                 {{"id", 4}, {"endedAt", "x"}}}}};
-  const auto options = recording_options(reply);
-  ASSERT_EQ(options.size(), 2u);
-  EXPECT_EQ(options[0].second, "PC · 2026-03-05 09:07");
-  EXPECT_EQ(options[1].second, "Naprava · ");
-  EXPECT_TRUE(recording_options(json::array()).empty());
-  EXPECT_EQ(recording_label(options, "s2"), "Naprava · ");
-  EXPECT_EQ(recording_label(options, "zz"), "Posnetek seje");
-  EXPECT_EQ(recording_failure_text(404, "Ni najdeno."), "Za to sejo ni posnetka.");
-  EXPECT_EQ(recording_failure_text(500, "Napaka."), "Napaka.");
 }
 
 // ---- update decision ----

@@ -65,14 +65,6 @@ TEST(RealtimeEvents, RegisteredComputersAwaitingApproval) {
       EXPECT_EQ(awaiting_approval_toast(e), c.toast);
     }
   }
-  const DecisionTexts approve = decision_texts("PC (stranka X)", false);
-  EXPECT_EQ(approve.title, "Odobri računalnik");
-  EXPECT_EQ(approve.text, "Odobrim »PC (stranka X)«? Po odobritvi ga boste lahko povezali na oddaljeno sejo.");
-  EXPECT_FALSE(approve.danger);
-  const DecisionTexts reject = decision_texts("PC", true);
-  EXPECT_EQ(reject.text, "Zavrnem in odstranim »PC«?");
-  EXPECT_EQ(reject.kind, "reject");
-  EXPECT_TRUE(reject.danger);
 }
 
 TEST(RealtimeEvents, JoinRequestsOnlyForThisTechnician) {

@@ -1,10 +1,9 @@
-#include "shell/device_decision.h"
+#include "fleet/device_decision.h"
 
 #include "kit/toasts.h"
-#include "shell/realtime_events.h"
 #include "pages/request_workers.h"
 
-namespace vv::shell {
+namespace vv::fleet {
 namespace {
 
 struct DecideJob final : pages::Job {
@@ -15,6 +14,13 @@ struct DecideJob final : pages::Job {
 };
 
 }  // namespace
+
+DecisionTexts decision_texts(const std::string& label, bool reject) {
+  if (reject) return {"Zavrni računalnik", "Zavrnem in odstranim »" + label + "«?", "Zavrni", "reject", true};
+  return {"Odobri računalnik",
+          "Odobrim »" + label + "«? Po odobritvi ga boste lahko povezali na oddaljeno sejo.", "Odobri", "approve",
+          false};
+}
 
 api::ApiResult decide_new_device_job(const api::Client& client, const std::string& device_id, bool reject) {
   const Result<std::string> path = pages::id_path(reject ? "/api/devices/{id}/revoke" : "/api/devices/{id}/enable", device_id);
@@ -36,7 +42,7 @@ pages::JobMaker make_decide_new_device_job(api::Client client, std::string devic
   };
 }
 
-pages::dialog::JobConfirm decision_dialog(const api::Client& client, const fleet::NewDeviceDecision& decision) {
+pages::dialog::JobConfirm decision_dialog(const api::Client& client, const NewDeviceDecision& decision) {
   DecisionTexts t = decision_texts(decision.label, decision.reject);
   return pages::dialog::JobConfirm{kit::dialog_confirm(std::move(t.title), std::move(t.text), std::move(t.confirm), t.danger),
                             make_decide_new_device_job(client, decision.id, decision.reject), std::move(t.kind),
@@ -48,4 +54,4 @@ pages::dialog::JobConfirm decision_dialog(const api::Client& client, const fleet
                             }};
 }
 
-}  // namespace vv::shell
+}  // namespace vv::fleet

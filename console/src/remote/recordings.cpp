@@ -1,10 +1,10 @@
-#include "shell/recordings.h"
+#include "remote/recordings.h"
 
 #include <algorithm>
 
 #include "base/utf.h"
 
-namespace vv::shell {
+namespace vv::remote {
 
 std::vector<std::pair<std::string, std::string>> recording_options(const nlohmann::json& reply) {
   std::vector<std::pair<std::string, std::string>> out;
@@ -43,4 +43,4 @@ std::string recording_failure_text(int http_status, std::string_view error_text)
   return http_status == 404 ? "Za to sejo ni posnetka." : std::string(error_text);
 }
 
-}  // namespace vv::shell
+}  // namespace vv::remote

@@ -1,11 +1,11 @@
 // The bulk-action chain in the dialog slot, frame by frame.
-#include "shell/bulk_flow.h"
+#include "fleet/bulk_flow.h"
 
 #include "kit/toasts.h"
 #include "pages/action_form.h"
 #include "pages/request_workers.h"
 
-namespace vv::shell {
+namespace vv::fleet {
 namespace {
 
 using json = nlohmann::json;
@@ -15,7 +15,7 @@ kit::DialogOutcome run(kit::Ui& ui, const pages::DialogContext& ctx, kit::Dialog
 }
 
 std::string_view caption_of(std::string_view word) {
-  for (const fleet::BulkAction& a : fleet::bulk_action_labels)
+  for (const BulkAction& a : bulk_action_labels)
     if (a.word == word) return a.caption;
   return word;
 }
@@ -38,17 +38,17 @@ api::ApiResult post_bulk_action(api::Client client, json body) {
   return api::request(client, "POST", "/api/devices/bulk", body);
 }
 
-void start_bulk_flow(kit::Ui& ui, fleet::DeviceListState& list, pages::DialogQueue& slot, const json& user) {
+void start_bulk_flow(kit::Ui& ui, DeviceListState& list, pages::DialogQueue& slot, const json& user) {
   if (!list.bulk_requested) return;
   list.bulk_requested = false;
   if (!pages::is_idle(slot.current)) return;  // a chain or its request is already in the slot
-  auto [ids, names] = fleet::selected_devices(list.rows, list.selected_ids);
+  auto [ids, names] = selected_devices(list.rows, list.selected_ids);
   // Never a request for no device: the selection left the list.
   if (ids.empty()) {
-    kit::toast(ui, kit::ToastKind::Info, fleet::bulk_gone_text);
+    kit::toast(ui, kit::ToastKind::Info, bulk_gone_text);
     return;
   }
-  std::optional<fleet::BulkFlow> flow = fleet::choose_bulk_flow(std::move(ids), std::move(names), user);
+  std::optional<BulkFlow> flow = choose_bulk_flow(std::move(ids), std::move(names), user);
   if (!flow) {
     kit::toast(ui, kit::ToastKind::Error, "Za skupinska dejanja nimate pravice.");
     return;
@@ -57,19 +57,19 @@ void start_bulk_flow(kit::Ui& ui, fleet::DeviceListState& list, pages::DialogQue
 }
 
 pages::DialogState advance_bulk_flow(kit::Ui& ui, const pages::DialogContext& ctx, BulkDialog bulk) {
-  fleet::BulkFlow& flow = bulk.flow;
+  BulkFlow& flow = bulk.flow;
   switch (flow.step) {
-    case fleet::BulkStep::Choose: {
+    case BulkStep::Choose: {
       const kit::DialogOutcome outcome = run(ui, ctx, flow.dialog);
       if (outcome == kit::dialog_open) return bulk;
       if (outcome != kit::dialog_confirmed || flow.dialog.fields.empty()) return pages::dialog::Idle{};
       const std::string chosen = flow.dialog.fields[0].value;
-      for (const fleet::BulkAction& a : fleet::bulk_action_labels) {
+      for (const BulkAction& a : bulk_action_labels) {
         if (a.caption != chosen) continue;
         flow.word = std::string(a.word);
         if (a.word == "addTags" || a.word == "removeTags") {
-          flow.step = fleet::BulkStep::Values;
-          flow.dialog = fleet::bulk_values_dialog(a.word, {});
+          flow.step = BulkStep::Values;
+          flow.dialog = bulk_values_dialog(a.word, {});
           return bulk;
         }
         if (a.word == "assignCustomer") {
@@ -80,17 +80,17 @@ pages::DialogState advance_bulk_flow(kit::Ui& ui, const pages::DialogContext& ct
             kit::toast(ui, kit::ToastKind::Error, started.error().message);
             return pages::dialog::Idle{};
           }
-          flow.step = fleet::BulkStep::LoadCustomers;
+          flow.step = BulkStep::LoadCustomers;
           return bulk;
         }
-        json body = fleet::build_bulk_body(a.word, flow.ids, "");
-        return BulkDialog{fleet::confirm_bulk_action(a.caption, a.word, "", std::move(flow.ids), std::move(flow.names),
+        json body = build_bulk_body(a.word, flow.ids, "");
+        return BulkDialog{confirm_bulk_action(a.caption, a.word, "", std::move(flow.ids), std::move(flow.names),
                                                 std::move(body)),
                             {}};
       }
       return pages::dialog::Idle{};
     }
-    case fleet::BulkStep::LoadCustomers: {
+    case BulkStep::LoadCustomers: {
       std::optional<api::ApiResult> reply = bulk.customers.take();
       if (!reply) return bulk;
       if (!*reply) {
@@ -103,18 +103,18 @@ pages::DialogState advance_bulk_flow(kit::Ui& ui, const pages::DialogContext& ct
       if (options.empty())
         return pages::dialog::Message{kit::dialog_message("Dodeli stranki",
                                                    "Za dodelitev stranke potrebujete pravico za ogled strank.")};
-      flow.step = fleet::BulkStep::Values;
-      flow.dialog = fleet::bulk_values_dialog("assignCustomer", options);
+      flow.step = BulkStep::Values;
+      flow.dialog = bulk_values_dialog("assignCustomer", options);
       return bulk;
     }
-    case fleet::BulkStep::Values: {
+    case BulkStep::Values: {
       const kit::DialogOutcome outcome = run(ui, ctx, flow.dialog);
       if (outcome == kit::dialog_open) return bulk;
       if (outcome != kit::dialog_confirmed || flow.dialog.fields.empty()) return pages::dialog::Idle{};
       const kit::DialogField& field = flow.dialog.fields[0];
       const std::string value = field.value;
-      if (fleet::bulk_tags(value).empty()) {
-        flow.dialog.status = fleet::bulk_empty_text;
+      if (bulk_tags(value).empty()) {
+        flow.dialog.status = bulk_empty_text;
         return bulk;
       }
       std::string detail;
@@ -125,15 +125,15 @@ pages::DialogState advance_bulk_flow(kit::Ui& ui, const pages::DialogContext& ct
             break;
           }
       } else {
-        for (const std::string& t : fleet::bulk_tags(value)) detail += (detail.empty() ? "" : ", ") + t;
+        for (const std::string& t : bulk_tags(value)) detail += (detail.empty() ? "" : ", ") + t;
       }
-      json body = fleet::build_bulk_body(flow.word, flow.ids, value);
+      json body = build_bulk_body(flow.word, flow.ids, value);
       const std::string word = flow.word;
-      return BulkDialog{fleet::confirm_bulk_action(caption_of(word), word, detail, std::move(flow.ids),
+      return BulkDialog{confirm_bulk_action(caption_of(word), word, detail, std::move(flow.ids),
                                               std::move(flow.names), std::move(body)),
                           {}};
     }
-    case fleet::BulkStep::Confirm: {
+    case BulkStep::Confirm: {
       const kit::DialogOutcome outcome = run(ui, ctx, flow.dialog);
       if (outcome == kit::dialog_open) return bulk;
       if (outcome != kit::dialog_confirmed) return pages::dialog::Idle{};
@@ -150,7 +150,7 @@ pages::DialogState finish_bulk_request(kit::Ui& ui, pages::DialogEffects& fx, Bu
     return running;
   }
   if (*reply) {
-    const auto [all_done, text] = fleet::bulk_result_text(reply->value());
+    const auto [all_done, text] = bulk_result_text(reply->value());
     kit::toast(ui, all_done ? kit::ToastKind::Success : kit::ToastKind::Error, text);
   } else {
     kit::toast(ui, kit::ToastKind::Error, reply->error().message);
@@ -160,4 +160,4 @@ pages::DialogState finish_bulk_request(kit::Ui& ui, pages::DialogEffects& fx, Bu
   return pages::dialog::Idle{};
 }
 
-}  // namespace vv::shell
+}  // namespace vv::fleet

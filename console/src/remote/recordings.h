@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace vv::shell {
+namespace vv::remote {
 
 // (session id, "{device} · {start}") for every item with a text "endedAt" and "id".
 std::vector<std::pair<std::string, std::string>> recording_options(const nlohmann::json& reply);
@@ -16,4 +16,4 @@ std::string recording_label(const std::vector<std::pair<std::string, std::string
 // The download's failure as the dialog says it: 404 has its own text.
 std::string recording_failure_text(int http_status, std::string_view error_text);
 
-}  // namespace vv::shell
+}  // namespace vv::remote

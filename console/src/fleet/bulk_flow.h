@@ -10,11 +10,11 @@
 #include "pages/dialog_flow.h"
 #include "pages/dialog_state.h"
 
-namespace vv::shell {
+namespace vv::fleet {
 
 // The bulk-action chain on the devices selected in the device list.
 struct BulkDialog {
-  fleet::BulkFlow flow;
+  BulkFlow flow;
   Pending<api::ApiResult> customers;  // the customer list of "Dodeli stranki"
 };
 struct BulkRunning {
@@ -25,7 +25,7 @@ struct BulkRunning {
 api::ApiResult post_bulk_action(api::Client client, nlohmann::json body);
 
 // Takes the device list's request: the first dialog when the slot is idle.
-void start_bulk_flow(kit::Ui& ui, fleet::DeviceListState& list, pages::DialogQueue& slot, const nlohmann::json& user);
+void start_bulk_flow(kit::Ui& ui, DeviceListState& list, pages::DialogQueue& slot, const nlohmann::json& user);
 pages::DialogState advance_bulk_flow(kit::Ui& ui, const pages::DialogContext& ctx, BulkDialog bulk);
 // The reply: a toast; the selection is emptied and the list fetched again.
 pages::DialogState finish_bulk_request(kit::Ui& ui, pages::DialogEffects& fx, BulkRunning running);
@@ -38,4 +38,4 @@ inline pages::DialogState step_flow(kit::Ui& ui, const pages::DialogContext&, pa
   return finish_bulk_request(ui, fx, std::move(d));
 }
 
-}  // namespace vv::shell
+}  // namespace vv::fleet

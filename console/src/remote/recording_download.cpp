@@ -1,11 +1,11 @@
-#include "shell/recording_download.h"
+#include "remote/recording_download.h"
 
 #include "api/request_path.h"
 #include "base/files.h"
 #include "base/try.h"
 #include "session/recording_reader.h"
 
-namespace vv::shell {
+namespace vv::remote {
 namespace {
 
 std::atomic<std::uint64_t> g_downloads{0};
@@ -39,4 +39,4 @@ Result<files::File> download_recording(const std::string& session_id, const api:
   return file;
 }
 
-}  // namespace vv::shell
+}  // namespace vv::remote

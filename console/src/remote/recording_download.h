@@ -10,9 +10,9 @@
 #include "api/api.h"
 #include "base/file.h"
 
-namespace vv::shell {
+namespace vv::remote {
 
 // The open file or the error.
 Result<files::File> download_recording(const std::string& session_id, const api::Client& client);
 
-}  // namespace vv::shell
+}  // namespace vv::remote

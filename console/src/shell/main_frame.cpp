@@ -10,8 +10,8 @@
 #include "log/log.h"
 #include "fleet/add_computer_flow.h"
 #include "fleet/bulk_flow.h"
+#include "fleet/connect_flow.h"
 #include "pages/dialog_flow.h"
-#include "shell/connect_flow.h"
 #include "shell/device_open.h"
 #include "shell/frame_end.h"
 #include "pages/nav_rules.h"
@@ -138,7 +138,9 @@ void apply_dialog_effects(ShellState& s, kit::Ui& ui, pages::DialogEffects fx, C
     reload_at_once(s.device_list_refresh_due, s.device_list_refreshed_at, now);
     ui.repaint = true;
   }
-  if (fx.connect_again) connect_again(s, ui, std::move(fx.connect_again->first), std::move(fx.connect_again->second));
+  if (fx.connect_again)
+    fleet::connect_again(s.connect, connect_frame(s), ui, std::move(fx.connect_again->first),
+                         std::move(fx.connect_again->second));
   if (fx.clear_device_selection) s.device_list.selected_ids.clear();
   if (fx.rebuild_page_state) reload_shown_page(s, ui);
   if (fx.device_changed) {
@@ -159,7 +161,7 @@ void apply_palette_choice(ShellState& s, kit::Ui& ui) {
   s.palette.chosen.reset();
   switch (c.kind) {
     case PaletteChoice::Connect:
-      connect_again(s, ui, std::move(c.device_id), std::move(c.device_name));
+      fleet::connect_again(s.connect, connect_frame(s), ui, std::move(c.device_id), std::move(c.device_name));
       break;
     case PaletteChoice::OpenDevice:
       open_device_page(s, fleet::OpenDeviceRequest{c.device_id, c.device_name, false});
@@ -293,7 +295,7 @@ bool main_frame(ShellState& s, kit::Ui& ui) {
   update_prompt_step(ui, s.update, s.dialog, Clock::now());
   install_pending_update(ui, s.update, s.user_settings, pages::is_idle(s.dialog.current) && s.dialog.waiting.empty());
   test_runner_step(s, ui, now);
-  connect_step(s, ui, std::exchange(s.page_requests.connect, std::nullopt));  // 24
+  fleet::connect_step(s.connect, connect_frame(s), ui, std::exchange(s.page_requests.connect, std::nullopt));  // 24
   end_of_frame(s, ui, now);                                   // 25
   return true;
 }

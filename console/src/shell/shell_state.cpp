@@ -82,6 +82,11 @@ std::vector<std::string> default_collapsed_sections() {
   return {"VARNOST IN KOPIJE", "PROGRAMI IN ORODJA", "OMREŽJE", "NAMESTITEV IN IZDAJE"};
 }
 
+fleet::ConnectFrame connect_frame(ShellState& s) {
+  return fleet::ConnectFrame{s.client, s.window, s.user_settings ? s.user_settings->quality : 100,
+                             s.user_settings ? s.user_settings->fps : 60, s.dialog, s.pending_error};
+}
+
 void init_shell_state(ShellState& s, api::Client client, settings::Settings& settings, Clock::time_point now) {
   s.user = api::current_user(client);
   if (s.user.is_object() && s.user.contains("displayName") && s.user["displayName"].is_string())

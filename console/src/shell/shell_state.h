@@ -21,6 +21,7 @@
 #include "shell/shown_page.h"
 #include "ravik/receiver.h"
 #include "settings/settings.h"
+#include "fleet/connect_flow.h"
 #include "fleet/device_list.h"
 #include "fleet/dashboard_model.h"
 #include "pages/dialog_state.h"
@@ -135,9 +136,7 @@ struct ShellState {
   Clock::time_point page_shown_at{};
 
   // ---- connecting to a device ----
-  std::string connect_device_name;
-  std::string connect_device_id;
-  Pending<api::ApiResult> connect_reply;
+  fleet::ConnectState connect;
   std::optional<fleet::NewDeviceDecision> new_device_decision;  // shown once the dialog slot is idle
 
   // ---- background work and clocks ----
@@ -156,6 +155,10 @@ struct ShellState {
 };
 
 // The fields of the start that need no window: user, captions, host, clocks.
+// The main window's part in a connect: the client, the window, the picture
+// settings, the dialog slot and the failure line.
+fleet::ConnectFrame connect_frame(ShellState& s);
+
 void init_shell_state(ShellState& s, api::Client client, settings::Settings& settings, Clock::time_point now);
 
 // The user's first role as a caption; empty when "roles" is missing, empty or not texts.

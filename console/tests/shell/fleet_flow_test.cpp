@@ -9,7 +9,7 @@
 #include <windows.h>
 
 #include "kit/widget_window.h"
-#include "shell/connect_flow.h"
+#include "fleet/connect_flow.h"
 #include "fleet/device_decision.h"
 #include "fleet/device_list.h"
 #include "shell/frame_end.h"
@@ -73,9 +73,9 @@ class FleetFlow : public testing_support::UpdateServerTest {
   void frame(std::optional<pages::ConnectRequest> request = std::nullopt) {
     w_.frame([&](kit::Ui& ui) {
       pages::DialogEffects fx = pages::dialog_step(ui, s_.dialog, ctx_);
-      if (fx.connect_again) connect_again(s_, ui, fx.connect_again->first, fx.connect_again->second, seams_);
+      if (fx.connect_again) fleet::connect_again(s_.connect, connect_frame(s_), ui, fx.connect_again->first, fx.connect_again->second, seams_);
       if (fx.reload_device_list) reload_at_once(s_.device_list_refresh_due, s_.device_list_refreshed_at, Clock::now());
-      connect_step(s_, ui, std::move(request), seams_);
+      fleet::connect_step(s_.connect, connect_frame(s_), ui, std::move(request), seams_);
     });
   }
   template <class Done>
@@ -95,7 +95,7 @@ class FleetFlow : public testing_support::UpdateServerTest {
   WidgetWindow w_;
   settings::Settings settings_;
   ShellState s_;
-  ConnectSeams seams_;
+  fleet::ConnectSeams seams_;
   pages::DialogContext ctx_;
   LiveMetrics metrics_;
   std::deque<kit::DialogOutcome> answers_;
@@ -181,9 +181,9 @@ TEST_F(FleetFlow, ConnectStartsOnceShowsItsProgressAndOpensTheSession) {
 
 TEST_F(FleetFlow, ARowWithoutAnIdIsNotConnected) {
   frame(pages::ConnectRequest{"", "Brez"});
-  EXPECT_FALSE(s_.connect_reply.busy());
+  EXPECT_FALSE(s_.connect.reply.busy());
   EXPECT_EQ(toasts(), (std::vector<std::string>{"2 Povezava na Brez ni mogoča: strežnik za to napravo ni poslal oznake."}));
-  EXPECT_EQ(connect_without_id_text(""), "Povezava ni mogoča: strežnik za to napravo ni poslal oznake.");
+  EXPECT_EQ(fleet::connect_without_id_text(""), "Povezava ni mogoča: strežnik za to napravo ni poslal oznake.");
   Sleep(200);
   for (const auto& r : test_server().control("GET", "/__test/requests"))
     EXPECT_EQ(r["path"].get<std::string>().find("/connect"), std::string::npos) << r["path"];

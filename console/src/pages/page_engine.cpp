@@ -494,7 +494,7 @@ void draw_first_list(PageFrame& f, const gfx::Rect& r) {
 }
 
 void request_open_computer(PageFrame& f, json row) {
-  const PageDescriptor* wall = find_page("wall");
+  const PageDescriptor* wall = find_page(PageKind::Wall);
   if (!wall || wall->tabs.empty() || wall->tabs[0].row_actions.empty()) return;
   f.requested = RequestedAction{&wall->tabs[0].row_actions[0], std::move(row)};
 }

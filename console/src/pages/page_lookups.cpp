@@ -25,8 +25,14 @@ const PageDescriptor* find_page(std::string_view id) {
   return nullptr;
 }
 
+const PageDescriptor* find_page(PageKind kind) {
+  for (const PageDescriptor& p : page_table)
+    if (p.kind == kind) return &p;
+  return nullptr;
+}
+
 const PageDescriptor& settings_page() {
-  const PageDescriptor* page = find_page("settings");
+  const PageDescriptor* page = find_page(PageKind::Settings);
   VV_ASSERT(page != nullptr, "settings page");
   return *page;
 }

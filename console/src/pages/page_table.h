@@ -80,6 +80,7 @@ std::optional<PageChoice> page_for_nav_label(std::string_view label);
 // "Avtomatizacija" match the title "Nastavitve". False for an index past the table.
 bool page_matches_nav_entry(const PageDescriptor& page, std::size_t nav_index);
 const PageDescriptor* find_page(std::string_view id);
+const PageDescriptor* find_page(PageKind kind);
 const PageDescriptor& settings_page();
 // Users, roles and API keys in one page, built once from the pages "users" and "roles".
 const PageDescriptor& build_access_page();

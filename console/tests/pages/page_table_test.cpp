@@ -246,6 +246,13 @@ TEST(PageTable, EveryListEndpointIsOfAKnownForm) {
             R"(cmd:eventlog.query|{"log":"System","level":"warning","sinceHours":72,"maxEvents":200})");
 }
 
+TEST(PageTable, PagesAreFoundByKind) {
+  for (const PageDescriptor& p : page_table) EXPECT_EQ(find_page(p.kind), &p) << p.id;
+  // Pages outside the table are not looked up there.
+  EXPECT_EQ(find_page(PageKind::Insights), nullptr);
+  EXPECT_EQ(find_page(PageKind::Access), nullptr);
+}
+
 TEST(PageTable, NewRecordsOfferTheFieldsOfTheirEditors) {
   const auto fields_of = [](const PageDescriptor& page, std::string_view label) -> std::span<const FieldDescriptor> {
     for (const ActionDescriptor& a : page.actions)

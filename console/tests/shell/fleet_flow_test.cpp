@@ -357,7 +357,7 @@ TEST_F(FleetFlow, TheBellStaysShutWhileAJoinRequestAwaitsTheAnswer) {
 }
 
 TEST_F(FleetFlow, AnEnlargedPreviewOfALostGraphicsDeviceIsDropped) {
-  s_.device_page = new_shown_page(*pages::find_page("device"));
+  s_.device_page = new_shown_page(*pages::find_page(pages::PageKind::Device));
   s_.device_page->device_id = "dev-1";
   s_.device_page->device.preview_picture = device::PagePicture{nullptr, 320, 180, w_.ui().renderer.device_generation + 1};
   s_.device_page->device.preview_enlarged = true;

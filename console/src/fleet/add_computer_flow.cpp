@@ -19,18 +19,12 @@ std::optional<kit::Dialog> link_created(kit::Ui&, pages::DialogEffects&, const n
 
 pages::DialogState step_flow(kit::Ui& ui, const pages::DialogContext& ctx, pages::DialogEffects& fx,
                              AddComputerLoading d) {
-  std::optional<api::ApiResult> reply = d.customers.take();
-  if (!reply) {
-    fx.keep_waiting = true;
-    return d;
-  }
   // A failed fetch says why; a reply that is no list opens the form with "(brez)" only.
-  if (!*reply) {
-    kit::toast(ui, kit::ToastKind::Error, reply->error().message);
-    return pages::dialog::Idle{};
-  }
+  pages::DialogState next;
+  const std::optional<nlohmann::json> reply = pages::take_flow_reply(ui, fx, d, d.customers, next);
+  if (!reply) return next;
   std::vector<nlohmann::json> customers;
-  if (reply->value().is_array()) customers.assign(reply->value().begin(), reply->value().end());
+  if (reply->is_array()) customers.assign(reply->begin(), reply->end());
   pages::JobMaker maker = [client = ctx.client](const kit::Dialog& form) {
     return make_install_link_job(client, form.fields);
   };

@@ -22,22 +22,15 @@ pages::DialogState step_flow(kit::Ui& ui, const pages::DialogContext& ctx, pages
 }
 
 pages::DialogState step_flow(kit::Ui& ui, const pages::DialogContext&, pages::DialogEffects& fx, JoinWaiting d) {
-  std::optional<JoinReply> reply = d.reply.take();
-  if (!reply) {
-    fx.keep_waiting = true;
-    return d;
-  }
-  if (!*reply) {
-    kit::toast(ui, kit::ToastKind::Error, reply->error().message);
-    return pages::dialog::Idle{};
-  }
-  const std::string& status = reply->value();
-  if (status == "allowed" || status == "free") {
+  pages::DialogState next;
+  const std::optional<std::string> status = pages::take_flow_reply(ui, fx, d, d.reply, next);
+  if (!status) return next;
+  if (*status == "allowed" || *status == "free") {
     fx.connect_again.emplace(std::move(d.device_id), std::move(d.label));
     return pages::dialog::Idle{};
   }
   return pages::dialog::Message{kit::dialog_message(
-      "Dostop ni odobren", status == "denied" ? "Tehnik ni dovolil povezave." : "Tehnik ni odgovoril pravočasno.")};
+      "Dostop ni odobren", *status == "denied" ? "Tehnik ni dovolil povezave." : "Tehnik ni odgovoril pravočasno.")};
 }
 
 }  // namespace vv::fleet

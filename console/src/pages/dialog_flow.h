@@ -12,6 +12,9 @@
 #include <nlohmann/json.hpp>
 
 #include "api/api.h"
+#include "base/result.h"
+#include "base/worker.h"
+#include "kit/toasts.h"
 #include "kit/ui.h"
 #include "pages/dialog_state.h"
 
@@ -49,6 +52,27 @@ struct DialogEffects {
   // The other technician allowed the join: connect again, without a progress toast.
   std::optional<std::pair<std::string, std::string>> connect_again;  // device id, label
 };
+
+// A waiting flow's reply: its value once it has arrived and succeeded. Until it
+// arrives the flow stays in the slot and the step keeps waiting; a failure is
+// shown as a toast and the slot goes idle. Without a value, `next` is the
+// slot's next content.
+template <class Flow, class T>
+std::optional<T> take_flow_reply(kit::Ui& ui, DialogEffects& fx, Flow& flow, Pending<Result<T>>& pending,
+                                 DialogState& next) {
+  std::optional<Result<T>> reply = pending.take();
+  if (!reply) {
+    fx.keep_waiting = true;
+    next = std::move(flow);
+    return std::nullopt;
+  }
+  if (!*reply) {
+    kit::toast(ui, kit::ToastKind::Error, reply->error().message);
+    next = dialog::Idle{};
+    return std::nullopt;
+  }
+  return std::move(*reply).value();
+}
 
 // A chosen action with its body: a confirmation first when it has one,
 // otherwise its request starts at once.

@@ -19,6 +19,7 @@
 #include "shell/realtime_step.h"
 #include "shell/shell_state.h"
 #include "shell/title_bar.h"
+#include "support/dialog_slot_test.h"
 #include "support/update_offers.h"
 
 namespace vv::shell {
@@ -45,18 +46,10 @@ class FleetFlow : public testing_support::UpdateServerTest {
     };
     ctx_ = pages::DialogContext{client_, w_.hwnd(), [this](kit::Ui&, kit::Dialog& d) {
                            shown_.push_back(d.title + "|" + d.text);
-                           if (answers_.empty()) return kit::dialog_open;
-                           const kit::DialogOutcome a = answers_.front();
-                           answers_.pop_front();
-                           return a;
+                           return testing_support::next_answer(answers_);
                          }, {}};
   }
-  static std::vector<json> requests(const std::string& path) {
-    std::vector<json> out;
-    for (const auto& r : test_server().control("GET", "/__test/requests"))
-      if (r["path"] == path) out.push_back(r);
-    return out;
-  }
+  static std::vector<json> requests(const std::string& path) { return testing_support::requests_on(path); }
   // Toasts are logged as they are shown; a slow run may see one fade from the list first.
   std::size_t logged(const std::string& text) {
     const std::string log = events();

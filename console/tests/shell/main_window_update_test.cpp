@@ -14,6 +14,7 @@
 #include "shell/offer_dialog.h"
 #include "shell/update_job.h"
 #include "shell/update_prompt.h"
+#include "support/dialog_slot_test.h"
 #include "support/update_offers.h"
 #include "update/update.h"
 
@@ -31,10 +32,7 @@ class MainWindowUpdate : public testing_support::UpdateServerTest {
     ASSERT_TRUE(w_.ok()) << w_.error;
     ctx_ = pages::DialogContext{client_, w_.hwnd(), [this](kit::Ui&, kit::Dialog& d) {
                            shown_.push_back(d.title);
-                           if (answers_.empty()) return kit::dialog_open;
-                           const kit::DialogOutcome a = answers_.front();
-                           answers_.pop_front();
-                           return a;
+                           return testing_support::next_answer(answers_);
                          }};
   }
   void TearDown() override {

@@ -16,6 +16,22 @@ namespace vv::testing_support {
 
 using kit::testing::WidgetWindow;
 
+// The test's answer to the next dialog shown: the first of `answers`, or open when none is left.
+inline kit::DialogOutcome next_answer(std::deque<kit::DialogOutcome>& answers) {
+  if (answers.empty()) return kit::dialog_open;
+  const kit::DialogOutcome a = answers.front();
+  answers.pop_front();
+  return a;
+}
+
+// The requests the test server saw on one path, in order.
+inline std::vector<nlohmann::json> requests_on(const std::string& path) {
+  std::vector<nlohmann::json> out;
+  for (const auto& r : test_server().control("GET", "/__test/requests"))
+    if (r["path"] == path) out.push_back(r);
+  return out;
+}
+
 class DialogFlow : public UpdateServerTest {
  protected:
   void SetUp() override {
@@ -23,22 +39,14 @@ class DialogFlow : public UpdateServerTest {
     ASSERT_TRUE(w_.ok()) << w_.error;
     ctx_ = pages::DialogContext{client_, w_.hwnd(), [this](kit::Ui&, kit::Dialog& d) {
                            shown_.push_back(d.title + "|" + d.text);
-                           if (answers_.empty()) return kit::dialog_open;
-                           const kit::DialogOutcome a = answers_.front();
-                           answers_.pop_front();
-                           return a;
+                           return next_answer(answers_);
                          }};
   }
   static void script(const std::string& method, const std::string& path, int status, const nlohmann::json& body) {
     test_server().control("POST", "/__test/script",
                           {{"method", method}, {"path", path}, {"status", status}, {"body", body}});
   }
-  static std::vector<nlohmann::json> requests(const std::string& path) {
-    std::vector<nlohmann::json> out;
-    for (const auto& r : test_server().control("GET", "/__test/requests"))
-      if (r["path"] == path) out.push_back(r);
-    return out;
-  }
+  static std::vector<nlohmann::json> requests(const std::string& path) { return requests_on(path); }
   pages::DialogEffects step() {
     pages::DialogEffects fx;
     w_.frame([&](kit::Ui& ui) { fx = pages::dialog_step(ui, slot_, ctx_); });

@@ -6,7 +6,7 @@
 #include "fuzz_input.h"
 #include "net/url.h"
 #include "pages/action_rules.h"
-#include "shell/recordings.h"
+#include "remote/recordings.h"
 #include "admin/tessol_rules.h"
 
 using namespace vv;
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const nlohmann::json reply = nlohmann::json::parse(body, nullptr, false);
   if (!reply.is_discarded()) {
-    for (const auto& [id, label] : shell::recording_options(reply)) fuzz::require(!label.empty(), "a label is shown");
+    for (const auto& [id, label] : remote::recording_options(reply)) fuzz::require(!label.empty(), "a label is shown");
     const auto customers = admin::tessol_customer_list(reply);
     admin::TessolCustomerFilter f{name};
     std::size_t n = 0;

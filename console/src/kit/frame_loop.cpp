@@ -157,6 +157,11 @@ void take_frame_input(Ui& ui, WindowState& s) {
   s.chars.clear();
   s.wheel_x = s.wheel_y = 0;
   s.pressed = s.released = s.double_click = s.right_click = false;
+  if (s.left_after_release) {
+    s.pointer_x = s.pointer_y = -1;
+    s.left_after_release = false;
+    s.dirty = true;
+  }
 }
 
 void run_window(Ui& ui, void* data, FrameCallback frame) {

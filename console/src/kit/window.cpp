@@ -208,6 +208,7 @@ namespace {
 void set_pointer(WindowState& s, LPARAM lparam) {
   s.pointer_x = static_cast<float>(GET_X_LPARAM(lparam)) * 96.0f / s.dpi;
   s.pointer_y = static_cast<float>(GET_Y_LPARAM(lparam)) * 96.0f / s.dpi;
+  s.left_after_release = false;
 }
 
 std::optional<LRESULT> caption_buttons(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -387,8 +388,12 @@ LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
       s->dirty = true;
       break;
     case WM_MOUSELEAVE:
-      // A drag holds the capture and keeps its pointer until the button is released.
-      if (!s->down) s->pointer_x = s->pointer_y = -1;
+      // A drag holds the capture and keeps its pointer until the button is released;
+      // a release not yet seen by a frame keeps it for that frame, so the click lands.
+      if (s->released)
+        s->left_after_release = true;
+      else if (!s->down)
+        s->pointer_x = s->pointer_y = -1;
       s->dirty = true;
       break;
     case WM_TIMER:

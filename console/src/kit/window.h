@@ -39,6 +39,7 @@ struct WindowState {
   bool released = false;
   bool double_click = false;
   bool right_click = false;
+  bool left_after_release = false;       // the pointer left before a frame took the release
   SizeI client_size;                     // pixels
   SizeF min_size;                        // DIPs
   MessageHook hook;

@@ -48,6 +48,22 @@ struct Clicks {
   }
 };
 
+// The leave a hidden or quickly left window gets right after the button-up
+// must not cost the click it ends.
+TEST_F(Widgets, ALeaveAfterTheReleaseKeepsTheClick) {
+  Clicks k;
+  auto draw = [&](Ui& ui) { k.draw(ui); };
+  w.move(20, 20);
+  w.press(20, 20);
+  w.frame(draw);
+  w.release(20, 20);
+  w.post(WM_MOUSELEAVE, 0, 0);
+  w.frame(draw);
+  EXPECT_EQ(k.a, 1);
+  w.frame(draw);
+  EXPECT_EQ(w.ui().hover, 0u);  // the leave still counts from the next frame on
+}
+
 TEST_F(Widgets, ClickNeedsPressAndReleaseOnTheSameWidget) {
   Clicks k;
   auto draw = [&](Ui& ui) { k.draw(ui); };

@@ -164,6 +164,16 @@ TEST(Window, MessagesBecomeInput) {
   SendMessageW(w.hwnd, WM_LBUTTONUP, 0, MAKELPARAM(20, 40));
   EXPECT_TRUE(s.released);
   EXPECT_FALSE(s.down);
+  // A leave right after the release keeps the pointer for the frame that takes
+  // the release; a leave with nothing pending clears it at once.
+  SendMessageW(w.hwnd, WM_MOUSELEAVE, 0, 0);
+  EXPECT_FLOAT_EQ(s.pointer_x, 10);
+  Ui ui;
+  take_frame_input(ui, s);
+  EXPECT_TRUE(ui.input.released);
+  EXPECT_FLOAT_EQ(ui.input.pointer_x, 10);
+  EXPECT_FLOAT_EQ(s.pointer_x, -1);
+  SendMessageW(w.hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(200, 100));
   SendMessageW(w.hwnd, WM_MOUSELEAVE, 0, 0);
   EXPECT_FLOAT_EQ(s.pointer_x, -1);
 

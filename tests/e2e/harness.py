@@ -263,6 +263,10 @@ class Console:
         """A left click at client pixels (x, y), or with more points a drag through them."""
         return self.winctl("mouse", self.own(title), *points) == 0
 
+    def double_click(self, title, x, y):
+        """A left double click at client pixels (x, y)."""
+        return self.winctl("dblclick", self.own(title), x, y) == 0
+
     def chars(self, title, text):
         return self.winctl("chars", self.own(title), text) == 0
 

@@ -54,8 +54,11 @@ def setup(app, state):
     async def devices(request):
         page = int(request.query.get("page", "1"))
         size = int(request.query.get("pageSize", "50"))
-        items = shell["devices"][(page - 1) * size:page * size]
-        return web.json_response({"items": items, "total": len(shell["devices"]), "page": page, "pageSize": size})
+        listed = shell["devices"]
+        if "health" in request.query:  # the monitoring page's two lists
+            listed = [d for d in listed if d.get("health") == request.query["health"]]
+        items = listed[(page - 1) * size:page * size]
+        return web.json_response({"items": items, "total": len(listed), "page": page, "pageSize": size})
 
     async def dashboard(request):
         if shell.get("dashboard") is not None:

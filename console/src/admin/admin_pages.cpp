@@ -4,6 +4,7 @@
 #include "admin/admin_pages.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "base/worker.h"
@@ -13,7 +14,12 @@
 #include "pages/list_loading.h"
 #include "present/value_text.h"
 #include "admin/account_card.h"
+#include "admin/server_settings.h"
+#include "records/user.h"
+#include "admin/ticket_rules.h"
 #include "admin/tickets_pane.h"
+#include "kit/table.h"
+#include "kit/widget_id.h"
 
 namespace vv::admin {
 namespace {
@@ -36,39 +42,103 @@ void fetch_ticket_stats(AdminPageState& state, HWND window, const api::Client& c
                       [c = client]() mutable { return pages::fetch_ticket_stats_thread(std::move(c)); });
 }
 
-// The tickets page: six statistics cards, the open tickets and the selected one's pane to their right.
+// The status segments left of the header buttons: a new status asks for the
+// list and its statistics again and clears the selected ticket.
+void draw_ticket_segments(pages::PageFrame& f, AdminPageState& state, float buttons_left) {
+  kit::Ui& ui = f.ui;
+  constexpr gfx::TextStyle label = button_caption;
+  float widths[ticket_status_segments.size()];
+  float span = 0;
+  for (std::size_t i = 0; i < ticket_status_segments.size(); ++i) {
+    widths[i] = caption_width(ui, ticket_status_segments[i].label, label) + 32;
+    span += widths[i] + (i ? 4.0f : 0.0f);
+  }
+  const bool has_buttons = buttons_left < f.right - 8;
+  const float right = has_buttons ? buttons_left - 4 : f.right - 4;
+  const gfx::Rect box{right - (span + 10), f.area.y + 24, span + 10, 40};
+  gfx::fill_rounded_rect(ui.renderer, box, 11, ui.palette.surface_raised);
+  gfx::stroke_rounded_rect(ui.renderer, {box.x + 0.5f, box.y + 0.5f, box.w - 1, box.h - 1}, 10.5f, ui.palette.border);
+  float x = box.x + 3;
+  for (std::size_t i = 0; i < ticket_status_segments.size(); ++i) {
+    const TicketSegment& seg = ticket_status_segments[i];
+    const gfx::Rect r{x, box.y + 5, widths[i], 30};
+    x += widths[i] + 4;
+    const bool chosen = f.s.status_filter == seg.value;
+    const std::uint64_t id = kit::widget_id("tk.seg" + std::to_string(i));
+    const bool clicked = kit::interact(ui, id, r);
+    kit::register_focus(ui, id);
+    if (chosen) gfx::fill_rounded_rect(ui.renderer, r, 8, ui.palette.control);
+    gfx::draw_text(ui.renderer, seg.label, r, label, chosen ? ui.palette.text : ui.palette.text_muted, gfx::align_center);
+    if (clicked && !chosen) {
+      f.s.status_filter = std::string(seg.value);
+      if (!f.s.tab_tables.empty()) f.s.tab_tables[0].selected.reset();
+      pages::refetch_first_tab(ui.renderer.window, f.s, f.client);
+      fetch_ticket_stats(state, ui.renderer.window, f.client);
+    }
+  }
+}
+
+constexpr kit::ColumnSpec ticket_list_columns[] = {
+    {"Zahtevek", 2, 0, 180}, {"Prednost", 0, 100, 100}, {"Stanje", 0, 110, 110}, {"Rok", 0, 150, 150},
+    {"Tehnik", 1, 0, 90},
+};
+constexpr pages::ColumnDescriptor ticket_list_keys[] = {
+    {"Zahtevek", "title"}, {"Prednost", "priority"}, {"Stanje", "status"}, {"Rok", "dueAt"}, {"Tehnik", "assignedToName"},
+};
+
+// The tickets list with its own five columns, two lines in the first.
+void draw_ticket_list(pages::PageFrame& f, const gfx::Rect& r) {
+  if (pages::draw_first_list_state(f, r)) return;
+  const std::vector<json>& records = *f.s.tab_lists[0];
+  if (records.empty()) {
+    kit::empty_state(f.ui, {r.x, r.y + 40, r.w, r.h - 40}, "\xEE\x9F\xB4", f.ui.palette.text_muted, "Ni zapisov",
+                     "Tu zaenkrat ni ničesar.");  // U+E7F4
+    return;
+  }
+  const pages::ListRows rows{records, f.s.tab_shown[0]};
+  auto painter = [&](kit::Ui& ui, std::size_t row, std::size_t column, const gfx::Rect& cell) {
+    pages::draw_list_cell_formatted(ui, rows, ticket_list_keys, row, column, cell, true);
+  };
+  (void)kit::table(f.ui, f.s.page->tabs[0].title, f.s.tab_tables[0], r, ticket_list_columns, records.size(), painter);
+}
+
+// The tickets page: six statistics tiles, the list and the selected ticket's pane to its right.
 float draw_tickets_body(pages::PageFrame& f, AdminPageState& state, float top) {
   if (std::optional<api::ApiResult> stats = state.stats_fetch.take())
     if (*stats) state.stats_reply = std::move(*stats).value();
   static const json no_stats = json::object();
   const json& stats = state.stats_reply ? *state.stats_reply : no_stats;
-  const std::pair<const char*, const char*> cards[] = {
-      {"Odprtih", "open"},           {"Zamujenih", "overdue"},
-      {"Brez tehnika", "unassigned"}, {"Prvi odziv", "averageFirstResponseHours"},
-      {"Do rešitve", "averageResolveHours"}, {"Rešenih v 30 dneh", "resolvedLast30Days"}};
-  const float width = f.right - f.left;
-  const float card_w = std::max((width - 5 * 12) / 6, 60.0f);
-  for (std::size_t i = 0; i < 6; ++i) {
-    const gfx::Rect card{f.left + (card_w + 12) * static_cast<float>(i), top, card_w, 72};
+  for (std::size_t i = 0; i < ticket_stat_tiles.size(); ++i) {
+    const TileValue tile = ticket_tile_value(stats, i);
+    const kit::Palette& p = f.ui.palette;
+    const std::uint32_t colour = tile.tone == TileTone::Accent    ? p.accent_text
+                                 : tile.tone == TileTone::Danger  ? p.danger
+                                 : tile.tone == TileTone::Warning ? p.warning
+                                                                  : p.text;
+    const gfx::Rect card{f.left + 152 * static_cast<float>(i), top, 140, 76};
     kit::panel(f.ui, card, 14);
-    gfx::draw_text(f.ui.renderer, cards[i].first, {card.x + 14, card.y + 10, card.w - 20, 18}, {12, 400, 0},
+    gfx::stroke_rounded_rect(f.ui.renderer, {card.x + 0.5f, card.y + 0.5f, card.w - 1, card.h - 1}, 13.5f,
+                             f.ui.palette.border);
+    gfx::draw_text(f.ui.renderer, ticket_stat_tiles[i].label, {card.x + 16, card.y + 10, 120, 20}, {12.5f, 400, 0},
                    f.ui.palette.text_muted, gfx::align_left);
-    const json* value = stats.is_object() && stats.contains(cards[i].second) ? &stats[cards[i].second] : nullptr;
-    gfx::draw_text(f.ui.renderer, value ? present::display_text(*value) : std::string("–"),
-                   {card.x + 14, card.y + 32, card.w - 20, 30}, {20, 600, 1}, f.ui.palette.text, gfx::align_left);
+    gfx::draw_text(f.ui.renderer, tile.text, {card.x + 16, card.y + 34, 120, 32}, {22, 600, 1}, colour,
+                   gfx::align_left);
   }
-  top += 72 + 16;
-  const float bottom = std::max(f.area.y + f.area.h, top + 80);
-  const float list_w = std::max(width * 0.52f, 200.0f);
-  const gfx::Rect list{f.left, top, list_w, bottom - top};
-  const gfx::Rect pane{f.left + list_w + 12, top, std::max(width - list_w - 12, 0.0f), bottom - top};
-  pages::draw_first_list(f, list);
+  const float width = f.right - f.left;
+  const float list_top = top + 88;
+  const float bottom = std::max(f.area.y + f.area.h, list_top + 80);
+  const float list_w = std::round((width - 12) * 0.6f);
+  const gfx::Rect list{f.left, list_top, list_w, bottom - list_top};
+  const gfx::Rect pane{f.left + list_w + 12, list_top, std::max(width - list_w - 12, 0.0f), bottom - list_top};
+  if (!f.s.tab_tables.empty()) f.s.tab_tables[0].row_height = 52;
+  draw_ticket_list(f, list);
   if (pane.w <= 0) return bottom;
   kit::panel(f.ui, pane, 14);
   const json* row = pages::selected_row(f.s, 0);
   if (!row) {
+    const gfx::Rect prompt{pane.x + 16, pane.y + 16, pane.w - 32, 60};
     gfx::draw_paragraph(f.ui.renderer, "Izberite zahtevek na levi. Vsak »Prosi za pomoč« stranke postane zahtevek.",
-                        pane.x + 16, pane.y + 16, pane.w - 32, body_text, f.ui.palette.text_muted, 0);
+                        prompt.x, prompt.y, prompt.w, {12.5f, 400, 0}, f.ui.palette.text_muted, 0);
     return bottom;
   }
   const json selected = *row;
@@ -173,6 +243,38 @@ float draw_account_tab(pages::PageFrame& f, AdminPageState& state, std::size_t t
   return card.bottom + 16;
 }
 
+// The server settings card: the nine sections, each with its "Uredi …",
+// enabled with "settings.manage"; a click asks the shell for that section.
+float draw_server_tab(pages::PageFrame& f, AdminPageState& state, float top) {
+  kit::Ui& ui = f.ui;
+  const float left = f.left, w = std::min(f.right - f.left, 670.0f);
+  kit::panel(ui, {left, top + 16, w, 529}, 14);
+  gfx::draw_text(ui.renderer, "Nastavitve strežnika", {left + 20, top + 28, w - 40, 26}, {16, 600, 0}, ui.palette.text,
+                 gfx::align_left);
+  gfx::draw_text(ui.renderer, "Veljajo za vse tehnike in vse računalnike; shranijo se na strežnik.",
+                 {left + 20, top + 56, w - 40, 20}, body_text, ui.palette.text_muted, gfx::align_left);
+  const bool may_edit = records::has_permission(f.user, "settings.manage");
+  float y = top + 84;
+  for (std::size_t i = 0; i < server_settings_sections.size(); ++i) {
+    const bool advanced = i >= ordinary_settings_sections;
+    if (i == ordinary_settings_sections) {
+      gfx::draw_text(ui.renderer, "NAPREDNO – običajno ni treba spreminjati", {left + 20, y + 8, w - 40, 18},
+                     {11, 600, 0}, ui.palette.text_muted, gfx::align_left);
+      y += 34;
+    }
+    const ServerSettingsSection& section = server_settings_sections[i];
+    gfx::draw_text(ui.renderer, section.title, {left + 20, y, w - 120, 22}, {14, advanced ? 400u : 600u, 0},
+                   ui.palette.text, gfx::align_left);
+    gfx::draw_text(ui.renderer, section.description, {left + 20, y + 20, w - 120, 18}, {12, 400, 0},
+                   ui.palette.text_muted, gfx::align_left);
+    if (kit::styled_button(ui, "set." + std::string(section.key), {left + w - 92, y + 3, 72, 34}, "Uredi …",
+                           advanced ? kit::ButtonStyle::Subtle : kit::ButtonStyle::Normal, button_caption, may_edit))
+      state.settings_section = SettingsSectionRequest{std::string(section.key), std::string(section.title)};
+    y += 45;
+  }
+  return top + 16 + 529 + 16;
+}
+
 }  // namespace
 
 // ---- the hooks ----
@@ -180,6 +282,7 @@ float draw_account_tab(pages::PageFrame& f, AdminPageState& state, std::size_t t
 pages::PageHooks tickets_page_hooks(AdminPageState& state) {
   pages::PageHooks h;
   h.side_fetches = [&state](HWND window, const api::Client& client) { fetch_ticket_stats(state, window, client); };
+  h.filters = [&state](pages::PageFrame& f, float buttons_left) { draw_ticket_segments(f, state, buttons_left); };
   h.list_body = [&state](pages::PageFrame& f, float top) { return draw_tickets_body(f, state, top); };
   return h;
 }
@@ -205,8 +308,10 @@ pages::PageHooks audit_page_hooks() {
 pages::PageHooks settings_page_hooks(AdminPageState& state) {
   pages::PageHooks h;
   h.custom_tab = [&state](pages::PageFrame& f, std::size_t tab, float top) -> std::optional<float> {
-    if (f.s.page->tabs[tab].endpoint != "custom:account") return std::nullopt;
-    return draw_account_tab(f, state, tab, top);
+    const std::string_view source = f.s.page->tabs[tab].endpoint;
+    if (source == "custom:account") return draw_account_tab(f, state, tab, top);
+    if (source.starts_with("custom:")) return draw_server_tab(f, state, top);
+    return std::nullopt;
   };
   return h;
 }

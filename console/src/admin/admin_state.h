@@ -1,9 +1,11 @@
 #pragma once
-// What the administration pages keep while shown: the tickets page's
-// statistics and detail pane and the settings page's request for the
-// two-step enrolment.
+// What the administration pages keep while shown: the customers page's side
+// column, the tickets page's
+// statistics and detail pane and the settings page's requests for the
+// two-step enrolment and for a server settings section.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -23,13 +25,31 @@ struct TicketPaneState {
   bool ticket_list_reload_due = false;  // a change ended: the list is fetched again
 };
 
+// The server settings card's "Uredi …": a section's key and title.
+struct SettingsSectionRequest {
+  std::string key;
+  std::string title;
+};
+
+// The customers page's side column: the chosen customer's contacts and devices.
+struct CustomerSideState {
+  std::string shown_customer;  // empty: none
+  std::vector<nlohmann::json> customer_contacts;
+  std::vector<nlohmann::json> customer_devices;
+  Pending<api::ApiResult> contacts_fetch;
+  Pending<api::ApiResult> customer_devices_fetch;
+};
+
 struct AdminPageState {
   // tickets: the statistics cards over the list, fetched with the list
   Pending<api::ApiResult> stats_fetch;
   std::optional<nlohmann::json> stats_reply;
   TicketPaneState ticket_pane;
+  CustomerSideState customer;
   // settings: the account card's "two-step" button, taken by the shell after the page
   bool mfa_setup_request = false;
+  // settings: the section to edit, taken by the shell after the page
+  std::optional<SettingsSectionRequest> settings_section;
 };
 
 }  // namespace vv::admin

@@ -1,5 +1,11 @@
 #include "admin/ticket_rules.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+
 #include "base/json_fields.h"
 #include "present/white_space.h"
 #include "present/value_text.h"
@@ -79,6 +85,28 @@ std::string ticket_comment_header(const nlohmann::json& comment) {
   const nlohmann::json at = comment.is_object() && comment.contains("at") ? comment["at"] : nlohmann::json();
   return json_field_text(comment, "author") + (json_field_flag(comment, "internal") ? " (interna opomba)" : "") + " · " +
          present::display_text(at);
+}
+
+std::string hours_text(const nlohmann::json& object, std::string_view key) {
+  const nlohmann::json* v = object.is_object() && object.contains(key) ? &object[std::string(key)] : nullptr;
+  if (!v || !v->is_number()) return "\u2013 h";
+  const double tenths = std::round(v->get<double>() * 10);
+  if (!std::isfinite(tenths)) return "\u2013 h";
+  char out[64];
+  if (std::fmod(tenths, 10) == 0) std::snprintf(out, sizeof out, "%.0f h", tenths / 10);
+  else std::snprintf(out, sizeof out, "%.1f h", tenths / 10);
+  return out;
+}
+
+TileValue ticket_tile_value(const nlohmann::json& stats, std::size_t i) {
+  if (i >= ticket_stat_tiles.size()) return {};
+  const TicketStatTile& tile = ticket_stat_tiles[i];
+  if (tile.hours) return {hours_text(stats, tile.member), TileTone::Text};
+  std::int64_t n = 0;
+  const nlohmann::json* v = stats.is_object() && stats.contains(tile.member) ? &stats[std::string(tile.member)] : nullptr;
+  if (v && v->is_number_unsigned()) n = static_cast<std::int64_t>(std::min<std::uint64_t>(v->get<std::uint64_t>(), static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())));
+  else if (v && v->is_number_integer()) n = v->get<std::int64_t>();
+  return {std::to_string(n), n > 0 ? tile.tone_when_set : TileTone::Text};
 }
 
 }  // namespace vv::admin

@@ -48,6 +48,13 @@ bool text_input(Ui& ui, std::string_view id_text, const gfx::Rect& r, std::strin
   const float tx = r.x + 10 + left_inset;
   const float tw = r.w - 20 - left_inset;
   const float px = ui.input.pointer_x, py = ui.input.pointer_y;
+  // Activated (a screen reader's Invoke, a test step): the field takes the focus, caret at the end.
+  if (ui.pending_activation && *ui.pending_activation == id) {
+    ui.pending_activation.reset();
+    ui.focus = id;
+    ui.caret = caret_end;
+    ui.select_all = false;
+  }
   if (r.x <= px && px < r.x + r.w && r.y <= py && py < r.y + r.h) {
     ui.hover = id;
     if (ui.input.pressed) {

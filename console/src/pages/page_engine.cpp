@@ -195,8 +195,8 @@ float draw_list_body(PageFrame& f, float top) {
 
 // ---- pages of several tabs in the list layout ----
 
-// "Opozorila" and "Nadzor" show every tab as a card with its row actions,
-// under the list layout's header, and the page scrolls.
+// A list-layout page of several tabs shows every tab as a card with its row
+// actions (or its own body) under the list layout's header, and the page scrolls.
 bool stacked_tabs(const PageDescriptor& page) {
   return page_layout(page) == PageLayout::List && page.tabs.size() > 1;
 }
@@ -617,10 +617,13 @@ void draw_page(kit::Ui& ui, PageState& s, const PageHooks& hooks, const api::Cli
         break;
       }
     } else if (stacked) {
-      float y = body_top - s.page_scroll;
-      if (hooks.lead_card) y = hooks.lead_card(f, y, body) + card_gap;
-      for (std::size_t tab = 0; tab < s.page->tabs.size(); ++tab) y = draw_card(f, tab, y, body) + card_gap;
-      bottom = y - card_gap + s.page_scroll;
+      if (hooks.stacked_body) {
+        bottom = hooks.stacked_body(f, body_top - s.page_scroll, body) + s.page_scroll;
+      } else {
+        float y = body_top - s.page_scroll;
+        for (std::size_t tab = 0; tab < s.page->tabs.size(); ++tab) y = draw_card(f, tab, y, body) + card_gap;
+        bottom = y - card_gap + s.page_scroll;
+      }
     } else if (layout == PageLayout::List) {
       bottom = hooks.list_body ? hooks.list_body(f, body_top) : draw_list_body(f, body_top);
     } else {

@@ -52,8 +52,9 @@ struct PageHooks {
   std::function<void(PageFrame& f, float buttons_left)> filters;
   // The list layout's body from `top`; returns the bottom of what was drawn.
   std::function<float(PageFrame& f, float top)> list_body;
-  // A card over the stacked tabs' cards; returns its bottom.
-  std::function<float(PageFrame& f, float top, const gfx::Rect& visible)> lead_card;
+  // A page of several tabs in the list layout: its own body in place of one
+  // card per tab, scrolled with the page; returns its bottom.
+  std::function<float(PageFrame& f, float top, const gfx::Rect& visible)> stacked_body;
   // A tab of the card or tabbed layout the page draws itself: the bottom of
   // what was drawn plus 16; none when the engine draws the tab's card.
   std::function<std::optional<float>(PageFrame& f, std::size_t tab, float top)> custom_tab;

@@ -20,6 +20,7 @@
 #include "pages/list_loading.h"
 #include "pages/nav_rules.h"
 #include "shell/placeholder_page.h"
+#include "admin/settings_flow.h"
 #include "admin/tessol_page.h"
 #include "pages/page_engine.h"
 #include "shell/page_hooks.h"
@@ -262,6 +263,10 @@ void take_page_requests(ShellState& s, kit::Ui& ui) {
   if (s.device_page && std::exchange(s.device_page->admin.mfa_setup_request, false) && pages::is_idle(s.dialog.current) &&
       s.dialog.waiting.empty())
     start_mfa_enrolment(ui, s.dialog, s.client, s.window);
+  // A server settings section replaces nothing: its fetch waits in the slot's queue.
+  if (s.device_page)
+    if (std::optional<admin::SettingsSectionRequest> section = std::exchange(s.device_page->admin.settings_section, std::nullopt))
+      admin::start_settings_section(ui, s.dialog, s.client, s.window, std::move(*section));
 }
 
 void reload_shown_page(ShellState& s, kit::Ui& ui) {

@@ -3,6 +3,8 @@
 #include <string_view>
 
 #include "admin/admin_pages.h"
+#include "admin/alerts_page.h"
+#include "admin/customers_page.h"
 #include "fleet/health_card.h"
 #include "fleet/wall.h"
 #include "pages/list_loading.h"
@@ -24,6 +26,8 @@ constexpr Registration registrations[] = {
     {pages::PageKind::Sessions, [](ShownPage&) { return admin::sessions_page_hooks(); }},
     {pages::PageKind::Audit, [](ShownPage&) { return admin::audit_page_hooks(); }},
     {pages::PageKind::Settings, [](ShownPage& p) { return admin::settings_page_hooks(p.admin); }},
+    {pages::PageKind::Alerts, [](ShownPage&) { return admin::alerts_page_hooks(); }},
+    {pages::PageKind::Customers, [](ShownPage& p) { return admin::customers_page_hooks(p.admin); }},
 };
 
 FamilyHooks hooks_of(const pages::PageState& page) {

@@ -134,15 +134,14 @@ TEST_F(PageEngine, WallAndTicketsDrawTheirOwnBodies) {
   EXPECT_TRUE(has(texts, "Rešenih v 30 dneh"));
 }
 
-TEST_F(PageEngine, AlertsAndMonitoringReachEveryTabAndTheServersHealth) {
+TEST_F(PageEngine, AlertsAndMonitoringDrawTheirBodiesAndTheServersHealth) {
   script("GET", "/api/alert-rules", 200, json::array({{{"id", "ar-7"}, {"name", "Poln disk v pisarni"}, {"kind", "DiskFull"}}}));
   open("alerts");
   std::vector<std::string> texts = draw_until_loaded();
-  EXPECT_TRUE(has(texts, "Dejavna"));
+  EXPECT_TRUE(has(texts, "Aktivna"));
   EXPECT_TRUE(has(texts, "Pravila"));
   EXPECT_TRUE(has(texts, "Poln disk v pisarni"));
-  state_.tab_tables[1].selected = 0;
-  draw();
+  // The rule's own "Uredi" in its row hands over the tab's row action with that row.
   ASSERT_TRUE(w_.click_text("Uredi"));
   draw();
   ASSERT_TRUE(requested_);
@@ -166,8 +165,7 @@ TEST_F(PageEngine, AlertsAndMonitoringReachEveryTabAndTheServersHealth) {
   EXPECT_TRUE(has(texts, "Pomnilnik 1,5 GB · povezanih računalnikov 12 · konzol 2"));
   EXPECT_TRUE(has(texts, "Podatkovna baza"));
   EXPECT_TRUE(has(texts, "odziv 4 ms"));
-  EXPECT_TRUE(has(texts, "Kritično"));
-  EXPECT_TRUE(has(texts, "Opozorilo"));
+  EXPECT_TRUE(has(texts, "Naprave, ki potrebujejo pozornost"));
   EXPECT_EQ(fleet::server_health_line(json{{"workingSetBytes", 5 * 1048576}, {"connectedAgents", 1.5}}),
             "Pomnilnik 5,0 MB · povezanih računalnikov 0 · konzol 0");
   EXPECT_EQ(fleet::server_health_line(nullptr), "povezanih računalnikov 0 · konzol 0");

@@ -187,6 +187,19 @@ int wmain(int argc, wchar_t** argv) {
     Sleep(300);
     return 0;
   }
+  if (cmd == L"dblclick" && argc > 4) {
+    // A double click at client pixels (x, y), as Windows reports it to a class with CS_DBLCLKS.
+    const LPARAM at = MAKELPARAM(_wtoi(argv[3]), _wtoi(argv[4]));
+    PostMessageW(w, WM_MOUSEMOVE, 0, at);
+    Sleep(200);
+    PostMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageW(w, WM_LBUTTONUP, 0, at);
+    Sleep(50);
+    PostMessageW(w, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    PostMessageW(w, WM_LBUTTONUP, 0, at);
+    Sleep(300);
+    return 0;
+  }
   if (cmd == L"keys") {
     for (int i = 3; i < argc; ++i) {
       const WPARAM vk = static_cast<WPARAM>(_wtoi(argv[i]));

@@ -2,6 +2,7 @@
 target disk, the plan and the live screen. Tests put their own requests,
 sites and screen answers through /__test/installations; each screen answer is
 used once, then the last one repeats."""
+import asyncio
 import json
 import struct
 import zlib
@@ -106,6 +107,8 @@ def setup(app, state):
     async def screen(request):
         wi["screen_gets"].append({"id": request.match_info["rid"], "query": request.query_string})
         answer = wi["screens"].pop(0) if len(wi["screens"]) > 1 else (wi["screens"][0] if wi["screens"] else {})
+        if answer.get("delay"):
+            await asyncio.sleep(answer["delay"])
         status = answer.get("status", 204)
         headers = {}
         if answer.get("source"):

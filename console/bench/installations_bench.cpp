@@ -45,6 +45,7 @@ struct NotModifiedServer {
   SOCKET listener = INVALID_SOCKET;
   int port = 0;
   std::atomic<int> answered{0};
+  std::atomic<int> hold_ms{0};  // a server that holds the 304 until a newer frame could come
   std::atomic<bool> stop{false};
   std::thread thread;
 
@@ -74,6 +75,7 @@ struct NotModifiedServer {
         buf.append(chunk, n);
         for (std::size_t end; (end = buf.find("\r\n\r\n")) != std::string::npos;) {
           buf.erase(0, end + 4);
+          if (hold_ms > 0) Sleep(static_cast<DWORD>(hold_ms.load()));
           static const char reply[] = "HTTP/1.1 304 Not Modified\r\nContent-Length: 0\r\n\r\n";
           send(c, reply, sizeof reply - 1, 0);
           ++answered;
@@ -153,22 +155,29 @@ int main() {
   if (!client) return 1;
   (void)vv::api::store_auth_reply(client.value(), {{"accessToken", "bench"}, {"refreshToken", "bench"}});
   wi::LiveScreen live;
-  wi::open_live_screen(live, "bench");
-  live.picture = std::move(shown);
-  live.frame = 7;
-  const double cpu0 = vv::bench::process_cpu_ms(), main0 = thread_cpu_ms(), wall0 = vv::bench::wall_ms();
-  int polls = 0;
-  while (vv::bench::wall_ms() - wall0 < 3000) {
-    (void)wi::poll_live_screen(live, client.value(), bench->hwnd, wi::Clock::now());
-    ++polls;
-    MSG m;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 1000, QS_ALLINPUT);
-    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+  for (const int hold : {0, 200}) {
+    server.hold_ms = hold;
+    const int answered0 = server.answered;
+    wi::open_live_screen(live, "bench");
+    live.picture = shown;
+    live.frame = 7;
+    const double cpu0 = vv::bench::process_cpu_ms(), main0 = thread_cpu_ms(), wall0 = vv::bench::wall_ms();
+    int polls = 0;
+    while (vv::bench::wall_ms() - wall0 < 3000) {
+      (void)wi::poll_live_screen(live, client.value(), bench->hwnd, wi::Clock::now());
+      ++polls;
+      MSG m;
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 1000, QS_ALLINPUT);
+      while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+    }
+    const double wall = vv::bench::wall_ms() - wall0;
+    const double process = vv::bench::process_cpu_ms() - cpu0, main_thread = thread_cpu_ms() - main0;
+    std::printf("polling, every answer 304 after %d ms, for %.0f ms: %d answers, %d frames; main thread %.1f %% CPU,"
+                " whole process (with the responder and the workers) %.1f %% of one core\n",
+                hold, wall, server.answered.load() - answered0, polls, 100.0 * main_thread / wall,
+                100.0 * process / wall);
+    wi::close_live_screen(live);
+    Sleep(300);  // the last worker's answer
   }
-  const double wall = vv::bench::wall_ms() - wall0;
-  const double process = vv::bench::process_cpu_ms() - cpu0, main_thread = thread_cpu_ms() - main0;
-  std::printf("polling with 304 answers for %.0f ms: %d answers, %d frames; main thread %.1f %% CPU,"
-              " whole process (with the responder and the workers) %.1f %% of one core\n",
-              wall, server.answered.load(), polls, 100.0 * main_thread / wall, 100.0 * process / wall);
   return 0;
 }

@@ -188,7 +188,7 @@ void draw_installations_page(PageState& s, kit::Ui& ui, const gfx::Rect& page, c
   const Clock::time_point now = Clock::now();
   if (hub_live && !s.hub_was_live) s.reload = true;
   s.hub_was_live = hub_live;
-  const bool can_manage = wi::may_manage(api::current_user(client));
+  const bool can_manage = api::has_permission(client, "network.manage");
 
   if (s.live.fetch != wi::LiveScreen::Fetch::Closed) {
     if (can_manage) {

@@ -91,13 +91,4 @@ std::string notice_line(const NoticeInput& in) {
   return "Izberite zahtevo za ogled popisa računalnika.";
 }
 
-bool may_manage(const json& user) {
-  if (!user.is_object()) return false;
-  const auto perms = user.find("permissions");
-  if (perms == user.end() || !perms->is_array()) return false;
-  for (const json& p : *perms)
-    if (p.is_string() && p.get_ref<const std::string&>() == "network.manage") return true;
-  return false;
-}
-
 }  // namespace vv::windows_installations

@@ -64,7 +64,4 @@ struct NoticeInput {
 };
 std::string notice_line(const NoticeInput& in);
 
-// The user record's "permissions" hold "network.manage".
-bool may_manage(const nlohmann::json& user);
-
 }  // namespace vv::windows_installations

@@ -82,8 +82,6 @@ TEST(PageRules, NoticeLine) {
   EXPECT_EQ(notice_line({"", false, false, true, true}), "Čakam na računalnike PXE. Zahtevo lahko dodate tudi ročno.");
   EXPECT_EQ(notice_line({"", false, false, true, false}), "Ni zahtev za namestitev.");
   EXPECT_EQ(notice_line({"", false, false, false, false}), "Izberite zahtevo za ogled popisa računalnika.");
-  EXPECT_TRUE(may_manage(json{{"permissions", {"devices.view", "network.manage"}}}));
-  EXPECT_FALSE(may_manage(json{{"permissions", "network.manage"}}));
 }
 
 }  // namespace

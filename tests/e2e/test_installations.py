@@ -92,10 +92,12 @@ class InstallationsTest(harness.ServerTestCase):
         self.assertTrue(all(g["id"] == "r2" for g in self.state()["screen_gets"]))
 
         # A picture of the wrong type, then one over 4 MiB: refused, retried from the start.
-        for refused in ({"status": 200, "content_type": "image/png; charset=binary", "delay": 0.2},
-                        {"status": 200, "size": 4 * 1024 * 1024 + 1, "delay": 0.2}):
+        for refused, why in (({"status": 200, "content_type": "image/png; charset=binary", "delay": 0.2},
+                              "Strežnik ni vrnil slike."),
+                             ({"status": 200, "size": 4 * 1024 * 1024 + 1, "delay": 0.2}, "Slika je prevelika.")):
             self.server.post("/__test/installations", {"screens": [refused]})
             self.assertTrue(self.shown(live, "Slika ni na voljo. Poskušam znova …"), (refused, self.lines(live)))
+            self.assertTrue(c.wait_log(lambda e: e[1] == "namestitev" and e[3] == "Zaslon v živo: " + why, 20), c.log_text())
             before = len(self.state()["screen_gets"])
             self.assertTrue(harness.wait_until(lambda: len(self.state()["screen_gets"]) >= before + 3, 20))
             self.assertEqual({g["query"] for g in self.state()["screen_gets"][before:]}, {""})
@@ -149,6 +151,32 @@ class InstallationsTest(harness.ServerTestCase):
         self.assertEqual(json.loads(posts[1]["body"]),
                          {"number": 1, "deviceFingerprint": "fp-b", "previousFingerprint": "fp-a"})
         self.assertEqual(json.loads(posts[2]["body"]), {"mediaId": "win11-x64", "deviceFingerprint": "fp-b"})
+        self.finish(c)
+
+    def test_new_request_for_a_site_gives_a_pairing_code(self):
+        c = harness.Console()
+        dump = c.dir / "form.txt"
+        c = self.start(["w"] * 6 + ["click:win-install.new"] + ["dump:" + w(dump), "w"] * 150, KX_TEST_SIZE="1380x860")
+        self.assertTrue(self.shown(dump, "Izberite lokacijo in vnesite številko naloga ali soglasja.", 60), c.log_text())
+        self.assertIn("Kovina d.o.o. · Celje", self.lines(dump))
+        self.assertTrue(harness.wait_until(lambda: self.server.requests_to(BASE + "/sites"), 10))
+        # Client pixels at 96 DPI: the page starts right of the 248-DIP sidebar and 24 DIPs in, its title at 110;
+        # the search field at 188, the sites table at 231 with its first row 38 below.
+        x = 400
+        self.assertTrue(c.mouse(harness.MAIN_TITLE, x, 206))
+        self.assertTrue(c.chars(harness.MAIN_TITLE, "ANA"))
+        self.assertTrue(harness.wait_until(lambda: "Kovina d.o.o. · Celje" not in self.lines(dump), 20), self.lines(dump))
+        self.assertIn("Ana Kos · Dom", self.lines(dump))
+        self.assertTrue(c.mouse(harness.MAIN_TITLE, x, 291))  # the one site left
+        self.assertTrue(c.mouse(harness.MAIN_TITLE, x, 500))  # the reference field
+        self.assertTrue(c.chars(harness.MAIN_TITLE, "  SN-77 "))
+        time.sleep(1)
+        self.assertTrue(c.mouse(harness.MAIN_TITLE, 372, 543))  # "Ustvari kodo za povezavo"
+        self.assertTrue(self.shown(dump, "Zahteva je pripravljena."), self.lines(dump))
+        self.assertIn("Koda za povezavo velja 30 minut.", self.lines(dump))
+        self.assertNotIn("Izberite lokacijo in vnesite številko naloga ali soglasja.", self.lines(dump))  # the form closed
+        posts = [r for r in self.server.requests_to(BASE) if r["method"] == "POST"]
+        self.assertEqual([json.loads(r["body"]) for r in posts], [{"siteId": "s2", "authorizationReference": "SN-77"}])
         self.finish(c)
 
     def test_list_reads_follow_hub_events_or_poll_with_the_hub_down(self):

@@ -2,6 +2,7 @@
 // for a newer frame, so an unchanged screen costs an answer without a body.
 #include "windows_installations/live_screen.h"
 
+#include "log/log.h"
 #include "windows_installations/workers.h"
 
 namespace vv::windows_installations {
@@ -40,6 +41,14 @@ bool poll_live_screen(LiveScreen& live, const api::Client& client, HWND window, 
       const NoPicture* none = std::get_if<NoPicture>(&*result);
       live.rebooting = none && none->rebooting;
       live.failed = std::holds_alternative<Failed>(*result);
+      // The caption only says that no picture came; the log keeps why, once per kind of failure.
+      if (const Failed* failed = std::get_if<Failed>(&*result)) {
+        if (failed->text != live.logged_failure)
+          log::write(log::Level::Warn, "namestitev", "Zaslon v živo: " + failed->text);
+        live.logged_failure = failed->text;
+      } else {
+        live.logged_failure.clear();
+      }
       if (std::holds_alternative<NotModified>(*result)) {
         if (live.picture) live.picture_at = now;
       } else if (const Picture* picture = std::get_if<Picture>(&*result)) {

@@ -36,6 +36,7 @@ struct LiveScreen {
   bool from_windows = false;
   bool rebooting = false;
   bool failed = false;
+  std::string logged_failure;  // the last failure written to the log; a repeat is not written again
 };
 
 // A choice that erases a disk, asked before its request goes out.

@@ -22,6 +22,7 @@
 #include "shell/placeholder_page.h"
 #include "admin/settings_flow.h"
 #include "admin/tessol_page.h"
+#include "installations/installations_page.h"
 #include "pages/page_engine.h"
 #include "shell/page_hooks.h"
 #include "shell/periphery_flows.h"
@@ -91,6 +92,12 @@ std::string_view current_label(const ShellState& s) { return pages::nav_table[s.
 
 bool overlay_open(const ShellState& s) {
   return !pages::is_idle(s.dialog.current) || s.palette.query || s.view_name_edit || s.notifications_open;
+}
+
+// A page of its own drawn inside the page area's margins.
+gfx::Rect inset_body(const gfx::Rect& body) {
+  return {body.x + content_inset, body.y, std::max(body.w - 2 * content_inset, 0.0f),
+          std::max(body.h - content_inset, 0.0f)};
 }
 
 const nlohmann::json* open_record(const ShellState& s) { return s.device_record ? &*s.device_record : nullptr; }
@@ -224,6 +231,10 @@ void draw_page_body(ShellState& s, kit::Ui& ui, float body_top, Clock::time_poin
       return;
     }
     case PageBody::Installations:
+      if (std::exchange(s.installations_reload_due, false)) s.installations_page.reload = true;
+      installations::draw_installations_page(s.installations_page, ui, inset_body(body), s.client,
+                                             s.realtime && s.realtime->status.load() == 1);
+      return;
     case PageBody::Network:
       // Pages of their own modules, which are not in this build yet.
       draw_placeholder_page(ui, body, label);

@@ -34,6 +34,7 @@
 #include "admin/tessol_page.h"
 #include "base/worker.h"
 #include "shell/update_prompt.h"
+#include "windows_installations/page_state.h"
 
 namespace vv::shell {
 
@@ -130,6 +131,7 @@ struct ShellState {
   Pending<api::ApiResult> device_details_reply;
   PageRequests page_requests;  // filled by this frame's page, acted on after it
   bool installations_reload_due = false;  // the installations page fetches its requests again
+  windows_installations::PageState installations_page;  // "Namestitve", kept while the main window lives
   SharedRealtime realtime;
   std::uint8_t shown_hub_status = 0;
   std::optional<PageKey> last_page_key;  // none: the first frame logs

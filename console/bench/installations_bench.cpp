@@ -1,0 +1,183 @@
+// The installations page's live screen: main-thread CPU to decode one
+// 1920 x 1080 PNG frame and to show it (bitmap and drawing in a frame), beside
+// the anchor of an empty frame in the same run; then the CPU the polling costs
+// while the server answers 304 to every request (a loopback responder here).
+#include <winsock2.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include "bench_support.h"
+#include "gfx/image.h"
+#include "windows_installations/live_screen.h"
+#include "windows_installations/workers.h"
+
+namespace {
+
+namespace wi = vv::windows_installations;
+using vv::bench::thread_cpu_ms;
+
+// A screen-like picture: flat panels, text-like stripes and a gradient.
+vv::gfx::Image screen_picture(std::uint32_t w, std::uint32_t h) {
+  vv::gfx::Image img;
+  img.width = w;
+  img.height = h;
+  img.pixels.resize(std::size_t{w} * h * 4);
+  for (std::uint32_t y = 0; y < h; ++y)
+    for (std::uint32_t x = 0; x < w; ++x) {
+      std::uint8_t* p = &img.pixels[(std::size_t{y} * w + x) * 4];
+      const bool panel = x > 300 && x < 1500 && y > 150 && y < 900;
+      const bool text = panel && (y / 14) % 3 == 0 && ((x * 7 + y * 3) % 11) < 6;
+      p[0] = text ? 30 : panel ? 240 : static_cast<std::uint8_t>(120 + y * 100 / h);
+      p[1] = text ? 30 : panel ? 240 : static_cast<std::uint8_t>(60 + x * 80 / w);
+      p[2] = text ? 30 : panel ? 240 : 20;
+      p[3] = 0;
+    }
+  return img;
+}
+
+// A loopback HTTP responder answering every request with 304, keeping the connection.
+struct NotModifiedServer {
+  SOCKET listener = INVALID_SOCKET;
+  int port = 0;
+  std::atomic<int> answered{0};
+  std::atomic<int> hold_ms{0};  // a server that holds the 304 until a newer frame could come
+  std::atomic<bool> stop{false};
+  std::thread thread;
+
+  bool start() {
+    WSADATA wsa;
+    WSAStartup(MAKEWORD(2, 2), &wsa);
+    listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(listener, 4) != 0) return false;
+    int len = sizeof a;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+    port = ntohs(a.sin_port);
+    thread = std::thread([this] { serve(); });
+    return true;
+  }
+  void serve() {
+    while (!stop) {
+      SOCKET c = accept(listener, nullptr, nullptr);
+      if (c == INVALID_SOCKET) return;
+      std::string buf;
+      char chunk[4096];
+      for (;;) {
+        const int n = recv(c, chunk, sizeof chunk, 0);
+        if (n <= 0) break;
+        buf.append(chunk, n);
+        for (std::size_t end; (end = buf.find("\r\n\r\n")) != std::string::npos;) {
+          buf.erase(0, end + 4);
+          if (hold_ms > 0) Sleep(static_cast<DWORD>(hold_ms.load()));
+          static const char reply[] = "HTTP/1.1 304 Not Modified\r\nContent-Length: 0\r\n\r\n";
+          send(c, reply, sizeof reply - 1, 0);
+          ++answered;
+        }
+      }
+      closesocket(c);
+    }
+  }
+  ~NotModifiedServer() {
+    stop = true;
+    closesocket(listener);
+    if (thread.joinable()) thread.detach();
+  }
+};
+
+}  // namespace
+
+int main() {
+  std::optional<vv::bench::BenchWindow> bench = vv::bench::open_main_bench_window();
+  if (!bench) return 1;
+  vv::kit::Ui& ui = bench->ui;
+
+  const vv::gfx::Image source = screen_picture(1920, 1080);
+  auto encoded = vv::gfx::encode_png(source);
+  if (!encoded) {
+    std::printf("png: %s\n", encoded.error().message.c_str());
+    return 1;
+  }
+  wi::Picture picture{std::move(encoded).value(), 7, true};
+  const double anchor = vv::bench::empty_frame_ms(ui, 5, 200, false);
+
+  const int rounds = 30;
+  std::vector<double> decode, show;
+  std::optional<vv::gfx::Image> shown;
+  for (int i = 0; i < rounds; ++i) {
+    bool had = false, windows = false;
+    std::uint64_t frame = 0;
+    const double t0 = thread_cpu_ms();
+    shown = wi::decode_screen_picture(picture, had, windows, frame);
+    const double t1 = thread_cpu_ms();
+    if (!shown) {
+      std::printf("the picture did not decode\n");
+      return 1;
+    }
+    vv::kit::begin_frame(ui);
+    vv::gfx::begin_draw(ui.renderer);
+    ui.renderer.context->Clear(D2D1::ColorF(0, 0, 0, 1));
+    auto bitmap = vv::gfx::bitmap_from_bgrx(ui.renderer, shown->width, shown->height, shown->pixels.data(),
+                                            shown->pixels.size());
+    if (bitmap)
+      ui.renderer.context->DrawBitmap(bitmap.Get(), D2D1::RectF(250, 84, 250 + 1098, 84 + 618), 1.0f,
+                                      D2D1_INTERPOLATION_MODE_LINEAR);
+    vv::kit::end_frame(ui);
+    (void)vv::gfx::end_draw(ui.renderer);
+    const double t2 = thread_cpu_ms();
+    vv::gfx::present(ui.renderer);
+    decode.push_back(t1 - t0);
+    show.push_back(t2 - t1);
+  }
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  std::printf("live screen, 1920 x 1080 PNG of %zu bytes, main-thread CPU (median of %d):\n", picture.bytes.size(), rounds);
+  std::printf("  decode %.2f ms, show (bitmap and drawing in a frame) %.2f ms, together %.2f ms;"
+              " anchor: an empty frame %.3f ms\n",
+              median(decode), median(show), median(decode) + median(show), anchor);
+
+  // Polling while every answer is 304: requests follow one another at once, the
+  // main thread sleeps between them in the message queue.
+  NotModifiedServer server;
+  if (!server.start()) {
+    std::printf("no loopback listener\n");
+    return 1;
+  }
+  auto client = vv::api::connect("http://127.0.0.1:" + std::to_string(server.port));
+  if (!client) return 1;
+  (void)vv::api::store_auth_reply(client.value(), {{"accessToken", "bench"}, {"refreshToken", "bench"}});
+  wi::LiveScreen live;
+  for (const int hold : {0, 200}) {
+    server.hold_ms = hold;
+    const int answered0 = server.answered;
+    wi::open_live_screen(live, "bench");
+    live.picture = shown;
+    live.frame = 7;
+    const double cpu0 = vv::bench::process_cpu_ms(), main0 = thread_cpu_ms(), wall0 = vv::bench::wall_ms();
+    int polls = 0;
+    while (vv::bench::wall_ms() - wall0 < 3000) {
+      (void)wi::poll_live_screen(live, client.value(), bench->hwnd, wi::Clock::now());
+      ++polls;
+      MSG m;
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 1000, QS_ALLINPUT);
+      while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+    }
+    const double wall = vv::bench::wall_ms() - wall0;
+    const double process = vv::bench::process_cpu_ms() - cpu0, main_thread = thread_cpu_ms() - main0;
+    std::printf("polling, every answer 304 after %d ms, for %.0f ms: %d answers, %d frames; main thread %.1f %% CPU,"
+                " whole process (with the responder and the workers) %.1f %% of one core\n",
+                hold, wall, server.answered.load() - answered0, polls, 100.0 * main_thread / wall,
+                100.0 * process / wall);
+    wi::close_live_screen(live);
+    Sleep(300);  // the last worker's answer
+  }
+  return 0;
+}

@@ -1,0 +1,74 @@
+#pragma once
+// What the installations page keeps for the life of the main window: its
+// tables, the replies under way, the request list, the form, the code box and
+// the live screen. Touched only on the main window's thread.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "api/errors.h"
+#include "base/worker.h"
+#include "gfx/image.h"
+#include "kit/dialog.h"
+#include "kit/table_layout.h"
+#include "windows_installations/page_rules.h"
+#include "windows_installations/screen_reply.h"
+
+namespace vv::windows_installations {
+
+struct CodeBox {
+  std::string code;
+  std::string caption;
+  Clock::time_point shown_at;
+};
+
+struct LiveScreen {
+  enum class Fetch { Closed, Idle, Fetching };
+  Fetch fetch = Fetch::Closed;
+  Pending<ScreenResult> reply;  // while Fetching
+  std::string request_id;
+  std::optional<gfx::Image> picture;
+  Clock::time_point picture_at{};
+  std::uint64_t frame = 0;
+  bool had_picture = false;
+  bool from_windows = false;
+  bool rebooting = false;
+  bool failed = false;
+  std::string logged_failure;  // the last failure written to the log; a repeat is not written again
+};
+
+// A choice that erases a disk, asked before its request goes out.
+struct DangerConfirm {
+  kit::Dialog dialog;
+  std::string path;
+  nlohmann::json body;
+};
+
+struct PageState {
+  kit::TableState requests_table;
+  kit::TableState disks_table;
+  kit::TableState sites_table;
+  Pending<api::ApiResult> list_rx;
+  Pending<api::ApiResult> sites_rx;
+  Pending<api::ApiResult> action_rx;
+  LiveScreen live;
+  std::vector<nlohmann::json> requests;
+  std::string search;
+  std::string reference;
+  std::string notice;
+  std::optional<std::vector<nlohmann::json>> sites;  // present exactly while the form is open
+  std::optional<CodeBox> code;
+  std::optional<std::string> plan_choice_for;
+  std::optional<Clock::time_point> listed_at;
+  bool list_failed = false;
+  bool reload = false;
+  bool hub_was_live = false;
+  std::optional<DangerConfirm> confirm;
+};
+
+void open_live_screen(LiveScreen& live, std::string request_id);
+void close_live_screen(LiveScreen& live);
+
+}  // namespace vv::windows_installations

@@ -1,0 +1,36 @@
+#pragma once
+// The installations page's workers: each does one request on its own thread,
+// answers once over its channel and wakes the window.
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "api/api.h"
+#include "base/worker.h"
+#include "windows_installations/installation_texts.h"
+#include "windows_installations/screen_reply.h"
+
+namespace vv::windows_installations {
+
+void list_requests_thread(const api::Client& client, const Answer<api::ApiResult>& answer);
+void list_sites_thread(const api::Client& client, const Answer<api::ApiResult>& answer);
+void create_request_thread(const api::Client& client, const nlohmann::json& body, const Answer<api::ApiResult>& answer);
+void request_action_thread(const api::Client& client, const std::string& path, const std::optional<nlohmann::json>& body,
+                           const Answer<api::ApiResult>& answer);
+void live_screen_thread(const std::string& path, const api::Client& client, int delay_ms,
+                        const Answer<ScreenResult>& answer);
+
+// One GET of a picture path with the current token, a second one after a 401
+// when a newer token is in place; its result.
+ScreenResult fetch_screen(const api::Client& client, const std::string& path);
+
+// The starts the page uses; a start that fails is the error's text.
+Result<Pending<api::ApiResult>> start_list_requests(const api::Client& client, HWND window);
+Result<Pending<api::ApiResult>> start_list_sites(const api::Client& client, HWND window);
+Result<Pending<api::ApiResult>> start_create_request(const api::Client& client, nlohmann::json body, HWND window);
+Result<Pending<api::ApiResult>> start_request_action(const api::Client& client, std::string path,
+                                                     std::optional<nlohmann::json> body, HWND window);
+Result<Pending<ScreenResult>> start_live_screen(const api::Client& client, std::string path, int delay_ms, HWND window);
+
+}  // namespace vv::windows_installations

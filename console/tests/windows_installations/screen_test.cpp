@@ -1,0 +1,126 @@
+// The live screen's picture request against the test server, and the
+// decoding limits of what it brings.
+#include <gtest/gtest.h>
+
+#include "support/test_server.h"
+#include "windows_installations/live_screen.h"
+#include "windows_installations/screen_reply.h"
+#include "windows_installations/workers.h"
+
+namespace vv::windows_installations {
+namespace {
+
+using nlohmann::json;
+using testing_support::test_server;
+
+TEST(ScreenReply, FrameNumbersAndContentTypes) {
+  struct Case {
+    std::optional<std::string_view> header;
+    std::uint64_t frame;
+  } cases[] = {{std::nullopt, 0}, {"", 0}, {"+", 0}, {"17", 17}, {"+17", 17}, {" 17", 0}, {"-1", 0}, {"1x", 0},
+               {"18446744073709551615", 18446744073709551615ull}, {"18446744073709551616", 0}};
+  for (const Case& c : cases) EXPECT_EQ(parse_frame_number(c.header), c.frame) << c.header.value_or("(none)");
+  EXPECT_TRUE(picture_content_type("image/png"));
+  EXPECT_TRUE(picture_content_type("image/bmp"));
+  EXPECT_FALSE(picture_content_type("image/png; charset=binary"));
+  EXPECT_FALSE(picture_content_type("IMAGE/PNG"));
+  EXPECT_FALSE(picture_content_type("image/gif"));
+  EXPECT_FALSE(picture_content_type(std::nullopt));
+}
+
+TEST(ScreenReply, NextRequestAndCaption) {
+  EXPECT_EQ(next_fetch("a/b", true, 7).path, "/api/windows-installations/a%2Fb/screen?after=7");
+  EXPECT_EQ(next_fetch("a/b", true, 7).delay_ms, 0);
+  EXPECT_EQ(next_fetch("a", true, 0).path, "/api/windows-installations/a/screen");
+  EXPECT_EQ(next_fetch("a", false, 9).delay_ms, 250);
+  EXPECT_EQ(live_caption({true, true, true, true, true}), "Windows · V živo");
+  EXPECT_EQ(live_caption({true, false, false, false, true}), "WinPE · V živo");
+  EXPECT_EQ(live_caption({false, true, true, true, true}), "Računalnik se znova zaganja. Čakam na sliko Windows …");
+  EXPECT_EQ(live_caption({false, false, false, true, true}), "Slika ni na voljo. Poskušam znova …");
+  EXPECT_EQ(live_caption({false, false, false, false, true}), "Prenos je prekinjen. Čakam na ponovno povezavo …");
+  EXPECT_EQ(live_caption({}), "Čakanje na skupno rabo v WinPE …");
+}
+
+class ScreenFetch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The imaging component decodes in this thread's apartment, as on the main window's thread.
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    ASSERT_NE(test_server().port, 0) << "no test server";
+    test_server().control("POST", "/__test/reset");
+    auto client = api::connect(test_server().http());
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(api::store_auth_reply(client.value(), test_server().control("POST", "/__test/auth/issue")));
+    client_ = client.value();
+  }
+  ScreenResult answer(const json& screen) {
+    test_server().control("POST", "/__test/installations", {{"reset", true}, {"screens", json::array({screen})}});
+    return fetch_screen(client_, next_fetch("r1/a", false, 0).path);
+  }
+  api::Client client_;
+};
+
+TEST_F(ScreenFetch, AnswersOfTheServer) {
+  ScreenResult r = answer({{"status", 200}, {"png", {320, 200}}, {"frame", "+41"}, {"source", "windows"}});
+  ASSERT_TRUE(std::holds_alternative<Picture>(r));
+  const Picture& p = std::get<Picture>(r);
+  EXPECT_EQ(p.frame, 41u);
+  EXPECT_TRUE(p.from_windows);
+  bool had = false, windows = false;
+  std::uint64_t frame = 0;
+  const auto image = decode_screen_picture(p, had, windows, frame);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->width, 320u);
+  EXPECT_EQ(image->height, 200u);
+  EXPECT_TRUE(had && windows);
+  EXPECT_EQ(frame, 41u);
+  const json seen = test_server().control("GET", "/__test/requests");
+  ASSERT_TRUE(seen.is_array() && !seen.empty());
+  EXPECT_EQ(seen.back()["raw_path"], "/api/windows-installations/r1%2Fa/screen");
+
+  r = answer({{"status", 200}, {"png", {64, 64}}, {"source", "winpe"}});
+  ASSERT_TRUE(std::holds_alternative<Picture>(r));
+  EXPECT_EQ(std::get<Picture>(r).frame, 0u);
+  EXPECT_FALSE(std::get<Picture>(r).from_windows);
+
+  r = answer({{"status", 304}});
+  EXPECT_TRUE(std::holds_alternative<NotModified>(r));
+  r = answer({{"status", 204}, {"source", "rebooting"}});
+  ASSERT_TRUE(std::holds_alternative<NoPicture>(r));
+  EXPECT_TRUE(std::get<NoPicture>(r).rebooting);
+  r = answer({{"status", 204}, {"source", "Rebooting"}});
+  EXPECT_FALSE(std::get<NoPicture>(r).rebooting);
+  r = answer({{"status", 200}, {"content_type", "image/png; q=1"}});
+  ASSERT_TRUE(std::holds_alternative<Failed>(r));
+  EXPECT_EQ(std::get<Failed>(r).text, "Strežnik ni vrnil slike.");
+  r = answer({{"status", 503}});
+  ASSERT_TRUE(std::holds_alternative<Failed>(r));
+  EXPECT_FALSE(std::get<Failed>(r).text.empty());
+}
+
+TEST_F(ScreenFetch, FourMebibytesIsTheLargestPicture) {
+  ScreenResult r = answer({{"status", 200}, {"size", 4194304}});
+  ASSERT_TRUE(std::holds_alternative<Picture>(r));
+  EXPECT_EQ(std::get<Picture>(r).bytes.size(), 4194304u);
+  bool had = false, windows = false;
+  std::uint64_t frame = 5;
+  EXPECT_FALSE(decode_screen_picture(std::get<Picture>(r), had, windows, frame));  // not a picture
+  EXPECT_FALSE(had);
+  EXPECT_EQ(frame, 5u);
+  r = answer({{"status", 200}, {"size", 4194305}});
+  ASSERT_TRUE(std::holds_alternative<Failed>(r));
+  EXPECT_EQ(std::get<Failed>(r).text, "Slika je prevelika.");
+}
+
+TEST_F(ScreenFetch, PicturesWiderThan1920AreNeverKept) {
+  ScreenResult r = answer({{"status", 200}, {"png", {2560, 1440}}, {"frame", 3}});
+  ASSERT_TRUE(std::holds_alternative<Picture>(r));
+  bool had = false, windows = false;
+  std::uint64_t frame = 0;
+  EXPECT_FALSE(decode_screen_picture(std::get<Picture>(r), had, windows, frame));
+  EXPECT_FALSE(had);
+  EXPECT_EQ(frame, 0u);
+}
+
+}  // namespace
+}  // namespace vv::windows_installations

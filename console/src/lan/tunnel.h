@@ -40,13 +40,18 @@ class FrameQueue {
   bool empty() const;
   // The receiver is gone: every waiting and later push fails.
   void close();
+  // The event the receiver sleeps on, set by every push (none: nothing is set).
+  void set_wake(HANDLE event);
+  void nudge();
 
  private:
+  void wake_locked();
   mutable std::mutex mu_;
   std::condition_variable not_full_;
   std::deque<std::string> frames_;
   std::size_t capacity_;
   bool closed_ = false;
+  HANDLE wake_ = nullptr;
 };
 
 // The answer a waiting connection attempt gets: confirmed, an error text, or

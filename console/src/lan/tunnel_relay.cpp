@@ -27,6 +27,7 @@ bool FrameQueue::push(std::string frame) {
   not_full_.wait(lock, [&] { return closed_ || frames_.size() < capacity_; });
   if (closed_) return false;
   frames_.push_back(std::move(frame));
+  wake_locked();
   return true;
 }
 
@@ -34,6 +35,7 @@ bool FrameQueue::try_push(std::string frame) {
   std::lock_guard lock(mu_);
   if (closed_ || frames_.size() >= capacity_) return false;
   frames_.push_back(std::move(frame));
+  wake_locked();
   return true;
 }
 
@@ -59,8 +61,24 @@ void FrameQueue::close() {
     std::lock_guard lock(mu_);
     closed_ = true;
     frames_.clear();
+    wake_ = nullptr;  // the receiver closes it next
   }
   not_full_.notify_all();
+}
+
+void FrameQueue::set_wake(HANDLE event) {
+  std::lock_guard lock(mu_);
+  wake_ = event;
+}
+
+void FrameQueue::nudge() {
+  std::lock_guard lock(mu_);
+  wake_locked();
+}
+
+// Under the lock, so the receiver cannot close the event in between.
+void FrameQueue::wake_locked() {
+  if (wake_) SetEvent(wake_);
 }
 
 void Confirmation::settle(State s, std::string text) {
@@ -162,9 +180,26 @@ void end_tunnel(PumpInputs& in) {
   api::end_session(in.client, in.session_id);
 }
 
+// An owned event handle.
+struct Event {
+  HANDLE h = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  Event() = default;
+  Event(const Event&) = delete;
+  Event& operator=(const Event&) = delete;
+  ~Event() {
+    if (h) CloseHandle(h);
+  }
+};
+
+// The pump sleeps until the relay socket can be read or written again or a
+// frame is queued: an idle tunnel costs nothing, and a frame leaves at once.
 void tunnel_pump_thread(PumpInputs in) {
   Tunnel& tunnel = *in.tunnel;
   FrameQueue& outgoing = *tunnel.outgoing;
+  Event ready, queued;
+  const bool events = ready.h && queued.h &&
+                      WSAEventSelect(in.ws.poll_handle(), ready.h, FD_READ | FD_WRITE | FD_CLOSE) == 0;
+  if (events) outgoing.set_wake(queued.h);
   Clock::time_point activity = Clock::now();
   // The moment the WebSocket stopped taking data; time_point::max() when it takes it.
   Clock::time_point stalled = Clock::time_point::max();
@@ -173,13 +208,15 @@ void tunnel_pump_thread(PumpInputs in) {
     return Clock::now() - stalled > stall_limit;
   };
   while (tunnel.live.load()) {
-    // Sending.
     bool ended = false;
+    bool more = false;  // a full round: go on without sleeping
+    // Sending.
     if (Status st = in.ws.flush(); !st) {
       if (!would_block(st.error()) || is_stalled_too_long()) ended = true;
     } else {
       stalled = Clock::time_point::max();
-      for (int n = 0; n < frames_per_round; ++n) {
+      int n = 0;
+      for (; n < frames_per_round; ++n) {
         std::optional<std::string> frame = outgoing.try_pop();
         if (!frame) break;
         activity = Clock::now();
@@ -188,6 +225,7 @@ void tunnel_pump_thread(PumpInputs in) {
           break;
         }
       }
+      more = n == frames_per_round;
       if (!ended) {
         if (Status st2 = in.ws.flush(); !st2) {
           if (!would_block(st2.error())) ended = true;
@@ -196,10 +234,13 @@ void tunnel_pump_thread(PumpInputs in) {
       }
     }
     if (ended) break;
-    // Receiving. With frames waiting to go out the readability wait is skipped.
-    WSAPOLLFD fd{in.ws.poll_handle(), POLLRDNORM, 0};
-    (void)WSAPoll(&fd, 1, outgoing.empty() ? readable_wait_ms : 0);
-    for (int n = 0; n < messages_per_round; ++n) {
+    // Receiving.
+    if (!events) {
+      WSAPOLLFD fd{in.ws.poll_handle(), POLLRDNORM, 0};
+      (void)WSAPoll(&fd, 1, outgoing.empty() ? readable_wait_ms : 0);
+    }
+    int got = 0;
+    for (; got < messages_per_round; ++got) {
       auto msg = in.ws.read();
       if (!msg) {
         if (!would_block(msg.error())) ended = true;
@@ -215,6 +256,7 @@ void tunnel_pump_thread(PumpInputs in) {
       handle_frame(tunnel, msg->data);
     }
     if (ended) break;
+    more = more || got == messages_per_round;
     // Idle check.
     bool empty = false;
     {
@@ -222,6 +264,11 @@ void tunnel_pump_thread(PumpInputs in) {
       empty = tunnel.connections.empty();
     }
     if (empty && Clock::now() - activity > idle_limit) break;
+    if (events && !more && tunnel.live.load()) {
+      // A stall is checked again soon; otherwise the idle limit needs no finer clock.
+      const HANDLE both[2] = {ready.h, queued.h};
+      (void)WaitForMultipleObjects(2, both, FALSE, stalled != Clock::time_point::max() ? 100 : 1000);
+    }
   }
   end_tunnel(in);
 }
@@ -352,6 +399,7 @@ Result<TunnelConnectionRef> connect_tunnel(const api::Client& client, const std:
     close_tunnel_connection(*tunnel, id);
     if (error == not_in_session_text && attempt == 0) {
       tunnel->live.store(false);
+      tunnel->outgoing->nudge();  // its pump ends the tunnel now
       continue;
     }
     return make_error(error);

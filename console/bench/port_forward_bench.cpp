@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "bench_support.h"
+#include "tunnel_echo.h"
 #include "fwd/port_forward.h"
 #include "lan/tunnel_frame.h"
 #include "net/websocket.h"
@@ -125,30 +126,7 @@ struct AgentSim final : fwd::MessageSink {
   }
 };
 
-// Writes the bytes and reads them back; bytes a second, 0 on a short read.
-double round_trip(net::Socket& s, const std::string& data) {
-  const auto start = Clock::now();
-  std::thread writer([&] {
-    std::size_t at = 0;
-    while (at < data.size()) {
-      const int n = send(s.get(), data.data() + at, static_cast<int>(std::min<std::size_t>(data.size() - at, 1 << 16)), 0);
-      if (n <= 0) return;
-      at += static_cast<std::size_t>(n);
-    }
-  });
-  std::string buf(1 << 16, '\0');
-  std::size_t got = 0;
-  while (got < data.size()) {
-    const int n = recv(s.get(), buf.data(), static_cast<int>(buf.size()), 0);
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  writer.join();
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  return got == data.size() ? static_cast<double>(data.size()) / seconds : 0;
-}
-
-constexpr std::size_t frame_bytes = 32 << 10;  // what a forward reads from its local socket at once
+double round_trip(net::Socket& s, const std::string& data) { return bench::socket_round_trip(s, data); }
 
 // The relay's own throughput for one tunnelled connection to the echo device.
 double relay_round_trip(const std::string& base, std::uint16_t echo, const std::string& data) {
@@ -159,28 +137,7 @@ double relay_round_trip(const std::string& base, std::uint16_t echo, const std::
   }
   (void)ws->write({net::WsMessage::Binary, lan::encode_tunnel_open(1, echo, "127.0.0.1"), 0});
   (void)ws->flush();
-  const std::size_t window = 2 << 20;
-  std::size_t sent = 0, got = 0;
-  const auto start = Clock::now();
-  while (got < data.size()) {
-    while (sent < data.size() && sent - got < window) {
-      const std::size_t n = std::min(frame_bytes, data.size() - sent);
-      if (!ws->write({net::WsMessage::Binary, lan::encode_tunnel_data(1, std::string_view(data).substr(sent, n)), 0}))
-        return 0;
-      sent += n;
-    }
-    if (!ws->flush()) return 0;
-    auto m = ws->read();
-    if (!m) return 0;
-    const auto f = lan::decode_tunnel_frame(m->data);
-    if (!f || f->connection != 1) continue;
-    if (f->kind == 14) return 0;
-    if (f->kind == 13) got += f->payload.size();
-  }
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  (void)ws->write({net::WsMessage::Binary, lan::encode_tunnel_close(1), 0});
-  (void)ws->close(1000);
-  return static_cast<double>(data.size()) / seconds;
+  return bench::relay_echo_round_trip(*ws, data);
 }
 
 // The same bytes through a forward of a real session against the relay.

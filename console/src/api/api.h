@@ -98,6 +98,8 @@ bool store_auth_reply(const Client& client, const nlohmann::json& reply);
 UserRecord current_user(const Client& client);
 bool has_permission(const Client& client, std::string_view name);
 std::string access_token(const Client& client);
+// Ends a relay session on the server; an empty id sends nothing, the outcome is not looked at.
+void end_session(const Client& client, const std::string& session_id);
 
 // The signed-out client's last tokens, for the logout request.
 struct DroppedTokens {

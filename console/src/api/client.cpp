@@ -7,6 +7,7 @@
 #include "base/try.h"
 #include "base/utf.h"
 #include "base/wipe.h"
+#include "api/request_path.h"
 #include "log/log.h"
 #include "records/user.h"
 
@@ -221,6 +222,12 @@ UserRecord current_user(const Client& client) {
 
 bool has_permission(const Client& client, std::string_view name) {
   return records::has_permission(current_user(client), name);
+}
+
+void end_session(const Client& client, const std::string& session_id) {
+  if (session_id.empty()) return;
+  const nlohmann::json body = {{"reason", "ClosedByTechnician"}};
+  (void)request(client, "POST", "/api/sessions/" + path_segment(session_id) + "/end", body);
 }
 
 }  // namespace vv::api

@@ -45,6 +45,8 @@ constexpr Variable variables[] = {
     {L"KX_TEST_WALK", &TestHooks::test_walk},
     {L"KX_TEST_WALKPIC", &TestHooks::test_walkpic},
     {L"KX_TEST_WORK", &TestHooks::test_work},
+    {L"KX_NETFLOW_DEVICE", &TestHooks::netflow_device},
+    {L"KX_NETFLOW_IP", &TestHooks::netflow_ip},
 };
 
 struct Store {

@@ -41,6 +41,8 @@ struct TestHooks {
   std::optional<std::wstring> test_walk;           // KX_TEST_WALK
   std::optional<std::wstring> test_walkpic;        // KX_TEST_WALKPIC
   std::optional<std::wstring> test_work;           // KX_TEST_WORK
+  std::optional<std::wstring> netflow_device;      // KX_NETFLOW_DEVICE: the self-test's computer
+  std::optional<std::wstring> netflow_ip;          // KX_NETFLOW_IP: the self-test's network device
 };
 
 // Every hook from this process's environment.

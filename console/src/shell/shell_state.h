@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "api/api.h"
+#include "lan/netflow.h"
 #include "device/page_state.h"
 #include "shell/shown_page.h"
 #include "ravik/receiver.h"
@@ -73,6 +74,7 @@ struct TestHooks {
   bool palette = false;               // KX_TEST_PALETTE
   bool walk = false;                  // KX_TEST_WALK
   bool shot_force = false;            // KX_SHOT_FORCE
+  lan::NetflowChoice netflow;         // KX_NETFLOW_DEVICE, KX_NETFLOW_IP
 };
 
 struct ShellState {

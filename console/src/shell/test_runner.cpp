@@ -11,7 +11,9 @@
 #include "hooks/test_hooks.h"
 #include "kit/toasts.h"
 #include "kit/widget_id.h"
+#include "lan/netflow.h"
 #include "log/log.h"
+#include "base/worker.h"
 #include "shell/device_open.h"
 #include "records/device_records.h"
 #include "pages/nav_rules.h"
@@ -119,8 +121,10 @@ void run_step(ShellState& s, kit::Ui& ui, const std::string& step) {
     log::event(expect_line(s.test_drawn_texts, c.argument));
   } else if (c.verb == "gallery") {
     gallery(s, ui, c.argument);
+  } else if (c.verb == "netflow") {
+    // Every step starts one more run; nothing waits for it.
+    (void)start_detached("", [client = s.client, choice = s.test_hooks.netflow] { lan::netflow_self_test_thread(client, choice); });
   }
-  // "netflow" starts the network tools' self-test, which comes with the network page.
 }
 
 // Steps that change the main window's page or state under a running dialog
@@ -167,6 +171,8 @@ TestHooks read_test_hooks() {
   h.palette = test->test_palette.has_value();
   h.walk = test->test_walk.has_value();
   h.shot_force = test->shot_force.has_value();
+  h.netflow.device_fragment = narrow_hook(test->netflow_device).value_or("");
+  h.netflow.device_ip = narrow_hook(test->netflow_ip).value_or("");
   return h;
 }
 

@@ -1,0 +1,410 @@
+// The relay of a LAN tunnel listener: one WebSocket at a time carries all its
+// connections to the agent.
+//
+//   frame queue and confirmations
+//   making a tunnel (open request, relay WebSocket, ticket)
+//   the pump (rounds of sending, receiving and the idle check)
+//   connecting and closing one connection
+#include <ws2tcpip.h>
+
+#include <chrono>
+
+#include "api/request_path.h"
+#include "base/json_fields.h"
+#include "base/utf.h"
+#include "base/worker.h"
+#include "lan/tunnel.h"
+#include "lan/tunnel_frame.h"
+#include "log/log.h"
+#include "net/websocket.h"
+
+namespace vv::lan {
+
+// ---- frame queue and confirmations -------------------------------------------
+
+bool FrameQueue::push(std::string frame) {
+  std::unique_lock lock(mu_);
+  not_full_.wait(lock, [&] { return closed_ || frames_.size() < capacity_; });
+  if (closed_) return false;
+  frames_.push_back(std::move(frame));
+  wake_locked();
+  return true;
+}
+
+bool FrameQueue::try_push(std::string frame) {
+  std::lock_guard lock(mu_);
+  if (closed_ || frames_.size() >= capacity_) return false;
+  frames_.push_back(std::move(frame));
+  wake_locked();
+  return true;
+}
+
+std::optional<std::string> FrameQueue::try_pop() {
+  std::string frame;
+  {
+    std::lock_guard lock(mu_);
+    if (frames_.empty()) return std::nullopt;
+    frame = std::move(frames_.front());
+    frames_.pop_front();
+  }
+  not_full_.notify_one();
+  return frame;
+}
+
+bool FrameQueue::empty() const {
+  std::lock_guard lock(mu_);
+  return frames_.empty();
+}
+
+void FrameQueue::close() {
+  {
+    std::lock_guard lock(mu_);
+    closed_ = true;
+    frames_.clear();
+    wake_ = nullptr;  // the receiver closes it next
+  }
+  not_full_.notify_all();
+}
+
+void FrameQueue::set_wake(HANDLE event) {
+  std::lock_guard lock(mu_);
+  wake_ = event;
+}
+
+void FrameQueue::nudge() {
+  std::lock_guard lock(mu_);
+  wake_locked();
+}
+
+// Under the lock, so the receiver cannot close the event in between.
+void FrameQueue::wake_locked() {
+  if (wake_) SetEvent(wake_);
+}
+
+void Confirmation::settle(State s, std::string text) {
+  {
+    std::lock_guard lock(mu);
+    if (state != Waiting) return;
+    state = s;
+    error = std::move(text);
+  }
+  cv.notify_all();
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto confirmation_wait = std::chrono::seconds(13);
+constexpr auto stall_limit = std::chrono::seconds(3);
+constexpr auto idle_limit = std::chrono::seconds(600);
+constexpr int frames_per_round = 16;
+constexpr int messages_per_round = 32;
+constexpr int readable_wait_ms = 5;
+constexpr unsigned long error_io_pending = 997;
+
+bool would_block(const Error& e) { return net::is_would_block(e) || e.sys_code == error_io_pending; }
+
+struct PumpInputs {
+  net::WebSocket ws;
+  std::string session_id;
+  std::shared_ptr<Tunnel> tunnel;
+  api::Client client;
+};
+
+// ---- the pump -----------------------------------------------------------------
+
+void handle_frame(Tunnel& tunnel, std::string_view message) {
+  const auto frame = decode_tunnel_frame(message);
+  if (!frame) return;
+  if (frame->kind == static_cast<std::uint8_t>(TunnelFrameKind::RemoteData)) {
+    SharedSocket socket;
+    {
+      std::lock_guard lock(tunnel.lock);
+      const auto it = tunnel.connections.find(frame->connection);
+      if (it == tunnel.connections.end()) return;
+      if (it->second.pending) {
+        it->second.pending->settle(Confirmation::Confirmed);
+        it->second.pending.reset();
+      }
+      if (frame->payload.empty() || !it->second.socket) return;
+      socket = it->second.socket;
+    }
+    // The local socket has a 2-s send limit: a program that stops reading
+    // loses its connection instead of holding the whole tunnel up.
+    std::string_view rest = frame->payload;
+    while (!rest.empty()) {
+      const int sent = send(socket->get(), rest.data(), static_cast<int>(rest.size()), 0);
+      if (sent <= 0) break;
+      rest.remove_prefix(static_cast<std::size_t>(sent));
+    }
+    if (rest.empty()) return;
+    {
+      std::lock_guard lock(tunnel.lock);
+      const auto it = tunnel.connections.find(frame->connection);
+      if (it != tunnel.connections.end()) {
+        close_connection(it->second, {});
+        tunnel.connections.erase(it);
+      }
+    }
+    (void)tunnel.outgoing->try_push(encode_tunnel_close(frame->connection));
+  } else if (frame->kind == static_cast<std::uint8_t>(TunnelFrameKind::RemoteClose)) {
+    const std::string reason = to_valid_utf8(frame->payload);
+    {
+      std::lock_guard lock(tunnel.lock);
+      const auto it = tunnel.connections.find(frame->connection);
+      if (it != tunnel.connections.end()) {
+        close_connection(it->second, reason);
+        tunnel.connections.erase(it);
+      }
+    }
+    log::event("lan closed " + std::to_string(frame->connection) + ": " + reason);
+    if (reason == not_in_session_text) tunnel.live.store(false);
+  }
+}
+
+void end_tunnel(PumpInputs& in) {
+  Tunnel& tunnel = *in.tunnel;
+  tunnel.outgoing->close();
+  {
+    net::WebSocket dropped = std::move(in.ws);
+    (void)dropped.close();
+  }
+  tunnel.live.store(false);
+  std::map<std::uint32_t, TunnelConnection> ended;
+  {
+    std::lock_guard lock(tunnel.lock);
+    ended.swap(tunnel.connections);
+  }
+  for (auto& [id, connection] : ended) close_connection(connection, not_in_session_text);
+  api::end_session(in.client, in.session_id);
+}
+
+// An owned event handle.
+struct Event {
+  HANDLE h = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  Event() = default;
+  Event(const Event&) = delete;
+  Event& operator=(const Event&) = delete;
+  ~Event() {
+    if (h) CloseHandle(h);
+  }
+};
+
+// The pump sleeps until the relay socket can be read or written again or a
+// frame is queued: an idle tunnel costs nothing, and a frame leaves at once.
+void tunnel_pump_thread(PumpInputs in) {
+  Tunnel& tunnel = *in.tunnel;
+  FrameQueue& outgoing = *tunnel.outgoing;
+  Event ready, queued;
+  const bool events = ready.h && queued.h &&
+                      WSAEventSelect(in.ws.poll_handle(), ready.h, FD_READ | FD_WRITE | FD_CLOSE) == 0;
+  if (events) outgoing.set_wake(queued.h);
+  Clock::time_point activity = Clock::now();
+  // The moment the WebSocket stopped taking data; time_point::max() when it takes it.
+  Clock::time_point stalled = Clock::time_point::max();
+  const auto is_stalled_too_long = [&] {
+    if (stalled == Clock::time_point::max()) stalled = Clock::now();
+    return Clock::now() - stalled > stall_limit;
+  };
+  while (tunnel.live.load()) {
+    bool ended = false;
+    bool more = false;  // a full round: go on without sleeping
+    // Sending.
+    if (Status st = in.ws.flush(); !st) {
+      if (!would_block(st.error()) || is_stalled_too_long()) ended = true;
+    } else {
+      stalled = Clock::time_point::max();
+      int n = 0;
+      for (; n < frames_per_round; ++n) {
+        std::optional<std::string> frame = outgoing.try_pop();
+        if (!frame) break;
+        activity = Clock::now();
+        if (Status w = in.ws.write(net::WsMessage{net::WsMessage::Binary, std::move(*frame), 0}); !w) {
+          if (!would_block(w.error())) ended = true;
+          break;
+        }
+      }
+      more = n == frames_per_round;
+      if (!ended) {
+        if (Status st2 = in.ws.flush(); !st2) {
+          if (!would_block(st2.error())) ended = true;
+          else stalled = Clock::now();
+        }
+      }
+    }
+    if (ended) break;
+    // Receiving.
+    if (!events) {
+      WSAPOLLFD fd{in.ws.poll_handle(), POLLRDNORM, 0};
+      (void)WSAPoll(&fd, 1, outgoing.empty() ? readable_wait_ms : 0);
+    }
+    int got = 0;
+    for (; got < messages_per_round; ++got) {
+      auto msg = in.ws.read();
+      if (!msg) {
+        if (!would_block(msg.error())) ended = true;
+        break;
+      }
+      if (msg->kind == net::WsMessage::Close) {
+        ended = true;
+        break;
+      }
+      if (msg->kind != net::WsMessage::Binary && msg->kind != net::WsMessage::Frame) continue;
+      if (msg->data.size() < tunnel_header_size) continue;
+      activity = Clock::now();
+      handle_frame(tunnel, msg->data);
+    }
+    if (ended) break;
+    more = more || got == messages_per_round;
+    // Idle check.
+    bool empty = false;
+    {
+      std::lock_guard lock(tunnel.lock);
+      empty = tunnel.connections.empty();
+    }
+    if (empty && Clock::now() - activity > idle_limit) break;
+    if (events && !more && tunnel.live.load()) {
+      // A stall is checked again soon; otherwise the idle limit needs no finer clock.
+      const HANDLE both[2] = {ready.h, queued.h};
+      (void)WaitForMultipleObjects(2, both, FALSE, stalled != Clock::time_point::max() ? 100 : 1000);
+    }
+  }
+  end_tunnel(in);
+}
+
+// ---- making a tunnel --------------------------------------------------------------
+
+Result<std::shared_ptr<Tunnel>> create_tunnel(const api::Client& client, const TunnelListener& listener) {
+  const auto path = api::fill_path("/api/network-sites/{site}/devices/{device}/open", [&](std::string_view name) {
+    return std::optional<std::string>(name == "site" ? listener.site_id : listener.device_id);
+  });
+  if (!path) return path.error();
+  const nlohmann::json body = {{"https", listener.https}, {"port", listener.port}};
+  api::ApiResult reply = api::request(client, "POST", *path, body);
+  if (!reply) return std::move(reply).error();
+  const std::string session_id = json_field_text(*reply, "sessionId");
+  const nlohmann::json* viewer = json_field(*reply, "viewer");
+  const std::string* viewer_path = viewer ? json_field_string(*viewer, "path") : nullptr;
+  const std::string* ticket = viewer ? json_field_string(*viewer, "ticket") : nullptr;
+  const std::string* host = json_field_string(*reply, "host");
+  if (!viewer_path || !ticket || !host || !valid_viewer_path(*viewer_path)) {
+    api::end_session(client, session_id);
+    return make_error(no_ticket_text);
+  }
+  auto ws = net::connect_websocket(client->base, *viewer_path, std::nullopt);
+  if (!ws) {
+    api::end_session(client, session_id);
+    return std::move(ws).error();
+  }
+  Status sent = ws->write(net::WsMessage{net::WsMessage::Binary, *ticket, 0});
+  if (sent) sent = ws->flush();
+  if (!sent) {
+    api::end_session(client, session_id);
+    return std::move(sent).error();
+  }
+  u_long nonblocking = 1;
+  if (ioctlsocket(ws->poll_handle(), FIONBIO, &nonblocking) != 0) {
+    const int code = WSAGetLastError();
+    api::end_session(client, session_id);
+    return net::wsa_error("non-blocking mode", code);
+  }
+  auto tunnel = std::make_shared<Tunnel>();
+  tunnel->target_host = *host;
+  auto inputs = std::make_shared<PumpInputs>(PumpInputs{std::move(ws).value(), session_id, tunnel, client});
+  Status started = start_detached("lan-tunel", [inputs] { tunnel_pump_thread(std::move(*inputs)); });
+  if (!started) {
+    api::end_session(client, session_id);
+    return std::move(started).error();
+  }
+  return tunnel;
+}
+
+}  // namespace
+
+bool valid_viewer_path(std::string_view path) {
+  if (path.size() < 1 || path[0] != '/' || (path.size() > 1 && path[1] == '/')) return false;
+  for (char ch : path) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c <= 0x20 || c == 0x7F || c == '\\') return false;
+  }
+  return true;
+}
+
+bool send_tunnel_open(Tunnel& tunnel, std::uint32_t id, std::int64_t port) {
+  return tunnel.outgoing->push(encode_tunnel_open(id, static_cast<std::uint16_t>(port & 0xFFFF), tunnel.target_host));
+}
+
+void close_connection(TunnelConnection& connection, const std::string& reason) {
+  if (connection.pending) {
+    connection.pending->settle(Confirmation::Failed, reason.empty() ? closed_before_confirmation_text : reason);
+    connection.pending.reset();
+  } else if (connection.socket) {
+    shutdown(connection.socket->get(), SD_BOTH);
+  }
+  connection.socket.reset();
+}
+
+void close_tunnel_connection(Tunnel& tunnel, std::uint32_t id) {
+  {
+    std::lock_guard lock(tunnel.lock);
+    const auto it = tunnel.connections.find(id);
+    if (it != tunnel.connections.end()) {
+      if (it->second.pending) it->second.pending->settle(Confirmation::Dropped);
+      tunnel.connections.erase(it);
+    }
+  }
+  (void)tunnel.outgoing->push(encode_tunnel_close(id));
+}
+
+Result<TunnelConnectionRef> connect_tunnel(const api::Client& client, const std::shared_ptr<TunnelListener>& listener,
+                                           SharedSocket local) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    std::shared_ptr<Tunnel> tunnel;
+    {
+      // Held while a tunnel is made, so simultaneous first connections share it.
+      std::lock_guard lock(listener->lock);
+      if (listener->tunnel && listener->tunnel->live.load()) {
+        tunnel = listener->tunnel;
+      } else {
+        auto made = create_tunnel(client, *listener);
+        if (!made) return std::move(made).error();
+        listener->tunnel = tunnel = std::move(made).value();
+      }
+    }
+    const std::uint32_t id = listener->next_connection.fetch_add(1);
+    auto confirmation = std::make_shared<Confirmation>();
+    {
+      std::lock_guard lock(tunnel->lock);
+      if (!tunnel->live.load()) {
+        if (attempt == 1) return make_error(not_in_session_text);
+        continue;
+      }
+      // In the table before the open frame leaves, so the answer finds it.
+      tunnel->connections[id] = TunnelConnection{confirmation, local};
+    }
+    std::string error;
+    if (!send_tunnel_open(*tunnel, id, listener->port)) {
+      error = not_in_session_text;
+    } else {
+      std::unique_lock wait(confirmation->mu);
+      confirmation->cv.wait_for(wait, confirmation_wait, [&] { return confirmation->state != Confirmation::Waiting; });
+      switch (confirmation->state) {
+        case Confirmation::Confirmed: return TunnelConnectionRef{tunnel, id};
+        case Confirmation::Waiting: error = no_confirmation_text; break;
+        case Confirmation::Dropped: error = not_in_session_text; break;
+        case Confirmation::Failed: error = confirmation->error; break;
+      }
+    }
+    close_tunnel_connection(*tunnel, id);
+    if (error == not_in_session_text && attempt == 0) {
+      tunnel->live.store(false);
+      tunnel->outgoing->nudge();  // its pump ends the tunnel now
+      continue;
+    }
+    return make_error(error);
+  }
+  return make_error(not_in_session_text);
+}
+
+}  // namespace vv::lan

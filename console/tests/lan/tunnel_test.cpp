@@ -1,0 +1,218 @@
+// LAN tunnels against the test server's relay and agent: the loopback place,
+// the bind order, the probe and its failures, and bytes through a tunnel.
+#include "lan/tunnel.h"
+
+#include <ws2tcpip.h>
+
+#include <gtest/gtest.h>
+
+#include "lan/tunnel_place.h"
+#include "support/checked.h"
+#include "support/test_server.h"
+
+namespace vv::lan {
+namespace {
+
+using testing_support::test_server;
+
+api::Client client() {
+  auto c = api::connect(test_server().http());
+  EXPECT_TRUE(c.ok());
+  EXPECT_TRUE(api::store_auth_reply(c.value(), test_server().control("POST", "/__test/auth/issue")));
+  return c.value();
+}
+
+void reset() {
+  test_server().control("POST", "/__test/reset");
+  test_server().control("POST", "/__test/lan/reset");
+}
+
+std::vector<std::string> request_lines() {
+  std::vector<std::string> out;
+  const nlohmann::json requests = test_server().control("GET", "/__test/requests");
+  for (const auto& r : requests)
+    if (r["path"].get<std::string>().find("/__test/") == std::string::npos)
+      out.push_back(r["method"].get<std::string>() + " " + r["path"].get<std::string>());
+  return out;
+}
+
+std::size_t count_prefix(const std::vector<std::string>& lines, std::string_view prefix) {
+  std::size_t n = 0;
+  for (const auto& l : lines) n += l.rfind(prefix, 0) == 0 && l.find("/open-web") == std::string::npos;
+  return n;
+}
+
+// The frames the test agent got: "kind:conn".
+std::vector<std::string> agent_frames() {
+  std::vector<std::string> out;
+  const nlohmann::json state = test_server().control("GET", "/__test/lan/state");
+  for (const auto& f : state["frames"])
+    out.push_back(std::to_string(f["kind"].get<int>()) + ":" + std::to_string(f["conn"].get<std::uint32_t>()));
+  return out;
+}
+
+net::Socket connect_to(const std::string& address) {
+  const auto addr = testing_support::checked(net::parse_sockaddr(address));
+  return testing_support::checked(net::connect_tcp(addr, std::chrono::milliseconds(5000)));
+}
+
+TEST(TunnelPlace, FollowsTheHashOfTheKey) {
+  EXPECT_EQ(tunnel_key("site-1", "dev-7", 8291), "site-1:dev-7:8291");
+  const struct {
+    const char* key;
+    int a, b, c, q;
+  } cases[] = {{"a:b:22", 84, 8, 38, 23489}, {"site-1:dev-7:8291", 115, 177, 223, 31601}};
+  for (const auto& t : cases) {
+    const TunnelPlace p = tunnel_place(t.key);
+    EXPECT_EQ(p.a, t.a) << t.key;
+    EXPECT_EQ(p.b, t.b) << t.key;
+    EXPECT_EQ(p.c, t.c) << t.key;
+    EXPECT_EQ(p.fallback_port, t.q) << t.key;
+  }
+  // Whatever the key, the address stays inside its ranges.
+  for (int i = 0; i < 2000; ++i) {
+    const TunnelPlace p = tunnel_place(tunnel_key("s" + std::to_string(i), "d", i));
+    EXPECT_GE(p.a, 64);
+    EXPECT_LE(p.a, 253);
+    EXPECT_GE(p.c, 1);
+    EXPECT_LE(p.c, 254);
+    EXPECT_GE(p.fallback_port, 20000);
+    EXPECT_LE(p.fallback_port, 39999);
+  }
+}
+
+TEST(ViewerPath, OnlyAPlainAbsolutePath) {
+  EXPECT_TRUE(valid_viewer_path("/relay/lan/x"));
+  for (const char* bad : {"", "relay", "//evil.example/x", "/a b", "/a\\b", "/a\tb", "/a\x7f"})
+    EXPECT_FALSE(valid_viewer_path(bad)) << bad;
+}
+
+TEST(LanTunnel, CarriesBytesToTheEchoDeviceOnTheDerivedAddress) {
+  reset();
+  auto registry = std::make_shared<TunnelRegistry>(client());
+  const TunnelInfo info = testing_support::checked(open_tunnel_listener(registry, "site-1", "dev-7", 8291, false));
+  EXPECT_TRUE(info.reachable) << info.probe_error;
+  EXPECT_EQ(info.probe_error, "");
+  EXPECT_TRUE(info.address == "127.115.177.223:8291" || info.address == "127.115.177.223:31601") << info.address;
+
+  net::Socket s = connect_to(info.address);
+  std::string sent(1 << 20, '\0');
+  for (std::size_t i = 0; i < sent.size(); ++i) sent[i] = static_cast<char>(i * 7 + (i >> 9));
+  std::thread writer([&] {
+    for (std::size_t at = 0; at < sent.size();) {
+      const int n = send(s.get(), sent.data() + at, static_cast<int>(std::min<std::size_t>(65536, sent.size() - at)), 0);
+      if (n <= 0) break;
+      at += static_cast<std::size_t>(n);
+    }
+  });
+  std::string got;
+  char buf[65536];
+  while (got.size() < sent.size()) {
+    const int n = recv(s.get(), buf, sizeof buf, 0);
+    if (n <= 0) break;
+    got.append(buf, static_cast<std::size_t>(n));
+  }
+  writer.join();
+  EXPECT_TRUE(got == sent) << got.size();
+  s.reset();
+
+  // The same key reuses the listener and probes again with the next id.
+  const TunnelInfo again = testing_support::checked(open_tunnel_listener(registry, "site-1", "dev-7", 8291, false));
+  EXPECT_EQ(again.address, info.address);
+  EXPECT_EQ(registry->listeners.size(), 1u);
+  const auto frames = agent_frames();
+  ASSERT_GE(frames.size(), 4u);
+  EXPECT_EQ(frames[0], "142:1");  // the probe's open, then its close
+  EXPECT_EQ(frames[1], "144:1");
+  EXPECT_EQ(frames[2], "142:2");  // the local connection
+  EXPECT_NE(std::find(frames.begin(), frames.end(), "142:3"), frames.end());
+  // One open request: the connection and the second probe found the tunnel live.
+  EXPECT_EQ(count_prefix(request_lines(), "POST /api/network-sites/site-1/devices/dev-7/open"), 1u);
+  const auto body = test_server().control("GET", "/__test/requests")[0]["body"].get<std::string>();
+  EXPECT_EQ(nlohmann::json::parse(body), nlohmann::json({{"https", false}, {"port", 8291}}));
+}
+
+TEST(LanTunnel, BindsTheFallbackPortWhenTheDevicePortIsTaken) {
+  reset();
+  const TunnelPlace p = tunnel_place("site-2:dev-7:8291");
+  const std::string own = "127." + std::to_string(p.a) + "." + std::to_string(p.b) + "." + std::to_string(p.c);
+  net::Socket taken(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(8291);
+  inet_pton(AF_INET, own.c_str(), &a.sin_addr);
+  ASSERT_EQ(bind(taken.get(), reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(listen(taken.get(), 1), 0);
+  auto registry = std::make_shared<TunnelRegistry>(client());
+  const TunnelInfo info = testing_support::checked(open_tunnel_listener(registry, "site-2", "dev-7", 8291, false));
+  EXPECT_EQ(info.address, own + ":" + std::to_string(p.fallback_port));
+  EXPECT_TRUE(info.reachable) << info.probe_error;
+}
+
+TEST(LanTunnel, ProbeFailuresKeepTheListener) {
+  reset();
+  test_server().control("POST", "/__test/lan/config", {{"hosts", {{"dev-silent", "192.168.88.20"}, {"dev-closed", "192.168.88.30"}}}});
+  auto registry = std::make_shared<TunnelRegistry>(client());
+  const TunnelInfo silent = testing_support::checked(open_tunnel_listener(registry, "site-1", "dev-silent", 8291, false));
+  EXPECT_FALSE(silent.reachable);
+  EXPECT_EQ(silent.probe_error, no_confirmation_text);
+  const TunnelInfo closed = testing_support::checked(open_tunnel_listener(registry, "site-1", "dev-closed", 23, false));
+  EXPECT_FALSE(closed.reachable);
+  EXPECT_FALSE(closed.probe_error.empty());
+  const TunnelInfo unmapped = testing_support::checked(open_tunnel_listener(registry, "site-1", "dev-closed", 24, false));
+  EXPECT_EQ(unmapped.probe_error, "Cilj ni dovoljen.");
+  EXPECT_EQ(registry->listeners.size(), 3u);
+  // Every failed attempt still tells the agent.
+  const auto frames = agent_frames();
+  EXPECT_NE(std::find(frames.begin(), frames.end(), "144:1"), frames.end());
+}
+
+TEST(LanTunnel, NotInSessionRetriesOnceOnANewTunnel) {
+  reset();
+  test_server().control("POST", "/__test/lan/config", {{"nosession_times", 1}});
+  auto registry = std::make_shared<TunnelRegistry>(client());
+  const TunnelInfo info = testing_support::checked(open_tunnel_listener(registry, "site-1", "dev-7", 22, false));
+  EXPECT_TRUE(info.reachable) << info.probe_error;
+  // The ended tunnel's session is ended once; give its pump a round to get there.
+  std::vector<std::string> lines;
+  for (int i = 0; i < 100; ++i) {
+    lines = request_lines();
+    if (count_prefix(lines, "POST /api/sessions/") >= 1) break;
+    Sleep(50);
+  }
+  EXPECT_EQ(count_prefix(lines, "POST /api/network-sites/site-1/devices/dev-7/open"), 2u);
+  EXPECT_EQ(count_prefix(lines, "POST /api/sessions/"), 1u);
+
+  // Twice in a row: the error comes back.
+  test_server().control("POST", "/__test/lan/config", {{"nosession_times", 2}});
+  const TunnelInfo failed = testing_support::checked(open_tunnel_listener(registry, "site-1", "dev-7", 80, false));
+  EXPECT_FALSE(failed.reachable);
+  EXPECT_EQ(failed.probe_error, not_in_session_text);
+}
+
+TEST(LanTunnel, AReplyWithoutHostEndsTheSession) {
+  reset();
+  test_server().control("POST", "/__test/script",
+                        {{"method", "POST"},
+                         {"path", "/api/network-sites/site-1/devices/dev-7/open"},
+                         {"body", {{"sessionId", "lan-x"}, {"viewer", {{"path", "/relay/lan/x"}, {"ticket", "t"}}}}}});
+  auto registry = std::make_shared<TunnelRegistry>(client());
+  const TunnelInfo info = testing_support::checked(open_tunnel_listener(registry, "site-1", "dev-7", 443, true));
+  EXPECT_FALSE(info.reachable);
+  EXPECT_EQ(info.probe_error, no_ticket_text);
+  EXPECT_EQ(count_prefix(request_lines(), "POST /api/sessions/lan-x/end"), 1u);
+}
+
+TEST(LanTunnel, RefusesPortsOutsideTheRangeAndEncodesIds) {
+  reset();
+  auto registry = std::make_shared<TunnelRegistry>(client());
+  EXPECT_FALSE(open_tunnel_listener(registry, "s", "d", 65536, false).ok());
+  EXPECT_FALSE(open_tunnel_listener(registry, "s", "d", -1, false).ok());
+  const TunnelInfo info = testing_support::checked(open_tunnel_listener(registry, "site 1", "dev#7", 8291, false));
+  EXPECT_TRUE(info.reachable) << info.probe_error;
+  const auto raw = test_server().control("GET", "/__test/requests")[0]["raw_path"].get<std::string>();
+  EXPECT_EQ(raw, "/api/network-sites/site%201/devices/dev%237/open");
+}
+
+}  // namespace
+}  // namespace vv::lan

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "admin/admin_pages.h"
+#include "device_page/device_page.h"
 #include "fleet/health_card.h"
 #include "fleet/wall.h"
 #include "pages/list_loading.h"
@@ -24,6 +25,7 @@ constexpr Registration registrations[] = {
     {pages::PageKind::Sessions, [](ShownPage&) { return admin::sessions_page_hooks(); }},
     {pages::PageKind::Audit, [](ShownPage&) { return admin::audit_page_hooks(); }},
     {pages::PageKind::Settings, [](ShownPage& p) { return admin::settings_page_hooks(p.admin); }},
+    {pages::PageKind::Device, [](ShownPage& p) { return device_page::device_page_hooks(p.device); }},
 };
 
 FamilyHooks hooks_of(const pages::PageState& page) {

@@ -18,9 +18,6 @@ namespace {
 
 using json = nlohmann::json;
 
-using vv::bench::thread_cpu_ms;
-using vv::bench::wall_ms;
-
 vv::shell::ShownPage device_state(std::size_t tab, std::size_t entries) {
   vv::shell::ShownPage s = vv::shell::new_shown_page(*vv::pages::find_page("device"));
   s.initialised = true;
@@ -50,34 +47,13 @@ const json record = json::parse(R"({"summary":{"displayName":"Pisarna 1","state"
   "disks":[{"name":"C:","freeBytes":1073741824,"totalBytes":536870912000,"health":"OK"}],
   "networkAdapters":[{"name":"Ethernet","kind":"LAN","mac":"AA:BB","gateway":"10.0.0.1"}]})");
 
-struct Figures {
-  double cpu = 0, wall = 0;
-};
+using Figures = vv::bench::FrameFigures;
 
 Figures median_frame(vv::kit::Ui& ui, vv::shell::ShownPage& s, const vv::api::Client& client, int batches) {
-  constexpr int batch = 10;
   std::optional<vv::pages::RequestedAction> requested;
   std::optional<vv::pages::ConnectRequest> connect;
-  std::vector<double> cpu, wall;
-  for (int b = 0; b < batches; ++b) {
-    double c = 0, w = 0;
-    for (int i = 0; i < batch; ++i) {
-      const double c0 = thread_cpu_ms(), w0 = wall_ms();
-      vv::kit::begin_frame(ui);
-      vv::gfx::begin_draw(ui.renderer);
-      ui.renderer.context->Clear(D2D1::ColorF(0.05f, 0.07f, 0.09f));
-      vv::shell::draw_page(ui, s, client, {240, 48, 1140, 812}, requested, connect, &record);
-      vv::kit::end_frame(ui);
-      c += thread_cpu_ms() - c0;
-      w += wall_ms() - w0;
-      vv::gfx::end_draw(ui.renderer);
-    }
-    cpu.push_back(c / batch);
-    wall.push_back(w / batch);
-  }
-  std::sort(cpu.begin(), cpu.end());
-  std::sort(wall.begin(), wall.end());
-  return {cpu[cpu.size() / 2], wall[wall.size() / 2]};
+  return vv::bench::median_frame_build(
+      ui, batches, [&] { vv::shell::draw_page(ui, s, client, {240, 48, 1140, 812}, requested, connect, &record); });
 }
 
 }  // namespace

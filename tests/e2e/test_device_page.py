@@ -62,8 +62,9 @@ class DevicePageTest(harness.ServerTestCase):
                  ["click:dev.tab4", "w", "click:dev.script", "w", "type:Get-Date", "w", "click:dev.run"] + ["w"] * 12 +
                  ["dump:" + w(c.dir / "ukaz.txt"), "w", "w"])
         c = self._run(c, steps)
-        # The record of the device, the header and the overview.
-        self.assertEqual([r["method"] for r in self.server.requests_to("/api/devices/" + DEVICE)], ["GET"])
+        # The record of the device (fetched again after the row action changed the device), the header and the overview.
+        fetched = self.server.requests_to("/api/devices/" + DEVICE)
+        self.assertTrue(fetched and all(r["method"] == "GET" for r in fetched), fetched)
         overview = self.dumped(c, "pregled.txt")
         for text in ("← Naprave", "Poveži", "Datoteke", "Prebudi", "Uredi", "Napredno", "Pregled", "Diagnostika",
                      "Zaslon", "Stanje", "Strojna oprema in sistem", "Napajanje in seja", "Agent",
@@ -71,8 +72,13 @@ class DevicePageTest(harness.ServerTestCase):
             self.assertIn(text, overview)
         self.assertEqual(len(self.server.requests_to("/api/devices/%s/wake" % DEVICE)), 1)
         self.assertEqual(len(self.server.requests_to("/api/devices/%s/agent-update" % DEVICE)), 1)
-        # "Procesi": one load for three visits; the row action after its confirmation.
-        self.assertEqual(self.bodies("process.list"), [{"args": None, "timeoutSeconds": 60}])
+        # "Procesi": one load for three visits before the row action (which reloads the lists once it is done).
+        order = [r["path"].rsplit("/", 1)[1] for r in self.server.requests()
+                 if r["path"].startswith("/api/devices/%s/commands/" % DEVICE)]
+        self.assertIn("process.kill", order)
+        before = order[:order.index("process.kill")]
+        self.assertEqual(before.count("process.list"), 1, order)
+        self.assertEqual(self.bodies("process.list")[0], {"args": None, "timeoutSeconds": 60})
         kills = self.bodies("process.kill")
         self.assertEqual(len(kills), 1, kills)
         self.assertEqual(kills[0]["args"], {"pid": 4242})
@@ -107,6 +113,10 @@ class DevicePageTest(harness.ServerTestCase):
     def test_files_tab_lists_goes_up_and_downloads_under_a_safe_name(self):
         self.server.post("/__test/transfers", {"files": {
             "C:\\Users\\Ana\\Desktop\\porocilo.txt": "cG9yb8SNaWxv"}})  # "poročilo"
+        # Files an earlier run left in the prefix's temporary folders.
+        drive_c = pathlib.Path(harness.wine_env()["WINEPREFIX"]) / "drive_c"
+        for old in drive_c.glob("users/*/Temp/VelostranVuvi/Prenosi/poro_*"):
+            old.unlink()
         c = harness.Console()
         w = harness.windows_path
         steps = (["click:dev.files"] + ["w"] * 8 + ["dump:" + w(c.dir / "namizje.txt"), "w", "w", "click:fs.up"] +

@@ -36,7 +36,16 @@ constexpr float row_step = 40;
 
 // ---- text blocks and button flows ----
 
+// A line that fits on one row is measured and drawn through the renderer's
+// caches (width, text bitmap): a wrapped paragraph is laid out anew each frame,
+// which Wine's DirectWrite does slowly.
+bool fits_one_row(kit::Ui& ui, std::string_view text, float width) {
+  const float w = gfx::measure_text_width(ui.renderer, text, line_text);
+  return w > 0 && w <= width && text.find('\n') == std::string_view::npos;
+}
+
 float line_height(kit::Ui& ui, std::string_view text, float width) {
+  if (fits_one_row(ui, text, width)) return 21;  // max(one row, 18) + 3
   DWRITE_TEXT_METRICS m{};
   const auto layout = gfx::text_layout(ui.renderer, text, line_text, width, 20000, gfx::align_left, true);
   if (!layout || FAILED(layout->GetMetrics(&m))) return 21;
@@ -61,8 +70,12 @@ float draw_text_block(kit::Ui& ui, float x, float y, float w, std::string_view t
   float ly = y + 44;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const bool heading = !lines[i].empty() && lines[i].front() == device::heading_mark;
-    gfx::draw_paragraph(ui.renderer, without_marks(lines[i]), x + card_pad, ly, f, line_text,
-                        heading ? ui.palette.text_muted : ui.palette.text, 0);
+    const std::string_view text = without_marks(lines[i]);
+    const std::uint32_t colour = heading ? ui.palette.text_muted : ui.palette.text;
+    if (fits_one_row(ui, text, f))
+      gfx::draw_text(ui.renderer, text, {x + card_pad, ly, f, 18}, line_text, colour, gfx::align_left);
+    else
+      gfx::draw_paragraph(ui.renderer, text, x + card_pad, ly, f, line_text, colour, 0);
     ly += heights[i];
   }
   return h;
@@ -161,9 +174,11 @@ float draw_screen_card(kit::Ui& ui, float x, float y, float w, const OverviewInp
     q = static_cast<float>(in.picture->height);
     scale = std::min({(w - 36) / p, 320 / q, 1.0f});
   }
-  float caption_h = 0;
+  const bool one_row = fits_one_row(ui, in.caption, w - 36);
+  float caption_h = one_row ? 18 : 0;
   DWRITE_TEXT_METRICS m{};
-  if (const auto layout = gfx::text_layout(ui.renderer, in.caption, line_text, w - 36, 20000, gfx::align_left, true);
+  if (const auto layout = one_row ? nullptr
+                                  : gfx::text_layout(ui.renderer, in.caption, line_text, w - 36, 20000, gfx::align_left, true);
       layout && SUCCEEDED(layout->GetMetrics(&m)))
     caption_h = m.height;
   const float h = 44 + (picture ? q * scale + 12 : 0) + caption_h + 3 + 14;
@@ -186,8 +201,12 @@ float draw_screen_card(kit::Ui& ui, float x, float y, float w, const OverviewInp
     }
     if (kit::interact(ui, kit::widget_id("dev.shot"), pr)) out.picture_click = true;
   }
-  gfx::draw_paragraph(ui.renderer, in.caption, x + card_pad, picture ? y + 56 + q * scale : y + 44, w - 36, line_text,
-                      ui.palette.text_muted, 0);
+  const float caption_y = picture ? y + 56 + q * scale : y + 44;
+  if (one_row)
+    gfx::draw_text(ui.renderer, in.caption, {x + card_pad, caption_y, w - 36, 18}, line_text, ui.palette.text_muted,
+                   gfx::align_left);
+  else
+    gfx::draw_paragraph(ui.renderer, in.caption, x + card_pad, caption_y, w - 36, line_text, ui.palette.text_muted, 0);
   return h;
 }
 

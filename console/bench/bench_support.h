@@ -111,4 +111,35 @@ inline double empty_frame_ms(kit::Ui& ui, int batches, int frames, bool presente
   return out[out.size() / 2];
 }
 
+// The main thread's cost of building one frame around `draw` (begin, clear,
+// draw, end; without ending the draw and presenting): the median over
+// `batches` batches of ten frames, as thread CPU and as wall time.
+struct FrameFigures {
+  double cpu = 0, wall = 0;
+};
+template <class Draw>
+FrameFigures median_frame_build(kit::Ui& ui, int batches, Draw draw) {
+  constexpr int batch = 10;
+  std::vector<double> cpu, wall;
+  for (int b = 0; b < batches; ++b) {
+    double c = 0, w = 0;
+    for (int i = 0; i < batch; ++i) {
+      const double c0 = thread_cpu_ms(), w0 = wall_ms();
+      kit::begin_frame(ui);
+      gfx::begin_draw(ui.renderer);
+      ui.renderer.context->Clear(D2D1::ColorF(0.05f, 0.07f, 0.09f));
+      draw();
+      kit::end_frame(ui);
+      c += thread_cpu_ms() - c0;
+      w += wall_ms() - w0;
+      (void)gfx::end_draw(ui.renderer);
+    }
+    cpu.push_back(c / batch);
+    wall.push_back(w / batch);
+  }
+  std::sort(cpu.begin(), cpu.end());
+  std::sort(wall.begin(), wall.end());
+  return {cpu[cpu.size() / 2], wall[wall.size() / 2]};
+}
+
 }  // namespace vv::bench

@@ -17,9 +17,6 @@ namespace {
 
 using json = nlohmann::json;
 
-using vv::bench::thread_cpu_ms;
-using vv::bench::wall_ms;
-
 vv::shell::ShownPage sessions_state(std::size_t rows) {
   const vv::pages::PageDescriptor* page = vv::pages::find_page("sessions");
   vv::shell::ShownPage s = vv::shell::new_shown_page(*page);
@@ -44,36 +41,16 @@ vv::shell::ShownPage sessions_state(std::size_t rows) {
   return s;
 }
 
-struct Figures {
-  double cpu = 0, wall = 0;
-};
+using Figures = vv::bench::FrameFigures;
 
 // `draw` false: the same frame without the page, for the cost of the frame itself.
 Figures median_frame(vv::kit::Ui& ui, vv::shell::ShownPage& s, const vv::api::Client& client, int batches,
                      bool draw = true) {
-  constexpr int batch = 10;
   std::optional<vv::pages::RequestedAction> requested;
   std::optional<vv::pages::ConnectRequest> connect;
-  std::vector<double> cpu, wall;
-  for (int b = 0; b < batches; ++b) {
-    double c = 0, w = 0;
-    for (int i = 0; i < batch; ++i) {
-      const double c0 = thread_cpu_ms(), w0 = wall_ms();
-      vv::kit::begin_frame(ui);
-      vv::gfx::begin_draw(ui.renderer);
-      ui.renderer.context->Clear(D2D1::ColorF(0.05f, 0.07f, 0.09f));
-      if (draw) vv::shell::draw_page(ui, s, client, {240, 48, 1140, 812}, requested, connect, nullptr);
-      vv::kit::end_frame(ui);
-      c += thread_cpu_ms() - c0;
-      w += wall_ms() - w0;
-      vv::gfx::end_draw(ui.renderer);
-    }
-    cpu.push_back(c / batch);
-    wall.push_back(w / batch);
-  }
-  std::sort(cpu.begin(), cpu.end());
-  std::sort(wall.begin(), wall.end());
-  return {cpu[cpu.size() / 2], wall[wall.size() / 2]};
+  return vv::bench::median_frame_build(ui, batches, [&] {
+    if (draw) vv::shell::draw_page(ui, s, client, {240, 48, 1140, 812}, requested, connect, nullptr);
+  });
 }
 
 }  // namespace

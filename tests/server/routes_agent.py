@@ -1,7 +1,8 @@
 """Agent commands: POST /api/devices/{id}/commands/{command}. The server relays
 a command to the agent and answers {"success": true, "data": ...}; this fake
-agent knows the device page's lists and answers every other command with no
-data. Tests script other replies (failures, odd shapes) through /__test/script.
+agent knows the device page's lists, one customer's folders (fs.list), its
+diagnostics, script runs and live metrics, and answers every other command with
+no data. Tests script other replies (failures, odd shapes) through /__test/script.
 """
 import base64
 
@@ -10,6 +11,8 @@ from aiohttp import web
 import routes_periphery
 
 PROCESSES = [
+    {"name": "notepad.exe", "pid": 4242, "cpuPercent": 0.1, "workingSetBytes": 8388608, "sessionId": 1,
+     "path": "C:\\Windows\\notepad.exe"},
     {"name": "explorer.exe", "pid": 4120, "cpuPercent": 1.5, "workingSetBytes": 94371840, "sessionId": 1,
      "path": "C:\\Windows\\explorer.exe"},
     {"name": "svchost.exe", "pid": 912, "cpuPercent": 0.2, "workingSetBytes": 20971520, "sessionId": 0,
@@ -27,6 +30,27 @@ EVENTS = [
     {"time": "2026-12-14T08:15:02Z", "level": "Warning", "source": "Disk", "eventId": 51,
      "message": "Med postopkom ostranjevanja je bila zaznana napaka."},
 ]
+# The customer's folders: entries in the agent's own order (the console sorts them).
+FOLDERS = {
+    "C:\\Users\\Ana\\Desktop": {"parent": "C:\\Users\\Ana", "entries": [
+        {"name": "b.txt", "fullPath": "C:\\Users\\Ana\\Desktop\\b.txt", "isDirectory": False, "sizeBytes": 2048,
+         "modified": "2026-03-05T09:07:31Z"},
+        {"name": "A", "fullPath": "C:\\Users\\Ana\\Desktop\\A", "isDirectory": True,
+         "modified": "2026-03-01T10:00:00Z"},
+        {"name": "a", "fullPath": "C:\\Users\\Ana\\Desktop\\a", "isDirectory": True},
+        {"name": "C.txt", "fullPath": "C:\\Users\\Ana\\Desktop\\C.txt", "isDirectory": False, "sizeBytes": 5},
+        {"name": "..\\poro:čilo?.txt", "fullPath": "C:\\Users\\Ana\\Desktop\\porocilo.txt", "isDirectory": False,
+         "sizeBytes": 12},
+    ]},
+    "C:\\Users\\Ana": {"parent": "C:\\Users", "entries": [
+        {"name": "Desktop", "fullPath": "C:\\Users\\Ana\\Desktop", "isDirectory": True},
+        {"name": "ntuser.dat", "fullPath": "C:\\Users\\Ana\\ntuser.dat", "isDirectory": False, "sizeBytes": 1048576},
+    ]},
+    "C:\\": {"entries": [{"name": "Users", "fullPath": "C:\\Users", "isDirectory": True}]},
+}
+DIAGNOSTICS = {"pendingReboot": True, "windowsUpdateService": "Running",
+               "checks": [{"name": "Disk", "passed": True, "detail": "OK"},
+                          {"name": "Čas", "passed": False, "detail": "Ura zaostaja 3 minute."}]}
 LISTS = {
     "process.list": PROCESSES,
     "service.list": SERVICES,
@@ -62,6 +86,26 @@ def setup(app, state):
         if not isinstance(body, dict) or "args" not in body:
             return web.json_response({"title": "Manjka \"args\"."}, status=400)
         state.count("agent-command")
+        agent = state.extra.setdefault("agent", {"bodies": []})
+        agent["bodies"].append({"id": request.match_info["id"], "command": name, "body": body})
+        if name == "fs.list":
+            path = (body.get("args") or {}).get("path") if isinstance(body.get("args"), dict) else None
+            if path is None:
+                return web.json_response({"success": True, "data": None})
+            folder = FOLDERS.get(path)
+            if folder is None:
+                return web.json_response({"success": False, "error": "Mapa ne obstaja."})
+            return web.json_response({"success": True, "data": dict(folder, path=path)})
+        if name == "diagnostics.run":
+            # The agent wraps the result in "data" once more, or not, as the test asks.
+            if agent.get("diagnostics_wrapped", True):
+                return web.json_response({"success": True, "data": {"data": DIAGNOSTICS}})
+            return web.json_response({"success": True, "data": DIAGNOSTICS})
+        if name == "script.run":
+            return web.json_response({"success": True, "data": {
+                "output": "OK", "exitCode": 0, "durationMs": 812, "timedOut": False}})
+        if name == "metrics.live":
+            return web.json_response({"success": True, "data": {"enabled": True}})
         if name == "screen.preview":
             # A real JPEG, made once per server with ffmpeg.
             if "preview_jpeg" not in state.extra:
@@ -74,5 +118,18 @@ def setup(app, state):
     async def previews(request):
         return web.json_response(state.extra.get("previews", []))
 
+    async def agent_control(request):
+        """POST {"reset": bool, "diagnostics_wrapped": bool}; GET the commands' bodies as received."""
+        agent = state.extra.setdefault("agent", {"bodies": []})
+        if request.method == "POST":
+            wanted = await request.json()
+            if wanted.get("reset"):
+                agent.clear()
+                agent["bodies"] = []
+            if "diagnostics_wrapped" in wanted:
+                agent["diagnostics_wrapped"] = wanted["diagnostics_wrapped"]
+        return web.json_response(agent)
+
     app.router.add_post("/api/devices/{id}/commands/{command}", command)
     app.router.add_get("/__test/previews", previews)
+    app.router.add_route("*", "/__test/agent", agent_control)

@@ -7,6 +7,7 @@
 #include <wrl/client.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,7 +17,11 @@
 #include <nlohmann/json.hpp>
 
 #include "api/errors.h"
+#include "base/worker.h"
 #include "device/action_records.h"
+#include "device/file_listing.h"
+#include "device/view_cache.h"
+#include "kit/table_layout.h"
 
 namespace vv::device {
 
@@ -36,12 +41,48 @@ struct PagePicture {
   std::uint32_t generation = 0;
 };
 
-// The device page's own live data; the page engine's state (pages::PageState)
-// holds the open device's header and tab lists.
+// The device page's own tabs' state; the page engine's state (pages::PageState)
+// holds the open device's header and tab lists. Built fresh with every page
+// state: leaving the device drops its replies still under way.
 struct DevicePageState {
+  // The devices shown lately, owned by the main window's state (null: none kept).
+  DeviceViewCache* views = nullptr;
+
   // live metrics
   std::vector<MetricSample> metric_samples;  // oldest first, at most 120
   nlohmann::json latest_metrics;             // null before the first event
+  std::optional<std::chrono::steady_clock::time_point> metrics_requested_at;
+
+  // "Ukaz"
+  std::string script_text;
+  std::string script_output;
+  Pending<api::ApiResult> script_reply;
+
+  // "Datoteke"
+  kit::TableState file_table;
+  Pending<Result<std::vector<FilePlace>>> places_reply;
+  std::vector<FilePlace> places;
+  Pending<api::ApiResult> listing_reply;
+  std::string current_path;
+  std::optional<std::string> parent_path;
+  std::vector<nlohmann::json> file_entries;  // display order
+  Pending<Result<std::string>> download_reply;
+  std::string files_status;
+
+  // "Diagnostika"
+  Pending<api::ApiResult> diagnostics_reply;
+  std::optional<nlohmann::json> diagnostics_result;  // {"error": text} after a failure
+
+  // "Pregled": its two records, scrolling and the screen preview
+  float overview_scroll = 0;
+  float overview_height = 0;
+  bool overview_loaded = false;
+  Pending<api::ApiResult> wake_reply;
+  std::optional<nlohmann::json> wake_record;
+  Pending<api::ApiResult> agent_update_reply;
+  std::optional<nlohmann::json> agent_update_record;
+  Pending<api::ApiResult> preview_reply;
+  std::string preview_caption;
   // the screen preview, enlarged over the page
   std::optional<PagePicture> preview_picture;
   bool preview_enlarged = false;

@@ -6,6 +6,7 @@
 #include "base/json_fields.h"
 #include "base/unicode_case.h"
 #include "device/agent_command.h"
+#include "device/page_picture.h"
 #include "gfx/image.h"
 #include "gfx/text.h"
 #include "hooks/test_hooks.h"
@@ -39,20 +40,14 @@ void take_preview(kit::Ui& ui, WallState& w, pages::PageState& page) {
     return;
   }
   // The picture gets the limits of the session's pictures.
-  Result<gfx::Image> image = make_error("");
+  std::optional<device::PagePicture> picture;
   if (const std::optional<std::vector<std::uint8_t>> bytes = thumbnail_bytes(reply->value()))
-    image = gfx::decode_image(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
-                              gfx::announced_max_side, gfx::announced_max_pixels);
-  if (!image) {
+    picture = device::decode_page_picture(ui.renderer, *bytes);
+  if (!picture) {
     kit::toast(ui, kit::ToastKind::Error, "Slike ni bilo mogoče prikazati.");
     return;
   }
-  const gfx::Image& img = image.value();
-  gfx::ComPtr<ID2D1Bitmap> bitmap =
-      gfx::bitmap_from_bgrx(ui.renderer, img.width, img.height, img.pixels.data(), img.pixels.size());
-  if (!bitmap) return;
-  w.wall_thumbnails[device_id] =
-      device::PagePicture{std::move(bitmap), img.width, img.height, ui.renderer.device_generation};
+  w.wall_thumbnails[device_id] = std::move(*picture);
   page.status_text = "Sličica zaslona je posneta in zabeležena v dnevniku.";
 }
 

@@ -110,14 +110,5 @@ std::string wall_user_line(const nlohmann::json& row) {
   return json_field_flag(row, "locked") ? user + " · zaklenjeno" : user;
 }
 
-std::optional<std::vector<std::uint8_t>> thumbnail_bytes(const nlohmann::json& reply) {
-  if (!reply.is_object()) return std::nullopt;
-  const auto it = reply.find("jpegBase64");
-  if (it == reply.end() || !it->is_string()) return std::nullopt;
-  // The reply comes from an agent: an oversized text is refused before it is decoded.
-  const std::string& text = it->get_ref<const std::string&>();
-  if (text.empty() || text.size() > max_thumbnail_base64) return std::nullopt;
-  return present::decode_base64(text);
-}
 
 }  // namespace vv::fleet

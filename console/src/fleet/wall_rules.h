@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "device/preview_bytes.h"
+
 namespace vv::fleet {
 
 // The kept rows in list order: one per (trimmed lower-case device name,
@@ -44,10 +46,8 @@ struct WallPill {
 WallPill wall_pill(const nlohmann::json& row);
 std::string wall_user_line(const nlohmann::json& row);
 
-// Base64 text longer than this is not decoded (a thumbnail is far smaller).
-inline constexpr std::size_t max_thumbnail_base64 = 8u << 20;
-// The picture of a screen-preview reply: its "jpegBase64" text decoded, or
-// nothing when the text is missing, empty or over the limit.
-std::optional<std::vector<std::uint8_t>> thumbnail_bytes(const nlohmann::json& reply);
+// The picture of a screen-preview reply (device/preview_bytes.h).
+using device::max_thumbnail_base64;
+using device::thumbnail_bytes;
 
 }  // namespace vv::fleet

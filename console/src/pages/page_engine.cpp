@@ -5,12 +5,13 @@
 #include "pages/page_engine.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 
 #include "base/json_fields.h"
 #include "base/unicode_case.h"
 #include "base/utf.h"
-#include "device/overview_actions.h"
+#include "device/page_state.h"
 #include "gfx/text.h"
 #include "kit/table.h"
 #include "kit/widget_draw.h"
@@ -24,6 +25,7 @@
 #include "pages/page_layout.h"
 #include "pages/row_display_values.h"
 #include "present/value_text.h"
+#include "settings/settings.h"
 
 namespace vv::pages {
 namespace {
@@ -411,72 +413,39 @@ float draw_device_header(PageFrame& f, const json* device, std::optional<Connect
   const float line_w = std::min(420.0f, std::max(room - title_w - 12, 0.0f));
   gfx::draw_text(ui.renderer, line, {title_left + title_w + 12, f.area.y + 34, line_w, 24}, body_text,
                  ui.palette.text_muted, gfx::align_left);
-  return f.area.y + 68 + 32 + (own_row ? buttons_row_drop : 0);
+  return f.area.y + 72 + (own_row ? buttons_row_drop : 0);
 }
 
-// The overview tab's command buttons, until the tab has its full body: one
-// card per group, the buttons in a flow. "Varen ponovni zagon …" switches to
-// the checks tab, every other button is run as an action of the open device.
-float draw_overview_commands(PageFrame& f, float top, const gfx::Rect& visible, const json* device) {
-  static const json none = json::object();
-  const json* summary_field = device ? json_field(*device, "summary") : nullptr;
-  const json& summary = summary_field && summary_field->is_object() ? *summary_field : none;
-  const auto flag = [&](const char* key) { return json_field_flag(summary, key); };
-  bool workstation = false;
-  if (const json* tags = json_field_array(summary, "tags"))
-    for (const json& t : *tags) workstation |= t.is_string() && equal_ascii_case(t.get_ref<const std::string&>(), "technician-workstation");
-  struct Button {
-    const ActionDescriptor* action;
-    std::string id;
-  };
-  struct Card {
-    const char* title;
-    std::vector<Button> buttons;
-  };
-  const auto& groups = device::overview_actions;  // console, session, power, agent, removal
-  Card cards[3] = {{"Napajanje in seja", {}}, {"Oddaljeni zaslon in tiskalnik", {}}, {"Agent", {}}};
-  for (const ActionDescriptor& a : groups[2]) cards[0].buttons.push_back({&a, "dev.pw." + std::string(a.label)});
-  for (std::size_t i = 0; i < groups[1].size(); ++i)
-    cards[1].buttons.push_back({&groups[1][i], i == 0 ? std::string("dev.printer") : "dev.rm." + std::to_string(i)});
-  for (const ActionDescriptor& a : groups[3]) {
-    // The two records of "Onemogoči / omogoči": the one that turns the device's state round.
-    if (a.path.ends_with("/enable") != flag("isDisabled") && a.label == "Onemogoči / omogoči") continue;
-    cards[2].buttons.push_back({&a, "dev.ag." + std::string(a.label)});
-  }
-  for (const ActionDescriptor& a : groups[4]) cards[2].buttons.push_back({&a, "dev.ag." + std::string(a.label)});
-  if (workstation)
-    for (const ActionDescriptor& a : groups[0]) cards[2].buttons.push_back({&a, "dev.ag." + std::string(a.label)});
+// The strip of the fourteen device tabs under the header, wrapped into rows;
+// returns the body's top. A click remembers the tab in "device_tab.txt", but
+// not "Ukaz" and "Varna sprememba", which a technician opens on purpose.
+float draw_device_tabs(PageFrame& f, float top) {
   kit::Ui& ui = f.ui;
-  const float width = f.right - f.left;
-  float y = top;
-  for (const Card& card : cards) {
-    std::vector<float> widths;
-    for (const Button& b : card.buttons) widths.push_back(caption_width(ui, b.action->label, bar_caption) + 32);
-    std::vector<BarSlot> slots;
-    const std::size_t lines = wrap_button_bar(widths, width - 36, 8, slots);
-    const float h = 52 + 40.0f * static_cast<float>(lines);
-    if (y + h >= visible.y && y <= visible.y + visible.h) {
-      kit::panel(ui, {f.left, y, width, h}, 14);
-      gfx::draw_text(ui.renderer, card.title, {f.left + 18, y + 12, width - 36, 24}, {15, 600, 0}, ui.palette.text,
-                     gfx::align_left);
-      for (std::size_t i = 0; i < card.buttons.size(); ++i) {
-        const ActionDescriptor& a = *card.buttons[i].action;
-        const gfx::Rect r{f.left + 18 + slots[i].x, y + 44 + 40.0f * static_cast<float>(slots[i].line), widths[i], 32};
-        if (!kit::styled_button(ui, card.buttons[i].id, r, a.label,
-                                a.flags.destructive ? kit::ButtonStyle::Danger : kit::ButtonStyle::Normal, bar_caption,
-                                action_permitted(a, f.user)))
-          continue;
-        if (a.path == "tool:reboot") {
-          f.s.device_tab = device::checks_tab;
-          f.s.page_scroll = 0;
-        } else {
-          f.requested = RequestedAction{&a, std::nullopt};
-        }
-      }
+  std::array<float, device::device_tab_captions.size()> widths{};
+  for (std::size_t i = 0; i < widths.size(); ++i)
+    widths[i] = caption_width(ui, device::device_tab_captions[i], button_caption) + 22;
+  std::vector<BarSlot> slots;
+  const std::size_t rows = wrap_button_bar(widths, f.right - f.left, 2, slots);
+  for (std::size_t i = 0; i < widths.size(); ++i) {
+    const std::string_view caption = device::device_tab_captions[i];
+    const gfx::Rect r{f.left + slots[i].x, top + 36.0f * static_cast<float>(slots[i].line), widths[i], 32};
+    const std::uint64_t id = kit::widget_id("dev.tab" + std::to_string(i));
+    const bool clicked = kit::interact(ui, id, r);
+    kit::register_focus(ui, id);
+    const bool current = std::min(f.s.device_tab, device::device_tab_captions.size() - 1) == i;
+    if (current) gfx::fill_rounded_rect(ui.renderer, r, 8, ui.palette.accent_soft);
+    else if (ui.hover == id) gfx::fill_rounded_rect(ui.renderer, r, 8, ui.palette.control);
+    gfx::draw_text(ui.renderer, caption, r, button_caption, current ? ui.palette.accent_text : ui.palette.text_muted,
+                   gfx::align_center);
+    kit::focus_ring(ui, id, r, 8);
+    if (clicked) {
+      f.s.device_tab = i;
+      f.s.page_scroll = 0;
+      if (caption != "Ukaz" && caption != "Varna sprememba" && settings::load_device_tab() != caption)
+        (void)settings::save_device_tab(caption);
     }
-    y += h + card_gap;
   }
-  return y - card_gap;
+  return top + 36.0f * static_cast<float>(rows - 1) + 44;
 }
 
 }  // namespace
@@ -553,7 +522,7 @@ void draw_page(kit::Ui& ui, PageState& s, const PageHooks& hooks, const api::Cli
   float description_h = 0;
   bool icon_tile = false;
   if (device_mode) {
-    body_top = draw_device_header(f, device, connect);
+    body_top = draw_device_tabs(f, draw_device_header(f, device, connect));
   } else if (layout == PageLayout::List) {
     gfx::draw_text(ui.renderer, page_title(*s.page), {f.left, area.y + 24, f.right - f.left, 40}, title_text,
                    ui.palette.text, gfx::align_left);
@@ -610,11 +579,17 @@ void draw_page(kit::Ui& ui, PageState& s, const PageHooks& hooks, const api::Cli
     if (device_mode) {
       const std::string_view caption =
           device::device_tab_captions[std::min<std::size_t>(s.device_tab, device::device_tab_captions.size() - 1)];
-      if (caption == "Pregled") bottom = draw_overview_commands(f, body_top, body, device);
-      for (std::size_t tab = 0; tab < s.page->tabs.size(); ++tab) {
-        if (s.page->tabs[tab].title != caption) continue;
-        bottom = draw_card(f, tab, body_top - s.page_scroll, body) + s.page_scroll;
-        break;
+      if (device::is_custom_device_tab(caption)) {
+        // The own tabs scroll themselves; the engine's page scrolling stays out.
+        if (hooks.own_device_tab)
+          hooks.own_device_tab(f, caption, {area.x, body_top, area.w, std::max(area.y + area.h - 8 - body_top, 0.0f)},
+                               device);
+      } else {
+        for (std::size_t tab = 0; tab < s.page->tabs.size(); ++tab) {
+          if (s.page->tabs[tab].title != caption) continue;
+          bottom = draw_card(f, tab, body_top - s.page_scroll, body) + s.page_scroll;
+          break;
+        }
       }
     } else if (stacked) {
       if (hooks.stacked_body) {

@@ -58,6 +58,10 @@ struct PageHooks {
   // A tab of the card or tabbed layout the page draws itself: the bottom of
   // what was drawn plus 16; none when the engine draws the tab's card.
   std::function<std::optional<float>(PageFrame& f, std::size_t tab, float top)> custom_tab;
+  // The device page's own tabs ("Pregled", "Datoteke", …, device::is_custom_device_tab)
+  // drawn in `body`; an action a tab pressed goes into f.requested without a row.
+  std::function<void(PageFrame& f, std::string_view caption, const gfx::Rect& body, const nlohmann::json* device)>
+      own_device_tab;
   // The header's line is the page's status text, in the larger size.
   bool status_line = false;
 };

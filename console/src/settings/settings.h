@@ -57,5 +57,8 @@ std::string to_json_text(const Settings& s);
 std::optional<SavedWorkspace> parse_saved_workspace(const nlohmann::json& v);
 
 std::optional<std::string> load_device_tab();
+// The caption of the device tab last chosen, written over the file as it is
+// (no line end); a failure is the caller's to ignore.
+Status save_device_tab(std::string_view caption);
 
 }  // namespace vv::settings

@@ -54,4 +54,10 @@ std::optional<std::string> load_device_tab() {
   return t.substr(b, e - b);
 }
 
+Status save_device_tab(std::string_view caption) {
+  const std::wstring dir = data_dir();
+  files::create_dirs(dir);
+  return files::write_replace(files::join(dir, L"device_tab.txt"), files::join(dir, L"device_tab.txt.tmp"), caption);
+}
+
 }  // namespace vv::settings

@@ -2,6 +2,7 @@
 
 #include "base/utf.h"
 #include "device/page_state.h"
+#include "device/view_cache.h"
 #include "kit/toasts.h"
 #include "settings/settings.h"
 #include "records/device_records.h"
@@ -41,7 +42,12 @@ void open_device_page(ShellState& s, const fleet::OpenDeviceRequest& request) {
   ShownPage state = new_shown_page(*page);
   state.device_id = request.id;
   state.device_title = request.label;
-  state.device_tab = request.files ? device::files_tab : remembered_device_tab(settings::load_device_tab());
+  // A device last seen on its checks tab within 8 hours comes back there; else the tab last chosen.
+  const std::optional<std::size_t> checks =
+      device::remembered_checks_tab(s.device_views, request.id, std::chrono::steady_clock::now());
+  state.device_tab = request.files ? device::files_tab
+                     : checks      ? *checks
+                                   : remembered_device_tab(settings::load_device_tab());
   s.device_page = std::move(state);
   s.device_record.reset();
   fetch_device_record(s, request.id);

@@ -187,6 +187,7 @@ void draw_page_body(ShellState& s, kit::Ui& ui, float body_top, Clock::time_poin
     // The open "Več ▾" menu takes this frame's input; the page under it gets none.
     std::optional<kit::FrameInput> held;
     if (s.device_page->device_menu) held = std::exchange(ui.input, kit::FrameInput{});
+    s.device_page->device.views = &s.device_views;  // a reloaded page state comes without it
     draw_page(ui, *s.device_page, s.client, body, out.action, out.connect, open_record(s));
     if (held) {
       ui.input = std::move(*held);

@@ -5,6 +5,7 @@
 #include "admin/admin_pages.h"
 #include "admin/alerts_page.h"
 #include "admin/customers_page.h"
+#include "device_page/device_page.h"
 #include "fleet/health_card.h"
 #include "fleet/wall.h"
 #include "pages/list_loading.h"
@@ -28,6 +29,7 @@ constexpr Registration registrations[] = {
     {pages::PageKind::Settings, [](ShownPage& p) { return admin::settings_page_hooks(p.admin); }},
     {pages::PageKind::Alerts, [](ShownPage&) { return admin::alerts_page_hooks(); }},
     {pages::PageKind::Customers, [](ShownPage& p) { return admin::customers_page_hooks(p.admin); }},
+    {pages::PageKind::Device, [](ShownPage& p) { return device_page::device_page_hooks(p.device); }},
 };
 
 FamilyHooks hooks_of(const pages::PageState& page) {

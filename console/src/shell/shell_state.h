@@ -129,6 +129,7 @@ struct ShellState {
   std::string home_search;
   // The table-page slot: a table-driven page, or the device page when it has a device.
   std::optional<ShownPage> device_page;
+  device::DeviceViewCache device_views;  // the devices shown lately, lent to the device page
   std::optional<nlohmann::json> device_record;
   Pending<api::ApiResult> device_details_reply;
   PageRequests page_requests;  // filled by this frame's page, acted on after it

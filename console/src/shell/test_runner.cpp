@@ -44,6 +44,11 @@ void pending_input(kit::Ui& ui, const std::vector<std::uint32_t>& keys, const st
 void select_row(ShellState& s, std::string_view argument) {
   if (!s.device_page || s.device_page->tab_tables.empty()) return;
   const std::size_t row = parse_step_number(argument).value_or(0);
+  // On the device's files tab the row is one of the listed files.
+  if (s.device_page->device_id && s.device_page->device_tab == device::files_tab) {
+    s.device_page->device.file_table.selected = row;
+    return;
+  }
   kit::TableState& table = s.device_page->tab_tables.front();
   table.selected = row;
 }

@@ -189,6 +189,9 @@ TEST_F(PageEngine, TheOverviewOffersTheCommandsThatFitTheDevice) {
   std::vector<std::string> texts = frame();
   EXPECT_TRUE(has(texts, "Napajanje in seja"));
   EXPECT_TRUE(has(texts, "Namesti konzolo …"));
+  // The agent's card is the last of its column: scrolled to the end, it is in the window.
+  state_.device.overview_scroll = 10000;
+  frame();
   ASSERT_TRUE(w_.click_text("Onemogoči / omogoči"));
   frame();
   ASSERT_TRUE(requested_);
@@ -199,6 +202,8 @@ TEST_F(PageEngine, TheOverviewOffersTheCommandsThatFitTheDevice) {
   requested_.reset();
   record = {{"summary", {{"displayName", "Pisarna"}, {"state", "Online"}}}};
   texts = frame();
+  state_.device.overview_scroll = 10000;
+  frame();
   EXPECT_FALSE(has(texts, "Namesti konzolo …"));
   ASSERT_TRUE(w_.click_text("Onemogoči / omogoči"));
   frame();

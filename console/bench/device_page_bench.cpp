@@ -1,0 +1,85 @@
+// Draws the device page on WARP and prints the main thread's time to build a
+// frame (header, tab strip and tab, without ending the draw and presenting):
+// the median over batches, as CPU time of the thread and as wall time, for the
+// overview and for the files tab with 10,000 entries, beside the same page on
+// a tab that draws nothing of its own.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "bench_support.h"
+#include "device/page_state.h"
+#include "pages/page_engine.h"
+#include "shell/page_hooks.h"
+
+namespace {
+
+using json = nlohmann::json;
+
+vv::shell::ShownPage device_state(std::size_t tab, std::size_t entries) {
+  vv::shell::ShownPage s = vv::shell::new_shown_page(*vv::pages::find_page("device"));
+  s.initialised = true;
+  s.device_id = "dev-1";
+  s.device_title = "Pisarna 1";
+  s.device_tab = tab;
+  s.device.overview_loaded = true;  // the records' requests are not part of a frame
+  s.device.places = {{"Namizje", "C:\\Users\\Ana\\Desktop"}, {"C:\\", "C:\\"}};
+  s.device.current_path = "C:\\Users\\Ana\\Desktop";
+  for (std::size_t i = 0; i < entries; ++i)
+    s.device.file_entries.push_back(json{{"name", "datoteka-" + std::to_string(i) + ".txt"},
+                                         {"fullPath", "C:\\Users\\Ana\\Desktop\\datoteka-" + std::to_string(i) + ".txt"},
+                                         {"isDirectory", i < 50},
+                                         {"sizeBytes", i * 1000},
+                                         {"modified", "2026-03-05T09:07:31Z"}});
+  s.device.file_table.selected = entries / 2;
+  s.device.file_table.scroll_y = static_cast<float>(entries) * 44 / 2;
+  return s;
+}
+
+const json record = json::parse(R"({"summary":{"displayName":"Pisarna 1","state":"Online","lastSeenAt":"2026-03-06T10:00:00Z",
+  "osName":"Windows 11","agentVersion":"2.4.1","tags":["technician-workstation"]},"connected":true,
+  "osVersion":"23H2","osBuild":"22631","cpuModel":"Intel Core i5","cpuCores":4,"cpuLogicalProcessors":8,
+  "ramBytes":17179869184,"monitorCount":2,"manufacturer":"Dell","model":"OptiPlex","serialNumber":"X1",
+  "publicIp":"1.2.3.4","primaryMac":"AA:BB","localNetworks":[{"ip":"10.0.0.5","mask":"255.255.255.0",
+  "network":"10.0.0.0","gateway":"10.0.0.1","dns":"10.0.0.1"}],"gpus":["Intel UHD"],
+  "disks":[{"name":"C:","freeBytes":1073741824,"totalBytes":536870912000,"health":"OK"}],
+  "networkAdapters":[{"name":"Ethernet","kind":"LAN","mac":"AA:BB","gateway":"10.0.0.1"}]})");
+
+using Figures = vv::bench::FrameFigures;
+
+Figures median_frame(vv::kit::Ui& ui, vv::shell::ShownPage& s, const vv::api::Client& client, int batches) {
+  std::optional<vv::pages::RequestedAction> requested;
+  std::optional<vv::pages::ConnectRequest> connect;
+  return vv::bench::median_frame_build(
+      ui, batches, [&] { vv::shell::draw_page(ui, s, client, {240, 48, 1140, 812}, requested, connect, &record); });
+}
+
+}  // namespace
+
+int main() {
+  vv::kit::WindowOptions o;
+  o.title = "bench";
+  o.size = {1380, 860};
+  std::optional<vv::bench::BenchWindow> window = vv::bench::open_bench_window(o, true);
+  if (!window) return 1;
+  vv::kit::Ui& ui = window->ui;
+  const vv::api::Client client = vv::bench::unreachable_client();
+  if (!client) return 1;
+  {
+    std::lock_guard lock(client->token_lock);
+    client->user = json{{"permissions", {"devices.view", "devices.edit", "files.download"}}};
+  }
+  // "Varna sprememba" draws no body of its own yet: the page's header and strip alone.
+  vv::shell::ShownPage empty = device_state(5, 0), overview = device_state(0, 0), files = device_state(9, 10000);
+  for (vv::shell::ShownPage* s : {&empty, &overview, &files}) median_frame(ui, *s, client, 5);  // warm up
+  const Figures e = median_frame(ui, empty, client, 30);
+  const Figures a = median_frame(ui, overview, client, 30);
+  const Figures b = median_frame(ui, files, client, 30);
+  std::printf("stran naprave, gradnja okvirja (glavna nit, brez predstavitve)\n");
+  std::printf("  prazna stran naprave: %.3f ms CPU, %.3f ms stenski cas\n", e.cpu, e.wall);
+  std::printf("  Pregled: %.3f ms CPU, %.3f ms stenski cas (%.2fx CPU)\n", a.cpu, a.wall, a.cpu / e.cpu);
+  std::printf("  Datoteke, 10000 vnosov: %.3f ms CPU, %.3f ms stenski cas (%.2fx CPU)\n", b.cpu, b.wall, b.cpu / e.cpu);
+  return 0;
+}

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "kit/ui.h"
@@ -43,6 +44,12 @@ class WidgetWindow {
     }
     window_ = std::move(opened).value();
     window_.ui().animations_on = false;  // settled looks; animation steps have their own tests
+    // The real pointer is never over a hidden window, so the system sends leaves
+    // at any moment; only the leaves a test posts itself reach the window.
+    state().hook = [](HWND, UINT message, WPARAM wparam, LPARAM) -> std::optional<LRESULT> {
+      if (message == WM_MOUSELEAVE && wparam != posted_leave) return 0;
+      return std::nullopt;
+    };
   }
   bool ok() const { return window_.hwnd() != nullptr; }
   Ui& ui() { return window_.ui(); }
@@ -67,6 +74,7 @@ class WidgetWindow {
   void press(float x, float y) { post(WM_LBUTTONDOWN, MK_LBUTTON, at(x, y)); }
   void double_press(float x, float y) { post(WM_LBUTTONDBLCLK, MK_LBUTTON, at(x, y)); }
   void release(float x, float y) { post(WM_LBUTTONUP, 0, at(x, y)); }
+  void leave() { post(WM_MOUSELEAVE, posted_leave, 0); }
   void wheel(int notches, float x, float y, bool shift = false) {
     post(WM_MOUSEWHEEL, MAKEWPARAM(shift ? MK_SHIFT : 0, notches * 120), at(x, y));
   }
@@ -106,6 +114,7 @@ class WidgetWindow {
     return true;
   }
 
+  static constexpr WPARAM posted_leave = 0x4B58;
   UiWindow window_;
   const std::function<void(Ui&)>* draw_ = nullptr;
 };

@@ -57,7 +57,7 @@ TEST_F(Widgets, ALeaveAfterTheReleaseKeepsTheClick) {
   w.press(20, 20);
   w.frame(draw);
   w.release(20, 20);
-  w.post(WM_MOUSELEAVE, 0, 0);
+  w.leave();
   w.frame(draw);
   EXPECT_EQ(k.a, 1);
   w.frame(draw);

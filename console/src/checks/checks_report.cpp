@@ -4,6 +4,7 @@
 
 #include "base/utf.h"
 #include "checks/check_catalogue.h"
+#include "checks/run_time.h"
 
 namespace vv::checks {
 namespace {
@@ -27,14 +28,25 @@ std::string_view check_title(std::size_t index) {
   return index < check_count ? check_catalogue[index].title : std::string_view{};
 }
 
+bool is_finished(const CheckResult& r) { return r.state == CheckState::Finished; }
+
 }  // namespace
+
+LevelCounts count_levels(const std::vector<ScriptFinding>& findings) {
+  LevelCounts n;
+  for (const ScriptFinding& f : findings) {
+    if (f.level == FindingLevel::Napaka) ++n.errors;
+    if (f.level == FindingLevel::Opoz) ++n.warnings;
+  }
+  return n;
+}
 
 std::string format_checks_report(const std::vector<CheckResult>& results, std::string_view device_label,
                                  std::string_view now_text) {
   const std::size_t n = std::min(results.size(), check_count);
   std::size_t errors = 0, warnings = 0, finished = 0, bytes = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    if (!results[i].is_finished()) continue;
+    if (!is_finished(results[i])) continue;
     ++finished;
     const LevelCounts c = count_levels(results[i].findings);
     errors += c.errors;
@@ -47,7 +59,7 @@ std::string format_checks_report(const std::vector<CheckResult>& results, std::s
   out.append(std::to_string(errors)).append(" napak, ").append(std::to_string(warnings)).append(" opozoril, ");
   out.append(std::to_string(finished)).append(" pregledov.\n");
   for (std::size_t i = 0; i < n; ++i) {
-    if (!results[i].is_finished()) continue;
+    if (!is_finished(results[i])) continue;
     out.append("\n== ").append(check_catalogue[i].title).append(" ==\n");
     for (const ScriptFinding& f : results[i].findings) {
       out.append("[").append(level_caption(f.level)).append("] ").append(f.title).append(": ");
@@ -57,10 +69,14 @@ std::string format_checks_report(const std::vector<CheckResult>& results, std::s
   return out;
 }
 
+std::string format_checks_report(const std::vector<CheckResult>& results, std::string_view device_label) {
+  return format_checks_report(results, device_label, time_text());
+}
+
 CheckFindings collect_findings(const std::vector<CheckResult>& results) {
   CheckFindings out;
   for (std::size_t i = 0; i < results.size() && i < check_count; ++i)
-    if (results[i].is_finished()) out.emplace_back(i, results[i].findings);
+    if (is_finished(results[i])) out.emplace_back(i, results[i].findings);
   return out;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "checks/check_result.h"
+#include "checks/script_findings.h"
 
 namespace vv::checks {
 
@@ -16,9 +17,15 @@ namespace vv::checks {
 using CheckFindings = std::vector<std::pair<std::size_t, std::vector<ScriptFinding>>>;
 
 struct FindingsSnapshot {
-  std::string time;  // time_text when it was taken
+  std::string time;  // time_text() when it was taken
   CheckFindings checks;
 };
+
+struct LevelCounts {
+  std::size_t errors = 0;    // level 3
+  std::size_t warnings = 0;  // level 2
+};
+LevelCounts count_levels(const std::vector<ScriptFinding>& findings);
 
 // One warning or error of a snapshot; its key is (check, title), byte for byte.
 struct BeforeAfterItem {

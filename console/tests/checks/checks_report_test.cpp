@@ -9,10 +9,10 @@ using L = FindingLevel;
 
 std::vector<CheckResult> sample_results() {
   std::vector<CheckResult> r(20);
-  r[0] = CheckResult::finished({{"Prehod 10.0.0.1", "odgovarja v 3 ms", L::Ok}, {"TCP kx:443", "Ni povezave.", L::Napaka}});
-  r[1] = CheckResult::failed("Agent ni odgovoril.");
-  r[7] = CheckResult::finished({{"Nosilec C:", "šifriran", L::Ok}, {"Kje je ključ", "v AD", L::Info}});
-  r[10] = CheckResult::finished({{"Poteče čez 12 dni: www", "1. 1. 2027", L::Opoz}});
+  r[0] = finished_check({{"Prehod 10.0.0.1", "odgovarja v 3 ms", L::Ok}, {"TCP kx:443", "Ni povezave.", L::Napaka}});
+  r[1] = failed_check("Agent ni odgovoril.");
+  r[7] = finished_check({{"Nosilec C:", "šifriran", L::Ok}, {"Kje je ključ", "v AD", L::Info}});
+  r[10] = finished_check({{"Poteče čez 12 dni: www", "1. 1. 2027", L::Opoz}});
   return r;
 }
 
@@ -30,7 +30,7 @@ TEST(ChecksReport, GoldenText) {
 }
 
 TEST(ChecksReport, ReadsOnlyTwentyResults) {
-  std::vector<CheckResult> r(25, CheckResult::finished({{"t", "d", L::Napaka}}));
+  std::vector<CheckResult> r(25, finished_check({{"t", "d", L::Napaka}}));
   const std::string text = format_checks_report(r, "x", "t");
   EXPECT_EQ(text.rfind("Pregledi naprave x (t): 20 napak, 0 opozoril, 20 pregledov.\n", 0), 0u);
 }
@@ -41,11 +41,6 @@ TEST(ChecksReport, NoteCutAtSevenThousandFiveHundredCharacters) {
   EXPECT_EQ(checks_report_note(exact), exact);
   const std::string longer = exact + "b";
   EXPECT_EQ(checks_report_note(longer), exact + "\n\xE2\x80\xA6 (skrajšano; celotno poročilo kopirajte)");
-}
-
-TEST(TimeText, Unpadded) {
-  EXPECT_EQ(time_text({{2026, 7, 3}, 9, 5}), "3. 7. 2026 09:05");
-  EXPECT_EQ(time_text({{2026, 12, 31}, 23, 59}), "31. 12. 2026 23:59");
 }
 
 CheckFindings findings(std::initializer_list<std::pair<std::size_t, std::vector<ScriptFinding>>> list) {

@@ -3,6 +3,8 @@
 // line length, so a flooding script cannot exhaust memory).
 #include "checks/script_findings.h"
 
+#include <algorithm>
+
 #include "base/utf.h"
 #include "checks/check_catalogue.h"
 #include "checks/script_texts.h"
@@ -71,8 +73,8 @@ ScriptFinding finding_of(std::string_view rest) {
   if (bar == std::string_view::npos) return f;
   rest.remove_prefix(bar + 1);
   const std::size_t second = rest.find('|');
-  f.title = present::trim_white(rest.substr(0, second));
-  if (second != std::string_view::npos) f.detail = present::trim_white(rest.substr(second + 1));
+  f.title = present::trim_white_view(rest.substr(0, second));
+  if (second != std::string_view::npos) f.detail = present::trim_white_view(rest.substr(second + 1));
   return f;
 }
 
@@ -94,6 +96,9 @@ std::vector<ScriptFinding> parse_script_output(std::string_view output) {
     output = repaired;
   }
   std::vector<ScriptFinding> findings;
+  // One allocation for the list: a finding per line at most, plus two.
+  findings.reserve(std::min<std::size_t>(static_cast<std::size_t>(std::count(output.begin(), output.end(), '\n')),
+                                         max_output_lines) + 2);
   std::string other;
   bool other_full = false;  // already past the cut: further lines change nothing
   std::size_t lines = 0;
@@ -113,12 +118,11 @@ std::vector<ScriptFinding> parse_script_output(std::string_view output) {
     if (line.starts_with("KX|")) {
       // The line starts with "KX|", so trimming touches only its end: a blank
       // before or after the level word stays part of the word.
-      const std::string trimmed = present::trim_white(line);
-      findings.push_back(finding_of(std::string_view{trimmed}.substr(3)));
+      findings.push_back(finding_of(present::trim_white_view(line).substr(3)));
       continue;
     }
     if (other_full) continue;
-    const std::string text = present::trim_white(line);
+    const std::string_view text = present::trim_white_view(line);
     if (text.empty()) continue;
     if (!other.empty()) other.append(" \xC2\xB7 ");
     other.append(text);

@@ -12,24 +12,31 @@ bool is_white(char32_t c) {
 
 }  // namespace
 
-std::string trim_white(std::string_view text) {
+std::string_view trim_white_view(std::string_view text) {
   std::size_t begin = 0, end = text.size();
   while (begin < end) {
     std::size_t len = 1;
-    const char32_t c = utf8_code_point(text, begin, len);
-    if (!is_white(c)) break;
+    if (!is_white(utf8_code_point(text, begin, len))) break;
     begin += len;
   }
-  // Walk back over whole characters: find the last non-white one from the front.
-  std::size_t last_end = begin;
-  for (std::size_t i = begin; i < end;) {
+  while (end > begin) {
+    // The last character starts at the nearest byte that is not a UTF-8
+    // continuation byte, at most three back; a stray byte stands alone.
+    std::size_t start = end - 1;
+    while (start > begin && end - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
     std::size_t len = 1;
-    const char32_t c = utf8_code_point(text, i, len);
-    i += len;
-    if (!is_white(c)) last_end = i;
+    const char32_t c = utf8_code_point(text, start, len);
+    if (start + len != end) {
+      // Not one whole character: the last byte stands alone, and is no blank.
+      break;
+    }
+    if (!is_white(c)) break;
+    end = start;
   }
-  return std::string(text.substr(begin, last_end - begin));
+  return text.substr(begin, end - begin);
 }
+
+std::string trim_white(std::string_view text) { return std::string(trim_white_view(text)); }
 
 std::string collapse_white(std::string_view text) {
   std::string out;

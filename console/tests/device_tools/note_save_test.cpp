@@ -1,6 +1,7 @@
 // Saving device notes: the character cut and the one POST the worker sends,
 // against the private test server.
 #include "device_tools/note_save.h"
+#include "device_tools/tech_sheet_data.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,26 @@ TEST_F(NoteSaveTest, EmptyIdSendsNothingAndRefusalIsAnError) {
   const api::ApiResult r = save_note_thread(client, "d1", "x");
   ASSERT_FALSE(r.ok());
   EXPECT_FALSE(r.error().message.empty());
+}
+
+TEST_F(NoteSaveTest, TechSheetFetchesRecordThenNotes) {
+  const api::ApiResult r = tech_sheet_thread(client, "dev-a1");
+  ASSERT_TRUE(r.ok()) << r.error().message;
+  EXPECT_TRUE(r.value()["d"].is_object());
+  EXPECT_FALSE(r.value()["n"].is_null());
+  const nlohmann::json seen = requests();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0]["raw_path"], "/api/devices/dev-a1");
+  EXPECT_EQ(seen[1]["raw_path"], "/api/devices/dev-a1/notes");
+
+  test_server().control("POST", "/__test/reset");
+  test_server().control("POST", "/__test/script",
+                        {{"method", "GET"}, {"path", "/api/devices/dev-b2/notes"}, {"status", 500}, {"body", "{}"}});
+  const api::ApiResult without_notes = tech_sheet_thread(client, "dev-b2");
+  ASSERT_TRUE(without_notes.ok()) << without_notes.error().message;
+  EXPECT_TRUE(without_notes.value()["n"].is_null());
+
+  EXPECT_FALSE(tech_sheet_thread(client, "ni-take-naprave").ok());
 }
 
 }  // namespace

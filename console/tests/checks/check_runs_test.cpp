@@ -132,7 +132,7 @@ TEST_F(CheckRunsTest, OneCheckSendsItsScriptAndLimits) {
   const std::uint64_t limit = check_catalogue[0].time_limit_seconds;
   EXPECT_EQ(body["args"]["timeoutSeconds"], limit);
   EXPECT_EQ(body["timeoutSeconds"], limit + 15);
-  const std::string script = body["args"]["script"];
+  const std::string script = body["args"]["script"].get<std::string>();
   EXPECT_EQ(script.rfind(std::string(script_prelude), 0), 0u);
   EXPECT_NE(script.find("$Server = '127.0.0.1'"), std::string::npos);
   EXPECT_NE(script.find("$Port = " + std::to_string(test_server().port)), std::string::npos);

@@ -169,6 +169,23 @@ class ChecksTabTest(harness.ServerTestCase):
         self.assertEqual(len(gets), 2)
         self.finish(c)
 
+    def test_without_the_script_permission_nothing_runs(self):
+        self.server.post("/__test/signin/permissions", {"permissions": ["devices.view"]})
+        self.server.post("/__test/agent", {"reset": True})
+        c = harness.Console()
+        w = harness.windows_path
+        c = self.run_console(c, ["click:chk.all", "w", "click:chk.one", "w", "click:chk.printers"] + ["w"] * 4 +
+                             ["click:chk.printers.read", "w", "w", "dump:" + w(c.dir / "brez.txt"), "w", "w"])
+        shown = self.dumped(c, "brez.txt")
+        self.assertIn("Za preglede potrebujete pravico za zagon skript.", shown)
+        self.assertIn("Osveži", shown)
+        self.assertNotIn("Preberi na napravi", shown)
+        self.assertNotIn("Popravilo tiskanja", shown)  # the chip offered only to who may run scripts
+        self.assertEqual(self.script_runs(), [])
+        # Reading what the server keeps needs no script.
+        self.assertEqual(len(self.server.requests_to("/api/devices/%s/printers" % DEVICE)), 1)
+        self.finish(c)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 
+#include "checks/before_after_view.h"
 #include "checks/checks_report.h"
 #include "checks/quality_printers.h"
 #include "checks/status_lines.h"
@@ -259,6 +260,8 @@ float draw_tool_caption(kit::Ui& ui, std::size_t row, float x, float y, float w)
 float draw_tool_detail(Frame& f, float x, float y, float w) {
   const std::size_t row = f.s.selection - first_tool_selection;
   const ToolArea area{x, y, w};
+  if (row == before_after_tool)
+    return draw_before_after_view(f.ui, f.s, f.client, f.device_id, f.device_label, f.window, area, f.may_run);
   if (row == quality_tool || row == printers_tool) {
     if (f.s.tools)
       return draw_quality_and_printers(row == quality_tool ? f.s.quality : f.s.printers, f.ui, f.client,

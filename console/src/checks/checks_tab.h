@@ -6,11 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "api/api.h"
 #include "checks/check_runs.h"
+#include "checks/checks_report.h"
 #include "checks/report_tools.h"
 #include "checks/tool_host.h"
 #include "checks/tool_list.h"
@@ -26,6 +28,10 @@ struct ChecksTabState {
   ReportToolState printers;
   CheckRuns runs;
   Pending<api::ApiResult> note_save;  // the reports' note, while it is being saved
+  // "Pred in po posegu": kept only in this console, as long as this state lives.
+  std::optional<FindingsSnapshot> before;
+  std::optional<FindingsSnapshot> after;
+  bool repeat = false;  // the checks of "before" run again
   std::size_t selection = 0;  // 0-19 a check, 20 + k tool row k
   float detail_scroll = 0;
   float detail_height = 0;  // measured while drawing

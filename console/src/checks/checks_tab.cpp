@@ -8,6 +8,7 @@
 #include <array>
 
 #include "checks/before_after_view.h"
+#include "checks/plans_view.h"
 #include "checks/checks_report.h"
 #include "checks/quality_printers.h"
 #include "checks/status_lines.h"
@@ -262,6 +263,7 @@ float draw_tool_detail(Frame& f, float x, float y, float w) {
   const ToolArea area{x, y, w};
   if (row == before_after_tool)
     return draw_before_after_view(f.ui, f.s, f.client, f.device_id, f.device_label, f.window, area, f.may_run);
+  if (row == plans_tool) return draw_plans_view(f.ui, f.s, f.client, f.device_id, f.window, area, f.may_run);
   if (row == quality_tool || row == printers_tool) {
     if (f.s.tools)
       return draw_quality_and_printers(row == quality_tool ? f.s.quality : f.s.printers, f.ui, f.client,
@@ -322,6 +324,7 @@ void draw_checks_tab(kit::Ui& ui, ChecksTabState& state, const api::Client& clie
   draw_detail(f, {px, top, std::max(x0 + width - px, 80.0f), std::max(lh, 80.0f)});
 
   if (check_running(state.runs) || state.quality.request.busy() || state.printers.request.busy() ||
+      state.plans_loader.busy() ||
       (state.tools && state.tools->busy()))
     kit::mark_dirty(ui);
 }

@@ -4,6 +4,7 @@
 
 #include "base/files.h"
 #include "checks/plans_loader.h"
+#include "checks/plans_view.h"
 
 namespace vv::checks {
 namespace {
@@ -142,6 +143,72 @@ TEST(CheckPlans, LoaderReadsTheFile) {
 
   EXPECT_EQ(file_outcome(load_plans_file(dir)).rfind("Datoteke načrtov ni mogoče prebrati: ", 0), 0u)
       << "a folder cannot be read as the file";
+}
+
+}  // namespace
+}  // namespace vv::checks
+
+namespace vv::checks {
+namespace {
+
+TEST(PlanView, ProgressCountsFinishedAndFailed) {
+  CheckRuns runs;
+  make_results_whole(runs);
+  const CheckPlan plan = builtin_presets()[1];  // pred-zagonom, diski, kopije
+  EXPECT_EQ(plan_progress(runs, plan).text, "0/3");
+  runs.results[1] = finished_check({{"a", "b", FindingLevel::Ok}});
+  EXPECT_EQ(plan_progress(runs, plan).text, "1/3");
+  EXPECT_FALSE(plan_progress(runs, plan).failed);
+  runs.results[17] = failed_check("Agent ni odgovoril.");
+  runs.results[0] = failed_check("ni v načrtu");
+  const PlanProgress p = plan_progress(runs, plan);
+  EXPECT_EQ(p.text, "2/3 \xC2\xB7 Neuspešno 1");
+  EXPECT_TRUE(p.failed);
+}
+
+}  // namespace
+}  // namespace vv::checks
+
+#include <chrono>
+#include <thread>
+
+#include "support/signed_in_server_test.h"
+
+namespace vv::checks {
+namespace {
+
+class PlanRunTest : public testing_support::SignedInServerTest {};
+
+TEST_F(PlanRunTest, RunningAPlanResetsItsChecksAndRunsThemInOrder) {
+  script_reply("POST", "/api/devices/d1/commands/script.run", 200,
+               {{"success", true}, {"data", {{"output", "KX|OK|a|b\n"}, {"exitCode", 0}}}}, 3);
+  CheckRuns runs;
+  make_results_whole(runs);
+  const CheckPlan plan = builtin_presets()[1];  // pred-zagonom, diski, kopije
+  for (std::size_t i : plan.checks) {
+    runs.results[i] = failed_check("staro");
+    runs.run_times[i] = "1. 1. 2026 10:00";
+  }
+  runs.results[0] = failed_check("ostane");
+  run_plan(nullptr, runs, client, "d1", plan);
+  EXPECT_EQ(plan_progress(runs, plan).text, "0/3");
+  EXPECT_EQ(runs.running, 1u);
+  EXPECT_EQ(std::vector<std::size_t>(runs.queue.begin(), runs.queue.end()), (std::vector<std::size_t>{11, 17}));
+  EXPECT_TRUE(runs.run_times[11].empty());
+  EXPECT_EQ(runs.results[0].failure, "ostane");
+  for (int i = 0; i < 2000 && check_running(runs); ++i) {
+    take_check_reply(nullptr, runs, client, "d1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(plan_progress(runs, plan).text, "3/3");
+  const nlohmann::json seen = requests();
+  ASSERT_EQ(seen.size(), 3u);
+  const std::size_t order[] = {1, 11, 17};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const std::string script =
+        nlohmann::json::parse(seen[i]["body"].get<std::string>())["args"]["script"].get<std::string>();
+    EXPECT_NE(script.find("# pregled: " + std::string(check_catalogue[order[i]].id)), std::string::npos) << i;
+  }
 }
 
 }  // namespace

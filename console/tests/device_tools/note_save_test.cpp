@@ -5,14 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "log/log.h"
-#include "support/temp_dir.h"
-#include "support/test_server.h"
+#include "support/signed_in_server_test.h"
 
 namespace vv::device_tools {
 namespace {
-
-using testing_support::test_server;
 
 TEST(NoteCut, Table) {
   const std::string cz = "\xC4\x8D";
@@ -35,24 +31,7 @@ TEST(NoteCut, Table) {
   EXPECT_EQ(marker.size(), 17u);
 }
 
-class NoteSaveTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    static const std::wstring dir = testing_support::make_temp_dir(L"device_tools");
-    SetEnvironmentVariableW(L"RUVEDIRADORUZ_ADMIN_DATA", dir.c_str());
-    log::open();
-  }
-  void SetUp() override {
-    ASSERT_NE(test_server().port, 0) << "no test server";
-    test_server().control("POST", "/__test/reset");
-    auto c = api::connect(test_server().http());
-    ASSERT_TRUE(c.ok()) << c.error().message;
-    client = c.value();
-    ASSERT_TRUE(api::store_auth_reply(client, test_server().control("POST", "/__test/auth/issue")));
-  }
-  static nlohmann::json requests() { return test_server().control("GET", "/__test/requests"); }
-  api::Client client;
-};
+class NoteSaveTest : public testing_support::SignedInServerTest {};
 
 TEST_F(NoteSaveTest, PostsTheTextUnderTheEncodedId) {
   const api::ApiResult r = save_note_thread(client, "dev/1", "Pregledi naprave PC: č");
@@ -68,9 +47,7 @@ TEST_F(NoteSaveTest, PostsTheTextUnderTheEncodedId) {
 TEST_F(NoteSaveTest, EmptyIdSendsNothingAndRefusalIsAnError) {
   EXPECT_FALSE(save_note_thread(client, "", "x").ok());
   EXPECT_TRUE(requests().empty());
-  test_server().control("POST", "/__test/script",
-                        {{"method", "POST"}, {"path", "/api/devices/d1/notes"}, {"status", 500},
-                         {"body", R"({"error":"Zapis ni uspel."})"}});
+  script_reply("POST", "/api/devices/d1/notes", 500, {{"error", "Zapis ni uspel."}});
   const api::ApiResult r = save_note_thread(client, "d1", "x");
   ASSERT_FALSE(r.ok());
   EXPECT_FALSE(r.error().message.empty());
@@ -86,9 +63,8 @@ TEST_F(NoteSaveTest, TechSheetFetchesRecordThenNotes) {
   EXPECT_EQ(seen[0]["raw_path"], "/api/devices/dev-a1");
   EXPECT_EQ(seen[1]["raw_path"], "/api/devices/dev-a1/notes");
 
-  test_server().control("POST", "/__test/reset");
-  test_server().control("POST", "/__test/script",
-                        {{"method", "GET"}, {"path", "/api/devices/dev-b2/notes"}, {"status", 500}, {"body", "{}"}});
+  reset_server();
+  script_reply("GET", "/api/devices/dev-b2/notes", 500, nlohmann::json::object());
   const api::ApiResult without_notes = tech_sheet_thread(client, "dev-b2");
   ASSERT_TRUE(without_notes.ok()) << without_notes.error().message;
   EXPECT_TRUE(without_notes.value()["n"].is_null());

@@ -4,10 +4,12 @@ agent knows the device page's lists, one customer's folders (fs.list), its
 diagnostics, script runs and live metrics, and answers every other command with
 no data. Tests script other replies (failures, odd shapes) through /__test/script.
 """
+import asyncio
 import base64
 
 from aiohttp import web
 
+import agent_scripts
 import routes_periphery
 
 PROCESSES = [
@@ -102,6 +104,16 @@ def setup(app, state):
                 return web.json_response({"success": True, "data": {"data": DIAGNOSTICS}})
             return web.json_response({"success": True, "data": DIAGNOSTICS})
         if name == "script.run":
+            canned = agent_scripts.answer(body, agent)
+            if canned is not None:
+                # Runs overlap only if the console sends one before the last answered.
+                agent["in_flight"] = agent.get("in_flight", 0) + 1
+                agent["max_in_flight"] = max(agent.get("max_in_flight", 0), agent["in_flight"])
+                try:
+                    await asyncio.sleep(agent_scripts.delay(body, agent))
+                finally:
+                    agent["in_flight"] -= 1
+                return web.json_response(canned)
             return web.json_response({"success": True, "data": {
                 "output": "OK", "exitCode": 0, "durationMs": 812, "timedOut": False}})
         if name == "metrics.live":
@@ -119,7 +131,7 @@ def setup(app, state):
         return web.json_response(state.extra.get("previews", []))
 
     async def agent_control(request):
-        """POST {"reset": bool, "diagnostics_wrapped": bool}; GET the commands' bodies as received."""
+        """POST {"reset", "diagnostics_wrapped", "check_timeouts", "inventory_output"}; GET the commands' bodies."""
         agent = state.extra.setdefault("agent", {"bodies": []})
         if request.method == "POST":
             wanted = await request.json()
@@ -128,6 +140,9 @@ def setup(app, state):
                 agent["bodies"] = []
             if "diagnostics_wrapped" in wanted:
                 agent["diagnostics_wrapped"] = wanted["diagnostics_wrapped"]
+            for key in ("check_timeouts", "inventory_output", "check_delay", "check_delays"):
+                if key in wanted:
+                    agent[key] = wanted[key]
         return web.json_response(agent)
 
     app.router.add_post("/api/devices/{id}/commands/{command}", command)

@@ -26,7 +26,7 @@ DeviceViewEntry& find_or_create_view(DeviceViewCache& cache, std::string_view de
                                              return a.last_used < b.last_used;
                                            }));
     }
-    cache.entries.push_back(DeviceViewEntry{ChecksTabState{}, std::string(device_id), now, 0});
+    cache.entries.push_back(DeviceViewEntry{ChecksTabState{}, nullptr, std::string(device_id), now, 0});
     it = cache.entries.end() - 1;
   }
   it->last_used = now;

@@ -5,6 +5,7 @@
 // clock is the caller's, so the rules can be tested on an injected time.
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,10 @@ struct ChecksTabState {
 
 struct DeviceViewEntry {
   ChecksTabState checks;
+  // The rest of the checks tab's state (its runs, results and tools), of a
+  // type the checks module above this one defines; the device page makes it
+  // and it goes with the entry.
+  std::shared_ptr<void> checks_tab;
   std::string device_id;
   ViewClock::time_point last_used{};
   std::size_t last_tab = 0;

@@ -1,14 +1,17 @@
 // The device page's own tabs: the dispatch by caption with the view cache's
-// refresh, and the two small tabs "Meritve v živo" and "Ukaz".
+// refresh, the two small tabs "Meritve v živo" and "Ukaz", and the checks
+// tab's state kept with the device's view-cache entry.
 //
-// Sections: live metrics; command; dispatch; hooks.
+// Sections: live metrics; command; checks; dispatch; hooks.
 #include "device_page/device_page.h"
 
 #include <algorithm>
 
+#include "checks/checks_tab.h"
 #include "device/page_workers.h"
 #include "device/tab_texts.h"
 #include "device_page/device_tabs.h"
+#include "device_tools/tool_host.h"
 #include "gfx/text.h"
 #include "kit/metric_chart.h"
 #include "kit/widget_draw.h"
@@ -92,6 +95,36 @@ void draw_command_tab(TabFrame& t) {
   kit::pop_clip(ui.renderer);
 }
 
+// ---- checks ----
+
+// The name the checks tab and its tools show: "name", else "hostname", else the id.
+std::string device_label(const json* record, const std::string& device_id) {
+  if (record && record->is_object())
+    for (const char* key : {"name", "hostname"})
+      if (const auto it = record->find(key); it != record->end() && it->is_string()) return it->get<std::string>();
+  return device_id;
+}
+
+// The tab's state goes with the device's view-cache entry (the device module
+// keeps it as an opaque pointer: it sits below the checks); the selection and
+// scroll stay in the entry's own record, where the overview's reboot button
+// points them at the first tool.
+void draw_checks_page(TabFrame& t, const json* record) {
+  if (!t.s.views) return;
+  device::DeviceViewEntry& entry = device::find_or_create_view(*t.s.views, t.device_id, t.now);
+  if (!entry.checks_tab) {
+    auto fresh = std::make_shared<checks::ChecksTabState>();
+    fresh->tools = device_tools::make_tool_host();
+    entry.checks_tab = std::move(fresh);
+  }
+  auto& tab = *static_cast<checks::ChecksTabState*>(entry.checks_tab.get());
+  tab.selection = entry.checks.selection;
+  tab.detail_scroll = entry.checks.detail_scroll;
+  checks::draw_checks_tab(t.f.ui, tab, t.f.client, t.device_id, device_label(record, t.device_id), t.body);
+  entry.checks.selection = tab.selection;
+  entry.checks.detail_scroll = tab.detail_scroll;
+}
+
 // ---- dispatch ----
 
 void draw_device_page(pages::PageFrame& f, device::DevicePageState& s, std::string_view caption, const gfx::Rect& body,
@@ -105,7 +138,8 @@ void draw_device_page(pages::PageFrame& f, device::DevicePageState& s, std::stri
   else if (caption == "Ukaz") draw_command_tab(t);
   else if (caption == "Datoteke") draw_files_tab(t);
   else if (caption == "Diagnostika") draw_diagnostics_tab(t);
-  // "Varna sprememba" and "Pregledi" come with the checks and the safe change; until then their body stays empty.
+  else if (caption == "Pregledi") draw_checks_page(t, record);
+  // "Varna sprememba" comes with the safe change; until then its body stays empty.
 }
 
 // ---- hooks ----

@@ -4,7 +4,6 @@
 
 #include "device_tools/analysis_tools.h"
 #include "device_tools/record_rows.h"
-#include "device_tools/tool_list.h"
 #include "device_tools/tool_view.h"
 #include "gfx/text.h"
 #include "kit/widgets.h"
@@ -97,7 +96,7 @@ float draw_compare_tool(kit::Ui& ui, CompareState& state, const api::Client& cli
   apply_compare_replies(state, device_id);
 
   const kit::Palette& p = ui.palette;
-  const ToolHead head = draw_tool_head(ui, compare_tool_row, x, y, width, "", "", false);
+  const ToolHead head = draw_tool_head(ui, tool_rows::compare, x, y, width, "", "", false);
   float top = head.content_top;
   const float field_width = std::min(width, 420.0f);
   kit::text_input(ui, "cmp.q", gfx::Rect{x, top, field_width, 34}, state.query,

@@ -12,17 +12,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "checks/finding_level.h"
+#include "checks/script_findings.h"
 
 namespace vv::device_tools {
 
 // One status line of the tool: a measurement or an estimate with its level.
-struct StatusLine {
-  std::string title;
-  std::string detail;
-  checks::FindingLevel level = checks::FindingLevel::Info;
-  bool operator==(const StatusLine&) const = default;
-};
+using StatusLine = checks::ScriptFinding;
 
 struct MetricSample {
   std::int64_t time = 0;

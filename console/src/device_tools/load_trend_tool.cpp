@@ -1,8 +1,8 @@
 // The disk and load trend tool's drawer: one reading when first shown,
 // "Osveži" again; the error, the spinner, then the status lines.
+#include "checks/status_lines.h"
 #include "device_tools/analysis_tools.h"
 #include "device_tools/time_helpers.h"
-#include "device_tools/tool_list.h"
 #include "device_tools/tool_view.h"
 #include "kit/widgets.h"
 
@@ -44,7 +44,7 @@ float draw_load_trend_tool(kit::Ui& ui, LoadTrendState& state, const api::Client
   const kit::Palette& p = ui.palette;
   const bool busy = state.worker.busy();
   const ToolHead head =
-      draw_tool_head(ui, load_trend_tool_row, x, y, width, "trend.reload", busy ? "Berem …" : "Osveži", !busy);
+      draw_tool_head(ui, tool_rows::load_trend, x, y, width, "trend.reload", busy ? "Berem …" : "Osveži", !busy);
   if (head.clicked && !busy) start_load_trend(ui, client, device_id, state);
 
   float top = head.content_top;
@@ -53,7 +53,7 @@ float draw_load_trend_tool(kit::Ui& ui, LoadTrendState& state, const api::Client
     kit::spinner(ui, x + 10, top + 10, 8, p.accent_text);
     top += paragraph(ui, "      Berem meritve in stanje diskov …", x, top, width, 12.5f, 400, p.text_muted) + 10;
   }
-  if (!state.lines.empty()) top += draw_status_lines(ui, state.lines, x, top, width);
+  if (!state.lines.empty()) top += checks::draw_status_lines(ui, state.lines, x, top, width);
   return top - y;
 }
 

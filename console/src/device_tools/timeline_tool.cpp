@@ -4,7 +4,6 @@
 
 #include "device_tools/analysis_tools.h"
 #include "device_tools/time_helpers.h"
-#include "device_tools/tool_list.h"
 #include "device_tools/tool_view.h"
 #include "gfx/text.h"
 #include "kit/widgets.h"
@@ -48,7 +47,7 @@ float draw_timeline_tool(kit::Ui& ui, TimelineState& state, const api::Client& c
   const kit::Palette& p = ui.palette;
   const bool busy = state.worker.busy();
   const ToolHead head =
-      draw_tool_head(ui, timeline_tool_row, x, y, width, "tl.reload", busy ? "Berem …" : "Osveži", !busy);
+      draw_tool_head(ui, tool_rows::timeline, x, y, width, "tl.reload", busy ? "Berem …" : "Osveži", !busy);
   if (head.clicked && !busy) start_timeline(ui, state, client, device_id);
 
   float top = head.content_top;

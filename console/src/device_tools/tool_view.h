@@ -2,9 +2,9 @@
 // What the tool drawers share: the common head (title, description, main
 // button) and the status-line list.
 #include <string_view>
-#include <vector>
+#include <cstddef>
+#include <cstdint>
 
-#include "device_tools/load_trend_model.h"
 #include "kit/ui.h"
 
 namespace vv::device_tools {
@@ -18,9 +18,6 @@ struct ToolHead {
 // its label is not empty.
 ToolHead draw_tool_head(kit::Ui& ui, std::size_t row, float x, float y, float width, std::string_view button_id,
                         std::string_view button_label, bool button_enabled);
-
-// One line per status line: the level's dot and word, the title and the detail.
-float draw_status_lines(kit::Ui& ui, const std::vector<StatusLine>& lines, float x, float y, float width);
 
 // A wrapped paragraph; returns its height.
 float paragraph(kit::Ui& ui, std::string_view text, float x, float y, float width, float size, std::uint32_t weight,

@@ -1,8 +1,25 @@
-#include "device_tools/tool_list.h"
+#pragma once
+// The rows under "ORODJA" in the checks tab: the ten device tools and the
+// check plans, by position (selection 20 + k). One table for the tab and the
+// tools' own heads; the tools sit above the checks and read it from here.
+#include <array>
+#include <cstddef>
+#include <string_view>
 
-namespace vv::device_tools {
+namespace vv::checks {
 
-const std::array<ToolEntry, 11> tool_list{{
+struct ToolEntry {
+  std::string_view title;
+  std::string_view description;
+};
+
+inline constexpr std::size_t first_tool_selection = 20;
+inline constexpr std::size_t tool_count = 11;
+// Rows the checks tab draws itself.
+inline constexpr std::size_t before_after_tool = 4, tech_sheet_tool = 6, quality_tool = 7, printers_tool = 8,
+                             printer_repair_tool = 9, plans_tool = 10;
+
+inline constexpr std::array<ToolEntry, tool_count> tool_list{{
     {"Varen ponovni zagon",
      "Pregled pred zagonom, ponovni zagon, čakanje na vrnitev in dokaz, da po zagonu teče vse, kar je teklo prej."},
     {"Primerjava z drugo napravo",
@@ -14,8 +31,8 @@ const std::array<ToolEntry, 11> tool_list{{
      "Omrežje, skrbniki, samodejne storitve, pravila požarnega zidu, zagonski programi, opravila, mape in programi; "
      "razlika od shranjenega izhodišča."},
     {"Pred in po posegu",
-     "Shranite stanje vseh pregledov pred posegom; po posegu jih zaženite znova in dobite poročilo, kaj je popravljeno, "
-     "kaj ostaja in kaj je novo."},
+     "Shranite stanje vseh pregledov pred posegom; po posegu jih zaženite znova in dobite poročilo, kaj je "
+     "popravljeno, kaj ostaja in kaj je novo."},
     {"Trend diska in obremenitve",
      "Zasedenost diska, procesor in pomnilnik iz shranjenih meritev (do 14 dni) z napovedjo, kdaj bo disk poln, ter "
      "zdravje in obraba diskov zdaj. Jasno loči meritve od ocen."},
@@ -30,10 +47,4 @@ const std::array<ToolEntry, 11> tool_list{{
     {"Načrti pregledov", "Shranjen vrstni red bralnih pregledov za ponavljajoča se opravila."},
 }};
 
-std::optional<std::size_t> tool_row(int selection) {
-  const int row = selection - first_tool_selection;
-  if (row < 0 || row >= static_cast<int>(tool_list.size())) return std::nullopt;
-  return static_cast<std::size_t>(row);
-}
-
-}  // namespace vv::device_tools
+}  // namespace vv::checks

@@ -1,0 +1,18 @@
+#pragma once
+// Findings drawn as status lines: a dot and the level's caption in its
+// colour, the title with the detail under it. The checks tab and the device
+// tools draw every list of findings this way.
+#include <cstdint>
+#include <span>
+
+#include "checks/script_findings.h"
+#include "kit/ui.h"
+
+namespace vv::checks {
+
+std::uint32_t level_colour(const kit::Palette& palette, FindingLevel level);
+
+// From (x, y) over width; returns the height drawn.
+float draw_status_lines(kit::Ui& ui, std::span<const ScriptFinding> lines, float x, float y, float width);
+
+}  // namespace vv::checks

@@ -1,0 +1,46 @@
+#pragma once
+// The device tools as the checks tab sees them. The tools sit above the
+// checks (they run the checks' scripts), so the tab reaches their drawers and
+// workers through this seam; the device page puts the device tools' own
+// implementation into every new checks-tab state, and their states live in it.
+#include <windows.h>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "api/api.h"
+#include "base/worker.h"
+#include "checks/report_tools.h"
+#include "kit/ui.h"
+
+namespace vv::checks {
+
+// Where a tool draws: the detail pane's content from (x, y) over width.
+struct ToolArea {
+  float x = 0, y = 0, width = 0;
+};
+
+class ToolHost {
+ public:
+  virtual ~ToolHost() = default;
+
+  // Tool row k of the tools list (0-10) when a device tool draws it: the height
+  // drawn; none when no device tool draws that row.
+  virtual std::optional<float> draw_tool(kit::Ui& ui, std::size_t row, const api::Client& client,
+                                         const std::string& device_id, const std::string& device_label,
+                                         const ToolArea& area) = 0;
+  // A worker of a device tool is under way (the tab keeps frames coming).
+  virtual bool busy() const = 0;
+
+  // Starts the report worker of the quality and printer tools into the slot.
+  virtual Status start_report(Pending<api::ApiResult>& slot, HWND window, const api::Client& client,
+                              const std::string& device_id, ReportTool tool, bool read_on_device) = 0;
+  // The device tools' reading of a server time under a key.
+  virtual JsonTimeText time_text() const = 0;
+};
+
+}  // namespace vv::checks

@@ -1,0 +1,47 @@
+#include "device_tools/tool_host.h"
+
+#include "device_tools/analysis_tools.h"
+#include "device_tools/customer_printers.h"
+#include "device_tools/time_helpers.h"
+
+namespace vv::device_tools {
+namespace {
+
+class DeviceTools final : public checks::ToolHost {
+ public:
+  std::optional<float> draw_tool(kit::Ui& ui, std::size_t row, const api::Client& client, const std::string& device_id,
+                                 const std::string& device_label, const checks::ToolArea& area) override {
+    switch (row) {
+      case tool_rows::compare:
+        return draw_compare_tool(ui, compare_, client, device_id, device_label, area.x, area.y, area.width);
+      case tool_rows::timeline:
+        return draw_timeline_tool(ui, timeline_, client, device_id, area.x, area.y, area.width);
+      case tool_rows::load_trend:
+        return draw_load_trend_tool(ui, load_trend_, client, device_id, area.x, area.y, area.width);
+      default:
+        return std::nullopt;
+    }
+  }
+  bool busy() const override { return tools_busy(timeline_, load_trend_, compare_); }
+
+  Status start_report(Pending<api::ApiResult>& slot, HWND window, const api::Client& client,
+                      const std::string& device_id, checks::ReportTool tool, bool read_on_device) override {
+    const CustomerReport kind = tool == checks::ReportTool::Printers ? CustomerReport::Printers : CustomerReport::Quality;
+    return start_request(slot, window, [client, id = device_id, kind, read_on_device]() mutable {
+      return customer_printers_thread(std::move(client), std::move(id), kind, read_on_device);
+    });
+  }
+  checks::JsonTimeText time_text() const override { return &format_json_time; }
+
+ private:
+  // The tools' states for this device, kept as long as the checks tab keeps it.
+  TimelineState timeline_;
+  LoadTrendState load_trend_;
+  CompareState compare_;
+};
+
+}  // namespace
+
+std::unique_ptr<checks::ToolHost> make_tool_host() { return std::make_unique<DeviceTools>(); }
+
+}  // namespace vv::device_tools

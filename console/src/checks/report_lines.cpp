@@ -1,4 +1,4 @@
-#include "checks/report_tools.h"
+#include "checks/report_lines.h"
 
 #include <cmath>
 #include <cstdio>

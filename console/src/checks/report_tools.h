@@ -1,17 +1,15 @@
 #pragma once
 // The two report tools of the checks tab, "Kakovost povezave" and "Popis
 // tiskalnikov": what the server keeps per device, read by a worker of the
-// device tools and shown as status lines.
+// device tools and shown as status lines (checks/report_lines.h).
 #include <optional>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "api/errors.h"
 #include "base/worker.h"
-#include "checks/script_findings.h"
+#include "checks/report_lines.h"
 
 namespace vv::checks {
 
@@ -22,16 +20,5 @@ struct ReportToolState {
   std::optional<std::string> error;
   std::optional<nlohmann::json> result;
 };
-
-// A server time text under a key as local time (the device tools' reading).
-using JsonTimeText = std::string (*)(const nlohmann::json& record, std::string_view key);
-
-// "advice", then one line per session of "items"; nothing for any other shape.
-std::vector<ScriptFinding> quality_lines(const nlohmann::json& result, JsonTimeText time_text);
-// "Zadnji posnetek" and the printers, or "Še ni posnetka".
-std::vector<ScriptFinding> printer_lines(const nlohmann::json& result, JsonTimeText time_text);
-
-// A number with one decimal: 42 gives "42.0".
-std::string one_decimal(double value);
 
 }  // namespace vv::checks

@@ -1,10 +1,6 @@
 #include "device_tools/customer_printers.h"
 
-#include <array>
-
 #include "api/request_path.h"
-#include "base/json_text.h"
-#include "base/utf.h"
 #include "device/agent_command.h"
 
 namespace vv::device_tools {
@@ -45,43 +41,12 @@ $list = @(Get-Printer | Select-Object -First 64 | ForEach-Object {
 ConvertTo-Json -InputObject ([ordered]@{ printers = $list }) -Compress -Depth 4
 )PS";
 
-constexpr std::array<const char*, 7> text_keys = {"name", "driver", "port", "ip", "host", "status", "kind"};
-constexpr std::array<const char*, 2> flag_keys = {"shared", "isDefault"};
-
-json bounded_text(const json& v) {
-  if (!v.is_string()) return "";
-  return std::string(utf8_head(v.get_ref<const std::string&>(), max_inventory_text_bytes));
-}
-
-json rebuilt_printer(const json& p) {
-  json out = json::object();
-  for (const char* key : text_keys) out[key] = bounded_text(p.contains(key) ? p[key] : json());
-  for (const char* key : flag_keys) out[key] = p.contains(key) && p[key].is_boolean() && p[key].get<bool>();
-  const auto version = p.find("driverVersion");
-  out["driverVersion"] = version != p.end() && version->is_string() ? bounded_text(*version) : json();
-  return out;
-}
-
 }  // namespace
 
 const std::string_view printer_inventory_script = inventory_script_text;
 
 std::string_view report_section(CustomerReport kind) {
   return kind == CustomerReport::Printers ? "printers" : "quality";
-}
-
-Result<json> read_printer_inventory(std::string_view output) {
-  std::optional<json> value = parse_json_or_none(output);
-  if (!value || !value->is_object()) return make_error(invalid_inventory_text);
-  const auto printers = value->find("printers");
-  if (printers == value->end() || !printers->is_array()) return make_error(invalid_inventory_text);
-  json list = json::array();
-  for (const json& p : *printers) {
-    if (list.size() == max_inventory_printers) break;
-    // An element that is no printer record is left out, not guessed at.
-    if (p.is_object()) list.push_back(rebuilt_printer(p));
-  }
-  return json{{"printers", std::move(list)}};
 }
 
 api::ApiResult customer_printers_thread(api::Client client, std::string device_id, CustomerReport kind,

@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "api/api.h"
-#include "base/result.h"
+#include "device_tools/printer_inventory.h"
 
 namespace vv::device_tools {
 
@@ -22,16 +22,6 @@ std::string_view report_section(CustomerReport kind);
 extern const std::string_view printer_inventory_script;
 inline constexpr int inventory_script_seconds = 60;
 inline constexpr int inventory_command_seconds = 75;
-
-// What the server gets of the device's inventory: only the listed keys of at
-// most 64 printers, each text cut to 256 bytes (whole characters).
-inline constexpr std::size_t max_inventory_printers = 64;
-inline constexpr std::size_t max_inventory_text_bytes = 256;
-inline constexpr const char* invalid_inventory_text = "Izpis inventarja ni veljaven. Stari posnetek je ohranjen.";
-
-// The script's output read as {"printers": [...]} and rebuilt from those keys
-// alone; anything else is invalid_inventory_text.
-Result<nlohmann::json> read_printer_inventory(std::string_view output);
 
 // The worker body (start_request): without read_on_device one GET of the
 // report; with it (printers) the inventory script on the device, the rebuilt

@@ -1,7 +1,7 @@
 // The status lines of the quality and printer tools, from the server's reports.
 #include <gtest/gtest.h>
 
-#include "checks/report_tools.h"
+#include "checks/report_lines.h"
 
 namespace vv::checks {
 namespace {

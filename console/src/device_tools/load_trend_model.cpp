@@ -35,7 +35,7 @@ std::string date_only(std::string_view text) {
 // arithmetic stays in range.
 std::string date_in_days(const TrendClock& clock, double days) {
   constexpr double limit = 1e7;  // some 27,000 years
-  const double d = std::clamp(days, -limit, limit);
+  const double d = std::isfinite(days) ? std::clamp(days, -limit, limit) : limit;
   const auto at = clock.now + static_cast<std::int64_t>(d * 86400.0);
   return date_only(format_time_at_offset(at, clock.offset_seconds));
 }
@@ -202,7 +202,8 @@ std::optional<MetricSample> metric_sample(const nlohmann::json& element, std::st
   const auto time = parse_iso_time(*stamp);
   if (!time) return std::nullopt;
   const auto value = json_field_number(element, key);
-  if (!value) return std::nullopt;
+  // A number beyond the double range reads as infinity; it is no measurement.
+  if (!value || !std::isfinite(*value)) return std::nullopt;
   return MetricSample{*time, *value};
 }
 
@@ -234,6 +235,8 @@ std::optional<DiskFit> fit_disk_use(const std::vector<MetricSample>& samples) {
   f.intercept = (sy - sx * f.slope) / n;
   const double x_last = static_cast<double>(samples.back().time - t0) / 86400.0;
   f.fit = f.slope * x_last + f.intercept;
+  // Sums of huge values overflow; such a line forecasts nothing.
+  if (!std::isfinite(f.slope) || !std::isfinite(f.fit)) return std::nullopt;
   return f;
 }
 
@@ -245,11 +248,29 @@ std::size_t p95_index(std::size_t n) {
 
 std::vector<StatusLine> build_trend_lines(const nlohmann::json& metrics, const nlohmann::json& extra,
                                           const TrendClock& clock) {
+  // The four series in one pass, each time read once: the same samples as
+  // collect_metric_samples per key, at a quarter of the reading.
+  enum { disk, cpu, ram, temp, series_count };
+  static constexpr std::string_view keys[series_count] = {"disk", "cpu", "ram", "tempC"};
+  std::vector<MetricSample> series[series_count];
+  if (metrics.is_array()) {
+    for (auto& s : series) s.reserve(metrics.size());
+    for (const nlohmann::json& element : metrics) {
+      const std::string* stamp = json_field_string(element, "timestamp");
+      if (!stamp) continue;
+      const auto time = parse_iso_time(*stamp);
+      if (!time) continue;
+      for (int k = 0; k < series_count; ++k) {
+        const auto value = json_field_number(element, keys[k]);
+        if (value && std::isfinite(*value)) series[k].push_back({*time, *value});
+      }
+    }
+  }
   std::vector<StatusLine> out;
-  disk_lines(collect_metric_samples(metrics, "disk"), clock, out);
-  load_line(collect_metric_samples(metrics, "cpu"), "Procesor", out);
-  load_line(collect_metric_samples(metrics, "ram"), "Pomnilnik", out);
-  temperature_line(collect_metric_samples(metrics, "tempC"), out);
+  disk_lines(series[disk], clock, out);
+  load_line(series[cpu], "Procesor", out);
+  load_line(series[ram], "Pomnilnik", out);
+  temperature_line(series[temp], out);
   static const nlohmann::json none;
   const nlohmann::json* now = json_field(extra, "now");
   const nlohmann::json& snapshot = now ? *now : none;

@@ -47,6 +47,18 @@ TEST(LoadTrend, SamplesAreReadOneByOne) {
   EXPECT_TRUE(collect_metric_samples(json::object(), "disk").empty());
 }
 
+TEST(LoadTrend, EachSeriesSkipsOnlyItsOwnBadValues) {
+  const json metrics = json::array({
+      {{"timestamp", iso(t0)}, {"disk", "x"}, {"cpu", 10}},
+      {{"timestamp", iso(t0 + 60)}, {"ram", 30}},
+      {{"timestamp", "?"}, {"cpu", 99}},
+  });
+  const auto lines = lines_of(metrics);
+  EXPECT_EQ(lines[0].title, "Meritve");
+  EXPECT_EQ(find_line(lines, "Procesor")->detail, "povprečje 10 %, 95 % časa pod 10 %");
+  EXPECT_EQ(find_line(lines, "Pomnilnik")->detail, "povprečje 30 %, 95 % časa pod 30 %");
+}
+
 TEST(LoadTrend, ForecastNeedsTwelveSamples) {
   auto eleven = lines_of(disk_series(11, 50, 1));
   ASSERT_NE(find_line(eleven, "Napoved"), nullptr);

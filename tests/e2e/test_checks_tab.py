@@ -43,11 +43,11 @@ class ChecksTabTest(harness.ServerTestCase):
     def dumped(self, c, name):
         return (c.dir / name).read_text("utf-8").split("\n")
 
-    def run_console(self, c, steps, **env):
+    def run_console(self, c, steps, size="1380x860", **env):
         script = (["w"] * 10 + ["device:Šolski računalnik"] + ["w"] * 8 + ["click:dev.tab6", "w", "w"] + steps +
                   ["w", "expect:konec"])
         c.start(env=dict(harness.TEST_USER, KX_TEST_SERVER=self.server.url, KX_TEST_SCRIPT=";".join(script),
-                         KX_TEST_SIZE="1380x860", **env))
+                         KX_TEST_SIZE=size, **env))
         self.assertTrue(c.wait_window(harness.MAIN_TITLE), c.log_text())
         self.assertTrue(harness.wait_until(lambda: "FAIL expect konec" in c.event_lines(), 300), c.event_lines())
         return c
@@ -122,7 +122,7 @@ class ChecksTabTest(harness.ServerTestCase):
         notes = self.server.requests_to("/api/devices/%s/notes" % DEVICE)
         posted = [json.loads(r["body"]) for r in notes if r["method"] == "POST"]
         self.assertEqual(posted, [{"text": report}])
-        self.assertIn("Poročilo je shranjeno med opombe naprave.", c.event_lines())
+        self.assertIn("toast Poročilo je shranjeno med opombe naprave.", c.event_lines())
         self.finish(c)
 
     def test_checks_tab_at_144_dpi(self):
@@ -130,10 +130,10 @@ class ChecksTabTest(harness.ServerTestCase):
         c = harness.Console()
         w = harness.windows_path
         c = self.run_console(c, ["click:chk.all"] + ["w"] * 16 + ["shot:" + w(c.dir / "pregledi144.png"), "w"],
-                             KX_TEST_DPI="144")
+                             size="1200x800", KX_TEST_DPI="144")
         self.assertEqual(len(self.script_runs()), 20)
         width, _, _, _ = read_png(c.dir / "pregledi144.png")
-        self.assertEqual(width, 2070)
+        self.assertEqual(width, 1800)
         self.finish(c)
 
     def test_quality_and_printer_tools(self):

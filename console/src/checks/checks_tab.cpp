@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 
+#include "checks/checks_report.h"
 #include "checks/quality_printers.h"
 #include "checks/status_lines.h"
 #include "gfx/renderer.h"
@@ -127,8 +128,15 @@ float draw_header(Frame& f, float x0, float top, float width) {
     run_checks(f.window, runs, f.client, f.device_id, order);
   }
   const bool finished = any_finished(runs);
-  (void)kit::styled_button(ui, "chk.copy", copy, "Kopiraj poročilo", kit::ButtonStyle::Normal, button_style, finished);
-  (void)kit::styled_button(ui, "chk.note", note, "Shrani v opombe", kit::ButtonStyle::Normal, button_style, finished);
+  if (kit::styled_button(ui, "chk.copy", copy, "Kopiraj poročilo", kit::ButtonStyle::Normal, button_style, finished)) {
+    kit::clipboard_set_text(format_checks_report(runs.results, f.device_label));
+    kit::toast(ui, kit::ToastKind::Info, "Poročilo je v odložišču.");
+  }
+  if (kit::styled_button(ui, "chk.note", note, "Shrani v opombe", kit::ButtonStyle::Normal, button_style,
+                         finished && !f.s.note_save.busy() && f.s.tools) &&
+      f.s.tools)
+    f.s.tools->start_note(ui, f.s.note_save, f.window, f.client, f.device_id,
+                          checks_report_note(format_checks_report(runs.results, f.device_label)));
   return wide ? top + std::max(th, header_button_h) : by + header_button_h;
 }
 
@@ -294,6 +302,7 @@ void draw_checks_tab(kit::Ui& ui, ChecksTabState& state, const api::Client& clie
   if (state.selection >= first_tool_selection + tool_count) state.selection = first_tool_selection + plans_tool;
   Frame f{ui, state, client, device_id, device_label, ui.renderer.window, api::has_permission(client, "devices.script")};
   take_check_reply(f.window, state.runs, client, device_id);
+  if (state.tools) state.tools->poll_note(ui, state.note_save, "Poročilo je shranjeno med opombe naprave.");
 
   const float x0 = rect.x + 24, width = rect.w - 48;
   float top = draw_header(f, x0, rect.y, width) + 12;

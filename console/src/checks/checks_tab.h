@@ -25,6 +25,7 @@ struct ChecksTabState {
   ReportToolState quality;
   ReportToolState printers;
   CheckRuns runs;
+  Pending<api::ApiResult> note_save;  // the reports' note, while it is being saved
   std::size_t selection = 0;  // 0-19 a check, 20 + k tool row k
   float detail_scroll = 0;
   float detail_height = 0;  // measured while drawing

@@ -41,6 +41,13 @@ class ToolHost {
                               const std::string& device_id, ReportTool tool, bool read_on_device) = 0;
   // The device tools' reading of a server time under a key.
   virtual JsonTimeText time_text() const = 0;
+
+  // Saves the text, as it is, as a device note through the device tools' one
+  // note worker, into the slot.
+  virtual void start_note(kit::Ui& ui, Pending<api::ApiResult>& slot, HWND window, const api::Client& client,
+                          const std::string& device_id, std::string text) = 0;
+  // Takes a finished note save and shows its outcome as a toast.
+  virtual void poll_note(kit::Ui& ui, Pending<api::ApiResult>& slot, std::string_view success_text) = 0;
 };
 
 }  // namespace vv::checks

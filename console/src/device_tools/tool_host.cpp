@@ -2,6 +2,7 @@
 
 #include "device_tools/analysis_tools.h"
 #include "device_tools/customer_printers.h"
+#include "device_tools/note_save.h"
 #include "device_tools/time_helpers.h"
 
 namespace vv::device_tools {
@@ -32,6 +33,14 @@ class DeviceTools final : public checks::ToolHost {
     });
   }
   checks::JsonTimeText time_text() const override { return &format_json_time; }
+
+  void start_note(kit::Ui& ui, Pending<api::ApiResult>& slot, HWND window, const api::Client& client,
+                  const std::string& device_id, std::string text) override {
+    start_note_worker(ui, slot, window, client, device_id, std::move(text));
+  }
+  void poll_note(kit::Ui& ui, Pending<api::ApiResult>& slot, std::string_view success_text) override {
+    poll_save_note(ui, slot, success_text, kit::ToastKind::Info);
+  }
 
  private:
   // The tools' states for this device, kept as long as the checks tab keeps it.

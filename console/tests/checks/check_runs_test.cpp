@@ -5,18 +5,14 @@
 #include <chrono>
 #include <thread>
 
-#include "api/api.h"
 #include "checks/check_runs.h"
 #include "checks/checks_tab.h"
-#include "log/log.h"
-#include "support/temp_dir.h"
-#include "support/test_server.h"
+#include "support/signed_in_server_test.h"
 
 namespace vv::checks {
 namespace {
 
 using json = nlohmann::json;
-using testing_support::test_server;
 
 TEST(CheckReply, FindingsOrTheFailedText) {
   const struct {
@@ -85,26 +81,10 @@ TEST(ScriptServer, OnlyNamesAndAddressLiteralsGoIntoAScript) {
   for (const auto& c : cases) EXPECT_EQ(script_server(c.address).has_value(), c.ok) << c.address;
 }
 
-class CheckRunsTest : public ::testing::Test {
+class CheckRunsTest : public testing_support::SignedInServerTest {
  protected:
-  static void SetUpTestSuite() {
-    static const std::wstring dir = testing_support::make_temp_dir(L"checks");
-    SetEnvironmentVariableW(L"RUVEDIRADORUZ_ADMIN_DATA", dir.c_str());
-    log::open();
-  }
-  void SetUp() override {
-    ASSERT_NE(test_server().port, 0) << "no test server";
-    test_server().control("POST", "/__test/reset");
-    auto c = api::connect(test_server().http());
-    ASSERT_TRUE(c.ok()) << c.error().message;
-    client = c.value();
-    ASSERT_TRUE(api::store_auth_reply(client, test_server().control("POST", "/__test/auth/issue")));
-  }
-  static json requests() { return test_server().control("GET", "/__test/requests"); }
   static void reply(const json& body, int times = 1) {
-    test_server().control("POST", "/__test/script",
-                          {{"method", "POST"}, {"path", "/api/devices/d1/commands/script.run"}, {"status", 200},
-                           {"body", body.dump()}, {"times", times}});
+    script_reply("POST", "/api/devices/d1/commands/script.run", 200, body, times);
   }
   // Takes replies as the tab's frames would until nothing runs.
   void run_out(CheckRuns& runs) {
@@ -114,7 +94,6 @@ class CheckRunsTest : public ::testing::Test {
     }
     ASSERT_FALSE(check_running(runs));
   }
-  api::Client client;
 };
 
 TEST_F(CheckRunsTest, OneCheckSendsItsScriptAndLimits) {
@@ -132,10 +111,10 @@ TEST_F(CheckRunsTest, OneCheckSendsItsScriptAndLimits) {
   const std::uint64_t limit = check_catalogue[0].time_limit_seconds;
   EXPECT_EQ(body["args"]["timeoutSeconds"], limit);
   EXPECT_EQ(body["timeoutSeconds"], limit + 15);
-  const std::string script = body["args"]["script"];
+  const std::string script = body["args"]["script"].get<std::string>();
   EXPECT_EQ(script.rfind(std::string(script_prelude), 0), 0u);
   EXPECT_NE(script.find("$Server = '127.0.0.1'"), std::string::npos);
-  EXPECT_NE(script.find("$Port = " + std::to_string(test_server().port)), std::string::npos);
+  EXPECT_NE(script.find("$Port = " + std::to_string(testing_support::test_server().port)), std::string::npos);
 }
 
 TEST_F(CheckRunsTest, AllTwentyRunOneAfterAnotherAndAFailureDoesNotStopThem) {

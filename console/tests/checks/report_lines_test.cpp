@@ -27,7 +27,7 @@ TEST(QualityLines, AdviceThenSessions) {
                {"Raven": "opozorilo", "Ugotovitev": "Male črke", "Zakaj": 5},
                {"Ugotovitev": "Brez ravni", "Zakaj": "x"}],
     "items": [{"at": "2026-12-15T10:00:00Z", "by": "ana", "path": "relay", "rttAvg": 38},
-              {"at": "2026-12-15T11:00:00Z", "by": "bor", "path": "p2p", "rttAvg": 41.26, "fpsAvg": 29.95,
+              {"at": "2026-12-15T11:00:00Z", "by": "bor", "path": "p2p", "rttAvg": 41.26, "fpsAvg": 29.96,
                "mbpsAvg": 3, "reconnects": 0, "ice": {"state": "connected"}},
               {"by": "cene", "path": "satellite", "rttAvg": "38", "ice": {"state": 1}},
               {"path": "mixed"}]})");

@@ -5,17 +5,13 @@
 
 #include <string>
 
-#include "api/api.h"
 #include "device_tools/customer_printers.h"
-#include "log/log.h"
-#include "support/temp_dir.h"
-#include "support/test_server.h"
+#include "support/signed_in_server_test.h"
 
 namespace vv::device_tools {
 namespace {
 
 using json = nlohmann::json;
-using testing_support::test_server;
 
 TEST(PrinterInventory, OnlyOneObjectWithAPrinterListReads) {
   const char* invalid[] = {
@@ -82,31 +78,15 @@ TEST(PrinterInventory, DeepNestingIsRefusedBeforeParsing) {
   EXPECT_FALSE(read_printer_inventory(deep).ok());
 }
 
-class CustomerPrintersTest : public ::testing::Test {
+class CustomerPrintersTest : public testing_support::SignedInServerTest {
  protected:
-  static void SetUpTestSuite() {
-    static const std::wstring dir = testing_support::make_temp_dir(L"device_tools");
-    SetEnvironmentVariableW(L"RUVEDIRADORUZ_ADMIN_DATA", dir.c_str());
-    log::open();
-  }
-  void SetUp() override {
-    ASSERT_NE(test_server().port, 0) << "no test server";
-    test_server().control("POST", "/__test/reset");
-    auto c = api::connect(test_server().http());
-    ASSERT_TRUE(c.ok()) << c.error().message;
-    client = c.value();
-    ASSERT_TRUE(api::store_auth_reply(client, test_server().control("POST", "/__test/auth/issue")));
-  }
-  static json requests() { return test_server().control("GET", "/__test/requests"); }
   static void script(const std::string& method, const std::string& path, int status, const json& body) {
-    test_server().control("POST", "/__test/script",
-                          {{"method", method}, {"path", path}, {"status", status}, {"body", body.dump()}});
+    script_reply(method, path, status, body);
   }
   static void script_output(const std::string& output) {
     script("POST", "/api/devices/d 1/commands/script.run", 200,
            {{"success", true}, {"data", {{"output", output}, {"exitCode", 0}}}});
   }
-  api::Client client;
 };
 
 TEST_F(CustomerPrintersTest, WithoutReadingOnTheDeviceOneGetOfTheReport) {
@@ -116,7 +96,7 @@ TEST_F(CustomerPrintersTest, WithoutReadingOnTheDeviceOneGetOfTheReport) {
   } cases[] = {{CustomerReport::Quality, "/api/devices/d%201/quality"},
                {CustomerReport::Printers, "/api/devices/d%201/printers"}};
   for (const auto& c : cases) {
-    test_server().control("POST", "/__test/reset");
+    reset_server();
     script("GET", "/api/devices/d 1/" + std::string(report_section(c.kind)), 200, {{"items", json::array()}});
     api::ApiResult r = customer_printers_thread(client, "d 1", c.kind, false);
     ASSERT_TRUE(r.ok()) << r.error().message;
@@ -126,7 +106,7 @@ TEST_F(CustomerPrintersTest, WithoutReadingOnTheDeviceOneGetOfTheReport) {
     EXPECT_EQ(seen[0]["method"], "GET");
     EXPECT_EQ(seen[0]["raw_path"], c.path);
   }
-  test_server().control("POST", "/__test/reset");
+  reset_server();
   EXPECT_FALSE(customer_printers_thread(client, "", CustomerReport::Quality, false).ok());
   EXPECT_EQ(requests().size(), 0u) << "an empty id sends nothing";
 }
@@ -164,7 +144,7 @@ TEST_F(CustomerPrintersTest, FailuresStopAtTheirStep) {
   EXPECT_EQ(requests().size(), 1u);
 
   // The agent refuses: its text, nothing stored.
-  test_server().control("POST", "/__test/reset");
+  reset_server();
   script("POST", "/api/devices/d 1/commands/script.run", 200, {{"success", false}, {"error", "Agent ni dosegljiv."}});
   api::ApiResult refused = customer_printers_thread(client, "d 1", CustomerReport::Printers, true);
   ASSERT_FALSE(refused.ok());
@@ -172,7 +152,7 @@ TEST_F(CustomerPrintersTest, FailuresStopAtTheirStep) {
   EXPECT_EQ(requests().size(), 1u);
 
   // The POST is refused: no GET follows.
-  test_server().control("POST", "/__test/reset");
+  reset_server();
   script_output("{\"printers\":[]}");
   script("POST", "/api/devices/d 1/printers", 403, {{"title", "Ni dovoljeno."}});
   EXPECT_FALSE(customer_printers_thread(client, "d 1", CustomerReport::Printers, true).ok());

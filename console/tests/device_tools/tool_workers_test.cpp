@@ -3,11 +3,8 @@
 // and how one failed request changes the reply.
 #include <gtest/gtest.h>
 
-#include "api/api.h"
 #include "device_tools/analysis_tools.h"
-#include "log/log.h"
-#include "support/temp_dir.h"
-#include "support/test_server.h"
+#include "support/signed_in_server_test.h"
 
 namespace vv::device_tools {
 namespace {
@@ -15,38 +12,21 @@ namespace {
 using json = nlohmann::json;
 using testing_support::test_server;
 
-class ToolWorkersTest : public ::testing::Test {
+class ToolWorkersTest : public testing_support::SignedInServerTest {
  protected:
-  static void SetUpTestSuite() {
-    static const std::wstring dir = testing_support::make_temp_dir(L"device_tools");
-    SetEnvironmentVariableW(L"RUVEDIRADORUZ_ADMIN_DATA", dir.c_str());
-    log::open();
-  }
   void SetUp() override {
-    ASSERT_NE(test_server().port, 0) << "no test server";
-    test_server().control("POST", "/__test/reset");
+    SignedInServerTest::SetUp();
     test_server().control("POST", "/__test/agent", {{"reset", true}});
-    auto c = api::connect(test_server().http());
-    ASSERT_TRUE(c.ok()) << c.error().message;
-    client = c.value();
-    ASSERT_TRUE(api::store_auth_reply(client, test_server().control("POST", "/__test/auth/issue")));
   }
   // "METHOD raw path?query" of every request the server saw, in order.
   static std::vector<std::string> seen() {
     std::vector<std::string> out;
-    for (const json& r : test_server().control("GET", "/__test/requests")) {
-      std::string line = r["method"].get<std::string>() + " " + r["raw_path"].get<std::string>();
-      out.push_back(line);
-    }
+    for (const json& r : requests()) out.push_back(r["method"].get<std::string>() + " " + r["raw_path"].get<std::string>());
     return out;
   }
-  static void script(const std::string& method, const std::string& path, int status, const json& body,
-                     int times = 1) {
-    test_server().control("POST", "/__test/script",
-                          {{"method", method}, {"path", path}, {"status", status}, {"body", body.dump()},
-                           {"times", times}});
+  static void script(const std::string& method, const std::string& path, int status, const json& body) {
+    script_reply(method, path, status, body);
   }
-  api::Client client;
 };
 
 TEST_F(ToolWorkersTest, TimelineMakesFiveGetsInOrder) {
@@ -71,7 +51,7 @@ TEST_F(ToolWorkersTest, TimelineFailuresOfOneSource) {
   EXPECT_EQ(seen().size(), 5u);
 
   // The events' failure is the reply, and nothing else is asked.
-  test_server().control("POST", "/__test/reset");
+  reset_server();
   script("GET", "/api/devices/dev-1/events", 500, {{"title", "Dogodki niso dosegljivi."}});
   const api::ApiResult failed = timeline_requests(client, "dev-1");
   ASSERT_FALSE(failed.ok());
@@ -135,7 +115,7 @@ TEST_F(ToolWorkersTest, LoadTrendFailures) {
   EXPECT_EQ(state.lines.size(), 1u);
 
   // The agent and the snapshot list failed: the metrics still give their lines, "Diski zdaj" says why.
-  test_server().control("POST", "/__test/reset");
+  reset_server();
   script("GET", "/api/devices/dev-1/metrics", 200, json::array());
   script("POST", "/api/devices/dev-1/commands/health.snapshot", 200, {{"success", false}, {"error", "Ni agenta."}});
   script("GET", "/api/devices/dev-1/health-snapshots", 500, {{"title", "x"}});
@@ -155,14 +135,14 @@ TEST_F(ToolWorkersTest, CompareRequests) {
   EXPECT_EQ(seen(), (std::vector<std::string>{"GET /api/devices/dev-1", "GET /api/devices/d%2F2"}));
   (void)records;
 
-  test_server().control("POST", "/__test/reset");
+  reset_server();
   script("GET", "/api/devices/dev-1", 404, {{"title", "Naprave ni."}});
   const api::ApiResult missing = compare_devices_requests(client, "dev-1", "dev-2");
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error().message, "Naprave ni.");
   EXPECT_EQ(seen().size(), 1u);
 
-  test_server().control("POST", "/__test/reset");
+  reset_server();
   const api::ApiResult programs = compare_software_requests(client, "dev-1", "dev-2");
   ASSERT_TRUE(programs.ok()) << programs.error().message;
   EXPECT_EQ(seen(), (std::vector<std::string>{"POST /api/devices/dev-1/commands/software.list",
@@ -174,13 +154,13 @@ TEST_F(ToolWorkersTest, CompareRequests) {
   const ProgramLists lists = compare_programs(programs.value()[0], programs.value()[1]);
   EXPECT_TRUE(lists.only_here.empty() && lists.only_there.empty() && lists.different.empty());
 
-  test_server().control("POST", "/__test/reset");
+  reset_server();
   script("POST", "/api/devices/dev-2/commands/software.list", 200, {{"success", false}});
   const api::ApiResult refused = compare_software_requests(client, "dev-1", "dev-2");
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().message, "Ukaz ni uspel.");
 
-  test_server().control("POST", "/__test/reset");
+  reset_server();
   ASSERT_TRUE(device_list_request(client).ok());
   EXPECT_EQ(seen(), (std::vector<std::string>{"GET /api/devices?page=1&pageSize=1000"}));
 }

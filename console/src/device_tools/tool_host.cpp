@@ -1,5 +1,6 @@
 #include "device_tools/tool_host.h"
 
+#include "device_tools/analysis_tools.h"
 #include "device_tools/customer_printers.h"
 #include "device_tools/note_save.h"
 #include "device_tools/time_helpers.h"
@@ -9,11 +10,20 @@ namespace {
 
 class DeviceTools final : public checks::ToolHost {
  public:
-  std::optional<float> draw_tool(kit::Ui&, std::size_t, const api::Client&, const std::string&, const std::string&,
-                                 const checks::ToolArea&) override {
-    return std::nullopt;
+  std::optional<float> draw_tool(kit::Ui& ui, std::size_t row, const api::Client& client, const std::string& device_id,
+                                 const std::string& device_label, const checks::ToolArea& area) override {
+    switch (row) {
+      case tool_rows::compare:
+        return draw_compare_tool(ui, compare_, client, device_id, device_label, area.x, area.y, area.width);
+      case tool_rows::timeline:
+        return draw_timeline_tool(ui, timeline_, client, device_id, area.x, area.y, area.width);
+      case tool_rows::load_trend:
+        return draw_load_trend_tool(ui, load_trend_, client, device_id, area.x, area.y, area.width);
+      default:
+        return std::nullopt;
+    }
   }
-  bool busy() const override { return false; }
+  bool busy() const override { return tools_busy(timeline_, load_trend_, compare_); }
 
   Status start_report(Pending<api::ApiResult>& slot, HWND window, const api::Client& client,
                       const std::string& device_id, checks::ReportTool tool, bool read_on_device) override {
@@ -31,6 +41,12 @@ class DeviceTools final : public checks::ToolHost {
   void poll_note(kit::Ui& ui, Pending<api::ApiResult>& slot, std::string_view success_text) override {
     poll_save_note(ui, slot, success_text, kit::ToastKind::Info);
   }
+
+ private:
+  // The tools' states for this device, kept as long as the checks tab keeps it.
+  TimelineState timeline_;
+  LoadTrendState load_trend_;
+  CompareState compare_;
 };
 
 }  // namespace

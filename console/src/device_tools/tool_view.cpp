@@ -1,0 +1,30 @@
+#include "device_tools/tool_view.h"
+
+#include <algorithm>
+
+#include "checks/tool_list.h"
+#include "gfx/text.h"
+#include "kit/widgets.h"
+
+namespace vv::device_tools {
+
+float paragraph(kit::Ui& ui, std::string_view text, float x, float y, float width, float size, std::uint32_t weight,
+                std::uint32_t colour) {
+  return gfx::draw_paragraph(ui.renderer, text, x, y, width, gfx::TextStyle{size, weight, 0}, colour, 0);
+}
+
+ToolHead draw_tool_head(kit::Ui& ui, std::size_t row, float x, float y, float width, std::string_view button_id,
+                        std::string_view button_label, bool button_enabled) {
+  const checks::ToolEntry& entry = checks::tool_list[row];
+  const kit::Palette& p = ui.palette;
+  gfx::draw_text(ui.renderer, entry.title, gfx::Rect{x, y, width - 160, 24}, gfx::TextStyle{17, 600, 0}, p.text, 0);
+  const float described = std::min(60.0f, paragraph(ui, entry.description, x, y + 28, width - 160, 12, 400, p.text_muted));
+  ToolHead head;
+  if (!button_label.empty())
+    head.clicked = kit::styled_button(ui, button_id, gfx::Rect{x + width - 150, y, 150, 32}, button_label,
+                                      kit::ButtonStyle::Normal, gfx::TextStyle{12.5f, 600, 0}, button_enabled);
+  head.content_top = y + 28 + described + 14;
+  return head;
+}
+
+}  // namespace vv::device_tools

@@ -1,0 +1,26 @@
+#pragma once
+// What the tool drawers share: the common head (title, description, main
+// button) and the status-line list.
+#include <string_view>
+#include <cstddef>
+#include <cstdint>
+
+#include "kit/ui.h"
+
+namespace vv::device_tools {
+
+struct ToolHead {
+  float content_top = 0;
+  bool clicked = false;
+};
+
+// Title and description of the tool's row; the button at the top right when
+// its label is not empty.
+ToolHead draw_tool_head(kit::Ui& ui, std::size_t row, float x, float y, float width, std::string_view button_id,
+                        std::string_view button_label, bool button_enabled);
+
+// A wrapped paragraph; returns its height.
+float paragraph(kit::Ui& ui, std::string_view text, float x, float y, float width, float size, std::uint32_t weight,
+                std::uint32_t colour);
+
+}  // namespace vv::device_tools

@@ -1,0 +1,25 @@
+# vv_embed_texts(OUT header NAMESPACE ns FILES name=path ...): writes a header
+# with each file's bytes as `inline constexpr char name[]` (no terminating
+# zero) in the namespace, so reviewed text files of the repository go into the
+# program unchanged. Read at configure time; an edit reconfigures.
+function(vv_embed_texts)
+  cmake_parse_arguments(E "" "OUT;NAMESPACE" "FILES" ${ARGN})
+  set(text "// Made by cmake/embed_texts.cmake from the repository's text files.\n#pragma once\n\nnamespace ${E_NAMESPACE} {\n")
+  foreach(entry ${E_FILES})
+    string(REPLACE "=" ";" pair ${entry})
+    list(GET pair 0 name)
+    list(GET pair 1 path)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${path})
+    file(READ ${path} hex HEX)
+    string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${hex}")
+    string(REGEX REPLACE "((('\\\\x[0-9a-f][0-9a-f]',){16}))" "\\1\n" bytes "${bytes}")
+    string(APPEND text "inline constexpr char ${name}[] = {\n${bytes}};\n")
+  endforeach()
+  string(APPEND text "}\n")
+  if(EXISTS ${E_OUT})
+    file(READ ${E_OUT} old)
+  endif()
+  if(NOT "${old}" STREQUAL "${text}")
+    file(WRITE ${E_OUT} "${text}")
+  endif()
+endfunction()

@@ -1,0 +1,143 @@
+// Script findings: the prelude, a check's script, and the reading of its
+// output. Sections: quoting; building; reading (bounded: a line count and a
+// line length, so a flooding script cannot exhaust memory).
+#include "checks/script_findings.h"
+
+#include "base/utf.h"
+#include "checks/check_catalogue.h"
+#include "checks/script_texts.h"
+#include "present/white_space.h"
+
+namespace vv::checks {
+
+const std::string_view script_prelude{scripts::prelude, sizeof scripts::prelude};
+
+std::string_view level_caption(FindingLevel level) {
+  switch (level) {
+    case FindingLevel::Ok: return "V redu";
+    case FindingLevel::Opoz: return "Opozorilo";
+    case FindingLevel::Napaka: return "Napaka";
+    case FindingLevel::Info: break;
+  }
+  return "Podatek";
+}
+
+// ---- quoting ----
+
+std::string quote_powershell(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t len = 1;
+    const char32_t c = utf8_code_point(text, i, len);
+    const std::string_view piece = text.substr(i, len);
+    out.append(piece);
+    // PowerShell ends a single-quoted string at any of these, not only at '.
+    if (c == U'\'' || (c >= 0x2018 && c <= 0x201B)) out.append(piece);
+    i += len;
+  }
+  return out;
+}
+
+// ---- building ----
+
+std::string build_check_script(const CheckDefinition& check, std::string_view host, std::uint16_t port) {
+  std::string s;
+  s.reserve(script_prelude.size() + check.body.size() + host.size() + 128);
+  s.append(script_prelude);
+  s.append("$Server = '").append(quote_powershell(host)).append("'");
+  s.append("\n$Port = ").append(std::to_string(port));
+  s.append("\ntry {\n");
+  s.append(check.body);
+  s.append("\n} catch { Kx 'NAPAKA' 'Pregled ni uspel' $_.Exception.Message }\n");
+  return s;
+}
+
+// ---- reading ----
+
+namespace {
+
+FindingLevel level_of(std::string_view word) {
+  if (word == "OK") return FindingLevel::Ok;
+  if (word == "OPOZ") return FindingLevel::Opoz;
+  if (word == "NAPAKA") return FindingLevel::Napaka;
+  return FindingLevel::Info;
+}
+
+ScriptFinding finding_of(std::string_view rest) {
+  ScriptFinding f;
+  const std::size_t bar = rest.find('|');
+  f.level = level_of(rest.substr(0, bar));
+  if (bar == std::string_view::npos) return f;
+  rest.remove_prefix(bar + 1);
+  const std::size_t second = rest.find('|');
+  f.title = present::trim_white(rest.substr(0, second));
+  if (second != std::string_view::npos) f.detail = present::trim_white(rest.substr(second + 1));
+  return f;
+}
+
+constexpr std::size_t other_output_chars = 600;
+
+std::size_t count_chars(std::string_view text) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < text.size(); i += utf8_char_len(text, i)) ++n;
+  return n;
+}
+
+}  // namespace
+
+std::vector<ScriptFinding> parse_script_output(std::string_view output) {
+  // Findings go into JSON note bodies later: they must be valid UTF-8.
+  std::string repaired;
+  if (!is_valid_utf8(output)) {
+    repaired = to_valid_utf8(output);
+    output = repaired;
+  }
+  std::vector<ScriptFinding> findings;
+  std::string other;
+  bool other_full = false;  // already past the cut: further lines change nothing
+  std::size_t lines = 0;
+  bool truncated = false;
+  std::size_t pos = 0;
+  while (pos < output.size()) {
+    if (lines == max_output_lines) {
+      truncated = true;
+      break;
+    }
+    ++lines;
+    std::size_t end = output.find('\n', pos);
+    std::string_view line = output.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
+    pos = end == std::string_view::npos ? output.size() : end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.size() > max_line_bytes) line = utf8_head(line, max_line_bytes);
+    if (line.starts_with("KX|")) {
+      // The line starts with "KX|", so trimming touches only its end: a blank
+      // before or after the level word stays part of the word.
+      const std::string trimmed = present::trim_white(line);
+      findings.push_back(finding_of(std::string_view{trimmed}.substr(3)));
+      continue;
+    }
+    if (other_full) continue;
+    const std::string text = present::trim_white(line);
+    if (text.empty()) continue;
+    if (!other.empty()) other.append(" \xC2\xB7 ");
+    other.append(text);
+    other_full = count_chars(other) > other_output_chars;
+  }
+  if (!other.empty()) {
+    if (count_chars(other) > other_output_chars) {
+      std::size_t i = 0;
+      for (std::size_t n = 0; n < other_output_chars; ++n) i += utf8_char_len(other, i);
+      other.resize(i);
+      other.append(" \xE2\x80\xA6");
+    }
+    findings.push_back({"Drugi izpis", std::move(other), FindingLevel::Info});
+  }
+  if (truncated)
+    findings.push_back({"Izpis je skrajšan",
+                        "Prebranih je prvih " + std::to_string(max_output_lines) + " vrstic izpisa.",
+                        FindingLevel::Info});
+  return findings;
+}
+
+}  // namespace vv::checks

@@ -6,6 +6,8 @@
 
 #include <initializer_list>
 
+#include "checks/script_findings.h"
+
 namespace vv::safe_change {
 namespace {
 
@@ -27,23 +29,7 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
 
 // ---- quoting ----
 
-std::string ps_quote(std::string_view text) {
-  std::string out = "'";
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    out += c;
-    if (c == '\'') out += '\'';
-    // U+2018..U+201B: E2 80 98..9B; each ends a single-quoted string too.
-    if (static_cast<unsigned char>(c) == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-        static_cast<unsigned char>(text[i + 2]) >= 0x98 && static_cast<unsigned char>(text[i + 2]) <= 0x9B) {
-      out.append(text.substr(i + 1, 2));
-      out.append(text.substr(i, 3));
-      i += 2;
-    }
-  }
-  out += '\'';
-  return out;
-}
+std::string ps_quote(std::string_view text) { return "'" + checks::quote_powershell(text) + "'"; }
 
 std::string rollback_array(std::string_view rollback) {
   std::string out = "@(";

@@ -53,7 +53,6 @@ float draw_guard_card(TabFrame& t, SafeChangeState& s, safe_change::Workers& w, 
   const bool expired = remaining && *remaining == 0;
   gfx::draw_text(ui.renderer, safe_change::countdown_text(s, t.now), {x + 42, r + 10, w_ - 388, 28}, {20, 600, 0},
                  expired ? p.warning : p.accent_text, gfx::align_left);
-  if (remaining && !expired) ui.repaint = true;  // the seconds tick
   const std::uint32_t dot = s.device_answers == safe_change::Reachability::NotAnswering ? p.warning
                             : s.device_answers == safe_change::Reachability::Answering  ? p.success
                                                                                          : p.text_muted;

@@ -69,19 +69,19 @@ class SafeChangeTest(harness.ServerTestCase):
         scripts = self.bodies("script.run")
         self.assertEqual(len(scripts), 3, scripts)
         arm, keep, listing = scripts
-        # Arming: one script run with the inner limit 90 (the request's 105 is the console's own).
-        self.assertEqual(arm["timeoutSeconds"], 90)
+        # Arming: one script run with the script limit 90 inside the request limit 105.
+        self.assertEqual((arm["args"]["timeoutSeconds"], arm["timeoutSeconds"]), (90, 105))
         text = arm["args"]["script"]
         label = re.search(r"^\$id = '([0-9a-f]{8})'$", text, re.M).group(1)
         self.assertIn("\n$at = (Get-Date).AddMinutes(3)\n", text)
         self.assertTrue(text.endswith("# ---- sprememba ----\n" + CHANGE.replace("{{id}}", label) + "\n"), text[-200:])
         self.assertIn(") + @('%s') + @(\n" % ROLLBACK, text)
         self.assertIn("Set-Acl -LiteralPath $p -AclObject $acl", text)
-        # Keep and the guard list: 60 s each, the keep for this label.
-        self.assertEqual(keep["timeoutSeconds"], 60)
+        # Keep and the guard list: 60 and 75 each, the keep for this label.
+        self.assertEqual((keep["args"]["timeoutSeconds"], keep["timeoutSeconds"]), (60, 75))
         self.assertIn("$id = '%s'\n" % label, keep["args"]["script"])
         self.assertIn("POTRJENO", keep["args"]["script"])
-        self.assertEqual(listing["timeoutSeconds"], 60)
+        self.assertEqual((listing["args"]["timeoutSeconds"], listing["timeoutSeconds"]), (60, 75))
         self.assertIn("-TaskName 'KXSafe-*'", listing["args"]["script"])
         # The device was probed while the guard was open.
         probes = self.bodies("health.snapshot")

@@ -1,0 +1,128 @@
+// Checks report, snapshots, the before-and-after comparison and the
+// intervention report. Pure text work on the results of a device's checks.
+#include "checks/checks_report.h"
+
+#include "base/utf.h"
+#include "checks/check_catalogue.h"
+
+namespace vv::checks {
+namespace {
+
+bool has_key(const std::vector<BeforeAfterItem>& items, const BeforeAfterItem& key) {
+  for (const BeforeAfterItem& i : items)
+    if (i.check == key.check && i.title == key.title) return true;
+  return false;
+}
+
+std::vector<BeforeAfterItem> items_of(const CheckFindings& list) {
+  std::vector<BeforeAfterItem> out;
+  for (const auto& [index, findings] : list)
+    for (const ScriptFinding& f : findings)
+      if (f.level == FindingLevel::Opoz || f.level == FindingLevel::Napaka)
+        out.push_back({index, f.title, f.detail, f.level});
+  return out;
+}
+
+std::string_view check_title(std::size_t index) {
+  return index < check_count ? check_catalogue[index].title : std::string_view{};
+}
+
+}  // namespace
+
+std::string format_checks_report(const std::vector<CheckResult>& results, std::string_view device_label,
+                                 std::string_view now_text) {
+  const std::size_t n = std::min(results.size(), check_count);
+  std::size_t errors = 0, warnings = 0, finished = 0, bytes = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!results[i].is_finished()) continue;
+    ++finished;
+    const LevelCounts c = count_levels(results[i].findings);
+    errors += c.errors;
+    warnings += c.warnings;
+    for (const ScriptFinding& f : results[i].findings) bytes += f.title.size() + f.detail.size() + 16;
+  }
+  std::string out;
+  out.reserve(bytes + 256 + device_label.size());
+  out.append("Pregledi naprave ").append(device_label).append(" (").append(now_text).append("): ");
+  out.append(std::to_string(errors)).append(" napak, ").append(std::to_string(warnings)).append(" opozoril, ");
+  out.append(std::to_string(finished)).append(" pregledov.\n");
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!results[i].is_finished()) continue;
+    out.append("\n== ").append(check_catalogue[i].title).append(" ==\n");
+    for (const ScriptFinding& f : results[i].findings) {
+      out.append("[").append(level_caption(f.level)).append("] ").append(f.title).append(": ");
+      out.append(f.detail).push_back('\n');
+    }
+  }
+  return out;
+}
+
+CheckFindings collect_findings(const std::vector<CheckResult>& results) {
+  CheckFindings out;
+  for (std::size_t i = 0; i < results.size() && i < check_count; ++i)
+    if (results[i].is_finished()) out.emplace_back(i, results[i].findings);
+  return out;
+}
+
+BeforeAfter compare_before_after(const CheckFindings& before, const CheckFindings& after) {
+  const std::vector<BeforeAfterItem> b = items_of(before), a = items_of(after);
+  auto ran_after = [&](std::size_t index) {
+    for (const auto& entry : after)
+      if (entry.first == index) return true;
+    return false;
+  };
+  BeforeAfter out;
+  for (const BeforeAfterItem& item : b)
+    if (ran_after(item.check) && !has_key(a, item)) out.fixed.push_back(item);
+  for (const BeforeAfterItem& item : a) (has_key(b, item) ? out.remaining : out.added).push_back(item);
+  return out;
+}
+
+std::string format_before_after_report(std::string_view device_label, const FindingsSnapshot& before,
+                                       const FindingsSnapshot& after, const BeforeAfter& c) {
+  std::string out;
+  out.append("Poročilo o posegu: ").append(device_label).append("\nPred posegom: ").append(before.time);
+  out.append(" \xC2\xB7 po posegu: ").append(after.time).append("\nPopravljeno ");
+  out.append(std::to_string(c.fixed.size())).append(", ostaja ").append(std::to_string(c.remaining.size()));
+  out.append(", novo ").append(std::to_string(c.added.size())).append(".\n");
+  const std::pair<const char*, const std::vector<BeforeAfterItem>*> groups[] = {
+      {"Popravljeno", &c.fixed}, {"Ostaja", &c.remaining}, {"Novo po posegu", &c.added}};
+  for (const auto& [name, items] : groups) {
+    out.append("\n== ").append(name).append(" ==\n");
+    if (items->empty()) out.append("\xE2\x80\x93\n");
+    for (const BeforeAfterItem& i : *items) {
+      out.append("[").append(level_caption(i.level)).append("] ").append(check_title(i.check));
+      out.append(" \xE2\x80\x93 ").append(i.title).append(": ").append(i.detail).push_back('\n');
+    }
+  }
+  std::string clean;
+  for (const auto& [index, findings] : after.checks) {
+    bool above_info = false;
+    for (const ScriptFinding& f : findings) above_info = above_info || f.level > FindingLevel::Info;
+    if (above_info) continue;
+    if (!clean.empty()) clean.append(", ");
+    clean.append(check_title(index));
+  }
+  if (!clean.empty()) out.append("\nBrez težav po posegu: ").append(clean).append(".\n");
+  return out;
+}
+
+std::string cut_text(std::string_view text, std::size_t limit_chars, std::string_view marker) {
+  // A text of at most limit bytes cannot hold more characters than that.
+  if (text.size() <= limit_chars) return std::string(text);
+  std::size_t i = 0, chars = 0;
+  while (i < text.size() && chars < limit_chars) {
+    i += utf8_char_len(text, i);
+    ++chars;
+  }
+  if (i >= text.size()) return std::string(text);
+  std::string out(text.substr(0, i));
+  out.append(marker);
+  return out;
+}
+
+std::string checks_report_note(std::string_view report) {
+  return cut_text(report, report_note_chars, report_note_marker);
+}
+
+}  // namespace vv::checks

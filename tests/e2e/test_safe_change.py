@@ -67,8 +67,14 @@ class SafeChangeTest(harness.ServerTestCase):
                  ["dump:" + w(c.dir / "listed.txt"), "w", "w"])
         c = self._run(c, steps)
         scripts = self.bodies("script.run")
+        paths = [b for b in scripts if "$Server = '" in b["args"]["script"]]
+        scripts = [b for b in scripts if b not in paths]
         self.assertEqual(len(scripts), 3, scripts)
         arm, keep, listing = scripts
+        # The path to the server was checked once, as a safe-change script, once the device answered.
+        self.assertEqual(len(paths), 1, paths)
+        self.assertEqual((paths[0]["args"]["timeoutSeconds"], paths[0]["timeoutSeconds"]), (90, 105))
+        self.assertIn("\n$Port = %d\n" % self.server.port, paths[0]["args"]["script"])
         # Arming: one script run with the script limit 90 inside the request limit 105.
         self.assertEqual((arm["args"]["timeoutSeconds"], arm["timeoutSeconds"]), (90, 105))
         text = arm["args"]["script"]
@@ -95,6 +101,7 @@ class SafeChangeTest(harness.ServerTestCase):
         self.assertIn("oznaka " + label, armed)
         self.assertRegex(armed, r"Povrnitev čez [23]:\d\d")
         self.assertIn("Potrdi: obdrži", armed)
+        self.assertIn("Pot do strežnika po spremembi: deluje (DNS, TCP in TLS)", armed)
         kept = self.dumped(c, "kept.txt")
         self.assertIn("POTRJENO: sprememba ostane, varovalka je odstranjena.", kept)
         self.assertIn("Poglej odprte varovalke", kept)

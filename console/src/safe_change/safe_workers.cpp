@@ -22,8 +22,10 @@ api::ApiResult agent_probe_thread(api::Client client, std::string device_id) {
 }
 
 api::ApiResult path_check_thread(api::Client client, std::string device_id, std::string host, std::uint16_t port) {
-  (void)client, (void)device_id, (void)host, (void)port;
-  return make_error("Pregled poti do strežnika ni na voljo.");
+  const std::optional<std::size_t> pot = checks::check_index("pot");
+  if (!pot) return make_error("Pregled poti do strežnika ni na voljo.");
+  std::string script = checks::build_check_script(checks::check_catalogue[*pot], host, port);
+  return device::safe_change_script_thread(std::move(client), std::move(device_id), std::move(script));
 }
 
 void DeviceWorkers::start_safe_script(Pending<api::ApiResult>& slot, std::string script) {

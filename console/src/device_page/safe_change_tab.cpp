@@ -3,6 +3,7 @@
 // countdown, the path line and the output panel.
 //
 // Sections: layout; the card; the tab.
+#include <algorithm>
 #include <string>
 
 #include "base/random.h"
@@ -24,6 +25,7 @@ using safe_change::SafeChangeState;
 // ---- layout ----
 constexpr float chips_row = 202;   // below the editors
 constexpr float below_chips = 250;  // the status button or the guard's card
+constexpr float chips_end = 150 + 72 * 5;  // right of the last chip, and a gap
 constexpr gfx::TextStyle small_muted{12, 400, 0};
 constexpr gfx::TextStyle button_text{13, 600, 0};
 constexpr gfx::TextStyle chip_text{12.5f, 600, 0};
@@ -126,7 +128,10 @@ void draw_safe_change_tab(TabFrame& t, SafeChangeState& s) {
   }
   const bool may_arm = !running && !open && permitted && !present::trim_white(s.change_script).empty() &&
                        !present::trim_white(s.rollback_script).empty();
-  if (kit::icon_text_button(ui, "safe.arm", {right - 280, y + chips_row, 280, 36}, "\xEE\x9C\xAE" /* U+E72E */,
+  // In a narrow body the button gives way to the chips rather than covering them.
+  const float arm_x = std::max(right - 280, x + chips_end);
+  if (kit::icon_text_button(ui, "safe.arm", {arm_x, y + chips_row, std::max(right - arm_x, 160.0f), 36},
+                            "\xEE\x9C\xAE" /* U+E72E */,
                             running && s.safe_phase == safe_change::SafePhase::Arming ? "Nastavljam …"
                                                                                       : "Nastavi varovalko in izvedi",
                             kit::ButtonStyle::Primary, button_text, may_arm))

@@ -117,6 +117,20 @@ class SafeChangeTest(harness.ServerTestCase):
             self.assertEqual(width, 1380, name)
         self.finish(c)
 
+    def test_without_the_script_right_nothing_is_sent(self):
+        self.server.post("/__test/signin/permissions", {"permissions": ["devices.view"]})
+        c = harness.Console()
+        w = harness.windows_path
+        c = self._run(c, self.arm_steps() + ["click:safe.state", "w", "w", "dump:" + w(c.dir / "noright.txt"), "w", "w"])
+        shown = self.dumped(c, "noright.txt")
+        self.assertIn("Za to potrebujete pravico za zagon skript.", shown)
+        self.assertNotIn("Poglej odprte varovalke", shown)
+        # The editors and chips stay usable; the typed change is still there.
+        self.assertIn(CHANGE, shown)
+        self.assertEqual(self.bodies("script.run"), [])
+        self.assertEqual(self.bodies("health.snapshot"), [])
+        self.finish(c)
+
     def test_failed_setup_leaves_no_guard_and_the_card_at_144_dpi(self):
         self.server.post("/__test/agent", {"arm_fails": True})
         c = harness.Console()

@@ -6,6 +6,8 @@ no data. Tests script other replies (failures, odd shapes) through /__test/scrip
 """
 import asyncio
 import base64
+import datetime
+import re
 
 from aiohttp import web
 
@@ -63,6 +65,41 @@ LISTS = {
 }
 
 
+def guard_reply(agent, script):
+    """The safe change's four guard scripts, told apart by what each alone
+    does; the guards open on this fake device are kept by label. None for
+    any other script."""
+    guards = agent.setdefault("guards", {})
+    label = re.search(r"^\$id = '([0-9a-fA-F]{8})'$", script, re.M)
+    if "# ---- sprememba ----" in script and "Register-ScheduledTask" in script and label:
+        if agent.get("arm_fails"):
+            return {"output": "Register-ScheduledTask : Dostop je zavrnjen.\r\n", "exitCode": 1}
+        minutes = int(re.search(r"AddMinutes\((\d+)\)", script).group(1))
+        at = (datetime.datetime.now() + datetime.timedelta(minutes=minutes)).strftime("%H:%M:%S")
+        guards[label.group(1)] = at
+        return {"output": "VAROVALKA PRIPRAVLJENA %s: sama se povrne ob %s\r\nsprememba izvedena\r\n"
+                % (label.group(1), at), "exitCode": 0}
+    if label and "Start-ScheduledTask" in script:
+        if guards.pop(label.group(1), None) is None:
+            return {"output": "VAROVALKE VEČ NI: povrnitev se je že izvedla ali je bila potrjena.\r\n", "exitCode": 0}
+        return {"output": "Povrnitev se je začela: 16.12.2026 3:00:00\r\nPovrnitev je končana: 16.12.2026 "
+                          "3:00:02\r\n", "exitCode": 0}
+    if label and "Unregister-ScheduledTask -TaskName $name -Confirm:$false" in script:
+        if guards.pop(label.group(1), None) is None:
+            return {"output": "VAROVALKE VEČ NI: povrnitev se je že izvedla ali je bila potrjena.\r\n", "exitCode": 0}
+        return {"output": "POTRJENO: sprememba ostane, varovalka je odstranjena.\r\n", "exitCode": 0}
+    if "-TaskName 'KXSafe-*'" in script:
+        if not guards:
+            return {"output": "Ni odprtih varovalk.\r\n", "exitCode": 0}
+        return {"output": "".join("KXSafe-%s | povrnitev ob %s | stanje Ready\r\n" % g for g in guards.items()),
+                "exitCode": 0}
+    if "$Server = '" in script:
+        # The path to the server, as the check prints it.
+        return {"output": "KX|OK|DNS|strežnik najden\r\nKX|OK|TCP|vrata odprta\r\nKX|OK|TLS|potrdilo v redu\r\n",
+                "exitCode": 0}
+    return None
+
+
 def setup(app, state):
     auth = state.extra.setdefault("auth", {"access": set(), "refresh": set(), "refresh_delay": 0.0})
 
@@ -104,6 +141,10 @@ def setup(app, state):
                 return web.json_response({"success": True, "data": {"data": DIAGNOSTICS}})
             return web.json_response({"success": True, "data": DIAGNOSTICS})
         if name == "script.run":
+            script = (body.get("args") or {}).get("script") if isinstance(body.get("args"), dict) else None
+            guard = guard_reply(agent, script) if isinstance(script, str) else None
+            if guard is not None:
+                return web.json_response({"success": True, "data": dict(guard, durationMs=640, timedOut=False)})
             canned = agent_scripts.answer(body, agent)
             if canned is not None:
                 # Runs overlap only if the console sends one before the last answered.
@@ -131,7 +172,8 @@ def setup(app, state):
         return web.json_response(state.extra.get("previews", []))
 
     async def agent_control(request):
-        """POST {"reset", "diagnostics_wrapped", "check_timeouts", "inventory_output"}; GET the commands' bodies."""
+        """POST {"reset", "diagnostics_wrapped", "arm_fails", "check_timeouts", "inventory_output", "check_delay",
+        "check_delays"}; GET the commands' bodies as received (and the guards open on the fake device)."""
         agent = state.extra.setdefault("agent", {"bodies": []})
         if request.method == "POST":
             wanted = await request.json()
@@ -140,6 +182,8 @@ def setup(app, state):
                 agent["bodies"] = []
             if "diagnostics_wrapped" in wanted:
                 agent["diagnostics_wrapped"] = wanted["diagnostics_wrapped"]
+            if "arm_fails" in wanted:
+                agent["arm_fails"] = wanted["arm_fails"]
             for key in ("check_timeouts", "inventory_output", "check_delay", "check_delays"):
                 if key in wanted:
                     agent[key] = wanted[key]

@@ -127,8 +127,8 @@ void draw_checks_page(TabFrame& t, const json* record) {
 
 // ---- dispatch ----
 
-void draw_device_page(pages::PageFrame& f, device::DevicePageState& s, std::string_view caption, const gfx::Rect& body,
-                      const json* record) {
+void draw_device_page(pages::PageFrame& f, device::DevicePageState& s, safe_change::SafeChangeState& safe,
+                      std::string_view caption, const gfx::Rect& body, const json* record) {
   if (!f.s.device_id) return;
   const auto now = std::chrono::steady_clock::now();
   if (s.views) device::find_or_create_view(*s.views, *f.s.device_id, now).last_tab = f.s.device_tab;
@@ -139,15 +139,15 @@ void draw_device_page(pages::PageFrame& f, device::DevicePageState& s, std::stri
   else if (caption == "Datoteke") draw_files_tab(t);
   else if (caption == "Diagnostika") draw_diagnostics_tab(t);
   else if (caption == "Pregledi") draw_checks_page(t, record);
-  // "Varna sprememba" comes with the safe change; until then its body stays empty.
+  else if (caption == "Varna sprememba") draw_safe_change_tab(t, safe);
 }
 
 // ---- hooks ----
 
-pages::PageHooks device_page_hooks(device::DevicePageState& state) {
+pages::PageHooks device_page_hooks(device::DevicePageState& state, safe_change::SafeChangeState& safe) {
   pages::PageHooks hooks;
-  hooks.own_device_tab = [&state](pages::PageFrame& f, std::string_view caption, const gfx::Rect& body,
-                                  const json* record) { draw_device_page(f, state, caption, body, record); };
+  hooks.own_device_tab = [&state, &safe](pages::PageFrame& f, std::string_view caption, const gfx::Rect& body,
+                                         const json* record) { draw_device_page(f, state, safe, caption, body, record); };
   return hooks;
 }
 

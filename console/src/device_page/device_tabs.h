@@ -9,6 +9,7 @@
 #include "device/page_state.h"
 #include "kit/toasts.h"
 #include "pages/page_engine.h"
+#include "safe_change/safe_state.h"
 
 namespace vv::device_page {
 
@@ -28,6 +29,7 @@ void draw_live_metrics_tab(TabFrame& t);
 void draw_command_tab(TabFrame& t);
 void draw_files_tab(TabFrame& t);
 void draw_diagnostics_tab(TabFrame& t);
+void draw_safe_change_tab(TabFrame& t, safe_change::SafeChangeState& s);
 
 // A worker into an empty slot; a thread that cannot start says so in a toast.
 template <class T, class F>

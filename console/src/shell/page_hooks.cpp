@@ -29,7 +29,7 @@ constexpr Registration registrations[] = {
     {pages::PageKind::Settings, [](ShownPage& p) { return admin::settings_page_hooks(p.admin); }},
     {pages::PageKind::Alerts, [](ShownPage&) { return admin::alerts_page_hooks(); }},
     {pages::PageKind::Customers, [](ShownPage& p) { return admin::customers_page_hooks(p.admin); }},
-    {pages::PageKind::Device, [](ShownPage& p) { return device_page::device_page_hooks(p.device); }},
+    {pages::PageKind::Device, [](ShownPage& p) { return device_page::device_page_hooks(p.device, p.safe_change); }},
 };
 
 FamilyHooks hooks_of(const pages::PageState& page) {
@@ -52,6 +52,8 @@ ShownPage reloaded_shown_page(const ShownPage& page) {
   ShownPage s;
   static_cast<pages::PageState&>(s) = pages::reloaded_page_state(page);
   s.family_hooks = hooks_of(s);
+  // Dropping an open guard would leave the change with no way to keep it in time.
+  if (s.device_id && s.device_id == page.device_id) s.safe_change = page.safe_change;
   return s;
 }
 

@@ -5,17 +5,7 @@
 # same server the same way (one create request, the content as one PUT, the
 # content fetched back to disk). Prints the figures; never run by ctest.
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${VV_BUILD:-$root/build}"
-export VV_ROOT="$root"
-. "$root/scripts/wine-env.sh"
-work="$(mktemp -d)"
-server_dir="$work/server"
-trap 'bash "$root/tests/server/start_test_server.sh" stop "$server_dir"; wine_env_down; rm -rf "$work"' EXIT
-wine_env_up "$build"
-VV_TEST_SERVER_SECONDS=1800 bash "$root/tests/server/start_test_server.sh" start "$server_dir" "$build/testca"
-port="$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["port"])' "$server_dir/info.json")"
-base="http://127.0.0.1:$port"
+. "$(dirname "$0")/bench-server.sh"
 
 mib="${VV_BENCH_MIB:-1024}"
 head -c "$((mib * 1048576))" /dev/urandom >"$work/velika.bin"

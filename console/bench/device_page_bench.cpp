@@ -9,10 +9,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "bench_support.h"
 #include "device/page_state.h"
-#include "pages/page_engine.h"
-#include "shell/page_hooks.h"
+#include "page_bench_setup.h"
 
 namespace {
 
@@ -47,36 +45,18 @@ const json record = json::parse(R"({"summary":{"displayName":"Pisarna 1","state"
   "disks":[{"name":"C:","freeBytes":1073741824,"totalBytes":536870912000,"health":"OK"}],
   "networkAdapters":[{"name":"Ethernet","kind":"LAN","mac":"AA:BB","gateway":"10.0.0.1"}]})");
 
-using Figures = vv::bench::FrameFigures;
-
-Figures median_frame(vv::kit::Ui& ui, vv::shell::ShownPage& s, const vv::api::Client& client, int batches) {
-  std::optional<vv::pages::RequestedAction> requested;
-  std::optional<vv::pages::ConnectRequest> connect;
-  return vv::bench::median_frame_build(
-      ui, batches, [&] { vv::shell::draw_page(ui, s, client, {240, 48, 1140, 812}, requested, connect, &record); });
-}
-
 }  // namespace
 
 int main() {
-  vv::kit::WindowOptions o;
-  o.title = "bench";
-  o.size = {1380, 860};
-  std::optional<vv::bench::BenchWindow> window = vv::bench::open_bench_window(o, true);
-  if (!window) return 1;
-  vv::kit::Ui& ui = window->ui;
-  const vv::api::Client client = vv::bench::unreachable_client();
-  if (!client) return 1;
-  {
-    std::lock_guard lock(client->token_lock);
-    client->user = json{{"permissions", {"devices.view", "devices.edit", "files.download"}}};
-  }
+  using vv::bench::median_page_frame;
+  std::optional<vv::bench::PageBench> bench = vv::bench::open_page_bench({"devices.view", "devices.edit", "files.download"});
+  if (!bench) return 1;
   // "Varna sprememba" draws no body of its own yet: the page's header and strip alone.
   vv::shell::ShownPage empty = device_state(5, 0), overview = device_state(0, 0), files = device_state(9, 10000);
-  for (vv::shell::ShownPage* s : {&empty, &overview, &files}) median_frame(ui, *s, client, 5);  // warm up
-  const Figures e = median_frame(ui, empty, client, 30);
-  const Figures a = median_frame(ui, overview, client, 30);
-  const Figures b = median_frame(ui, files, client, 30);
+  for (vv::shell::ShownPage* s : {&empty, &overview, &files}) median_page_frame(*bench, *s, 5, &record);  // warm up
+  const vv::bench::FrameFigures e = median_page_frame(*bench, empty, 30, &record);
+  const vv::bench::FrameFigures a = median_page_frame(*bench, overview, 30, &record);
+  const vv::bench::FrameFigures b = median_page_frame(*bench, files, 30, &record);
   std::printf("stran naprave, gradnja okvirja (glavna nit, brez predstavitve)\n");
   std::printf("  prazna stran naprave: %.3f ms CPU, %.3f ms stenski cas\n", e.cpu, e.wall);
   std::printf("  Pregled: %.3f ms CPU, %.3f ms stenski cas (%.2fx CPU)\n", a.cpu, a.wall, a.cpu / e.cpu);

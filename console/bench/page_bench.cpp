@@ -8,9 +8,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "bench_support.h"
-#include "pages/page_engine.h"
-#include "shell/page_hooks.h"
+#include "page_bench_setup.h"
 #include "pages/row_display_values.h"
 
 namespace {
@@ -41,39 +39,18 @@ vv::shell::ShownPage sessions_state(std::size_t rows) {
   return s;
 }
 
-using Figures = vv::bench::FrameFigures;
-
-// `draw` false: the same frame without the page, for the cost of the frame itself.
-Figures median_frame(vv::kit::Ui& ui, vv::shell::ShownPage& s, const vv::api::Client& client, int batches,
-                     bool draw = true) {
-  std::optional<vv::pages::RequestedAction> requested;
-  std::optional<vv::pages::ConnectRequest> connect;
-  return vv::bench::median_frame_build(ui, batches, [&] {
-    if (draw) vv::shell::draw_page(ui, s, client, {240, 48, 1140, 812}, requested, connect, nullptr);
-  });
-}
-
 }  // namespace
 
 int main() {
-  vv::kit::WindowOptions o;
-  o.title = "bench";
-  o.size = {1380, 860};
-  std::optional<vv::bench::BenchWindow> window = vv::bench::open_bench_window(o, true);
-  if (!window) return 1;
-  vv::kit::Ui& ui = window->ui;
-  const vv::api::Client client = vv::bench::unreachable_client();
-  if (!client) return 1;
-  {
-    std::lock_guard lock(client->token_lock);
-    client->user = json{{"permissions", {"sessions.view", "sessions.control", "data.export"}}};
-  }
+  using vv::bench::median_page_frame;
+  std::optional<vv::bench::PageBench> bench = vv::bench::open_page_bench({"sessions.view", "sessions.control", "data.export"});
+  if (!bench) return 1;
   vv::shell::ShownPage small = sessions_state(100), large = sessions_state(10000);
-  median_frame(ui, small, client, 5);  // warm the text formats and WARP
-  median_frame(ui, large, client, 5);
-  const Figures empty = median_frame(ui, small, client, 30, false);
-  const Figures a = median_frame(ui, small, client, 30);
-  const Figures b = median_frame(ui, large, client, 30);
+  median_page_frame(*bench, small, 5);  // warm the text formats and WARP
+  median_page_frame(*bench, large, 5);
+  const vv::bench::FrameFigures empty = median_page_frame(*bench, small, 30, nullptr, false);
+  const vv::bench::FrameFigures a = median_page_frame(*bench, small, 30);
+  const vv::bench::FrameFigures b = median_page_frame(*bench, large, 30);
   std::printf("stran Seje, gradnja okvirja (glavna nit, brez predstavitve)\n");
   std::printf("  prazen okvir: %.3f ms CPU, %.3f ms stenski cas\n", empty.cpu, empty.wall);
   std::printf("    100 vrstic: %.3f ms CPU, %.3f ms stenski cas\n", a.cpu, a.wall);

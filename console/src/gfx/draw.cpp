@@ -223,13 +223,11 @@ ComPtr<ID2D1Bitmap> bitmap_from_bgrx(Renderer& r, std::uint32_t width, std::uint
                                      const std::uint8_t* pixels, std::size_t size) {
   if (!pixels || width == 0 || height == 0 || width > 0x3FFFFFFF || !pixel_buffer_ok(size, width, height))
     return nullptr;
-  const std::size_t n = std::size_t{width} * height * 4;
-  std::vector<std::uint8_t> copy(pixels, pixels + n);
-  for (std::size_t i = 3; i < n; i += 4) copy[i] = 255;
+  // The fourth byte is ignored, so the pixels go in as they are, without a copy.
   ComPtr<ID2D1Bitmap> bitmap;
   const D2D1_BITMAP_PROPERTIES props =
-      D2D1::BitmapProperties(D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED), 96, 96);
-  if (FAILED(r.context->CreateBitmap(D2D1::SizeU(width, height), copy.data(), width * 4, &props, &bitmap)))
+      D2D1::BitmapProperties(D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_IGNORE), 96, 96);
+  if (FAILED(r.context->CreateBitmap(D2D1::SizeU(width, height), pixels, width * 4, &props, &bitmap)))
     return nullptr;
   return bitmap;
 }

@@ -40,6 +40,40 @@ HRESULT copy_out(IWICBitmapSource* source, Image& image) {
                             image.pixels.data());
 }
 
+// 24-bit blue, green, red rows spread to 32 bits in place, from the last pixel back.
+void spread_bgr(Image& image) {
+  const std::size_t count = std::size_t{image.width} * image.height;
+  std::uint8_t* p = image.pixels.data();
+  for (std::size_t i = count; i-- > 0;) {
+    p[i * 4 + 2] = p[i * 3 + 2];
+    p[i * 4 + 1] = p[i * 3 + 1];
+    p[i * 4] = p[i * 3];
+  }
+}
+
+// The frame's own pixels when they are already blue, green, red: Wine's
+// converter costs more than the decoding itself on a full-screen picture.
+HRESULT copy_native(IWICBitmapFrameDecode* frame, Image& image, bool& done) {
+  done = false;
+  WICPixelFormatGUID format{};
+  HRESULT hr = frame->GetPixelFormat(&format);
+  if (FAILED(hr)) return hr;
+  const bool bgr24 = IsEqualGUID(format, GUID_WICPixelFormat24bppBGR);
+  if (!bgr24 && !IsEqualGUID(format, GUID_WICPixelFormat32bppBGR) && !IsEqualGUID(format, GUID_WICPixelFormat32bppBGRA))
+    return S_OK;
+  if (!bgr24) {
+    hr = copy_out(frame, image);
+  } else {
+    const std::size_t stride = std::size_t{image.width} * 3;
+    image.pixels.resize(std::size_t{image.width} * image.height * 4);
+    hr = frame->CopyPixels(nullptr, static_cast<UINT>(stride), static_cast<UINT>(stride * image.height),
+                           image.pixels.data());
+    if (SUCCEEDED(hr)) spread_bgr(image);
+  }
+  done = SUCCEEDED(hr);
+  return hr;
+}
+
 }  // namespace
 
 Result<Image> decode_image(std::string_view bytes, std::uint32_t max_side, std::uint64_t max_pixels) {
@@ -53,17 +87,21 @@ Result<Image> decode_image(std::string_view bytes, std::uint32_t max_side, std::
   hr = memory_stream(factory.Get(), bytes, stream);
   if (SUCCEEDED(hr)) hr = factory->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnLoad, decoder.GetAddressOf());
   if (SUCCEEDED(hr)) hr = decoder->GetFrame(0, frame.GetAddressOf());
-  if (SUCCEEDED(hr)) hr = factory->CreateFormatConverter(converter.GetAddressOf());
-  if (SUCCEEDED(hr))
-    hr = converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppBGR, WICBitmapDitherTypeNone, nullptr, 0.0,
-                               WICBitmapPaletteTypeCustom);
   Image image;
-  if (SUCCEEDED(hr)) hr = converter->GetSize(&image.width, &image.height);
+  if (SUCCEEDED(hr)) hr = frame->GetSize(&image.width, &image.height);
   if (FAILED(hr)) return image_error(hr);
   // Checked before the pixels are decoded: a picture from the server or the
   // clipboard must not make us allocate gigabytes.
   if (!decoded_size_ok(image.width, image.height, max_side, max_pixels)) return too_big(image.width, image.height);
-  hr = copy_out(converter.Get(), image);
+  bool copied = false;
+  hr = copy_native(frame.Get(), image, copied);
+  if (SUCCEEDED(hr) && !copied) {
+    hr = factory->CreateFormatConverter(converter.GetAddressOf());
+    if (SUCCEEDED(hr))
+      hr = converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppBGR, WICBitmapDitherTypeNone, nullptr, 0.0,
+                                 WICBitmapPaletteTypeCustom);
+    if (SUCCEEDED(hr)) hr = copy_out(converter.Get(), image);
+  }
   if (FAILED(hr)) return image_error(hr);
   for (std::size_t i = 3; i < image.pixels.size(); i += 4) image.pixels[i] = 0;
   return image;

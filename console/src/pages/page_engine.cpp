@@ -448,6 +448,14 @@ float draw_device_tabs(PageFrame& f, float top) {
   return top + 36.0f * static_cast<float>(rows - 1) + 44;
 }
 
+// The wheel over the page scrolls it; true when it did.
+bool take_page_wheel(kit::Ui& ui, PageState& s, const gfx::Rect& area) {
+  if (ui.input.wheel_y == 0 || !gfx::contains(area, ui.input.pointer_x, ui.input.pointer_y)) return false;
+  s.page_scroll -= wheel_step * ui.input.wheel_y;
+  ui.input.wheel_y = 0;
+  return true;
+}
+
 }  // namespace
 
 bool draw_first_list_state(PageFrame& f, const gfx::Rect& r) { return draw_list_state(f, r); }
@@ -512,10 +520,8 @@ void draw_page(kit::Ui& ui, PageState& s, const PageHooks& hooks, const api::Cli
   if (device_mode || layout != PageLayout::List || stacked) {
     const bool own_tab = device_mode && device::is_custom_device_tab(device::device_tab_captions[std::min<std::size_t>(
                                             s.device_tab, device::device_tab_captions.size() - 1)]);
-    if (!own_tab && ui.input.wheel_y != 0 && gfx::contains(area, ui.input.pointer_x, ui.input.pointer_y)) {
-      s.page_scroll -= wheel_step * ui.input.wheel_y;
-      ui.input.wheel_y = 0;
-    }
+    // A stacked body's own lists take the wheel first: the page scrolls with what they leave.
+    if (!own_tab && !(stacked && hooks.stacked_body)) take_page_wheel(ui, s, area);
   }
 
   float body_top = 0;
@@ -617,6 +623,7 @@ void draw_page(kit::Ui& ui, PageState& s, const PageHooks& hooks, const api::Cli
       bottom = y - card_gap + s.page_scroll;
     }
   }
+  if (stacked && hooks.stacked_body && ui.input.wheel_y != 0 && take_page_wheel(ui, s, area)) ui.repaint = true;
   s.content_height = bottom - body_top;
   s.page_scroll = std::clamp(s.page_scroll, 0.0f, std::max(s.content_height - body.h, 0.0f));
 }

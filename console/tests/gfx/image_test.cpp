@@ -72,6 +72,14 @@ TEST(DecodeImage, FormatsGiveSizeAndPixels) {
     for (std::size_t i = 0; i < px.size(); ++i)
       EXPECT_EQ(image->pixels[i], (i % 4 == 3) ? 0 : px[i]) << "byte " << i;
   }
+  // A 24-bit PNG, the screen pictures' kind, is spread to four bytes a pixel (an odd width, so rows are not aligned).
+  std::vector<std::uint8_t> opaque(5 * 3 * 4);
+  for (std::size_t i = 0; i < opaque.size(); ++i) opaque[i] = i % 4 == 3 ? 255 : static_cast<std::uint8_t>(i * 13 + 1);
+  const auto wide =
+      decode_image(test::encode_fixture(GUID_ContainerFormatPng, GUID_WICPixelFormat24bppBGR, 5, 3, opaque), 16);
+  ASSERT_TRUE(wide) << wide.error().message;
+  ASSERT_EQ(wide->pixels.size(), opaque.size());
+  for (std::size_t i = 0; i < opaque.size(); ++i) EXPECT_EQ(wide->pixels[i], i % 4 == 3 ? 0 : opaque[i]) << "byte " << i;
   // JPEG is lossy: a solid colour comes back within a few steps.
   const std::string jpeg =
       test::encode_fixture(GUID_ContainerFormatJpeg, GUID_WICPixelFormat24bppBGR, 16, 8, test::solid(16, 8, 0xFF3080C0));

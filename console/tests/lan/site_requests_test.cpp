@@ -6,7 +6,7 @@
 
 #include "lan/device_tunnel.h"
 #include "support/checked.h"
-#include "support/test_server.h"
+#include "lan_server.h"
 
 namespace vv::lan {
 namespace {
@@ -14,17 +14,6 @@ namespace {
 using nlohmann::json;
 using testing_support::test_server;
 
-api::Client client() {
-  auto c = api::connect(test_server().http());
-  EXPECT_TRUE(c.ok());
-  EXPECT_TRUE(api::store_auth_reply(c.value(), test_server().control("POST", "/__test/auth/issue")));
-  return c.value();
-}
-
-void reset() {
-  test_server().control("POST", "/__test/reset");
-  test_server().control("POST", "/__test/lan/reset");
-}
 
 void script(const std::string& method, const std::string& path, const json& body, int times = 1) {
   test_server().control("POST", "/__test/script", {{"method", method}, {"path", path}, {"body", body}, {"times", times}});
@@ -45,28 +34,28 @@ std::vector<std::string> sent() {
 }
 
 TEST(SiteRequests, CheckOnADisabledSiteEnablesItFirst) {
-  reset();
+  reset_lan_server();
   script("GET", "/api/network-sites/s1", {{"id", "s1"}, {"consentMethod", "written"}, {"enabled", false}}, 2);
-  EXPECT_TRUE(site_action(client(), "s1", "check", std::nullopt).ok());
+  EXPECT_TRUE(site_action(signed_in_client(), "s1", "check", std::nullopt).ok());
   EXPECT_EQ(sent(), (std::vector<std::string>{"GET /api/network-sites/s1", "GET /api/network-sites/s1",
                                               R"(POST /api/network-sites/s1/enable {"enabled":true})",
                                               "POST /api/network-sites/s1/check"}));
 }
 
 TEST(SiteRequests, EnableAsksOnceAndDisableIsThePlainRequest) {
-  reset();
+  reset_lan_server();
   script("GET", "/api/network-sites/s1", {{"consentMethod", "installer"}, {"enabled", false}});
-  EXPECT_TRUE(site_action(client(), "s1", "enable", json{{"enabled", true}}).ok());
-  EXPECT_TRUE(site_disable(client(), "s1").ok());
+  EXPECT_TRUE(site_action(signed_in_client(), "s1", "enable", json{{"enabled", true}}).ok());
+  EXPECT_TRUE(site_disable(signed_in_client(), "s1").ok());
   EXPECT_EQ(sent(), (std::vector<std::string>{"GET /api/network-sites/s1",
                                               R"(POST /api/network-sites/s1/enable {"enabled":true})",
                                               R"(POST /api/network-sites/s1/enable {"enabled":false})"}));
 }
 
 TEST(SiteRequests, NoConsentStopsEveryActionUntilTheStatementIsRecorded) {
-  reset();
+  reset_lan_server();
   script("GET", "/api/network-sites/s1", {{"consentMethod", ""}, {"enabled", true}}, 3);
-  const auto c = client();
+  const auto c = signed_in_client();
   const api::ApiResult scan = site_action(c, "s1", "scan", std::nullopt);
   ASSERT_FALSE(scan.ok());
   EXPECT_EQ(scan.error().message, consent_missing_text);
@@ -89,9 +78,9 @@ TEST(SiteRequests, OpenWebSetsHttpsByPort) {
     bool https;
   } cases[] = {{8443, true}, {443, true}, {5001, true}, {8080, false}, {0, false}};
   for (const auto& t : cases) {
-    reset();
+    reset_lan_server();
     script("GET", "/api/network-sites/s 1", {{"consentMethod", "written"}, {"enabled", true}}, 2);
-    const api::ApiResult r = open_web_request(client(), "s 1", "d 1", t.port);
+    const api::ApiResult r = open_web_request(signed_in_client(), "s 1", "d 1", t.port);
     EXPECT_TRUE(r.ok()) << t.port;
     const auto lines = sent();
     ASSERT_EQ(lines.size(), 3u);
@@ -101,18 +90,18 @@ TEST(SiteRequests, OpenWebSetsHttpsByPort) {
 }
 
 TEST(SiteRequests, FetchChoosesTheKnownSiteOrTheFirst) {
-  reset();
+  reset_lan_server();
   const json sites = json::array({{{"id", "a"}}, {{"id", "b"}}});
   script("GET", "/api/network-sites", sites, 3);
   script("GET", "/api/network-sites/b", {{"id", "b"}, {"devices", json::array()}});
   script("GET", "/api/network-sites/a", {{"id", "a"}}, 2);
-  const auto c = client();
+  const auto c = signed_in_client();
   const SitesFetch b = testing_support::checked(fetch_sites(c, std::string("b")));
   EXPECT_EQ(b.detail, (json{{"id", "b"}, {"devices", json::array()}}));
   EXPECT_EQ(b.sites, sites);
   EXPECT_EQ(testing_support::checked(fetch_sites(c, std::string("gone"))).detail, json({{"id", "a"}}));
   EXPECT_EQ(testing_support::checked(fetch_sites(c, std::nullopt)).detail, json({{"id", "a"}}));
-  reset();
+  reset_lan_server();
   script("GET", "/api/network-sites", json::array());
   const SitesFetch none = testing_support::checked(fetch_sites(c, std::nullopt));
   EXPECT_FALSE(none.detail);

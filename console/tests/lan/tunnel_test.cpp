@@ -8,24 +8,13 @@
 
 #include "lan/tunnel_place.h"
 #include "support/checked.h"
-#include "support/test_server.h"
+#include "lan_server.h"
 
 namespace vv::lan {
 namespace {
 
 using testing_support::test_server;
 
-api::Client client() {
-  auto c = api::connect(test_server().http());
-  EXPECT_TRUE(c.ok());
-  EXPECT_TRUE(api::store_auth_reply(c.value(), test_server().control("POST", "/__test/auth/issue")));
-  return c.value();
-}
-
-void reset() {
-  test_server().control("POST", "/__test/reset");
-  test_server().control("POST", "/__test/lan/reset");
-}
 
 std::vector<std::string> request_lines() {
   std::vector<std::string> out;
@@ -88,8 +77,8 @@ TEST(ViewerPath, OnlyAPlainAbsolutePath) {
 }
 
 TEST(LanTunnel, CarriesBytesToTheEchoDeviceOnTheDerivedAddress) {
-  reset();
-  auto registry = std::make_shared<TunnelRegistry>(client());
+  reset_lan_server();
+  auto registry = std::make_shared<TunnelRegistry>(signed_in_client());
   const TunnelInfo info = testing_support::checked(open_tunnel_listener(registry, "site-1", "dev-7", 8291, false));
   EXPECT_TRUE(info.reachable) << info.probe_error;
   EXPECT_EQ(info.probe_error, "");
@@ -133,7 +122,7 @@ TEST(LanTunnel, CarriesBytesToTheEchoDeviceOnTheDerivedAddress) {
 }
 
 TEST(LanTunnel, BindsTheFallbackPortWhenTheDevicePortIsTaken) {
-  reset();
+  reset_lan_server();
   const TunnelPlace p = tunnel_place("site-2:dev-7:8291");
   const std::string own = "127." + std::to_string(p.a) + "." + std::to_string(p.b) + "." + std::to_string(p.c);
   net::Socket taken(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
@@ -143,16 +132,16 @@ TEST(LanTunnel, BindsTheFallbackPortWhenTheDevicePortIsTaken) {
   inet_pton(AF_INET, own.c_str(), &a.sin_addr);
   ASSERT_EQ(bind(taken.get(), reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
   ASSERT_EQ(listen(taken.get(), 1), 0);
-  auto registry = std::make_shared<TunnelRegistry>(client());
+  auto registry = std::make_shared<TunnelRegistry>(signed_in_client());
   const TunnelInfo info = testing_support::checked(open_tunnel_listener(registry, "site-2", "dev-7", 8291, false));
   EXPECT_EQ(info.address, own + ":" + std::to_string(p.fallback_port));
   EXPECT_TRUE(info.reachable) << info.probe_error;
 }
 
 TEST(LanTunnel, ProbeFailuresKeepTheListener) {
-  reset();
+  reset_lan_server();
   test_server().control("POST", "/__test/lan/config", {{"hosts", {{"dev-silent", "192.168.88.20"}, {"dev-closed", "192.168.88.30"}}}});
-  auto registry = std::make_shared<TunnelRegistry>(client());
+  auto registry = std::make_shared<TunnelRegistry>(signed_in_client());
   const TunnelInfo silent = testing_support::checked(open_tunnel_listener(registry, "site-1", "dev-silent", 8291, false));
   EXPECT_FALSE(silent.reachable);
   EXPECT_EQ(silent.probe_error, no_confirmation_text);
@@ -168,9 +157,9 @@ TEST(LanTunnel, ProbeFailuresKeepTheListener) {
 }
 
 TEST(LanTunnel, NotInSessionRetriesOnceOnANewTunnel) {
-  reset();
+  reset_lan_server();
   test_server().control("POST", "/__test/lan/config", {{"nosession_times", 1}});
-  auto registry = std::make_shared<TunnelRegistry>(client());
+  auto registry = std::make_shared<TunnelRegistry>(signed_in_client());
   const TunnelInfo info = testing_support::checked(open_tunnel_listener(registry, "site-1", "dev-7", 22, false));
   EXPECT_TRUE(info.reachable) << info.probe_error;
   // The ended tunnel's session is ended once; give its pump a round to get there.
@@ -191,12 +180,12 @@ TEST(LanTunnel, NotInSessionRetriesOnceOnANewTunnel) {
 }
 
 TEST(LanTunnel, AReplyWithoutHostEndsTheSession) {
-  reset();
+  reset_lan_server();
   test_server().control("POST", "/__test/script",
                         {{"method", "POST"},
                          {"path", "/api/network-sites/site-1/devices/dev-7/open"},
                          {"body", {{"sessionId", "lan-x"}, {"viewer", {{"path", "/relay/lan/x"}, {"ticket", "t"}}}}}});
-  auto registry = std::make_shared<TunnelRegistry>(client());
+  auto registry = std::make_shared<TunnelRegistry>(signed_in_client());
   const TunnelInfo info = testing_support::checked(open_tunnel_listener(registry, "site-1", "dev-7", 443, true));
   EXPECT_FALSE(info.reachable);
   EXPECT_EQ(info.probe_error, no_ticket_text);
@@ -204,8 +193,8 @@ TEST(LanTunnel, AReplyWithoutHostEndsTheSession) {
 }
 
 TEST(LanTunnel, RefusesPortsOutsideTheRangeAndEncodesIds) {
-  reset();
-  auto registry = std::make_shared<TunnelRegistry>(client());
+  reset_lan_server();
+  auto registry = std::make_shared<TunnelRegistry>(signed_in_client());
   EXPECT_FALSE(open_tunnel_listener(registry, "s", "d", 65536, false).ok());
   EXPECT_FALSE(open_tunnel_listener(registry, "s", "d", -1, false).ok());
   const TunnelInfo info = testing_support::checked(open_tunnel_listener(registry, "site 1", "dev#7", 8291, false));

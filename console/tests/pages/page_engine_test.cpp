@@ -171,6 +171,26 @@ TEST_F(PageEngine, AlertsAndMonitoringDrawTheirBodiesAndTheServersHealth) {
   EXPECT_EQ(fleet::server_health_line(nullptr), "povezanih računalnikov 0 · konzol 0");
 }
 
+TEST_F(PageEngine, TheMonitoringGridTakesTheWheelBeforeThePage) {
+  json devices = json::array();
+  for (int i = 0; i < 40; ++i)
+    devices.push_back({{"id", "dev-" + std::to_string(i)}, {"displayName", "Računalnik " + std::to_string(i)}, {"health", "Critical"}});
+  script("GET", "/api/devices", 200, devices);
+  script("GET", "/api/devices", 200, devices);
+  open("monitoring");
+  std::vector<std::string> texts = draw_until_loaded();
+  const gfx::RecordedText* first = nullptr;
+  for (const gfx::RecordedText& t : w_.ui().renderer.texts)
+    if (t.text == "Računalnik 0") first = &t;
+  ASSERT_NE(first, nullptr);
+  const float x = first->rect.x + 4, y = first->rect.y + first->rect.h / 2;
+  w_.move(x, y);
+  w_.wheel(-2, x, y);
+  draw();
+  EXPECT_GT(state_.tab_tables[0].scroll_y, 0.0f);
+  EXPECT_EQ(state_.page_scroll, 0.0f);
+}
+
 TEST_F(PageEngine, TheOverviewOffersTheCommandsThatFitTheDevice) {
   open("device");
   state_.device_id = "dev-1";

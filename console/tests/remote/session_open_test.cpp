@@ -8,6 +8,7 @@
 #include "relay_fixture.h"
 #include "remote/session_open.h"
 #include "remote/session_registry.h"
+#include "support/signed_in_client.h"
 #include "support/temp_dir.h"
 #include "support/test_hooks.h"
 
@@ -34,13 +35,7 @@ LogEnvironment* const g_log = static_cast<LogEnvironment*>(::testing::AddGlobalT
 
 std::string log_text() { return files::read_all(log::file_path(0)).value_or(""); }
 
-// Signed in: the agent commands want a valid token, as on the real server.
-api::Client client() {
-  auto c = api::connect(test_server().http());
-  EXPECT_TRUE(c.ok());
-  EXPECT_TRUE(api::store_auth_reply(c.value(), test_server().control("POST", "/__test/auth/issue")));
-  return c.value();
-}
+api::Client client() { return testing_support::signed_in_client(); }
 
 nlohmann::json requests() { return test_server().control("GET", "/__test/requests"); }
 

@@ -10,6 +10,7 @@
 #include "api/api.h"
 #include "base/files.h"
 #include "base/utf.h"
+#include "support/signed_in_client.h"
 #include "support/temp_dir.h"
 #include "support/test_hooks.h"
 #include "support/test_server.h"
@@ -37,14 +38,6 @@ inline int requests_to(const std::string& prefix) {
   for (const auto& r : test_server().control("GET", "/__test/requests"))
     if (r["path"].get<std::string>().rfind(prefix, 0) == 0) ++n;
   return n;
-}
-
-// A client of the test server with issued tokens.
-inline api::Client signed_in_client() {
-  auto client = api::connect(test_server().http());
-  if (!client) return nullptr;
-  (void)api::store_auth_reply(client.value(), test_server().control("POST", "/__test/auth/issue"));
-  return client.value();
 }
 
 // A fresh data folder (with its update folder path), the event lines recorded,

@@ -20,6 +20,7 @@ inline constexpr std::string_view ssh_legacy_options =
 struct HostPort {
   std::string host;
   std::string port;  // "0" when the address has no colon
+  friend bool operator==(const HostPort&, const HostPort&) = default;
 };
 HostPort split_tunnel_address(std::string_view address);
 

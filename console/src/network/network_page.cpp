@@ -143,10 +143,10 @@ float draw_header(kit::Ui& ui, NetworkPageState& s, const gfx::Rect& content, co
       case 0:
         if (json_field_flag(site, "enabled")) {
           start_site_disable(s, window, client, site_id);
-          s.status = "Pregledovanje je izklopljeno.";
+          s.action_done_text = "Pregledovanje je izklopljeno.";
         } else {
           start_site_request(s, window, client, site_id, "enable", json{{"enabled", true}});
-          s.status = "Pregledovanje je vklopljeno.";
+          s.action_done_text = "Pregledovanje je vklopljeno.";
         }
         break;
       case 1:

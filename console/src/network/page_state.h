@@ -41,6 +41,7 @@ struct NetworkPageState {
   std::optional<std::size_t> selected_device;
   Pending<lan::SitesFetchResult> sites_rx;
   Pending<api::ApiResult> action_rx;
+  std::string action_done_text;  // the running action's success message, shown once it succeeded
   Pending<api::ApiResult> web_rx;
   lan::DeviceTunnelState tunnel;  // tunnel_rx, the requested device and port, the registry
   nlohmann::json sites = nlohmann::json::array();

@@ -49,11 +49,13 @@ void apply_sites(NetworkPageState& s, lan::SitesFetchResult result) {
 
 void apply_action(NetworkPageState& s, HWND window, const api::Client& client, api::ApiResult result,
                   std::optional<NetPageRequest>& request) {
+  std::string done = std::exchange(s.action_done_text, std::string());
   if (!result) {
     s.status = "!" + result.error().message;
     ask_for_consent(s, result.error(), request);
     return;
   }
+  if (!done.empty()) s.status = std::move(done);
   if (const json* found = json_field(*result, "found"); found && found->is_number())
     s.status = "Pregled končan: najdenih naprav " + found->dump() + ".";
   start_sites_fetch(s, window, client);
@@ -79,16 +81,19 @@ void start_sites_fetch(NetworkPageState& s, HWND window, const api::Client& clie
 
 void start_site_request(NetworkPageState& s, HWND window, const api::Client& client, const std::string& site_id,
                         const std::string& action, std::optional<json> body) {
+  s.action_done_text.clear();
   note_start_failure(s, start_request(s.action_rx, window, [client, site_id, action, body = std::move(body)] {
                        return lan::site_action(client, site_id, action, body);
                      }));
 }
 
 void start_site_disable(NetworkPageState& s, HWND window, const api::Client& client, const std::string& site_id) {
+  s.action_done_text.clear();
   note_start_failure(s, start_request(s.action_rx, window, [client, site_id] { return lan::site_disable(client, site_id); }));
 }
 
 void start_device_save(NetworkPageState& s, HWND window, const api::Client& client, const json& device) {
+  s.action_done_text.clear();
   json body = lan::device_save_body(device, s.name_edit, s.note_edit);
   note_start_failure(s, start_request(s.action_rx, window,
                                       [client, site = selected_site_id(s).value_or(std::string()),

@@ -226,5 +226,48 @@ TEST(PageState, FetchResultSelectsTheDetailsSiteAndClosesThePanel) {
   EXPECT_EQ(s.sketch.edges.size(), 1u);
 }
 
+// Waits for the reply the page's step would take in a later frame.
+template <class T>
+void settle(Pending<T>& pending) {
+  for (int i = 0; i < 500 && pending.channel && pending.channel->size() == 0; ++i) Sleep(10);
+}
+
+TEST(PageState, ActionRepliesShowTheirTextOnlyOnSuccessAndAskForMissingConsent) {
+  auto client = api::connect("https://127.0.0.1:9");
+  ASSERT_TRUE(client);
+  settings::Settings settings;
+  Error no_consent = make_error(lan::consent_missing_text);
+  no_consent.code = lan::consent_missing_code;
+  const struct {
+    std::string done_text;
+    api::ApiResult reply;
+    std::string status;
+    bool asks_consent;
+  } cases[] = {
+      {"Pregledovanje je vklopljeno.", nlohmann::json{{"ok", true}}, "Pregledovanje je vklopljeno.", false},
+      {"Pregledovanje je vklopljeno.", make_error("Strežnik ne odgovarja."), "!Strežnik ne odgovarja.", false},
+      {"", nlohmann::json{{"found", 12}}, "Pregled končan: najdenih naprav 12.", false},
+      {"", nlohmann::json::object(), "", false},
+      {"", no_consent, std::string("!") + lan::consent_missing_text, true},
+  };
+  for (const auto& c : cases) {
+    NetworkPageState s;
+    s.sites = nlohmann::json::array({{{"id", "site-1"}, {"name", "Pisarna"}}});
+    s.action_done_text = c.done_text;
+    ASSERT_TRUE(start_request(s.action_rx, nullptr, [r = c.reply] { return r; }));
+    settle(s.action_rx);
+    std::optional<NetPageRequest> request;
+    run_device_tool(s, nullptr, *client, settings, request);
+    EXPECT_EQ(s.status, c.status);
+    EXPECT_EQ(s.sites_rx.busy(), static_cast<bool>(c.reply));  // every success reloads the sites
+    ASSERT_EQ(request.has_value(), c.asks_consent);
+    if (request) {
+      EXPECT_EQ(request->kind, NetPageRequest::RecordConsent);
+      EXPECT_EQ(request->site_id, "site-1");
+      EXPECT_EQ(request->site_name, "Pisarna");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vv::network

@@ -123,8 +123,10 @@ TEST(QuickScanPicker, AllOfflineGivesAnEmptyChoiceAndAnEmptyDevice) {
   const kit::Dialog d = quick_scan_dialog(computers);
   // A record that is no object has no "Offline" state: it stays, with empty texts.
   EXPECT_EQ(d.fields[0].options, (kit::ChoiceOptions{{"", ""}}));
-  EXPECT_EQ(quick_network_site_body(quick_network_site_request(quick_scan_dialog({}).fields)),
-            (nlohmann::json{{"deviceId", ""}, {"written", "pisna izjava stranke (hrani Velostran IT servis)"}}));
+  std::vector<kit::DialogField> fields = quick_scan_dialog({}).fields;
+  fields[1].value = "izjava";
+  EXPECT_EQ(quick_network_site_body(quick_network_site_request(fields)),
+            (nlohmann::json{{"deviceId", ""}, {"written", "izjava"}}));
   ASSERT_EQ(d.steps.size(), 1u);
   EXPECT_EQ(d.steps[0].title, "Kateri računalnik naj pregleda omrežje?");
   EXPECT_EQ(d.steps[0].final_label, std::optional<std::string>("Preglej"));

@@ -18,14 +18,7 @@ namespace {
 
 // ---- system programs ----
 
-// cmd.exe and mstsc.exe by full path: never a program of the same name in
-// the working folder or on PATH.
-std::wstring system_program(const wchar_t* name) {
-  wchar_t dir[MAX_PATH];
-  const UINT n = GetSystemDirectoryW(dir, MAX_PATH);
-  if (n == 0 || n >= MAX_PATH) return std::wstring(L"C:\\Windows\\System32\\") + name;
-  return std::wstring(dir, n) + L"\\" + name;
-}
+using pages::system_program;
 
 Status start_ssh(const std::string& address, const std::string& alias) {
   const std::wstring known_hosts = files::data_folder() + L"\\known_hosts";

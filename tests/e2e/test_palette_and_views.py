@@ -103,15 +103,17 @@ class PaletteAndViewsTest(harness.ServerTestCase):
             "tokens": tokens, "user": {"username": "tehnik", "permissions": ["devices.view", "devices.connect"]}}})
         c = harness.Console()
         script = ["w"] * 4 + ["type:hitro povezovanje", "w", "key:13"] + ["w"] * 6 + ["click:dlg.ok", "w", "w",
-                                                                                   "click:dlg.ok"] + ["w"] * 4
+                                                                                   "click:dlgf1", "type: izjava gospe Novak ",
+                                                                                   "w", "click:dlg.ok"] + ["w"] * 4
         c.start(env=self.env(KX_TEST_PALETTE="1", KX_TEST_SCRIPT=";".join(script)))
         self.assertTrue(c.wait_window(harness.MAIN_TITLE), c.log_text())
         sent = harness.wait_until(lambda: self.server.requests_to("/api/network-sites/quick"), 60)
         self.assertTrue(sent, c.log_text())
         self.assertEqual(sent[0]["method"], "POST")
-        # The first computer of the fleet that is not "Offline", and the proposed statement.
-        self.assertEqual(json.loads(sent[0]["body"]),
-                         {"deviceId": "dev-a1", "written": "pisna izjava stranke (hrani Velostran IT servis)"})
+        # The first computer of the fleet that is not "Offline"; the blank statement held the form
+        # back until the technician typed one.
+        self.assertEqual(len(sent), 1)
+        self.assertEqual(json.loads(sent[0]["body"]), {"deviceId": "dev-a1", "written": "izjava gospe Novak"})
         fleet = self.server.requests_to("/api/devices")
         self.assertIn("page=1&pageSize=1000", [r["query"] for r in fleet])
         done = "toast Lokacija je ustvarjena. Ko stranka privoli, pritisnite »Preglej zdaj«."

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <utility>
 
+#include "base/files.h"
+
 namespace vv {
 namespace {
 
@@ -21,10 +23,29 @@ bool create_process(const std::wstring& program, const std::vector<std::wstring>
   return true;
 }
 
+Status create_process_in(const std::wstring& program, const std::vector<std::wstring>& arguments,
+                         const std::wstring& folder) {
+  std::wstring line = command_line(program, arguments);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      folder.empty() ? nullptr : folder.c_str(), &startup, &info))
+    return make_error(files::system_message(GetLastError()));
+  CloseHandle(info.hThread);
+  CloseHandle(info.hProcess);
+  return {};
+}
+
 std::mutex g_lock;
 ProcessLauncher& current() {
   // Lives for the process: a download worker still running at exit may open its file.
   static auto* launcher = new ProcessLauncher(create_process);
+  return *launcher;
+}
+
+FolderLauncher& current_in_folder() {
+  static auto* launcher = new FolderLauncher(create_process_in);
   return *launcher;
 }
 
@@ -71,6 +92,22 @@ bool launch_process(const std::wstring& program, const std::vector<std::wstring>
 ProcessLauncher replace_process_launcher(ProcessLauncher launcher) {
   std::lock_guard<std::mutex> lock(g_lock);
   return std::exchange(current(), std::move(launcher));
+}
+
+Status launch_process_in(const std::wstring& program, const std::vector<std::wstring>& arguments,
+                         const std::wstring& folder) {
+  FolderLauncher launcher;
+  {
+    std::lock_guard<std::mutex> lock(g_lock);
+    launcher = current_in_folder();
+  }
+  if (!launcher) return make_error("Programa ni bilo mogoče zagnati.");
+  return launcher(program, arguments, folder);
+}
+
+FolderLauncher replace_folder_launcher(FolderLauncher launcher) {
+  std::lock_guard<std::mutex> lock(g_lock);
+  return std::exchange(current_in_folder(), std::move(launcher));
 }
 
 }  // namespace vv

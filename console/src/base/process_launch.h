@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
+
 namespace vv {
 
 // One argument as CommandLineToArgvW gives it back: bare when it has no blank
@@ -21,5 +23,13 @@ using ProcessLauncher = std::function<bool(const std::wstring& program, const st
 bool launch_process(const std::wstring& program, const std::vector<std::wstring>& arguments);
 // Tests put their recorder in; returns the launcher it replaced.
 ProcessLauncher replace_process_launcher(ProcessLauncher launcher);
+
+// A program named by its full path (never searched for), started in `folder`
+// (empty: the console's own); the system's error text when it did not start.
+using FolderLauncher = std::function<Status(const std::wstring& program, const std::vector<std::wstring>& arguments,
+                                            const std::wstring& folder)>;
+Status launch_process_in(const std::wstring& program, const std::vector<std::wstring>& arguments,
+                         const std::wstring& folder);
+FolderLauncher replace_folder_launcher(FolderLauncher launcher);
 
 }  // namespace vv

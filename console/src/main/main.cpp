@@ -70,6 +70,11 @@ void record_launches_for_tests() {
     log::event("test: launch " + narrow(command_line(program, arguments)));
     return true;
   });
+  (void)replace_folder_launcher(
+      [](const std::wstring& program, const std::vector<std::wstring>& arguments, const std::wstring& folder) {
+        log::event("test: launch " + narrow(command_line(program, arguments)) + " in " + narrow(folder));
+        return Status{};
+      });
 }
 
 // The session window's file dialog and agent command live above the session

@@ -7,7 +7,6 @@
 #include "log/log.h"
 
 namespace vv::pages {
-namespace {
 
 std::wstring system_program(const wchar_t* name) {
   wchar_t dir[MAX_PATH];
@@ -15,8 +14,6 @@ std::wstring system_program(const wchar_t* name) {
   if (n == 0 || n >= MAX_PATH) return {};
   return std::wstring(dir, n) + L"\\" + name;
 }
-
-}  // namespace
 
 bool launch_program(const std::wstring& program, const std::vector<std::wstring>& args) {
   if (program.empty()) return false;

@@ -25,6 +25,8 @@
 #include "shell/saved_views_panel.h"
 #include "admin/tessol_page.h"
 #include "pages/request_workers.h"
+#include "network/page_workers.h"
+#include "base/json_fields.h"
 #include "shell/shortcuts.h"
 #include "shell/sidebar.h"
 #include "shell/test_runner.h"
@@ -151,6 +153,14 @@ void apply_dialog_effects(ShellState& s, kit::Ui& ui, pages::DialogEffects fx, C
   if (fx.install_update) request_update_install(s.update);
   if (fx.keep_waiting) ui.repaint = false;
   if (fx.reload_notifications) s.notifications_requested = false;
+  if (fx.reload_network_sites) {
+    network::start_sites_fetch(s.network_page, s.window, s.client);
+    // The fetch chooses the selected site: a new quick site is chosen by its id once it is listed.
+    if (fx.new_network_site)
+      for (std::size_t i = 0; i < s.network_page.sites.size(); ++i)
+        if (const std::string* id = json_field_string(s.network_page.sites[i], "id"); id && *id == *fx.new_network_site)
+          s.network_page.selected_site = i;
+  }
 }
 
 // The palette's choice, after the page was drawn: a device is connected to
@@ -172,7 +182,7 @@ void apply_palette_choice(ShellState& s, kit::Ui& ui) {
       s.add_computer_requested = true;
       break;
     case PaletteChoice::QuickScan:
-      s.network_request = NetPageRequest::QuickScan;
+      s.network_request = NetPageRequest{NetPageRequest::QuickScan, {}, {}, {}, {}};
       break;
     case PaletteChoice::Page:
       if (c.nav_position < pages::nav_table.size()) {

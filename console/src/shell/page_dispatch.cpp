@@ -23,6 +23,7 @@
 #include "admin/settings_flow.h"
 #include "admin/tessol_page.h"
 #include "installations/installations_page.h"
+#include "network/network_page.h"
 #include "pages/page_engine.h"
 #include "shell/page_hooks.h"
 #include "shell/periphery_flows.h"
@@ -237,8 +238,7 @@ void draw_page_body(ShellState& s, kit::Ui& ui, float body_top, Clock::time_poin
                                              s.realtime && s.realtime->status.load() == 1);
       return;
     case PageBody::Network:
-      // Pages of their own modules, which are not in this build yet.
-      draw_placeholder_page(ui, body, label);
+      network::draw_network_page(ui, body, s.network_page, s.client, s.window, s.network_request, *s.user_settings);
       return;
     case PageBody::Table:
       draw_table_page(s, ui, body, label);

@@ -7,17 +7,27 @@
 #include "pages/action_form.h"
 #include "pages/request_workers.h"
 #include "present/white_space.h"
+#include "lan/site_requests.h"
 
 namespace vv::shell {
 namespace {
 
 using json = nlohmann::json;
 
-std::optional<kit::Dialog> site_created(kit::Ui& ui, pages::DialogEffects& fx, const json&) {
+std::optional<kit::Dialog> site_created(kit::Ui& ui, pages::DialogEffects& fx, const json& reply) {
   kit::toast(ui, kit::ToastKind::Success, std::string(quick_scan_done_text));
+  fx.reload_network_sites = true;
+  if (const std::string* id = json_field_string(reply, "id")) fx.new_network_site = *id;
+  return std::nullopt;
+}
+
+std::optional<kit::Dialog> network_job_done(kit::Ui&, pages::DialogEffects& fx, const json&) {
   fx.reload_network_sites = true;
   return std::nullopt;
 }
+
+constexpr const char* statement_label =
+    "Pisna izjava stranke (samo za starejše namestitve; zapiše se v revizijski dnevnik)";
 
 }  // namespace
 
@@ -31,9 +41,7 @@ kit::Dialog quick_scan_dialog(std::span<const json> computers) {
   std::string first = choices.empty() ? std::string() : choices.front().first;
   std::vector<kit::DialogField> fields{
       pages::new_form_field(kit::FieldKind::Choice, std::move(choices), "d", "Računalnik", std::move(first)),
-      pages::new_form_field(kit::FieldKind::Text, {}, "w",
-                     "Pisna izjava stranke (samo za starejše namestitve; zapiše se v revizijski dnevnik)",
-                     std::string(quick_scan_default_statement)),
+      pages::new_form_field(kit::FieldKind::Text, {}, "w", statement_label, std::string()),
   };
   std::vector<kit::DialogStep> steps(1);
   steps[0].title = "Kateri računalnik naj pregleda omrežje?";
@@ -43,6 +51,9 @@ kit::Dialog quick_scan_dialog(std::span<const json> computers) {
   steps[0].first_field = 0;
   steps[0].field_count = 2;
   steps[0].final_label = "Preglej";
+  // Consent is the customer's: never proposed by the console, always typed.
+  steps[0].required_field = 1;
+  steps[0].required_message = std::string(lan::statement_missing_text);
   return kit::dialog_form_next("Preglej omrežje računalnika", std::move(fields), std::move(steps));
 }
 
@@ -68,10 +79,74 @@ pages::DialogState step_flow(kit::Ui& ui, const pages::DialogContext& ctx, pages
   return draw_quick_scan_picker(ctx.client, computers);
 }
 
+pages::dialog::JobConfirm delete_site_confirm(api::Client client, const NetPageRequest& request) {
+  kit::Dialog d = kit::dialog_confirm("Izbriši omrežje",
+                                      "Izbrišem »" + request.site_name +
+                                          "« z vsemi najdenimi napravami, opombami in fotografijami? Tega ni mogoče "
+                                          "razveljaviti.",
+                                      "Izbriši", true);
+  pages::JobMaker maker = [client = std::move(client), site = request.site_id](const kit::Dialog&) -> pages::JobBox {
+    return std::make_unique<pages::CallJob>([client, site] { return delete_network_site_job(client, site); });
+  };
+  return pages::dialog::JobConfirm{std::move(d), std::move(maker), network_job_kind, network_job_done};
+}
+
+pages::dialog::JobConfirm remove_device_confirm(api::Client client, const NetPageRequest& request) {
+  kit::Dialog d = kit::dialog_confirm("Odstrani napravo",
+                                      "Odstranim »" + request.device_name +
+                                          "« s skice? Ob naslednjem pregledu se vrne, če je še v omrežju.",
+                                      "Odstrani", true);
+  pages::JobMaker maker = [client = std::move(client), site = request.site_id,
+                           device = request.device_id](const kit::Dialog&) -> pages::JobBox {
+    return std::make_unique<pages::CallJob>([client, site, device] { return remove_site_device_job(client, site, device); });
+  };
+  return pages::dialog::JobConfirm{std::move(d), std::move(maker), network_job_kind, network_job_done};
+}
+
+pages::dialog::JobConfirm record_consent_form(api::Client client, const NetPageRequest& request) {
+  std::vector<kit::DialogField> fields{pages::new_form_field(kit::FieldKind::Text, {}, "w", "Pisna izjava stranke", {})};
+  std::vector<kit::DialogStep> steps(1);
+  steps[0].title = "Privolitev stranke za »" + request.site_name + "«";
+  steps[0].text =
+      "Stranka za to omrežje še ni privolila v pregled. Vpišite njeno pisno izjavo (kdo in kdaj); zapiše se v "
+      "revizijski dnevnik.";
+  steps[0].field_count = 1;
+  steps[0].final_label = "Potrdi privolitev";
+  steps[0].required_field = 0;
+  steps[0].required_message = std::string(lan::statement_missing_text);
+  kit::Dialog d = kit::dialog_form_next("Privolitev stranke", std::move(fields), std::move(steps));
+  pages::JobMaker maker = [client = std::move(client), site = request.site_id](const kit::Dialog& form) -> pages::JobBox {
+    std::string statement = form.fields.empty() ? std::string() : present::trim_white(form.fields[0].value);
+    return std::make_unique<pages::CallJob>([client, site, statement = std::move(statement)] {
+      return lan::record_site_consent(client, site, statement);
+    });
+  };
+  return pages::dialog::JobConfirm{std::move(d), std::move(maker), consent_job_kind, network_job_done};
+}
+
+api::ApiResult delete_network_site_job(const api::Client& client, const std::string& site_id) {
+  auto path = lan::site_path("/api/network-sites/{site}", site_id);
+  if (!path) return std::move(path).error();
+  return api::request(client, "DELETE", *path);
+}
+
+api::ApiResult remove_site_device_job(const api::Client& client, const std::string& site_id, const std::string& device_id) {
+  auto path = lan::site_path("/api/network-sites/{site}/devices/{device}", site_id, device_id);
+  if (!path) return std::move(path).error();
+  return api::request(client, "DELETE", *path);
+}
+
 void take_network_request(kit::Ui& ui, pages::DialogQueue& slot, const pages::DialogContext& ctx,
                           std::optional<NetPageRequest>& request) {
   if (!request || !pages::is_idle(slot.current) || !slot.waiting.empty()) return;
+  const NetPageRequest taken = std::move(*request);
   request.reset();
+  switch (taken.kind) {
+    case NetPageRequest::QuickScan: break;
+    case NetPageRequest::DeleteSite: slot.current = delete_site_confirm(ctx.client, taken); return;
+    case NetPageRequest::RemoveDevice: slot.current = remove_device_confirm(ctx.client, taken); return;
+    case NetPageRequest::RecordConsent: slot.current = record_consent_form(ctx.client, taken); return;
+  }
   LoadingDevices loading;
   const Status started = start_request(loading.reply, ctx.window, [client = ctx.client]() mutable {
     return pages::fetch_all_devices_thread(std::move(client));

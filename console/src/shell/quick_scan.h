@@ -16,19 +16,22 @@
 #include "pages/dialog_flow.h"
 #include "pages/dialog_state.h"
 #include "pages/jobs.h"
+#include "network/page_state.h"
 
 namespace vv::shell {
 
-// What the dialog step takes when the slot is idle; only the quick scan has a caller in this build.
-enum class NetPageRequest { QuickScan };
+// What the network page (or the palette) asks for: taken when the slot is idle.
+using NetPageRequest = network::NetPageRequest;
 
 inline constexpr const char* quick_scan_job_kind = "quick";
-inline constexpr std::string_view quick_scan_default_statement = "pisna izjava stranke (hrani Velostran IT servis)";
+inline constexpr const char* network_job_kind = "net";
+inline constexpr const char* consent_job_kind = "consent";
 inline constexpr std::string_view quick_scan_done_text =
     "Lokacija je ustvarjena. Ko stranka privoli, pritisnite »Preglej zdaj«.";
 
 // The form "Preglej omrežje računalnika": a choice of the computers that are not
-// "Offline" (in their order) and the written statement for older installations.
+// "Offline" (in their order) and the written statement for older installations,
+// empty and required: the technician types what the customer stated.
 kit::Dialog quick_scan_dialog(std::span<const nlohmann::json> computers);
 // The form with its job maker and the kind "quick", for the dialog slot.
 pages::dialog::JobConfirm draw_quick_scan_picker(api::Client client, std::span<const nlohmann::json> computers);
@@ -50,8 +53,18 @@ struct LoadingDevices {
 };
 pages::DialogState step_flow(kit::Ui& ui, const pages::DialogContext& ctx, pages::DialogEffects& fx, LoadingDevices d);
 
+// DELETE "/api/network-sites/{id}" and "/api/network-sites/{id}/devices/{device}".
+api::ApiResult delete_network_site_job(const api::Client& client, const std::string& site_id);
+api::ApiResult remove_site_device_job(const api::Client& client, const std::string& site_id, const std::string& device_id);
+
+// The confirmations of deleting a site and removing a device, and the form that
+// records a site's written consent, each with its job.
+pages::dialog::JobConfirm delete_site_confirm(api::Client client, const NetPageRequest& request);
+pages::dialog::JobConfirm remove_device_confirm(api::Client client, const NetPageRequest& request);
+pages::dialog::JobConfirm record_consent_form(api::Client client, const NetPageRequest& request);
+
 // The network request, taken when the slot is idle: the quick scan fetches the
-// fleet for its computer choice.
+// fleet for its computer choice; the others open their dialog.
 void take_network_request(kit::Ui& ui, pages::DialogQueue& slot, const pages::DialogContext& ctx,
                           std::optional<NetPageRequest>& request);
 

@@ -36,6 +36,7 @@
 #include "base/worker.h"
 #include "shell/update_prompt.h"
 #include "windows_installations/page_state.h"
+#include "network/page_state.h"
 
 namespace vv::shell {
 
@@ -135,6 +136,7 @@ struct ShellState {
   PageRequests page_requests;  // filled by this frame's page, acted on after it
   bool installations_reload_due = false;  // the installations page fetches its requests again
   windows_installations::PageState installations_page;  // "Namestitve", kept while the main window lives
+  network::NetworkPageState network_page;  // "Omrežje", kept while the main window lives
   SharedRealtime realtime;
   std::uint8_t shown_hub_status = 0;
   std::optional<PageKey> last_page_key;  // none: the first frame logs

@@ -55,7 +55,7 @@ TEST_F(DialogFlow, QuickScanPicksAComputerAndCreatesTheSite) {
            {{{"id", "off-1"}, {"displayName", "Ugasnjen"}, {"state", "Offline"}},
             {{"id", "on-1"}, {"displayName", "Pisarna"}, {"state", "Online"}},
             {{"id", "nostate"}, {"displayName", 7}}}}});
-  std::optional<NetPageRequest> request = NetPageRequest::QuickScan;
+  std::optional<NetPageRequest> request = NetPageRequest{NetPageRequest::QuickScan, {}, {}, {}, {}};
   w_.frame([&](kit::Ui& ui) { take_network_request(ui, slot_, ctx_, request); });
   EXPECT_FALSE(request);  // taken
   ASSERT_TRUE(pages::holds_flow<LoadingDevices>(slot_.current));
@@ -71,7 +71,14 @@ TEST_F(DialogFlow, QuickScanPicksAComputerAndCreatesTheSite) {
   EXPECT_EQ(picker->dialog.fields[0].options,
             (kit::ChoiceOptions{{"on-1", "Pisarna"}, {"nostate", ""}}));  // "Offline" left out
   EXPECT_EQ(picker->dialog.fields[0].value, "on-1");
-  EXPECT_EQ(picker->dialog.fields[1].value, "pisna izjava stranke (hrani Velostran IT servis)");
+  // The customer's statement is typed by the technician, never proposed: a blank one keeps the form open.
+  EXPECT_EQ(picker->dialog.fields[1].value, "");
+  {
+    kit::Dialog blank = picker->dialog;
+    blank.fields[1].value = "  ";
+    EXPECT_EQ(kit::press_confirm(blank), kit::dialog_open);
+    EXPECT_EQ(blank.status, "Vpišite pisno izjavo stranke.");
+  }
   EXPECT_EQ(requests("/api/devices").at(0)["query"], "page=1&pageSize=1000");
   picker->dialog.fields[0].value = "nostate";
   picker->dialog.fields[1].value = "  izjava gospe Novak \n";
@@ -88,7 +95,7 @@ TEST_F(DialogFlow, QuickScanPicksAComputerAndCreatesTheSite) {
 
   // A fleet that cannot be read is an error toast; no form opens.
   script("GET", "/api/devices", 403, {{"title", "Naprav ni mogoče prebrati."}});
-  request = NetPageRequest::QuickScan;
+  request = NetPageRequest{NetPageRequest::QuickScan, {}, {}, {}, {}};
   w_.frame([&](kit::Ui& ui) { take_network_request(ui, slot_, ctx_, request); });
   run_until_idle();
   EXPECT_EQ(toasts().back(), "2 Naprav ni mogoče prebrati.");
@@ -116,8 +123,10 @@ TEST(QuickScanPicker, AllOfflineGivesAnEmptyChoiceAndAnEmptyDevice) {
   const kit::Dialog d = quick_scan_dialog(computers);
   // A record that is no object has no "Offline" state: it stays, with empty texts.
   EXPECT_EQ(d.fields[0].options, (kit::ChoiceOptions{{"", ""}}));
-  EXPECT_EQ(quick_network_site_body(quick_network_site_request(quick_scan_dialog({}).fields)),
-            (nlohmann::json{{"deviceId", ""}, {"written", "pisna izjava stranke (hrani Velostran IT servis)"}}));
+  std::vector<kit::DialogField> fields = quick_scan_dialog({}).fields;
+  fields[1].value = "izjava";
+  EXPECT_EQ(quick_network_site_body(quick_network_site_request(fields)),
+            (nlohmann::json{{"deviceId", ""}, {"written", "izjava"}}));
   ASSERT_EQ(d.steps.size(), 1u);
   EXPECT_EQ(d.steps[0].title, "Kateri računalnik naj pregleda omrežje?");
   EXPECT_EQ(d.steps[0].final_label, std::optional<std::string>("Preglej"));

@@ -9,6 +9,7 @@
 
 #include "checks/before_after_view.h"
 #include "checks/checks_report.h"
+#include "checks/plans_view.h"
 #include "checks/quality_printers.h"
 #include "checks/status_lines.h"
 #include "gfx/renderer.h"
@@ -260,6 +261,7 @@ float draw_tool_caption(kit::Ui& ui, std::size_t row, float x, float y, float w)
 float draw_tool_detail(Frame& f, float x, float y, float w) {
   const std::size_t row = f.s.selection - first_tool_selection;
   const ToolArea area{x, y, w};
+  if (row == plans_tool) return draw_plans_view(f.ui, f.s, f.client, f.device_id, f.window, area, f.may_run);
   if (row == before_after_tool)
     return draw_before_after_view(f.ui, f.s, f.client, f.device_id, f.device_label, f.window, area, f.may_run);
   if (row == quality_tool || row == printers_tool) {
@@ -322,6 +324,7 @@ void draw_checks_tab(kit::Ui& ui, ChecksTabState& state, const api::Client& clie
   draw_detail(f, {px, top, std::max(x0 + width - px, 80.0f), std::max(lh, 80.0f)});
 
   if (check_running(state.runs) || state.quality.request.busy() || state.printers.request.busy() ||
+      state.plans_loader.busy() || state.repeat ||
       (state.tools && state.tools->busy()))
     kit::mark_dirty(ui);
 }

@@ -13,6 +13,7 @@
 #include "api/api.h"
 #include "checks/check_runs.h"
 #include "checks/checks_report.h"
+#include "checks/plans_loader.h"
 #include "checks/report_tools.h"
 #include "checks/tool_host.h"
 #include "checks/tool_list.h"
@@ -32,6 +33,9 @@ struct ChecksTabState {
   std::optional<FindingsSnapshot> before;
   std::optional<FindingsSnapshot> after;
   bool repeat = false;  // the checks of "before" run again
+  // "Načrti pregledov": the file's plans as last read (none before the first read) and the reader.
+  std::optional<PlansLoad> plans;
+  Pending<PlansLoad> plans_loader;
   std::size_t selection = 0;  // 0-19 a check, 20 + k tool row k
   float detail_scroll = 0;
   float detail_height = 0;  // measured while drawing

@@ -7,6 +7,7 @@
 
 #include "checks/check_runs.h"
 #include "checks/checks_tab.h"
+#include "checks/plans_view.h"
 #include "support/signed_in_server_test.h"
 
 namespace vv::checks {
@@ -57,6 +58,23 @@ TEST(CheckRows, StatusTextsByState) {
   }
   runs.queue.clear();
   EXPECT_EQ(row_status(runs, 2).text, "1 N · 2 O");
+}
+
+TEST(PlanProgress, CountsAnsweredAndFailedChecksOfThePlan) {
+  CheckRuns runs;
+  make_results_whole(runs);
+  const CheckPlan plan{"Pred vzdrževanjem", {1, 11, 17}};
+  EXPECT_EQ(plan_progress(plan, runs).done, 0u);
+  runs.results[1] = finished_check({{"a", "", FindingLevel::Ok}});
+  runs.results[2] = failed_check("ni v načrtu");
+  PlanProgress p = plan_progress(plan, runs);
+  EXPECT_EQ(p.done, 1u);
+  EXPECT_EQ(p.total, 3u);
+  EXPECT_EQ(p.failed, 0u);
+  runs.results[17] = failed_check("x");
+  p = plan_progress(plan, runs);
+  EXPECT_EQ(p.done, 2u);
+  EXPECT_EQ(p.failed, 1u);
 }
 
 TEST(TabLayout, ListRowsWidthsAndScroll) {

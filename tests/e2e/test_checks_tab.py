@@ -143,7 +143,9 @@ class ChecksTabTest(harness.ServerTestCase):
         steps = (["click:chk.quality"] + ["w"] * 4 + ["dump:" + w(c.dir / "kakovost.txt"), "w", "w",
                   "click:chk.printers"] + ["w"] * 4 + ["dump:" + w(c.dir / "prazno.txt"), "w", "w",
                   "click:chk.printers.read"] + ["w"] * 6 + ["dump:" + w(c.dir / "tiskalniki.txt"), "w", "w",
-                  "shot:" + w(c.dir / "tiskalniki.png"), "w"])
+                  "shot:" + w(c.dir / "tiskalniki.png"), "w",
+                  "click:chk.plans", "w", "w", "w", "click:chk.plan.run.1"] + ["w"] * 8 +
+                 ["dump:" + w(c.dir / "nacrti.txt"), "w", "w"])
         c = self.run_console(c, steps)
         quality = self.dumped(c, "kakovost.txt")
         for text in ("Kakovost povezave", "Slika gre prek strežnika", "Zakasnitev je nizka",
@@ -157,7 +159,14 @@ class ChecksTabTest(harness.ServerTestCase):
             self.assertIn(text, printers)
         # The inventory script ran with its own limits; the server got only the listed keys.
         runs = self.script_runs()
-        self.assertEqual(len(runs), 1)
+        self.assertEqual(len(runs), 4)
+        # "Pred vzdrževanjem" ran its three checks in its order.
+        self.assertEqual([re.search(r"# pregled: ([a-z-]+)", r["args"]["script"]).group(1) for r in runs[1:]],
+                         ["pred-zagonom", "diski", "kopije"])
+        plans = self.dumped(c, "nacrti.txt")
+        for text in ("Načrti pregledov", "Izberite niz bralnih pregledov za ta računalnik.", "Osnovna varnost",
+                     "Pred vzdrževanjem", "3/3", "Zaženi načrt"):
+            self.assertIn(text, plans)
         self.assertEqual(runs[0]["args"]["timeoutSeconds"], 60)
         self.assertEqual(runs[0]["timeoutSeconds"], 75)
         stored = self.server.get("/__test/checks")["stored"]

@@ -2,7 +2,7 @@
 // frame (header, tab strip and tab, without ending the draw and presenting):
 // the median over batches, as CPU time of the thread and as wall time, for the
 // overview and for the files tab with 10,000 entries, beside the same page on
-// a tab that draws nothing of its own.
+// a tab that draws only a button.
 #include <windows.h>
 
 #include <algorithm>
@@ -51,8 +51,8 @@ int main() {
   using vv::bench::median_page_frame;
   std::optional<vv::bench::PageBench> bench = vv::bench::open_page_bench({"devices.view", "devices.edit", "files.download"});
   if (!bench) return 1;
-  // "Varna sprememba" draws no body of its own yet: the page's header and strip alone.
-  vv::shell::ShownPage empty = device_state(5, 0), overview = device_state(0, 0), files = device_state(9, 10000);
+  // "Diagnostika" before a run draws one button: the page's header and strip, nearly alone.
+  vv::shell::ShownPage empty = device_state(13, 0), overview = device_state(0, 0), files = device_state(9, 10000);
   for (vv::shell::ShownPage* s : {&empty, &overview, &files}) median_page_frame(*bench, *s, 5, &record);  // warm up
   const vv::bench::FrameFigures e = median_page_frame(*bench, empty, 30, &record);
   const vv::bench::FrameFigures a = median_page_frame(*bench, overview, 30, &record);

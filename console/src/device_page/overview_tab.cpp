@@ -37,8 +37,7 @@ constexpr float row_step = 40;
 // ---- text blocks and button flows ----
 
 // A line that fits on one row is measured and drawn through the renderer's
-// caches (width, text bitmap): a wrapped paragraph is laid out anew each frame,
-// which Wine's DirectWrite does slowly.
+// caches (width, text bitmap); a wrapped one through its kept paragraph layout.
 bool fits_one_row(kit::Ui& ui, std::string_view text, float width) {
   const float w = gfx::measure_text_width(ui.renderer, text, line_text);
   return w > 0 && w <= width && text.find('\n') == std::string_view::npos;
@@ -46,10 +45,8 @@ bool fits_one_row(kit::Ui& ui, std::string_view text, float width) {
 
 float line_height(kit::Ui& ui, std::string_view text, float width) {
   if (fits_one_row(ui, text, width)) return 21;  // max(one row, 18) + 3
-  DWRITE_TEXT_METRICS m{};
-  const auto layout = gfx::text_layout(ui.renderer, text, line_text, width, 20000, gfx::align_left, true);
-  if (!layout || FAILED(layout->GetMetrics(&m))) return 21;
-  return std::max(m.height, 18.0f) + 3;
+  const float h = gfx::paragraph_height(ui.renderer, text, line_text, width);
+  return h > 0 ? std::max(h, 18.0f) + 3 : 21;
 }
 
 std::string_view without_marks(std::string_view line) {
@@ -175,12 +172,7 @@ float draw_screen_card(kit::Ui& ui, float x, float y, float w, const OverviewInp
     scale = std::min({(w - 36) / p, 320 / q, 1.0f});
   }
   const bool one_row = fits_one_row(ui, in.caption, w - 36);
-  float caption_h = one_row ? 18 : 0;
-  DWRITE_TEXT_METRICS m{};
-  if (const auto layout = one_row ? nullptr
-                                  : gfx::text_layout(ui.renderer, in.caption, line_text, w - 36, 20000, gfx::align_left, true);
-      layout && SUCCEEDED(layout->GetMetrics(&m)))
-    caption_h = m.height;
+  const float caption_h = one_row ? 18 : gfx::paragraph_height(ui.renderer, in.caption, line_text, w - 36);
   const float h = 44 + (picture ? q * scale + 12 : 0) + caption_h + 3 + 14;
   kit::panel(ui, {x, y, w, h}, 14);
   gfx::draw_text(ui.renderer, "Zaslon", {x + card_pad, y + 12, 200, 24}, card_title, ui.palette.text, gfx::align_left);

@@ -89,6 +89,9 @@ struct Renderer {
   // (the text cache's context may be drawing a text the row needs meanwhile).
   LruCache<std::string, ComPtr<ID2D1Bitmap1>, std::hash<std::string>> row_bitmaps{512, std::size_t{64} << 20};
   ComPtr<ID2D1DeviceContext> row_context;
+  // Wrapped paragraphs laid out once: Wine's DirectWrite shapes a new layout slowly,
+  // and a page asks for a paragraph's height and then draws it, frame after frame.
+  LruCache<ParagraphKey, ComPtr<IDWriteTextLayout>, ParagraphKeyHash> paragraphs{256, std::size_t{1} << 20};
   ComPtr<ID2D1SolidColorBrush> row_brush;
   RowRecording row;
   // Direct2D drawing calls issued on the frame's context (benchmark).

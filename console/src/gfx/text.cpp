@@ -194,13 +194,33 @@ void draw_text(Renderer& r, std::string_view text, const Rect& rect, const TextS
   draw_op(r, DrawOp{'t', alignment, rect, colour, 0, 0, style}, text);
 }
 
+ComPtr<IDWriteTextLayout> paragraph_layout(Renderer& r, std::string_view text, const TextStyle& style, float width,
+                                           float line_height) {
+  ParagraphKey key{std::string(text), text_format_key(style, align_left, true), static_cast<std::int32_t>(width * 100),
+                   static_cast<std::int32_t>(line_height * 100)};
+  if (const ComPtr<IDWriteTextLayout>* kept = lru_find(r.paragraphs, key)) return *kept;
+  ComPtr<IDWriteTextLayout> layout = text_layout(r, text, style, width, big_box, align_left, true);
+  if (!layout) return nullptr;  // a failure is not kept
+  if (line_height > 0) layout->SetLineSpacing(DWRITE_LINE_SPACING_METHOD_UNIFORM, line_height, 0.8f * line_height);
+  const std::size_t cost = key.text.size() + sizeof(ParagraphKey);
+  lru_put(r.paragraphs, std::move(key), layout, cost);
+  return layout;
+}
+
+float paragraph_height(Renderer& r, std::string_view text, const TextStyle& style, float width, float line_height) {
+  if (text.empty()) return 0;
+  const ComPtr<IDWriteTextLayout> layout = paragraph_layout(r, text, style, width, line_height);
+  DWRITE_TEXT_METRICS metrics{};
+  if (!layout || FAILED(layout->GetMetrics(&metrics))) return 0;
+  return metrics.height;
+}
+
 float draw_paragraph(Renderer& r, std::string_view text, float x, float y, float width, const TextStyle& style,
                      std::uint32_t colour, float line_height) {
   if (!text.empty() && r.dump_on) record_dump(r, x, y, text);
   note_text(r, 'p', text, Rect{x, y, width, 0}, style, colour, line_height);
-  const ComPtr<IDWriteTextLayout> layout = text_layout(r, text, style, width, big_box, align_left, true);
+  const ComPtr<IDWriteTextLayout> layout = paragraph_layout(r, text, style, width, line_height);
   if (!layout) return 0;
-  if (line_height > 0) layout->SetLineSpacing(DWRITE_LINE_SPACING_METHOD_UNIFORM, line_height, 0.8f * line_height);
   if (!r.dry) {
     stop_row(r);
     set_brush(r, colour);

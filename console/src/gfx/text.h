@@ -19,6 +19,9 @@ void draw_text(Renderer& r, std::string_view text, const Rect& rect, const TextS
 // Returns the laid-out height, 0 when no layout could be made.
 float draw_paragraph(Renderer& r, std::string_view text, float x, float y, float width,
                      const TextStyle& style, std::uint32_t colour, float line_height);
+// The height draw_paragraph gives the same arguments, from the same kept layout;
+// 0 for an empty text or without a layout.
+float paragraph_height(Renderer& r, std::string_view text, const TextStyle& style, float width, float line_height = 0);
 float measure_text_width(Renderer& r, std::string_view text, const TextStyle& style);
 // Height of the text wrapped at 310 DIPs.
 float measure_wrapped_height(Renderer& r, std::string_view text, const TextStyle& style);

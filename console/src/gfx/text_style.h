@@ -75,4 +75,23 @@ struct TextBitmapKeyHash {
   }
 };
 
+// A wrapped paragraph's layout: the text, its format, the wrapping width and
+// the uniform line spacing (0: the font's own), both in hundredths of a DIP.
+struct ParagraphKey {
+  std::string text;
+  TextFormatKey format;
+  std::int32_t width100 = 0;
+  std::int32_t line100 = 0;
+  friend bool operator==(const ParagraphKey&, const ParagraphKey&) = default;
+};
+
+struct ParagraphKeyHash {
+  std::size_t operator()(const ParagraphKey& k) const {
+    std::uint64_t h = std::hash<std::string>{}(k.text);
+    h = h * 1000003u ^ TextFormatKeyHash{}(k.format);
+    h = h * 1000003u ^ (std::uint64_t{static_cast<std::uint32_t>(k.width100)} << 32 | static_cast<std::uint32_t>(k.line100));
+    return static_cast<std::size_t>(h ^ (h >> 29));
+  }
+};
+
 }  // namespace vv::gfx

@@ -321,14 +321,6 @@ DialogOutcome dialog_body(Ui& ui, Dialog& d) {
 
 // ---- measuring helpers shared with the field rows ----
 
-float paragraph_height(gfx::Renderer& r, std::string_view text, const gfx::TextStyle& style, float width) {
-  if (text.empty()) return 0;
-  const auto layout = gfx::text_layout(r, text, style, width, 20000, gfx::align_left, true);
-  DWRITE_TEXT_METRICS m{};
-  if (!layout || FAILED(layout->GetMetrics(&m))) return 0;
-  return m.height;
-}
-
 std::string shorten_to_width(gfx::Renderer& r, std::string_view text, const gfx::TextStyle& style, float width) {
   if (char_count(text) < 2 || gfx::measure_text_width(r, text, style) <= width) return std::string(text);
   std::string cut(text);

@@ -150,6 +150,42 @@ class ServerTestCase(unittest.TestCase):
         cls.server.stop()
 
 
+class DevicePageTestCase(ServerTestCase):
+    """Tests on the test server's device "dev-b2" ("Šolski računalnik"): each test starts
+    from reset server state and signs in with the class's permissions."""
+    device = "dev-b2"
+    permissions = ["devices.view"]
+    resets = ("/__test/shell", "/__test/agent")
+
+    def setUp(self):
+        self.server.post("/__test/reset", {})
+        for path in self.resets:
+            self.server.post(path, {"reset": True})
+        self.server.post("/__test/signin/permissions", {"permissions": self.permissions})
+
+    def tearDown(self):
+        self.server.post("/__test/signin/permissions", {"permissions": ["devices.view"]})
+        super().tearDown()
+
+    def finish(self, c):
+        self.assertTrue(c.close_window(MAIN_TITLE))
+        self.assertEqual(c.wait(), 0)
+        self.assertNotIn("panic", c.log_text())
+
+    def dumped_text(self, c, name):
+        return (c.dir / name).read_text("utf-8")
+
+    def dumped(self, c, name):
+        return self.dumped_text(c, name).split("\n")
+
+    def command_path(self, name):
+        return "/api/devices/%s/commands/%s" % (self.device, name)
+
+    def bodies(self, command):
+        """The agent command's request bodies, in the order sent."""
+        return [json.loads(r["body"]) for r in self.server.requests_to(self.command_path(command))]
+
+
 class Console:
     """One run of the console exe with a fresh data folder."""
 

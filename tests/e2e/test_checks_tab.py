@@ -24,24 +24,9 @@ CATALOGUE = [("pot", 90), ("pred-zagonom", 60), ("po-zagonu", 90), ("posodobitve
              ("gonilniki", 120), ("nadzor-aplikacij", 90), ("kopije", 150), ("napajanje", 90), ("wifi", 60)]
 
 
-class ChecksTabTest(harness.ServerTestCase):
-    def setUp(self):
-        self.server.post("/__test/reset", {})
-        self.server.post("/__test/shell", {"reset": True})
-        self.server.post("/__test/checks", {"reset": True})
-        self.server.post("/__test/signin/permissions", {"permissions": PERMISSIONS})
-
-    def tearDown(self):
-        self.server.post("/__test/signin/permissions", {"permissions": ["devices.view"]})
-        super().tearDown()
-
-    def finish(self, c):
-        self.assertTrue(c.close_window(harness.MAIN_TITLE))
-        self.assertEqual(c.wait(), 0)
-        self.assertNotIn("panic", c.log_text())
-
-    def dumped(self, c, name):
-        return (c.dir / name).read_text("utf-8").split("\n")
+class ChecksTabTest(harness.DevicePageTestCase):
+    permissions = PERMISSIONS
+    resets = ("/__test/shell", "/__test/checks")
 
     def run_console(self, c, steps, size="1380x860", **env):
         script = (["w"] * 10 + ["device:Šolski računalnik"] + ["w"] * 8 + ["click:dev.tab6", "w", "w"] + steps +

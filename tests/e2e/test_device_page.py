@@ -19,38 +19,15 @@ DEVICE = "dev-b2"
 PERMISSIONS = ["devices.view", "devices.connect", "devices.script", "files.download", "devices.edit"]
 
 
-def command_path(name):
-    return "/api/devices/%s/commands/%s" % (DEVICE, name)
-
-
 def host_path(windows):
     """A C: path of the console's Wine prefix as a path here."""
     drive_c = pathlib.Path(harness.wine_env()["WINEPREFIX"]) / "drive_c"
     return drive_c.joinpath(*windows[3:].split("\\"))
 
 
-class DevicePageTest(harness.ServerTestCase):
-    def setUp(self):
-        self.server.post("/__test/reset", {})
-        self.server.post("/__test/shell", {"reset": True})
-        self.server.post("/__test/agent", {"reset": True})
-        self.server.post("/__test/transfers", {"reset": True})
-        self.server.post("/__test/signin/permissions", {"permissions": PERMISSIONS})
-
-    def tearDown(self):
-        self.server.post("/__test/signin/permissions", {"permissions": ["devices.view"]})
-        super().tearDown()
-
-    def finish(self, c):
-        self.assertTrue(c.close_window(harness.MAIN_TITLE))
-        self.assertEqual(c.wait(), 0)
-        self.assertNotIn("panic", c.log_text())
-
-    def dumped(self, c, name):
-        return (c.dir / name).read_text("utf-8").split("\n")
-
-    def bodies(self, command):
-        return [json.loads(r["body"]) for r in self.server.requests_to(command_path(command))]
+class DevicePageTest(harness.DevicePageTestCase):
+    permissions = PERMISSIONS
+    resets = ("/__test/shell", "/__test/agent", "/__test/transfers")
 
     def test_overview_tables_command_and_remembered_tab(self):
         c = harness.Console()

@@ -19,31 +19,9 @@ CHANGE = "netsh interface set interface Ethernet disable # {{id}}"
 ROLLBACK = "netsh interface set interface Ethernet enable"
 
 
-def command_path(name):
-    return "/api/devices/%s/commands/%s" % (DEVICE, name)
-
-
-class SafeChangeTest(harness.ServerTestCase):
-    def setUp(self):
-        self.server.post("/__test/reset", {})
-        self.server.post("/__test/shell", {"reset": True})
-        self.server.post("/__test/agent", {"reset": True})
-        self.server.post("/__test/signin/permissions", {"permissions": PERMISSIONS})
-
-    def tearDown(self):
-        self.server.post("/__test/signin/permissions", {"permissions": ["devices.view"]})
-        super().tearDown()
-
-    def finish(self, c):
-        self.assertTrue(c.close_window(harness.MAIN_TITLE))
-        self.assertEqual(c.wait(), 0)
-        self.assertNotIn("panic", c.log_text())
-
-    def dumped(self, c, name):
-        return (c.dir / name).read_text("utf-8")
-
-    def bodies(self, command):
-        return [json.loads(r["body"]) for r in self.server.requests_to(command_path(command))]
+class SafeChangeTest(harness.DevicePageTestCase):
+    permissions = PERMISSIONS
+    resets = ("/__test/shell", "/__test/agent")
 
     def _run(self, c, steps, **env):
         script = ["w"] * 10 + ["device:Šolski računalnik"] + ["w"] * 8 + steps + ["w", "expect:konec"]
@@ -95,18 +73,18 @@ class SafeChangeTest(harness.ServerTestCase):
         for body in probes:
             self.assertEqual(body, {"args": None, "timeoutSeconds": 6})
 
-        armed = self.dumped(c, "armed.txt")
+        armed = self.dumped_text(c, "armed.txt")
         self.assertIn("VAROVALKA PRIPRAVLJENA %s: sama se povrne ob " % label, armed)
         self.assertIn("[izhodna koda 0]", armed)
         self.assertIn("oznaka " + label, armed)
         self.assertRegex(armed, r"Povrnitev čez [23]:\d\d")
         self.assertIn("Potrdi: obdrži", armed)
         self.assertIn("Pot do strežnika po spremembi: deluje (DNS, TCP in TLS)", armed)
-        kept = self.dumped(c, "kept.txt")
+        kept = self.dumped_text(c, "kept.txt")
         self.assertIn("POTRJENO: sprememba ostane, varovalka je odstranjena.", kept)
         self.assertIn("Poglej odprte varovalke", kept)
         self.assertNotIn("oznaka " + label, kept)
-        listed = self.dumped(c, "listed.txt")
+        listed = self.dumped_text(c, "listed.txt")
         self.assertIn("Ni odprtih varovalk.", listed)
         log = c.log_text()
         self.assertIn("varovalka %s: 3 min, sprememba %d znakov, povrnitev %d znakov" % (label, len(CHANGE), len(ROLLBACK)), log)
@@ -122,7 +100,7 @@ class SafeChangeTest(harness.ServerTestCase):
         c = harness.Console()
         w = harness.windows_path
         c = self._run(c, self.arm_steps() + ["click:safe.state", "w", "w", "dump:" + w(c.dir / "noright.txt"), "w", "w"])
-        shown = self.dumped(c, "noright.txt")
+        shown = self.dumped_text(c, "noright.txt")
         self.assertIn("Za to potrebujete pravico za zagon skript.", shown)
         self.assertNotIn("Poglej odprte varovalke", shown)
         # The editors and chips stay usable; the typed change is still there.
@@ -136,7 +114,7 @@ class SafeChangeTest(harness.ServerTestCase):
         c = harness.Console()
         w = harness.windows_path
         c = self._run(c, self.arm_steps() + ["dump:" + w(c.dir / "failed.txt"), "w", "w"])
-        failed = self.dumped(c, "failed.txt")
+        failed = self.dumped_text(c, "failed.txt")
         self.assertIn("Register-ScheduledTask : Dostop je zavrnjen.\n\n[izhodna koda 1]", failed)
         self.assertIn("Poglej odprte varovalke", failed)
         self.assertNotIn("oznaka ", failed)

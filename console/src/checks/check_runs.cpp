@@ -1,5 +1,6 @@
 #include "checks/check_runs.h"
 
+#include "checks/checks_report.h"
 #include "checks/run_time.h"
 #include "device/agent_command.h"
 #include "log/log.h"
@@ -94,15 +95,6 @@ CheckResult result_of_reply(const api::ApiResult& reply) {
   return failed_check("Skripta ni vrnila ugotovitev (izhodna koda " + code.dump() + ").");
 }
 
-std::pair<std::size_t, std::size_t> error_and_warning_counts(const std::vector<ScriptFinding>& findings) {
-  std::size_t errors = 0, warnings = 0;
-  for (const ScriptFinding& f : findings) {
-    if (f.level == FindingLevel::Napaka) ++errors;
-    else if (f.level == FindingLevel::Opoz) ++warnings;
-  }
-  return {errors, warnings};
-}
-
 bool take_check_reply(HWND window, CheckRuns& runs, const api::Client& client, const std::string& device_id) {
   std::optional<api::ApiResult> reply = runs.reply.take();
   if (!reply) return false;
@@ -112,7 +104,7 @@ bool take_check_reply(HWND window, CheckRuns& runs, const api::Client& client, c
   runs.results[index] = result_of_reply(*reply);
   runs.run_times[index] = time_text();
   if (runs.results[index].state == CheckState::Finished) {
-    const auto [errors, warnings] = error_and_warning_counts(runs.results[index].findings);
+    const auto [errors, warnings] = count_levels(runs.results[index].findings);
     log::write(log::Level::Info, "pregledi",
                device_id + ": " + std::string(check_catalogue[index].id) + " – " + std::to_string(errors) +
                    " napak, " + std::to_string(warnings) + " opozoril");

@@ -61,7 +61,5 @@ bool take_check_reply(HWND window, CheckRuns& runs, const api::Client& client, c
 void run_checks(HWND window, CheckRuns& runs, const api::Client& client, const std::string& device_id,
                 std::span<const std::size_t> order);
 
-// Level-3 and level-2 findings of a list.
-std::pair<std::size_t, std::size_t> error_and_warning_counts(const std::vector<ScriptFinding>& findings);
 
 }  // namespace vv::checks

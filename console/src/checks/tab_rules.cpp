@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "checks/checks_report.h"
 #include "checks/checks_tab.h"
 
 namespace vv::checks {
@@ -21,7 +22,7 @@ RowStatus row_status(const CheckRuns& runs, std::size_t index) {
     case CheckState::Failed: return {"ni uspelo", RowTone::Danger};
     case CheckState::Finished: break;
   }
-  const auto [errors, warnings] = error_and_warning_counts(r.findings);
+  const auto [errors, warnings] = count_levels(r.findings);
   if (errors > 0) return {std::to_string(errors) + " N · " + std::to_string(warnings) + " O", RowTone::Danger};
   if (warnings > 0) return {std::to_string(warnings) + " O", RowTone::Warning};
   return {"V redu", RowTone::Success};

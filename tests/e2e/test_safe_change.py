@@ -23,6 +23,11 @@ class SafeChangeTest(harness.DevicePageTestCase):
     permissions = PERMISSIONS
     resets = ("/__test/shell", "/__test/agent")
 
+    def setUp(self):
+        super().setUp()
+        # The path check after a change finds a healthy path (the checks' own canned "pot" has findings).
+        self.server.post("/__test/agent", {"path_ok": True})
+
     def _run(self, c, steps, **env):
         script = ["w"] * 10 + ["device:Šolski računalnik"] + ["w"] * 8 + steps + ["w", "expect:konec"]
         c.start(env=dict(harness.TEST_USER, KX_TEST_SERVER=self.server.url, KX_TEST_SCRIPT=";".join(script), **env))

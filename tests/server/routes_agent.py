@@ -93,8 +93,9 @@ def guard_reply(agent, script):
             return {"output": "Ni odprtih varovalk.\r\n", "exitCode": 0}
         return {"output": "".join("KXSafe-%s | povrnitev ob %s | stanje Ready\r\n" % g for g in guards.items()),
                 "exitCode": 0}
-    if "$Server = '" in script:
-        # The path to the server, as the check prints it.
+    if agent.get("path_ok") and "$Server = '" in script:
+        # The path to the server after a change, as the check prints it when all is well
+        # (without "path_ok" the checks' canned "pot" answers).
         return {"output": "KX|OK|DNS|strežnik najden\r\nKX|OK|TCP|vrata odprta\r\nKX|OK|TLS|potrdilo v redu\r\n",
                 "exitCode": 0}
     return None
@@ -172,8 +173,8 @@ def setup(app, state):
         return web.json_response(state.extra.get("previews", []))
 
     async def agent_control(request):
-        """POST {"reset", "diagnostics_wrapped", "arm_fails", "check_timeouts", "inventory_output", "check_delay",
-        "check_delays"}; GET the commands' bodies as received (and the guards open on the fake device)."""
+        """POST {"reset", "diagnostics_wrapped", "arm_fails", "path_ok", "check_timeouts", "inventory_output",
+        "check_delay", "check_delays"}; GET the commands' bodies as received (and the guards open on the fake device)."""
         agent = state.extra.setdefault("agent", {"bodies": []})
         if request.method == "POST":
             wanted = await request.json()
@@ -184,7 +185,7 @@ def setup(app, state):
                 agent["diagnostics_wrapped"] = wanted["diagnostics_wrapped"]
             if "arm_fails" in wanted:
                 agent["arm_fails"] = wanted["arm_fails"]
-            for key in ("check_timeouts", "inventory_output", "check_delay", "check_delays"):
+            for key in ("path_ok", "check_timeouts", "inventory_output", "check_delay", "check_delays"):
                 if key in wanted:
                     agent[key] = wanted[key]
         return web.json_response(agent)

@@ -8,6 +8,7 @@
 
 #include "api/api.h"
 #include "log/log.h"
+#include "support/signed_in_client.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"
 
@@ -23,10 +24,8 @@ class SignedInServerTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_NE(test_server().port, 0) << "no test server";
     reset_server();
-    auto c = api::connect(test_server().http());
-    ASSERT_TRUE(c.ok()) << c.error().message;
-    client = c.value();
-    ASSERT_TRUE(api::store_auth_reply(client, test_server().control("POST", "/__test/auth/issue")));
+    client = signed_in_client();
+    ASSERT_TRUE(client);
   }
   static void reset_server() { test_server().control("POST", "/__test/reset"); }
   // Every request the server saw since the last reset.

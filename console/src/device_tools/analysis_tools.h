@@ -24,7 +24,7 @@ namespace vv::device_tools {
 
 // The rows of the checks tab's tool list that these tools draw.
 namespace tool_rows {
-inline constexpr std::size_t compare = 1, timeline = 2, load_trend = 5;
+inline constexpr std::size_t safe_reboot = 0, compare = 1, timeline = 2, load_trend = 5;
 }
 
 // ---- timeline and availability ----

@@ -3,6 +3,7 @@
 #include "device_tools/analysis_tools.h"
 #include "device_tools/customer_printers.h"
 #include "device_tools/note_save.h"
+#include "device_tools/safe_reboot_tool.h"
 #include "device_tools/time_helpers.h"
 
 namespace vv::device_tools {
@@ -13,6 +14,8 @@ class DeviceTools final : public checks::ToolHost {
   std::optional<float> draw_tool(kit::Ui& ui, std::size_t row, const api::Client& client, const std::string& device_id,
                                  const std::string& device_label, const checks::ToolArea& area) override {
     switch (row) {
+      case tool_rows::safe_reboot:
+        return draw_safe_reboot_tool(ui, safe_reboot_, client, device_id, device_label, area.x, area.y, area.width);
       case tool_rows::compare:
         return draw_compare_tool(ui, compare_, client, device_id, device_label, area.x, area.y, area.width);
       case tool_rows::timeline:
@@ -23,7 +26,7 @@ class DeviceTools final : public checks::ToolHost {
         return std::nullopt;
     }
   }
-  bool busy() const override { return tools_busy(timeline_, load_trend_, compare_); }
+  bool busy() const override { return tools_busy(timeline_, load_trend_, compare_) || safe_reboot_busy(safe_reboot_); }
 
   Status start_report(Pending<api::ApiResult>& slot, HWND window, const api::Client& client,
                       const std::string& device_id, checks::ReportTool tool, bool read_on_device) override {
@@ -47,6 +50,7 @@ class DeviceTools final : public checks::ToolHost {
   TimelineState timeline_;
   LoadTrendState load_trend_;
   CompareState compare_;
+  SafeRebootState safe_reboot_;
 };
 
 }  // namespace

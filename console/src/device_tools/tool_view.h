@@ -5,9 +5,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "checks/tool_list.h"
 #include "kit/ui.h"
 
 namespace vv::device_tools {
+
+// The rows under "ORODJA"; the table sits with the checks tab, which lists them.
+using checks::ToolEntry;
+using checks::tool_list;
 
 struct ToolHead {
   float content_top = 0;

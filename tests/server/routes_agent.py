@@ -11,6 +11,7 @@ import re
 
 from aiohttp import web
 
+import agent_reboot
 import agent_scripts
 import routes_periphery
 
@@ -128,6 +129,9 @@ def setup(app, state):
         state.count("agent-command")
         agent = state.extra.setdefault("agent", {"bodies": []})
         agent["bodies"].append({"id": request.match_info["id"], "command": name, "body": body})
+        rebooting = agent_reboot.reply(name, body, agent)
+        if rebooting is not None:
+            return web.json_response(rebooting)
         if name == "fs.list":
             path = (body.get("args") or {}).get("path") if isinstance(body.get("args"), dict) else None
             if path is None:
@@ -174,7 +178,8 @@ def setup(app, state):
 
     async def agent_control(request):
         """POST {"reset", "diagnostics_wrapped", "arm_fails", "path_ok", "check_timeouts", "inventory_output",
-        "check_delay", "check_delays"}; GET the commands' bodies as received (and the guards open on the fake device)."""
+        "check_delay", "check_delays",
+        "reboot_down_probes", "reboot_boot_changes"}; GET the commands' bodies as received (and the guards open on the fake device)."""
         agent = state.extra.setdefault("agent", {"bodies": []})
         if request.method == "POST":
             wanted = await request.json()
@@ -185,7 +190,8 @@ def setup(app, state):
                 agent["diagnostics_wrapped"] = wanted["diagnostics_wrapped"]
             if "arm_fails" in wanted:
                 agent["arm_fails"] = wanted["arm_fails"]
-            for key in ("path_ok", "check_timeouts", "inventory_output", "check_delay", "check_delays"):
+            for key in ("path_ok", "check_timeouts", "inventory_output", "check_delay", "check_delays",
+                        "reboot_down_probes", "reboot_boot_changes"):
                 if key in wanted:
                     agent[key] = wanted[key]
         return web.json_response(agent)

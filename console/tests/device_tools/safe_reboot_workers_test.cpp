@@ -47,17 +47,23 @@ TEST_F(RebootWorkersTest, PreCheckRunsTheCheckTheBootTimeAndTheServices) {
   EXPECT_NE(script_of(0).find("# pregled: pred-zagonom"), std::string::npos);
   EXPECT_NE(script_of(1).find("try {\n" + std::string(boot_time_script) + "\n} catch"), std::string::npos);
   EXPECT_EQ(r.value()["pre"], json::array({{{"d", "v redu"}, {"l", "OK"}, {"t", "pred-zagonom"}}}));
-  EXPECT_EQ(r.value()["boot"], "");  // the fake agent prints no boot line unless a reboot is staged
+  EXPECT_EQ(r.value()["boot"], "20261216070000.000000+060");
   EXPECT_TRUE(r.value()["svc"].is_array());
 }
 
 TEST_F(RebootWorkersTest, CommandAndProbe) {
-  ASSERT_TRUE(reboot_command_thread(client, "dev-1").ok());
   ASSERT_TRUE(agent_probe_thread(client, "dev-1").ok());
-  EXPECT_EQ(commands(), (std::vector<std::string>{"power.reboot 20", "health.snapshot 6"}));
+  ASSERT_TRUE(reboot_command_thread(client, "dev-1").ok());
+  // The fake agent goes away once after the command, then answers again.
+  const api::ApiResult gone = agent_probe_thread(client, "dev-1");
+  ASSERT_FALSE(gone.ok());
+  EXPECT_EQ(gone.error().message, "Agent ni na zvezi.");
+  ASSERT_TRUE(agent_probe_thread(client, "dev-1").ok());
+  EXPECT_EQ(commands(), (std::vector<std::string>{"health.snapshot 6", "power.reboot 20", "health.snapshot 6",
+                                                  "health.snapshot 6"}));
   const json bodies = test_server().control("GET", "/__test/agent")["bodies"];
-  EXPECT_TRUE(bodies[0]["body"]["args"].is_null());
-  EXPECT_EQ(bodies[0]["id"], "dev-1");
+  EXPECT_TRUE(bodies[1]["body"]["args"].is_null());
+  EXPECT_EQ(bodies[1]["id"], "dev-1");
   // An empty id sends nothing.
   reset_server();
   EXPECT_FALSE(reboot_command_thread(client, "").ok());
@@ -67,12 +73,14 @@ TEST_F(RebootWorkersTest, CommandAndProbe) {
 TEST_F(RebootWorkersTest, PostCheckWithAndWithoutTheServer) {
   const auto server = checks::script_server(client->base);
   ASSERT_TRUE(server);
+  ASSERT_TRUE(reboot_command_thread(client, "dev 1").ok());
   const api::ApiResult r =
       reboot_postcheck_thread(client, "dev 1", body_of("po-zagonu"), body_of("pot"), server);
   ASSERT_TRUE(r.ok()) << r.error().message;
-  EXPECT_EQ(commands(), (std::vector<std::string>{"script.run 30/45", "service.list 30", "script.run 90/105",
-                                                  "script.run 90/105"}));
-  EXPECT_NE(script_of(3).find("try {\n$Server = '" + server->first + "'\n$Port = " + std::to_string(server->second) +
+  EXPECT_EQ(commands(), (std::vector<std::string>{"power.reboot 20", "script.run 30/45", "service.list 30",
+                                                  "script.run 90/105", "script.run 90/105"}));
+  EXPECT_EQ(r.value()["boot"], "20261216071230.000000+060");
+  EXPECT_NE(script_of(4).find("try {\n$Server = '" + server->first + "'\n$Port = " + std::to_string(server->second) +
                               "\n# pregled: pot"),
             std::string::npos);
   EXPECT_EQ(r.value()["path"].size(), 5u);

@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::require(m.stage == RebootStage::Ready, "a pre-check object always gives Ready");
   m.stage = data[0] % 2 ? RebootStage::Sending : RebootStage::PostCheck;
   if (m.stage == RebootStage::Sending) {
-    (void)apply_reboot_reply(m, nullptr, "d1", t0);
+    (void)apply_reboot_reply(m, api::ApiResult(nlohmann::json(nullptr)), "d1", t0);
     (void)advance_waiting(m, "d1", t0 + std::chrono::seconds(9), data[0] % 4 < 2, false, false);
     (void)advance_waiting(m, "d1", t0 + std::chrono::seconds(200), true, false, false);
     (void)advance_waiting(m, "d1", t0 + std::chrono::seconds(300), std::nullopt, false, false);

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "device_tools/tech_sheet_data.h"
 #include "support/signed_in_server_test.h"
 
@@ -69,6 +72,19 @@ TEST_F(ToolScriptTest, TheWorkerCatchesAsUkazNiUspel) {
   EXPECT_TRUE(script.ends_with("try {\nRestart-Service Spooler\n} catch { Kx 'NAPAKA' 'Ukaz ni uspel' "
                                "$_.Exception.Message }\n"))
       << script;
+}
+
+TEST_F(ToolScriptTest, StartedWorkerAnswersOnce) {
+  Pending<FindingsResult> slot;
+  ASSERT_TRUE(start_tool_script(slot, nullptr, client, "dev-1", "# pregled: diski", 90).ok());
+  std::optional<FindingsResult> answer;
+  for (int i = 0; i < 500 && !answer; ++i) {
+    answer = slot.take();
+    if (!answer) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(answer && answer->ok());
+  EXPECT_EQ(answer->value().size(), 2u);
+  EXPECT_FALSE(slot.busy());
 }
 
 TEST_F(ToolScriptTest, OutputsAndFailures) {

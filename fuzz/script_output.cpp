@@ -1,10 +1,12 @@
 // The reading of a device script's output: any bytes give findings within the
-// bounds, never more than one finding per line plus the two closing ones.
+// bounds, never more than one finding per line plus the two closing ones. The
+// printing repair's reading of those findings never fails either.
 #include <algorithm>
 #include <string>
 
 #include "base/utf.h"
 #include "checks/script_findings.h"
+#include "device_tools/printer_repair_model.h"
 #include "fuzz_input.h"
 
 using namespace vv;
@@ -24,5 +26,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (!findings.empty() && findings.back().title == "Drugi izpis")
     fuzz::require(findings.back().detail.size() <= 600 * 4 + 4, "other output cut");
+
+  device_tools::PrinterRepairCourse course;
+  device_tools::apply_check_reply(course, findings);
+  fuzz::require(course.problems && course.problems->size() <= findings.size(), "at most a problem per finding");
+  for (const device_tools::PrintProblem& p : *course.problems) {
+    fuzz::require(!p.key.empty() && !p.steps.empty() && p.fixes.size() <= 3, "a key, steps, at most three repairs");
+    for (const device_tools::PrintFix& f : p.fixes) {
+      fuzz::require(device_tools::fix_needs_printer(f.kind) || f.printer.empty(), "a printer only where needed");
+      fuzz::require(!device_tools::fix_script(f).empty(), "a script for every repair");
+    }
+  }
+  fuzz::require(device_tools::fixed_since_first(course).empty(), "the first check fixes nothing");
+  device_tools::apply_fix_reply(course, findings, "d");
+  fuzz::require(course.done_lines.size() == findings.size(), "a line per repair finding");
+  const std::string note = device_tools::printer_repair_report(course, "n", "t");
+  fuzz::require(!note.empty() && note.back() == '\n', "the note ends its last line");
   return 0;
 }

@@ -7,6 +7,8 @@ Tests choose checks that time out and how long each takes through /__test/agent
 import json
 import re
 
+import agent_printing
+
 CHECK_LINE = re.compile(r"^# pregled: ([a-z-]+)\s*$", re.M)
 INVENTORY_LINE = "ConvertTo-Json -InputObject ([ordered]@{ printers = $list })"
 
@@ -46,6 +48,9 @@ def answer(body, agent):
     if INVENTORY_LINE in script:
         output = agent.get("inventory_output", json.dumps(PRINTERS, ensure_ascii=False))
         return {"success": True, "data": {"output": output, "exitCode": 0, "durationMs": 640, "timedOut": False}}
+    printing = agent_printing.answer(script, agent)
+    if printing is not None:
+        return {"success": True, "data": {"output": printing, "exitCode": 0, "durationMs": 300, "timedOut": False}}
     check = check_id(script)
     if check is None:
         return None

@@ -15,7 +15,8 @@ const gfx::TextStyle caption_style{12, 600, 0};
 const gfx::TextStyle title_style{12.5f, 600, 0};
 const gfx::TextStyle detail_style{12, 400, 0};
 
-// A wrapped text cut at a height: drawn inside a clip, measured to at most that.
+}  // namespace
+
 float bounded_paragraph(kit::Ui& ui, std::string_view text, float x, float y, float width, float max_height,
                         const gfx::TextStyle& style, std::uint32_t colour) {
   if (text.empty()) return 0;
@@ -24,8 +25,6 @@ float bounded_paragraph(kit::Ui& ui, std::string_view text, float x, float y, fl
   gfx::pop_clip(ui.renderer);
   return std::min(h, max_height);
 }
-
-}  // namespace
 
 std::uint32_t level_colour(const kit::Palette& palette, FindingLevel level) {
   switch (level) {

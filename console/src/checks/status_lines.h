@@ -4,6 +4,9 @@
 // tools draw every list of findings this way.
 #include <cstdint>
 #include <span>
+#include <string_view>
+
+#include "gfx/text_style.h"
 
 #include "checks/script_findings.h"
 #include "kit/ui.h"
@@ -11,6 +14,10 @@
 namespace vv::checks {
 
 std::uint32_t level_colour(const kit::Palette& palette, FindingLevel level);
+
+// A wrapped text cut at a height: drawn inside a clip, measured to at most that.
+float bounded_paragraph(kit::Ui& ui, std::string_view text, float x, float y, float width, float max_height,
+                        const gfx::TextStyle& style, std::uint32_t colour);
 
 // From (x, y) over width; returns the height drawn.
 float draw_status_lines(kit::Ui& ui, std::span<const ScriptFinding> lines, float x, float y, float width);

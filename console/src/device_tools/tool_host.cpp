@@ -1,8 +1,10 @@
 #include "device_tools/tool_host.h"
 
+#include "checks/tool_list.h"
 #include "device_tools/analysis_tools.h"
 #include "device_tools/customer_printers.h"
 #include "device_tools/note_save.h"
+#include "device_tools/printer_repair.h"
 #include "device_tools/safe_reboot_tool.h"
 #include "device_tools/time_helpers.h"
 
@@ -22,11 +24,16 @@ class DeviceTools final : public checks::ToolHost {
         return draw_timeline_tool(ui, timeline_, client, device_id, area.x, area.y, area.width);
       case tool_rows::load_trend:
         return draw_load_trend_tool(ui, load_trend_, client, device_id, area.x, area.y, area.width);
+      case checks::printer_repair_tool:
+        return draw_printer_repair_tool(ui, printer_repair_, client, device_id, device_label, area.x, area.y, area.width);
       default:
         return std::nullopt;
     }
   }
-  bool busy() const override { return tools_busy(timeline_, load_trend_, compare_) || safe_reboot_busy(safe_reboot_); }
+  bool busy() const override {
+    return tools_busy(timeline_, load_trend_, compare_) || safe_reboot_busy(safe_reboot_) ||
+           printer_repair_busy(printer_repair_);
+  }
 
   Status start_report(Pending<api::ApiResult>& slot, HWND window, const api::Client& client,
                       const std::string& device_id, checks::ReportTool tool, bool read_on_device) override {
@@ -51,6 +58,7 @@ class DeviceTools final : public checks::ToolHost {
   LoadTrendState load_trend_;
   CompareState compare_;
   SafeRebootState safe_reboot_;
+  PrinterRepairState printer_repair_;
 };
 
 }  // namespace

@@ -13,7 +13,7 @@ constexpr std::string_view header = "[KX-POSNETEK v1] PC-ANA, 13. 12. 2026 09:07
 SnapshotItems items_of_chars(std::string_view section, std::size_t chars, std::string_view fill = "č") {
   const std::size_t line_overhead = kit::char_count(section) + 2;
   std::string item;
-  while (kit::char_count(item) + line_overhead < chars) item += fill;
+  for (std::size_t i = line_overhead; i < chars; ++i) item += fill;  // fill is one character
   return {item};
 }
 

@@ -22,8 +22,9 @@ NEW_RUN = 'Zoom = "C:\\Program Files\\Zoom\\bin\\Zoom.exe" --autostart'
 NOTES_PATH = "/api/devices/%s/notes" % DEVICE
 SIZE = "1380x860"
 # Steps after the tab opens while the test turns the wheel over the checks list,
-# which brings the tool rows below the twenty checks into view.
-WHEEL_PAUSE = ["w"] * 14
+# which brings the tool rows below the twenty checks into view (15 s: the
+# window helper starts under Wine meanwhile).
+WHEEL_PAUSE = ["w"] * 30
 
 
 class SettingsSnapshotTest(harness.DevicePageTestCase):
@@ -38,7 +39,7 @@ class SettingsSnapshotTest(harness.DevicePageTestCase):
         self.assertTrue(c.wait_window(harness.MAIN_TITLE), c.log_text())
         # Over the list of checks (left of the detail pane, below the chips) the wheel scrolls it to its end.
         self.assertTrue(harness.wait_until(lambda: "step click:dev.tab6" in c.event_lines(), 120), c.event_lines())
-        harness.time.sleep(1.5)
+        harness.time.sleep(1)
         self.assertEqual(c.winctl("wheel", c.own(harness.MAIN_TITLE), int(450 * scale), int(520 * scale), -15), 0)
         return c
 

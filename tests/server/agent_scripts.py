@@ -3,6 +3,8 @@ is recognised by its distinctive first line ("# pregled: <id>") and answered
 with canned "KX|" output; the printer inventory script by its JSON line.
 Tests choose checks that time out and how long each takes through /__test/agent
 {"check_timeouts": [...], "check_delay": s, "check_delays": {id: s}}.
+The settings snapshot script is told by its first line ("# posnetek nastavitev");
+tests set its Run values through /__test/snapshot.
 """
 import json
 import re
@@ -29,6 +31,39 @@ PRINTERS = {"printers": [
 ]}
 
 
+SNAPSHOT_LINE = re.compile(r"^# posnetek nastavitev\s*$", re.M)
+SNAPSHOT_RUN = ['OneDrive = "C:\\Users\\Ana\\AppData\\Local\\Microsoft\\OneDrive\\OneDrive.exe" /background']
+SNAPSHOT = [
+    ("Omrežje", "IP Intel(R) Ethernet Connection I219-LM: 192.168.1.20 (DHCP)"),
+    ("Omrežje", "prehod 192.168.1.1"),
+    ("Omrežje", "DNS Intel(R) Ethernet Connection I219-LM: 192.168.1.1, 1.1.1.1"),
+    ("Požarni zid", "Domain: vklopljen, privzeto dohodno Block"),
+    ("Požarni zid", "Private: vklopljen, privzeto dohodno Block"),
+    ("Požarni zid", "Public: IZKLOPLJEN, privzeto dohodno Block"),
+    ("Skrbniki", "PC-ANA\\Administrator"),
+    ("Skrbniki", "PC-ANA\\Ana"),
+    ("Oddaljeno namizje", "izklopljeno"),
+    ("Datoteka hosts", "127.0.0.1 tiskalnik.local"),
+    ("Deljene mape", "Skupno = D:\\Skupno"),
+    ("Samodejne storitve", "Spooler"),
+    ("Samodejne storitve", "VuviAgent"),
+    ("Samodejne storitve", "WinDefend"),
+    ("Pravila požarnega zidu", "Vuvi oddaljena pomoč"),
+    ("Načrtovana opravila", "\\Varnostna kopija (onemogočeno)"),
+    ("Programi", "7-Zip 23.01 (x64) 23.01"),
+    ("Programi", "Mozilla Firefox (x64 sl) 121.0"),
+]
+
+
+def snapshot_answer(script, agent):
+    """The snapshot script's canned output, its Run values as the test set them; None for other scripts."""
+    if not SNAPSHOT_LINE.search(script):
+        return None
+    items = SNAPSHOT + [("Zagonski programi", v) for v in agent.get("snapshot_run", SNAPSHOT_RUN)]
+    output = "".join("KX|INFO|%s|%s\r\n" % item for item in items)
+    return {"success": True, "data": {"output": output, "exitCode": 0, "durationMs": 2100, "timedOut": False}}
+
+
 def check_id(script):
     found = CHECK_LINE.search(script or "")
     return found.group(1) if found else None
@@ -51,6 +86,9 @@ def answer(body, agent):
     printing = agent_printing.answer(script, agent)
     if printing is not None:
         return {"success": True, "data": {"output": printing, "exitCode": 0, "durationMs": 300, "timedOut": False}}
+    snapshot = snapshot_answer(script, agent)
+    if snapshot is not None:
+        return snapshot
     check = check_id(script)
     if check is None:
         return None

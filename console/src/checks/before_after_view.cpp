@@ -18,8 +18,6 @@ const gfx::TextStyle title_style{17, 600, 0};
 const gfx::TextStyle text_style{12, 400, 0};
 const gfx::TextStyle bold_style{12.5f, 600, 0};
 const gfx::TextStyle button_style{12.5f, 600, 0};
-constexpr std::size_t intervention_note_chars = 7900;
-constexpr std::string_view intervention_note_marker = "\n\xE2\x80\xA6 (skrajšano)";
 
 FindingsSnapshot snapshot_now(const CheckRuns& runs) { return {time_text(), collect_findings(runs.results)}; }
 
@@ -128,7 +126,7 @@ float draw_before_after_view(kit::Ui& ui, ChecksTabState& s, const api::Client& 
       s.tools)
     s.tools->start_note(ui, s.note_save, window, client, device_id,
                         cut_text(format_before_after_report(device_label, *s.before, *s.after, cmp),
-                                 intervention_note_chars, intervention_note_marker));
+                                 note_chars, note_cut_marker));
   top += 32;
   return top - y;
 }

@@ -58,6 +58,11 @@ std::string format_before_after_report(std::string_view device_label, const Find
 // marker after them, when it is longer; else unchanged.
 std::string cut_text(std::string_view text, std::size_t limit_chars, std::string_view marker);
 
+// A device note's limit and the marker after a cut one, as the device tools'
+// note path cuts.
+inline constexpr std::size_t note_chars = 7900;
+inline constexpr std::string_view note_cut_marker = "\n\xE2\x80\xA6 (skrajšano)";
+
 // The checks report as a note: 7,500 characters, then the marker that says
 // the whole report is on the clipboard.
 inline constexpr std::size_t report_note_chars = 7500;

@@ -264,6 +264,8 @@ float draw_tool_detail(Frame& f, float x, float y, float w) {
   if (row == before_after_tool)
     return draw_before_after_view(f.ui, f.s, f.client, f.device_id, f.device_label, f.window, area, f.may_run);
   if (row == plans_tool) return draw_plans_view(f.ui, f.s, f.client, f.device_id, f.window, area, f.may_run);
+  if (row == tech_sheet_tool && f.s.tools)
+    return draw_tech_sheet_view(f.ui, f.s.sheet, *f.s.tools, f.client, f.device_id, f.window, area);
   if (row == quality_tool || row == printers_tool) {
     if (f.s.tools)
       return draw_quality_and_printers(row == quality_tool ? f.s.quality : f.s.printers, f.ui, f.client,
@@ -324,7 +326,7 @@ void draw_checks_tab(kit::Ui& ui, ChecksTabState& state, const api::Client& clie
   draw_detail(f, {px, top, std::max(x0 + width - px, 80.0f), std::max(lh, 80.0f)});
 
   if (check_running(state.runs) || state.quality.request.busy() || state.printers.request.busy() ||
-      state.plans_loader.busy() ||
+      state.plans_loader.busy() || state.sheet.busy() ||
       (state.tools && state.tools->busy()))
     kit::mark_dirty(ui);
 }

@@ -15,6 +15,7 @@
 #include "checks/checks_report.h"
 #include "checks/plans_loader.h"
 #include "checks/report_tools.h"
+#include "checks/tech_sheet_view.h"
 #include "checks/tool_host.h"
 #include "checks/tool_list.h"
 #include "gfx/geometry.h"
@@ -27,6 +28,7 @@ struct ChecksTabState {
   std::unique_ptr<ToolHost> tools;
   ReportToolState quality;
   ReportToolState printers;
+  TechSheetState sheet;
   CheckRuns runs;
   Pending<api::ApiResult> note_save;  // the reports' note, while it is being saved
   // "Pred in po posegu": kept only in this console, as long as this state lives.

@@ -74,19 +74,20 @@ std::string build_tech_sheet(const TechSheetValues& v, const std::vector<SheetNo
   if (baseline) {
     s.append("\n== Nastavitve (posnetek ").append(baseline->time_text).append(") ==\n");
     const SnapshotSections& sections = *baseline->snapshot;
-    auto find = [&](std::string_view name) -> const std::vector<std::string>* {
-      for (const auto& [section, items] : sections)
-        if (section == name) return &items;
-      return nullptr;
+    auto find = [&](std::string_view name) -> const SnapshotItems* {
+      const auto found = sections.find(name);
+      return found == sections.end() ? nullptr : &found->second;
     };
     for (const char* name : {"Omrežje", "Skrbniki", "Oddaljeno namizje", "Posrednik", "Deljene mape",
                              "Zagonski programi", "Načrtovana opravila", "Požarni zid"}) {
-      const std::vector<std::string>* items = find(name);
+      const SnapshotItems* items = find(name);
       if (!items) continue;
       s.append(name).append(":\n");
-      for (std::size_t i = 0; i < items->size() && i < section_items; ++i) s.append("  - ").append((*items)[i]).push_back('\n');
+      std::size_t shown = 0;
+      for (auto item = items->begin(); item != items->end() && shown < section_items; ++item, ++shown)
+        s.append("  - ").append(*item).push_back('\n');
     }
-    if (const std::vector<std::string>* programs = find("Programi"))
+    if (const SnapshotItems* programs = find("Programi"))
       s.append("Nameščenih programov: ").append(std::to_string(programs->size())).push_back('\n');
   } else {
     s.append("\n(Posnetka nastavitev še ni: Pregledi \xE2\x86\x92 Posnetek nastavitev \xE2\x86\x92 Shrani kot izhodišče.)\n");

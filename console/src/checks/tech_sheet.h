@@ -7,8 +7,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
+
+#include "checks/settings_snapshot.h"
 
 namespace vv::checks {
 
@@ -21,9 +22,6 @@ struct TechSheetValues {
   std::string os, architecture, agent, update_channel, uptime, reboot;  // Sistem
   std::string local_ip, public_ip, mac;                                 // Omrežje
 };
-
-// A settings snapshot: for each section name its items, in order.
-using SnapshotSections = std::vector<std::pair<std::string, std::vector<std::string>>>;
 
 // One note of the device as the sheet needs it.
 struct SheetNote {

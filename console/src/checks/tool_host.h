@@ -46,6 +46,13 @@ class ToolHost {
   // note worker, into the slot.
   virtual void start_note(kit::Ui& ui, Pending<api::ApiResult>& slot, HWND window, const api::Client& client,
                           const std::string& device_id, std::string text) = 0;
+  // Starts the technical sheet's data worker into the slot: the device
+  // record and its notes as {"d", "n"}, or the record's error.
+  virtual Status start_tech_sheet(Pending<api::ApiResult>& slot, HWND window, const api::Client& client,
+                                  const std::string& device_id) = 0;
+  // The technical sheet from that worker's message, made now.
+  virtual std::string tech_sheet_text(const nlohmann::json& data) const = 0;
+
   // Takes a finished note save and shows its outcome as a toast.
   virtual void poll_note(kit::Ui& ui, Pending<api::ApiResult>& slot, std::string_view success_text) = 0;
 };

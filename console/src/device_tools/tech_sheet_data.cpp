@@ -1,6 +1,8 @@
 #include "device_tools/tech_sheet_data.h"
 
 #include "api/request_path.h"
+#include "checks/settings_snapshot.h"
+#include "device_tools/record_rows.h"
 #include "device_tools/time_helpers.h"
 
 namespace vv::device_tools {
@@ -45,6 +47,46 @@ std::vector<checks::SheetNote> sheet_notes(const json& reply, const SnapshotRead
     out.push_back(std::move(note));
   }
   return out;
+}
+
+checks::TechSheetValues sheet_values(const json& d) {
+  static const json no_summary;
+  const auto summary = d.is_object() ? d.find("summary") : d.end();
+  const json& fallback = d.is_object() && summary != d.end() ? *summary : no_summary;
+  const auto field = [&](std::string_view key) { return json_field_text(d, fallback, key); };
+  checks::TechSheetValues v;
+  v.display_name = field("displayName");
+  v.customer = field("customerName");
+  v.state = compare_row(d, "state");
+  v.last_seen = field("lastSeenAt");
+  v.hardware = compare_row(d, "hw");
+  v.serial = field("serialNumber");
+  // "( jeder)" would stand for a processor the record does not describe.
+  if (!field("cpuModel").empty() || !field("cpuCores").empty()) v.cpu = compare_row(d, "cpu");
+  v.ram = compare_row(d, "ram");
+  v.disks = compare_row(d, "disks");
+  v.os = compare_row(d, "os");
+  v.architecture = field("architecture");
+  v.agent = field("agentVersion");
+  v.update_channel = field("updateChannel");
+  v.uptime = compare_row(d, "uptime");
+  v.reboot = field("pendingReboot");
+  v.local_ip = field("localIp");
+  v.public_ip = field("publicIp");
+  v.mac = field("primaryMac");
+  return v;
+}
+
+std::string tech_sheet_text(const json& data, std::string_view now_text) {
+  static const json none;
+  const json& record = data.is_object() && data.contains("d") ? data["d"] : none;
+  const json& notes = data.is_object() && data.contains("n") ? data["n"] : none;
+  const auto read_snapshot = [](std::string_view text) -> std::optional<checks::SnapshotSections> {
+    std::optional<checks::Snapshot> snap = checks::parse_snapshot(text);
+    if (!snap) return std::nullopt;
+    return std::move(snap->sections);
+  };
+  return checks::build_tech_sheet(sheet_values(record), sheet_notes(notes, read_snapshot), now_text);
 }
 
 }  // namespace vv::device_tools

@@ -26,4 +26,12 @@ using SnapshotReader = std::function<std::optional<checks::SnapshotSections>(std
 // reader takes its text.
 std::vector<checks::SheetNote> sheet_notes(const nlohmann::json& notes_reply, const SnapshotReader& read_snapshot);
 
+// The record's texts as the sheet shows them: fields of the record (else of
+// its "summary") and the composite rows.
+checks::TechSheetValues sheet_values(const nlohmann::json& record);
+
+// The sheet from the worker's {"d", "n"}, made at now_text; settings
+// snapshots among the notes read as the snapshot note format reads them.
+std::string tech_sheet_text(const nlohmann::json& data, std::string_view now_text);
+
 }  // namespace vv::device_tools

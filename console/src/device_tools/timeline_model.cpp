@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/json_fields.h"
+#include "checks/settings_snapshot.h"
 #include "device_tools/number_text.h"
 #include "device_tools/time_helpers.h"
 
@@ -38,8 +39,6 @@ std::string first_line(std::string_view text) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   return first_chars(line, 160);
 }
-
-constexpr std::string_view snapshot_mark = "[KX-POSNETEK v1]";
 
 }  // namespace
 
@@ -102,7 +101,7 @@ TimelineBuild build_timeline(const nlohmann::json& reply, std::string_view devic
       const auto time = record_time(n, "createdAt");
       if (!time) continue;
       const std::string text = text_of(n, "text");
-      const bool snapshot = text.size() >= snapshot_mark.size() && text.starts_with(snapshot_mark);
+      const bool snapshot = text.starts_with(checks::snapshot_mark);
       out.entries.push_back(
           {snapshot ? "Posnetek nastavitev" : "Opomba", first_line(text), *time, text_of(n, "authorName")});
     }

@@ -6,6 +6,9 @@
 #include "device_tools/note_save.h"
 #include "device_tools/printer_repair.h"
 #include "device_tools/safe_reboot_tool.h"
+#include "device_tools/snapshot_tool.h"
+#include "device_tools/tech_sheet_data.h"
+#include "checks/run_time.h"
 #include "device_tools/time_helpers.h"
 
 namespace vv::device_tools {
@@ -22,6 +25,8 @@ class DeviceTools final : public checks::ToolHost {
         return draw_compare_tool(ui, compare_, client, device_id, device_label, area.x, area.y, area.width);
       case tool_rows::timeline:
         return draw_timeline_tool(ui, timeline_, client, device_id, area.x, area.y, area.width);
+      case snapshot_tool_row:
+        return draw_snapshot_tool(ui, snapshot_, client, device_id, device_label, area.x, area.y, area.width);
       case tool_rows::load_trend:
         return draw_load_trend_tool(ui, load_trend_, client, device_id, area.x, area.y, area.width);
       case checks::printer_repair_tool:
@@ -32,7 +37,7 @@ class DeviceTools final : public checks::ToolHost {
   }
   bool busy() const override {
     return tools_busy(timeline_, load_trend_, compare_) || safe_reboot_busy(safe_reboot_) ||
-           printer_repair_busy(printer_repair_);
+           printer_repair_busy(printer_repair_) || snapshot_.worker.busy();
   }
 
   Status start_report(Pending<api::ApiResult>& slot, HWND window, const api::Client& client,
@@ -43,6 +48,16 @@ class DeviceTools final : public checks::ToolHost {
     });
   }
   checks::JsonTimeText time_text() const override { return &format_json_time; }
+
+  Status start_tech_sheet(Pending<api::ApiResult>& slot, HWND window, const api::Client& client,
+                          const std::string& device_id) override {
+    return start_request(slot, window, [client, id = device_id]() mutable {
+      return tech_sheet_thread(std::move(client), std::move(id));
+    });
+  }
+  std::string tech_sheet_text(const nlohmann::json& data) const override {
+    return device_tools::tech_sheet_text(data, checks::time_text());
+  }
 
   void start_note(kit::Ui& ui, Pending<api::ApiResult>& slot, HWND window, const api::Client& client,
                   const std::string& device_id, std::string text) override {
@@ -59,6 +74,7 @@ class DeviceTools final : public checks::ToolHost {
   CompareState compare_;
   SafeRebootState safe_reboot_;
   PrinterRepairState printer_repair_;
+  SnapshotState snapshot_;
 };
 
 }  // namespace

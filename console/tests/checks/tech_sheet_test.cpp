@@ -34,10 +34,11 @@ TEST(TechSheet, GoldenText) {
   v.local_ip = "192.168.1.20";
   v.mac = "00-11-22-33-44-55";
 
-  std::vector<std::string> forty;
-  for (int i = 1; i <= 40; ++i) forty.push_back("Program " + std::to_string(i));
-  std::vector<std::string> admins;
-  for (int i = 1; i <= 40; ++i) admins.push_back("PC\\skrbnik" + std::to_string(i));
+  SnapshotItems forty;
+  for (int i = 1; i <= 40; ++i) forty.insert("Program " + std::to_string(i));
+  // Items stand in byte order: skrbnik10 before skrbnik2.
+  SnapshotItems admins;
+  for (int i = 1; i <= 40; ++i) admins.insert("PC\\skrbnik" + std::to_string(i));
 
   const std::vector<SheetNote> notes = {
       snapshot_note(100, {{"Omrežje", {"Ethernet 192.168.1.20"}}}),
@@ -62,7 +63,9 @@ TEST(TechSheet, GoldenText) {
       "Čaka na ponovni zagon: da\n"
       "\n== Omrežje ==\nLokalni IP: 192.168.1.20\nMAC: 00-11-22-33-44-55\n"
       "\n== Nastavitve (posnetek t300) ==\nOmrežje:\n  - Wi-Fi 10.0.0.5\nSkrbniki:\n";
-  for (int i = 1; i <= 25; ++i) want += "  - PC\\skrbnik" + std::to_string(i) + "\n";
+  int shown = 0;
+  for (const std::string& admin : admins)
+    if (shown++ < 25) want += "  - " + admin + "\n";
   want += "Nameščenih programov: 40\n"
           "\n== Zadnje opombe ==\n"
           "t500 Ana: Enaka A\nt500 Ana: Enaka B\nt400 Ana: " + std::string(200, 'x') + "\n"

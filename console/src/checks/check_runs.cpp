@@ -87,7 +87,7 @@ CheckResult result_of_reply(const api::ApiResult& reply) {
   if (data.is_object())
     if (const auto it = data.find("output"); it != data.end() && it->is_string())
       output = it->get_ref<const std::string&>();
-  std::vector<ScriptFinding> findings = parse_script_output(output);
+  OutputFindings findings = read_script_output(output);
   if (!findings.empty()) return finished_check(std::move(findings));
   json code;
   if (data.is_object())

@@ -14,5 +14,6 @@ std::uint32_t level_colour(const kit::Palette& palette, FindingLevel level);
 
 // From (x, y) over width; returns the height drawn.
 float draw_status_lines(kit::Ui& ui, std::span<const ScriptFinding> lines, float x, float y, float width);
+float draw_status_lines(kit::Ui& ui, std::span<const FindingView> lines, float x, float y, float width);
 
 }  // namespace vv::checks

@@ -80,14 +80,17 @@ api::ApiResult check_run_thread(api::Client client, std::string device_id, std::
                                    static_cast<std::int64_t>(limit_seconds + command_limit_extra_seconds));
 }
 
+std::string_view script_output(const json& data) {
+  if (data.is_object())
+    if (const auto it = data.find("output"); it != data.end() && it->is_string())
+      return it->get_ref<const std::string&>();
+  return {};
+}
+
 CheckResult result_of_reply(const api::ApiResult& reply) {
   if (!reply.ok()) return failed_check(reply.error().message);
   const json& data = reply.value();
-  std::string_view output;
-  if (data.is_object())
-    if (const auto it = data.find("output"); it != data.end() && it->is_string())
-      output = it->get_ref<const std::string&>();
-  OutputFindings findings = read_script_output(output);
+  OutputFindings findings = read_script_output(script_output(data));
   if (!findings.empty()) return finished_check(std::move(findings));
   json code;
   if (data.is_object())

@@ -50,6 +50,9 @@ void start_check_run(HWND window, CheckRuns& runs, const api::Client& client, co
 api::ApiResult check_run_thread(api::Client client, std::string device_id, std::string script,
                                 std::uint64_t limit_seconds);
 
+// The reply data's "output" when it is text, else the empty text.
+std::string_view script_output(const nlohmann::json& data);
+
 // The outcome of one reply: findings, or the failed text.
 CheckResult result_of_reply(const api::ApiResult& reply);
 

@@ -24,6 +24,23 @@ std::string_view level_caption(FindingLevel level) {
   return "Podatek";
 }
 
+std::string_view level_word(FindingLevel level) {
+  switch (level) {
+    case FindingLevel::Ok: return "OK";
+    case FindingLevel::Opoz: return "OPOZ";
+    case FindingLevel::Napaka: return "NAPAKA";
+    case FindingLevel::Info: break;
+  }
+  return "INFO";
+}
+
+FindingLevel level_from_word(std::string_view word) {
+  if (word == "OK") return FindingLevel::Ok;
+  if (word == "OPOZ") return FindingLevel::Opoz;
+  if (word == "NAPAKA") return FindingLevel::Napaka;
+  return FindingLevel::Info;
+}
+
 // ---- quoting ----
 
 std::string quote_powershell(std::string_view text) {
@@ -43,16 +60,20 @@ std::string quote_powershell(std::string_view text) {
 
 // ---- building ----
 
-std::string build_check_script(const CheckDefinition& check, std::string_view host, std::uint16_t port) {
+std::string wrap_script(std::string_view head, std::string_view body, std::string_view failed_title) {
   std::string s;
-  s.reserve(script_prelude.size() + check.body.size() + host.size() + 128);
+  s.reserve(script_prelude.size() + head.size() + body.size() + failed_title.size() + 64);
   s.append(script_prelude);
-  s.append("$Server = '").append(quote_powershell(host)).append("'");
-  s.append("\n$Port = ").append(std::to_string(port));
-  s.append("\ntry {\n");
-  s.append(check.body);
-  s.append("\n} catch { Kx 'NAPAKA' 'Pregled ni uspel' $_.Exception.Message }\n");
+  s.append(head);
+  s.append("try {\n");
+  s.append(body);
+  s.append("\n} catch { Kx 'NAPAKA' '").append(quote_powershell(failed_title)).append("' $_.Exception.Message }\n");
   return s;
+}
+
+std::string build_check_script(const CheckDefinition& check, std::string_view host, std::uint16_t port) {
+  const std::string head = "$Server = '" + quote_powershell(host) + "'\n$Port = " + std::to_string(port) + "\n";
+  return wrap_script(head, check.body, check_failed_title);
 }
 
 // ---- findings of one output ----
@@ -121,17 +142,10 @@ std::vector<ScriptFinding> OutputFindings::owned() const {
 
 namespace {
 
-FindingLevel level_of(std::string_view word) {
-  if (word == "OK") return FindingLevel::Ok;
-  if (word == "OPOZ") return FindingLevel::Opoz;
-  if (word == "NAPAKA") return FindingLevel::Napaka;
-  return FindingLevel::Info;
-}
-
 FindingView finding_of(std::string_view rest) {
   FindingView f;
   const std::size_t bar = rest.find('|');
-  f.level = level_of(rest.substr(0, bar));
+  f.level = level_from_word(rest.substr(0, bar));
   if (bar == std::string_view::npos) return f;
   rest.remove_prefix(bar + 1);
   const std::size_t second = rest.find('|');

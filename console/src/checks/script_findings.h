@@ -62,6 +62,11 @@ class OutputFindings {
 // "V redu", "Podatek", "Opozorilo", "Napaka".
 std::string_view level_caption(FindingLevel level);
 
+// The level words of the scripts' lines: "OK", "INFO", "OPOZ", "NAPAKA".
+std::string_view level_word(FindingLevel level);
+// Exactly one of the four words; any other text reads as INFO.
+FindingLevel level_from_word(std::string_view word);
+
 // Put before every device script; ends with a line feed.
 extern const std::string_view script_prelude;
 
@@ -69,6 +74,12 @@ extern const std::string_view script_prelude;
 // PowerShell accepts (' and U+2018 to U+201B) doubled, so no text can end
 // the string early.
 std::string quote_powershell(std::string_view text);
+
+// The prelude, then head as it stands, then the body inside try and the catch
+// that reports an escaped exception as the finding NAPAKA failed_title.
+std::string wrap_script(std::string_view head, std::string_view body, std::string_view failed_title);
+
+inline constexpr std::string_view check_failed_title = "Pregled ni uspel";
 
 // Prelude, $Server and $Port, the body inside try, the catch that reports an
 // escaped exception as "Pregled ni uspel".

@@ -14,6 +14,20 @@ using namespace vv;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view output = fuzz::as_text(data, size);
   const auto findings = checks::parse_script_output(output);
+  {
+    // The checks' reader gives the same findings as views into one text, and
+    // they stay valid in a copy once the reading they came from is gone.
+    checks::OutputFindings kept;
+    {
+      const checks::OutputFindings read = checks::read_script_output(output);
+      kept = read;
+    }
+    fuzz::require(kept.size() == findings.size(), "the same findings");
+    for (std::size_t i = 0; i < kept.size(); ++i)
+      fuzz::require(kept[i].title == findings[i].title && kept[i].detail == findings[i].detail &&
+                        kept[i].level == findings[i].level,
+                    "the same findings");
+  }
   const std::size_t lines = static_cast<std::size_t>(std::count(output.begin(), output.end(), '\n')) + 1;
   fuzz::require(findings.size() <= std::min(lines, checks::max_output_lines) + 2, "bounded by the lines");
   for (const checks::ScriptFinding& f : findings) {

@@ -66,7 +66,7 @@ int main() {
     }
     const double a1 = thread_cpu_ms();
     std::vector<checks::CheckResult> results(checks::check_count);
-    for (int c = 0; c < checks_run; ++c) results[c] = checks::finished_check(checks::parse_script_output(outputs[c]));
+    for (int c = 0; c < checks_run; ++c) results[c] = checks::finished_check(checks::read_script_output(outputs[c]));
     const double parsed = thread_cpu_ms();
     parse_ms += parsed - a1;
     const std::string report = checks::format_checks_report(results, "PC-ANA", "3. 7. 2026 09:05");

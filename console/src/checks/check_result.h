@@ -13,12 +13,12 @@ enum class CheckState : std::uint8_t { NotRun, Finished, Failed };
 
 struct CheckResult {
   CheckState state = CheckState::NotRun;
-  std::vector<ScriptFinding> findings;  // finished: in output order, at least one
+  OutputFindings findings;  // finished: in output order, at least one
   std::string failure;                  // failed: the Slovenian text
   bool operator==(const CheckResult&) const = default;
 };
 
-inline CheckResult finished_check(std::vector<ScriptFinding> findings) {
+inline CheckResult finished_check(OutputFindings findings) {
   return {CheckState::Finished, std::move(findings), {}};
 }
 inline CheckResult failed_check(std::string text) { return {CheckState::Failed, {}, std::move(text)}; }

@@ -90,7 +90,7 @@ std::string_view script_output(const json& data) {
 CheckResult result_of_reply(const api::ApiResult& reply) {
   if (!reply.ok()) return failed_check(reply.error().message);
   const json& data = reply.value();
-  std::vector<ScriptFinding> findings = parse_script_output(script_output(data));
+  OutputFindings findings = read_script_output(script_output(data));
   if (!findings.empty()) return finished_check(std::move(findings));
   json code;
   if (data.is_object())

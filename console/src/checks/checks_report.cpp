@@ -18,9 +18,9 @@ bool has_key(const std::vector<BeforeAfterItem>& items, const BeforeAfterItem& k
 std::vector<BeforeAfterItem> items_of(const CheckFindings& list) {
   std::vector<BeforeAfterItem> out;
   for (const auto& [index, findings] : list)
-    for (const ScriptFinding& f : findings)
+    for (const FindingView& f : findings)
       if (f.level == FindingLevel::Opoz || f.level == FindingLevel::Napaka)
-        out.push_back({index, f.title, f.detail, f.level});
+        out.push_back({index, std::string(f.title), std::string(f.detail), f.level});
   return out;
 }
 
@@ -32,9 +32,9 @@ bool is_finished(const CheckResult& r) { return r.state == CheckState::Finished;
 
 }  // namespace
 
-LevelCounts count_levels(const std::vector<ScriptFinding>& findings) {
+LevelCounts count_levels(std::span<const FindingView> findings) {
   LevelCounts n;
-  for (const ScriptFinding& f : findings) {
+  for (const FindingView& f : findings) {
     if (f.level == FindingLevel::Napaka) ++n.errors;
     if (f.level == FindingLevel::Opoz) ++n.warnings;
   }
@@ -51,7 +51,7 @@ std::string format_checks_report(const std::vector<CheckResult>& results, std::s
     const LevelCounts c = count_levels(results[i].findings);
     errors += c.errors;
     warnings += c.warnings;
-    for (const ScriptFinding& f : results[i].findings) bytes += f.title.size() + f.detail.size() + 16;
+    for (const FindingView& f : results[i].findings) bytes += f.title.size() + f.detail.size() + 16;
   }
   std::string out;
   out.reserve(bytes + 256 + device_label.size());
@@ -61,7 +61,7 @@ std::string format_checks_report(const std::vector<CheckResult>& results, std::s
   for (std::size_t i = 0; i < n; ++i) {
     if (!is_finished(results[i])) continue;
     out.append("\n== ").append(check_catalogue[i].title).append(" ==\n");
-    for (const ScriptFinding& f : results[i].findings) {
+    for (const FindingView& f : results[i].findings) {
       out.append("[").append(level_caption(f.level)).append("] ").append(f.title).append(": ");
       out.append(f.detail).push_back('\n');
     }
@@ -114,7 +114,7 @@ std::string format_before_after_report(std::string_view device_label, const Find
   std::string clean;
   for (const auto& [index, findings] : after.checks) {
     bool above_info = false;
-    for (const ScriptFinding& f : findings) above_info = above_info || f.level > FindingLevel::Info;
+    for (const FindingView& f : findings) above_info = above_info || f.level > FindingLevel::Info;
     if (above_info) continue;
     if (!clean.empty()) clean.append(", ");
     clean.append(check_title(index));

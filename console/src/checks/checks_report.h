@@ -3,6 +3,7 @@
 // snapshots before and after an intervention, their comparison and the
 // intervention report, and the cuts of both for a device note.
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,7 +15,7 @@
 namespace vv::checks {
 
 // (catalogue index, its findings) of every finished check, in index order.
-using CheckFindings = std::vector<std::pair<std::size_t, std::vector<ScriptFinding>>>;
+using CheckFindings = std::vector<std::pair<std::size_t, OutputFindings>>;
 
 struct FindingsSnapshot {
   std::string time;  // time_text() when it was taken
@@ -25,7 +26,7 @@ struct LevelCounts {
   std::size_t errors = 0;    // level 3
   std::size_t warnings = 0;  // level 2
 };
-LevelCounts count_levels(const std::vector<ScriptFinding>& findings);
+LevelCounts count_levels(std::span<const FindingView> findings);
 
 // One warning or error of a snapshot; its key is (check, title), byte for byte.
 struct BeforeAfterItem {

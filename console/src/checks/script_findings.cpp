@@ -76,12 +76,74 @@ std::string build_check_script(const CheckDefinition& check, std::string_view ho
   return wrap_script(head, check.body, check_failed_title);
 }
 
+// ---- findings of one output ----
+
+// Collects findings into one text and views into it. The text is reserved for
+// all of them up front; one that would not fit moves the text to a larger
+// one and points the views already made at their new place.
+class FindingsBuilder {
+ public:
+  explicit FindingsBuilder(std::size_t text_bytes) : text_(std::make_shared<std::string>()) {
+    text_->reserve(text_bytes);
+  }
+
+  void add(std::string_view title, std::string_view detail, FindingLevel level) {
+    if (text_->capacity() - text_->size() < title.size() + detail.size()) grow(title.size() + detail.size());
+    std::string& t = *text_;
+    const std::size_t at = t.size();
+    t.append(title).append(detail);
+    const std::string_view all = t;
+    items_.push_back({all.substr(at, title.size()), all.substr(at + title.size(), detail.size()), level});
+  }
+
+  OutputFindings finish() && {
+    OutputFindings out;
+    out.text_ = std::move(text_);
+    out.items_ = std::move(items_);
+    return out;
+  }
+
+ private:
+  void grow(std::size_t more) {
+    auto bigger = std::make_shared<std::string>();
+    bigger->reserve(2 * (text_->size() + more));
+    bigger->append(*text_);
+    const char* from = text_->data();
+    const char* to = bigger->data();
+    for (FindingView& f : items_) {
+      f.title = {to + (f.title.data() - from), f.title.size()};
+      f.detail = {to + (f.detail.data() - from), f.detail.size()};
+    }
+    text_ = std::move(bigger);
+  }
+
+  std::shared_ptr<std::string> text_;
+  std::vector<FindingView> items_;
+};
+
+OutputFindings::OutputFindings(std::initializer_list<ScriptFinding> findings)
+    : OutputFindings(std::span<const ScriptFinding>(findings.begin(), findings.size())) {}
+
+// Short lists (tests, tools): the text grows as they come.
+OutputFindings::OutputFindings(std::span<const ScriptFinding> findings) {
+  FindingsBuilder b(0);
+  for (const ScriptFinding& f : findings) b.add(f.title, f.detail, f.level);
+  *this = std::move(b).finish();
+}
+
+std::vector<ScriptFinding> OutputFindings::owned() const {
+  std::vector<ScriptFinding> out;
+  out.reserve(items_.size());
+  for (const FindingView& f : items_) out.push_back({std::string(f.title), std::string(f.detail), f.level});
+  return out;
+}
+
 // ---- reading ----
 
 namespace {
 
-ScriptFinding finding_of(std::string_view rest) {
-  ScriptFinding f;
+FindingView finding_of(std::string_view rest) {
+  FindingView f;
   const std::size_t bar = rest.find('|');
   f.level = level_from_word(rest.substr(0, bar));
   if (bar == std::string_view::npos) return f;
@@ -102,17 +164,17 @@ std::size_t count_chars(std::string_view text) {
 
 }  // namespace
 
-std::vector<ScriptFinding> parse_script_output(std::string_view output) {
+OutputFindings read_script_output(std::string_view output) {
   // Findings go into JSON note bodies later: they must be valid UTF-8.
   std::string repaired;
   if (!is_valid_utf8(output)) {
     repaired = to_valid_utf8(output);
     output = repaired;
   }
-  std::vector<ScriptFinding> findings;
-  // One allocation for the list: a finding per line at most, plus two.
-  findings.reserve(std::min<std::size_t>(static_cast<std::size_t>(std::count(output.begin(), output.end(), '\n')),
-                                         max_output_lines) + 2);
+  // One allocation for the texts: those of the lines are parts of the output,
+  // and the two closing findings take less than 4 KB. The list grows
+  // (counting the lines first costs more).
+  FindingsBuilder findings(output.size() + 4096);
   std::string other;
   bool other_full = false;  // already past the cut: further lines change nothing
   std::size_t lines = 0;
@@ -132,7 +194,8 @@ std::vector<ScriptFinding> parse_script_output(std::string_view output) {
     if (line.starts_with("KX|")) {
       // The line starts with "KX|", so trimming touches only its end: a blank
       // before or after the level word stays part of the word.
-      findings.push_back(finding_of(present::trim_white_view(line).substr(3)));
+      const FindingView f = finding_of(present::trim_white_view(line).substr(3));
+      findings.add(f.title, f.detail, f.level);
       continue;
     }
     if (other_full) continue;
@@ -149,13 +212,14 @@ std::vector<ScriptFinding> parse_script_output(std::string_view output) {
       other.resize(i);
       other.append(" \xE2\x80\xA6");
     }
-    findings.push_back({"Drugi izpis", std::move(other), FindingLevel::Info});
+    findings.add("Drugi izpis", other, FindingLevel::Info);
   }
   if (truncated)
-    findings.push_back({"Izpis je skrajšan",
-                        "Prebranih je prvih " + std::to_string(max_output_lines) + " vrstic izpisa.",
-                        FindingLevel::Info});
-  return findings;
+    findings.add("Izpis je skrajšan", "Prebranih je prvih " + std::to_string(max_output_lines) + " vrstic izpisa.",
+                 FindingLevel::Info);
+  return std::move(findings).finish();
 }
+
+std::vector<ScriptFinding> parse_script_output(std::string_view output) { return read_script_output(output).owned(); }
 
 }  // namespace vv::checks

@@ -4,6 +4,9 @@
 // "KX|level|title|detail" lines the scripts print into findings.
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +22,41 @@ struct ScriptFinding {
   std::string detail;
   FindingLevel level = FindingLevel::Info;
   bool operator==(const ScriptFinding&) const = default;
+};
+
+// One finding of an output: views into the text its OutputFindings keeps.
+struct FindingView {
+  std::string_view title;
+  std::string_view detail;
+  FindingLevel level = FindingLevel::Info;
+  bool operator==(const FindingView&) const = default;
+};
+
+// The findings of one output, viewing into one text they share. Reading an
+// output costs that text and the list instead of two texts per finding (a heap
+// trip each, and a check may print thousands); a copy shares the text, and
+// the views stay valid while any copy lives.
+class OutputFindings {
+ public:
+  OutputFindings() = default;
+  OutputFindings(std::initializer_list<ScriptFinding> findings);
+  explicit OutputFindings(std::span<const ScriptFinding> findings);
+
+  std::size_t size() const { return items_.size(); }
+  bool empty() const { return items_.empty(); }
+  const FindingView& operator[](std::size_t i) const { return items_[i]; }
+  const FindingView& back() const { return items_.back(); }
+  std::vector<FindingView>::const_iterator begin() const { return items_.begin(); }
+  std::vector<FindingView>::const_iterator end() const { return items_.end(); }
+  operator std::span<const FindingView>() const { return items_; }
+  // Owned copies, for a caller that keeps or changes them one by one.
+  std::vector<ScriptFinding> owned() const;
+  bool operator==(const OutputFindings& other) const { return items_ == other.items_; }
+
+ private:
+  friend class FindingsBuilder;
+  std::shared_ptr<const std::string> text_;
+  std::vector<FindingView> items_;
 };
 
 // "V redu", "Podatek", "Opozorilo", "Napaka".
@@ -53,6 +91,8 @@ inline constexpr std::size_t max_output_lines = 20000;
 inline constexpr std::size_t max_line_bytes = 4096;
 
 // The findings in output order, then "Drugi izpis" with the other lines.
+OutputFindings read_script_output(std::string_view output);
+// The same findings as owned records.
 std::vector<ScriptFinding> parse_script_output(std::string_view output);
 
 }  // namespace vv::checks

@@ -35,10 +35,14 @@ std::uint32_t level_colour(const kit::Palette& palette, FindingLevel level) {
   }
 }
 
-float draw_status_lines(kit::Ui& ui, std::span<const ScriptFinding> lines, float x, float y, float width) {
+namespace {
+
+// Both kinds of findings, owned and viewed, draw the same way.
+template <class Finding>
+float draw_lines(kit::Ui& ui, std::span<const Finding> lines, float x, float y, float width) {
   const float text_width = std::max(width - text_left, 40.0f);
   float top = y;
-  for (const ScriptFinding& line : lines) {
+  for (const Finding& line : lines) {
     const std::uint32_t colour = level_colour(ui.palette, line.level);
     gfx::fill_ellipse(ui.renderer, x + 4.5f, top + 9, 4.5f, 4.5f, colour);
     gfx::draw_text(ui.renderer, level_caption(line.level), {x + 14, top, 80, 18}, caption_style, colour, gfx::align_left);
@@ -49,6 +53,16 @@ float draw_status_lines(kit::Ui& ui, std::span<const ScriptFinding> lines, float
     top += std::max(th + dh + 1, 18.0f) + 10;
   }
   return top - y;
+}
+
+}  // namespace
+
+float draw_status_lines(kit::Ui& ui, std::span<const ScriptFinding> lines, float x, float y, float width) {
+  return draw_lines(ui, lines, x, y, width);
+}
+
+float draw_status_lines(kit::Ui& ui, std::span<const FindingView> lines, float x, float y, float width) {
+  return draw_lines(ui, lines, x, y, width);
 }
 
 }  // namespace vv::checks

@@ -21,5 +21,6 @@ float bounded_paragraph(kit::Ui& ui, std::string_view text, float x, float y, fl
 
 // From (x, y) over width; returns the height drawn.
 float draw_status_lines(kit::Ui& ui, std::span<const ScriptFinding> lines, float x, float y, float width);
+float draw_status_lines(kit::Ui& ui, std::span<const FindingView> lines, float x, float y, float width);
 
 }  // namespace vv::checks

@@ -44,7 +44,7 @@ TEST(ChecksReport, NoteCutAtSevenThousandFiveHundredCharacters) {
 }
 
 CheckFindings findings(std::initializer_list<std::pair<std::size_t, std::vector<ScriptFinding>>> list) {
-  return CheckFindings(list);
+  return CheckFindings(list.begin(), list.end());
 }
 
 TEST(BeforeAfter, Groups) {

@@ -34,7 +34,27 @@ TEST(ScriptOutput, Table) {
        {{"w", "d", L::Opoz}, {"Drugi izpis", "abc \xC2\xB7 def", L::Info}}},
       {"unknown word", "KX|HUH|a|b", {{"a", "b", L::Info}}},
   };
-  for (const OutputCase& c : cases) EXPECT_EQ(parse_script_output(c.output), c.want) << c.name;
+  for (const OutputCase& c : cases) {
+    EXPECT_EQ(parse_script_output(c.output), c.want) << c.name;
+    EXPECT_EQ(read_script_output(c.output).owned(), c.want) << c.name;
+  }
+}
+
+// The findings view into one text their copies share: a copy still reads
+// the same once the reading and the output it came from are gone.
+TEST(ScriptOutput, CopiesOutliveTheReading) {
+  OutputFindings kept;
+  {
+    std::string output = "KX|OPOZ|Storitev ne teče: Čebela|Stopped, izhodna koda 1067\nostalo\n";
+    const OutputFindings read = read_script_output(output);
+    kept = read;
+    output.assign(output.size(), 'x');
+  }
+  const std::vector<ScriptFinding> want = {{"Storitev ne teče: Čebela", "Stopped, izhodna koda 1067", L::Opoz},
+                                           {"Drugi izpis", "ostalo", L::Info}};
+  EXPECT_EQ(kept.owned(), want);
+  EXPECT_EQ(kept, OutputFindings(want));
+  EXPECT_EQ(OutputFindings({{"a", "b", L::Ok}}).owned(), (std::vector<ScriptFinding>{{"a", "b", L::Ok}}));
 }
 
 TEST(ScriptOutput, OtherOutputIsCutAtSixHundredCharacters) {

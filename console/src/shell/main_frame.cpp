@@ -261,6 +261,7 @@ bool main_frame(ShellState& s, kit::Ui& ui) {
   const Clock::time_point now = Clock::now();
   s.page_requests = PageRequests{};
   begin_test_dump_frame(s, ui);
+  begin_test_wheel_frame(s, ui);
   receiver_step(s, ui, now);                                  // 1
   if (!sidebar_step(s, ui)) return false;                     // 2: sign-out
   if (!caption_step(s, ui)) return false;                     // 3: own close button

@@ -78,6 +78,12 @@ struct TestHooks {
   lan::NetflowChoice netflow;         // KX_NETFLOW_DEVICE, KX_NETFLOW_IP
 };
 
+// A "wheel" step: the notches and the point (DIPs) the next frame sees them turn at.
+struct TestWheel {
+  float x = 0, y = 0;
+  float notches = 0;
+};
+
 struct ShellState {
   // ---- identity and window ----
   api::Client client;
@@ -157,6 +163,7 @@ struct ShellState {
   bool test_capture_armed = false;
   std::vector<std::string> test_drawn_texts;
   std::vector<std::uint64_t> test_targets;  // widget ids of the last gallery
+  std::optional<TestWheel> test_wheel;      // given to the next frame's input
   std::deque<std::size_t> test_walk;        // sidebar positions still to visit
   Clock::time_point test_walk_clock{};
 };

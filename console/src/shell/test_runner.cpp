@@ -89,6 +89,21 @@ void click_nth(ShellState& s, kit::Ui& ui, std::string_view argument) {
   ui.pending_activation = id;
 }
 
+// The wheel over the middle of a widget drawn in this frame. It is handed to
+// the next frame's input together with its point, so no real pointer move
+// in between can take it elsewhere.
+void wheel_over(ShellState& s, kit::Ui& ui, std::string_view argument) {
+  const auto step = parse_wheel_step(argument);
+  if (!step) return;
+  const std::uint64_t id = kit::widget_id(step->id);
+  for (const kit::WidgetRect& w : ui.widgets)
+    if (w.id == id) {
+      s.test_wheel = TestWheel{w.rect.x + w.rect.w / 2, w.rect.y + w.rect.h / 2, static_cast<float>(step->notches)};
+      return;
+    }
+  log::event("wheel " + std::string(step->id) + " not drawn");
+}
+
 void run_step(ShellState& s, kit::Ui& ui, const std::string& step) {
   const TestCommand c = split_test_command(step);
   if (c.verb == "row") {
@@ -112,6 +127,8 @@ void run_step(ShellState& s, kit::Ui& ui, const std::string& step) {
       open_device_page(s, fleet::OpenDeviceRequest{records::device_text(*row, "id"), records::device_text(*row, "displayName"), false});
   } else if (c.verb == "click") {
     ui.pending_activation = kit::widget_id(c.argument);
+  } else if (c.verb == "wheel") {
+    wheel_over(s, ui, c.argument);
   } else if (c.verb == "clickn") {
     click_nth(s, ui, c.argument);
   } else if (c.verb == "toast") {
@@ -209,6 +226,14 @@ void test_runner_step(ShellState& s, kit::Ui& ui, Clock::time_point now) { scrip
 
 void begin_test_dump_frame(ShellState& s, kit::Ui& ui) {
   if (s.test_capture && s.test_capture_armed) ui.renderer.dump.clear();
+}
+
+void begin_test_wheel_frame(ShellState& s, kit::Ui& ui) {
+  if (!s.test_wheel) return;
+  ui.input.pointer_x = s.test_wheel->x;
+  ui.input.pointer_y = s.test_wheel->y;
+  ui.input.wheel_y += s.test_wheel->notches;
+  s.test_wheel.reset();
 }
 
 void finish_test_dump(ShellState& s, kit::Ui& ui) {

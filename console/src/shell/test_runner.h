@@ -19,6 +19,8 @@ void test_walk_step(ShellState& s, kit::Ui& ui, Clock::time_point now);
 void test_runner_step(ShellState& s, kit::Ui& ui, Clock::time_point now);
 // At the start of the frame: the frame after an armed dump records from its first text.
 void begin_test_dump_frame(ShellState& s, kit::Ui& ui);
+// At the start of the frame: a "wheel" step's turn, over the point it named, in this frame's input.
+void begin_test_wheel_frame(ShellState& s, kit::Ui& ui);
 // At the end of the frame: arms a pending dump, or writes the recorded texts.
 void finish_test_dump(ShellState& s, kit::Ui& ui);
 

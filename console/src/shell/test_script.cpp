@@ -37,6 +37,16 @@ std::optional<std::uint32_t> parse_step_number(std::string_view text) {
   return value;
 }
 
+std::optional<WheelStep> parse_wheel_step(std::string_view argument) {
+  const std::size_t colon = argument.rfind(':');
+  if (colon == std::string_view::npos || colon == 0) return std::nullopt;
+  const std::string_view count = argument.substr(colon + 1);
+  int notches = 0;
+  const auto [end, ec] = std::from_chars(count.data(), count.data() + count.size(), notches);
+  if (ec != std::errc() || end != count.data() + count.size() || count.empty()) return std::nullopt;
+  return WheelStep{argument.substr(0, colon), notches};
+}
+
 std::string expect_line(std::span<const std::string> drawn, std::string_view text) {
   const bool found =
       std::any_of(drawn.begin(), drawn.end(), [&](const std::string& t) { return t.find(text) != std::string::npos; });

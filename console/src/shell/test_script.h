@@ -27,6 +27,14 @@ TestCommand split_test_command(std::string_view step);
 // An unsigned 32-bit decimal, or none.
 std::optional<std::uint32_t> parse_step_number(std::string_view text);
 
+// "wheel:{id}:{notches}": the widget's id text and signed notches (positive
+// away from the user, as the wheel turns); none when either is missing.
+struct WheelStep {
+  std::string_view id;
+  int notches = 0;
+};
+std::optional<WheelStep> parse_wheel_step(std::string_view argument);
+
 // "PASS expect {}" when a drawn text holds the argument, else "FAIL expect {}".
 std::string expect_line(std::span<const std::string> drawn, std::string_view text);
 

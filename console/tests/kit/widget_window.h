@@ -44,10 +44,14 @@ class WidgetWindow {
     }
     window_ = std::move(opened).value();
     window_.ui().animations_on = false;  // settled looks; animation steps have their own tests
-    // The real pointer is never over a hidden window, so the system sends leaves
-    // at any moment; only the leaves a test posts itself reach the window.
+    // The real pointer is not the test's: the system sends leaves at any
+    // moment, and a window shown under the real cursor gets real moves to it
+    // (Wine turns the X server's enter into one) whenever the thread next reads
+    // its X events, which may fall between a test's posted move and press.
+    // Only the moves and leaves a test posts itself reach the window.
     state().hook = [](HWND, UINT message, WPARAM wparam, LPARAM) -> std::optional<LRESULT> {
       if (message == WM_MOUSELEAVE && wparam != posted_leave) return 0;
+      if (message == WM_MOUSEMOVE && (wparam & posted_mask) != posted_move) return 0;
       return std::nullopt;
     };
   }
@@ -70,7 +74,7 @@ class WidgetWindow {
 
   void post(UINT msg, WPARAM w, LPARAM l) { PostMessageW(hwnd(), msg, w, l); }
   static LPARAM at(float x, float y) { return MAKELPARAM(static_cast<int>(x), static_cast<int>(y)); }
-  void move(float x, float y) { post(WM_MOUSEMOVE, 0, at(x, y)); }
+  void move(float x, float y) { post(WM_MOUSEMOVE, posted_move, at(x, y)); }
   void press(float x, float y) { post(WM_LBUTTONDOWN, MK_LBUTTON, at(x, y)); }
   void double_press(float x, float y) { post(WM_LBUTTONDBLCLK, MK_LBUTTON, at(x, y)); }
   void release(float x, float y) { post(WM_LBUTTONUP, 0, at(x, y)); }
@@ -115,6 +119,8 @@ class WidgetWindow {
   }
 
   static constexpr WPARAM posted_leave = 0x4B58;
+  // Above the button flags a move carries in its low word.
+  static constexpr WPARAM posted_move = WPARAM{0x4B58} << 16, posted_mask = WPARAM{0xFFFF} << 16;
   UiWindow window_;
   const std::function<void(Ui&)>* draw_ = nullptr;
 };

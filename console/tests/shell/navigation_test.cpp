@@ -192,6 +192,21 @@ TEST(TestScript, StepsAndCommands) {
   EXPECT_EQ(expect_line({}, "Naprave"), "FAIL expect Naprave");
 }
 
+TEST(TestScript, WheelStepsNameAWidgetAndSignedNotches) {
+  const auto down = parse_wheel_step("chk.row.0:-12");
+  ASSERT_TRUE(down);
+  EXPECT_EQ(down->id, "chk.row.0");
+  EXPECT_EQ(down->notches, -12);
+  // The notches follow the last colon, so an id may hold colons of its own.
+  const auto up = parse_wheel_step("a:b:3");
+  ASSERT_TRUE(up);
+  EXPECT_EQ(up->id, "a:b");
+  EXPECT_EQ(up->notches, 3);
+  for (const char* bad : {"", "chk.row.0", ":-3", "chk.row.0:", "chk.row.0:x", "chk.row.0:2x", "chk.row.0: 2",
+                          "chk.row.0:99999999999"})
+    EXPECT_FALSE(parse_wheel_step(bad)) << bad;
+}
+
 TEST(TestScript, GalleryTargetsAndSteps) {
   std::vector<PlacedWidget> widgets;
   widgets.push_back({1, {100, 100, 10, 10}});  // in the sidebar

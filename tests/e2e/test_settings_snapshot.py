@@ -21,26 +21,20 @@ OLD_RUN = 'OneDrive = "C:\\Users\\Ana\\AppData\\Local\\Microsoft\\OneDrive\\OneD
 NEW_RUN = 'Zoom = "C:\\Program Files\\Zoom\\bin\\Zoom.exe" --autostart'
 NOTES_PATH = "/api/devices/%s/notes" % DEVICE
 SIZE = "1380x860"
-# Steps after the tab opens while the test turns the wheel over the checks list,
-# which brings the tool rows below the twenty checks into view (15 s: the
-# window helper starts under Wine meanwhile).
-WHEEL_PAUSE = ["w"] * 30
+# The wheel over the checks list brings the tool rows below the twenty checks into view.
+WHEEL = ["wheel:chk.row.0:-16", "w", "w"]
 
 
 class SettingsSnapshotTest(harness.DevicePageTestCase):
     permissions = PERMISSIONS
     resets = ("/__test/shell", "/__test/agent")
 
-    def start_console(self, c, steps, size=SIZE, scale=1.0, **env):
+    def start_console(self, c, steps, size=SIZE, **env):
         script = (["w"] * 10 + ["device:Šolski računalnik"] + ["w"] * 8 + ["click:dev.tab6", "w", "w"] +
-                  WHEEL_PAUSE + steps + ["w", "expect:konec"])
+                  WHEEL + steps + ["w", "expect:konec"])
         c.start(env=dict(harness.TEST_USER, KX_TEST_SERVER=self.server.url, KX_TEST_SCRIPT=";".join(script),
                          KX_TEST_SIZE=size, **env))
         self.assertTrue(c.wait_window(harness.MAIN_TITLE), c.log_text())
-        # Over the list of checks (left of the detail pane, below the chips) the wheel scrolls it to its end.
-        self.assertTrue(harness.wait_until(lambda: "step click:dev.tab6" in c.event_lines(), 120), c.event_lines())
-        harness.time.sleep(1)
-        self.assertEqual(c.winctl("wheel", c.own(harness.MAIN_TITLE), int(450 * scale), int(520 * scale), -15), 0)
         return c
 
     def wait_end(self, c):
@@ -167,7 +161,7 @@ class SettingsSnapshotTest(harness.DevicePageTestCase):
         steps = (["click:chk.row.23", "w", "click:snap.take"] + ["w"] * 6 +
                  ["shot:" + w(c.dir / "posnetek144.png"), "w", "click:chk.row.26"] + ["w"] * 5 +
                  ["shot:" + w(c.dir / "list144.png"), "w"])
-        c = self.start_console(c, steps, size="1200x700", scale=1.5, KX_TEST_DPI="144")
+        c = self.start_console(c, steps, size="1200x700", KX_TEST_DPI="144")
         self.wait_end(c)
         self.assertEqual(len(self.snapshot_runs()), 1)
         self.assertEqual(read_png(c.dir / "posnetek144.png")[0], 1800)

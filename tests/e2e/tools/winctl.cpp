@@ -187,22 +187,6 @@ int wmain(int argc, wchar_t** argv) {
     Sleep(300);
     return 0;
   }
-  if (cmd == L"wheel" && argc > 5) {
-    // The pointer to client pixels (x, y), then the wheel turned by the given notches (negative: towards the user).
-    const LPARAM at = MAKELPARAM(_wtoi(argv[3]), _wtoi(argv[4]));
-    PostMessageW(w, WM_MOUSEMOVE, 0, at);
-    Sleep(200);
-    POINT screen{_wtoi(argv[3]), _wtoi(argv[4])};
-    ClientToScreen(w, &screen);
-    const int notches = _wtoi(argv[5]);
-    for (int i = 0; i < (notches < 0 ? -notches : notches); ++i) {
-      PostMessageW(w, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(notches < 0 ? -WHEEL_DELTA : WHEEL_DELTA)),
-                   MAKELPARAM(screen.x, screen.y));
-      Sleep(100);
-    }
-    Sleep(300);
-    return 0;
-  }
   if (cmd == L"dblclick" && argc > 4) {
     // A double click at client pixels (x, y), as Windows reports it to a class with CS_DBLCLKS.
     const LPARAM at = MAKELPARAM(_wtoi(argv[3]), _wtoi(argv[4]));

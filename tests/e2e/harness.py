@@ -185,6 +185,16 @@ class DevicePageTestCase(ServerTestCase):
         """The agent command's request bodies, in the order sent."""
         return [json.loads(r["body"]) for r in self.server.requests_to(self.command_path(command))]
 
+    def run_checks_tab(self, c, steps, size="1380x860", **env):
+        """Runs the console on the device's checks tab through the steps, up to the script's end."""
+        script = (["w"] * 10 + ["device:Šolski računalnik"] + ["w"] * 8 + ["click:dev.tab6", "w", "w"] + steps +
+                  ["w", "expect:konec"])
+        c.start(env=dict(TEST_USER, KX_TEST_SERVER=self.server.url, KX_TEST_SCRIPT=";".join(script),
+                         KX_TEST_SIZE=size, **env))
+        self.assertTrue(c.wait_window(MAIN_TITLE), c.log_text())
+        self.assertTrue(wait_until(lambda: "FAIL expect konec" in c.event_lines(), 300), c.event_lines())
+        return c
+
 
 class Console:
     """One run of the console exe with a fresh data folder."""

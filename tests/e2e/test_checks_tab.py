@@ -28,19 +28,6 @@ class ChecksTabTest(harness.DevicePageTestCase):
     permissions = PERMISSIONS
     resets = ("/__test/shell", "/__test/checks")
 
-    def run_console(self, c, steps, size="1380x860", **env):
-        script = (["w"] * 10 + ["device:Šolski računalnik"] + ["w"] * 8 + ["click:dev.tab6", "w", "w"] + steps +
-                  ["w", "expect:konec"])
-        c.start(env=dict(harness.TEST_USER, KX_TEST_SERVER=self.server.url, KX_TEST_SCRIPT=";".join(script),
-                         KX_TEST_SIZE=size, **env))
-        self.assertTrue(c.wait_window(harness.MAIN_TITLE), c.log_text())
-        self.assertTrue(harness.wait_until(lambda: "FAIL expect konec" in c.event_lines(), 300), c.event_lines())
-        return c
-
-    def script_runs(self):
-        return [json.loads(r["body"]) for r in
-                self.server.requests_to("/api/devices/%s/commands/script.run" % DEVICE)]
-
     def test_run_all_in_order_then_report_and_note(self):
         # "pot" answers slowly so its row is seen running with the others queued; "rdp" never finishes.
         self.server.post("/__test/agent", {"reset": True, "check_delay": 0.05, "check_delays": {"pot": 2.5},
@@ -50,10 +37,10 @@ class ChecksTabTest(harness.DevicePageTestCase):
         steps = (["click:chk.all", "w", "dump:" + w(c.dir / "tece.txt"), "w", "w"] + ["w"] * 24 +
                  ["dump:" + w(c.dir / "konec.txt"), "w", "w", "shot:" + w(c.dir / "pregledi96.png"), "w",
                   "click:chk.copy", "w", "w", "click:chk.note"] + ["w"] * 6)
-        c = self.run_console(c, steps)
+        c = self.run_checks_tab(c, steps)
 
         # Twenty script runs, in catalogue order, never two at once.
-        runs = self.script_runs()
+        runs = self.bodies("script.run")
         self.assertEqual(len(runs), 20, [r["args"]["script"][-200:] for r in runs])
         port = int(re.search(r":(\d+)", self.server.url).group(1))
         for (check, limit), body in zip(CATALOGUE, runs):
@@ -114,9 +101,9 @@ class ChecksTabTest(harness.DevicePageTestCase):
         self.server.post("/__test/agent", {"reset": True, "check_delay": 0.02})
         c = harness.Console()
         w = harness.windows_path
-        c = self.run_console(c, ["click:chk.all"] + ["w"] * 16 + ["shot:" + w(c.dir / "pregledi144.png"), "w"],
+        c = self.run_checks_tab(c, ["click:chk.all"] + ["w"] * 16 + ["shot:" + w(c.dir / "pregledi144.png"), "w"],
                              size="1200x800", KX_TEST_DPI="144")
-        self.assertEqual(len(self.script_runs()), 20)
+        self.assertEqual(len(self.bodies("script.run")), 20)
         width, _, _, _ = read_png(c.dir / "pregledi144.png")
         self.assertEqual(width, 1800)
         self.finish(c)
@@ -131,7 +118,7 @@ class ChecksTabTest(harness.DevicePageTestCase):
                   "shot:" + w(c.dir / "tiskalniki.png"), "w",
                   "click:chk.plans", "w", "w", "w", "click:chk.plan.run.1"] + ["w"] * 8 +
                  ["dump:" + w(c.dir / "nacrti.txt"), "w", "w"])
-        c = self.run_console(c, steps)
+        c = self.run_checks_tab(c, steps)
         quality = self.dumped(c, "kakovost.txt")
         for text in ("Kakovost povezave", "Slika gre prek strežnika", "Zakasnitev je nizka",
                      "Slika prek strežnika · 38.0 ms do strežnika · 24.5 sl./s · 2.2 Mbit/s · 1.0 ponovnih povezav · "
@@ -143,7 +130,7 @@ class ChecksTabTest(harness.DevicePageTestCase):
                      "HP Universal 61.250.1.24832 · 192.168.1.50 · Normal"):
             self.assertIn(text, printers)
         # The inventory script ran with its own limits; the server got only the listed keys.
-        runs = self.script_runs()
+        runs = self.bodies("script.run")
         self.assertEqual(len(runs), 4)
         # "Pred vzdrževanjem" ran its three checks in its order.
         self.assertEqual([re.search(r"# pregled: ([a-z-]+)", r["args"]["script"]).group(1) for r in runs[1:]],
@@ -168,14 +155,14 @@ class ChecksTabTest(harness.DevicePageTestCase):
         self.server.post("/__test/agent", {"reset": True})
         c = harness.Console()
         w = harness.windows_path
-        c = self.run_console(c, ["click:chk.all", "w", "click:chk.one", "w", "click:chk.printers"] + ["w"] * 4 +
+        c = self.run_checks_tab(c, ["click:chk.all", "w", "click:chk.one", "w", "click:chk.printers"] + ["w"] * 4 +
                              ["click:chk.printers.read", "w", "w", "dump:" + w(c.dir / "brez.txt"), "w", "w"])
         shown = self.dumped(c, "brez.txt")
         self.assertIn("Za preglede potrebujete pravico za zagon skript.", shown)
         self.assertIn("Osveži", shown)
         self.assertNotIn("Preberi na napravi", shown)
         self.assertNotIn("Popravilo tiskanja", shown)  # the chip offered only to who may run scripts
-        self.assertEqual(self.script_runs(), [])
+        self.assertEqual(self.bodies("script.run"), [])
         # Reading what the server keeps needs no script.
         self.assertEqual(len(self.server.requests_to("/api/devices/%s/printers" % DEVICE)), 1)
         self.finish(c)

@@ -26,19 +26,6 @@ class PrinterRepairTest(harness.DevicePageTestCase):
     permissions = PERMISSIONS
     resets = ("/__test/shell", "/__test/agent", "/__test/checks")
 
-    def run_console(self, c, steps, size="1380x860", **env):
-        script = (["w"] * 10 + ["device:Šolski računalnik"] + ["w"] * 8 + ["click:dev.tab6", "w", "w"] + steps +
-                  ["w", "expect:konec"])
-        c.start(env=dict(harness.TEST_USER, KX_TEST_SERVER=self.server.url, KX_TEST_SCRIPT=";".join(script),
-                         KX_TEST_SIZE=size, **env))
-        self.assertTrue(c.wait_window(harness.MAIN_TITLE), c.log_text())
-        self.assertTrue(harness.wait_until(lambda: "FAIL expect konec" in c.event_lines(), 300), c.event_lines())
-        return c
-
-    def script_runs(self):
-        return [json.loads(r["body"]) for r in
-                self.server.requests_to("/api/devices/%s/commands/script.run" % DEVICE)]
-
     def test_find_confirm_repair_recheck_and_note(self):
         c = harness.Console()
         w = harness.windows_path
@@ -48,7 +35,7 @@ class PrinterRepairTest(harness.DevicePageTestCase):
                   "shot:" + w(c.dir / "popravilo96.png"), "w",
                   "click:pr.fix.0.0"] + ["w"] * 10 + ["dump:" + w(c.dir / "po.txt"), "w",
                   "shot:" + w(c.dir / "po96.png"), "w", "click:pr.note"] + ["w"] * 6)
-        c = self.run_console(c, steps)
+        c = self.run_checks_tab(c, steps)
 
         empty = self.dumped_text(c, "prazno.txt")
         self.assertIn("Vodeno popravilo tiskanja", empty)
@@ -81,7 +68,7 @@ class PrinterRepairTest(harness.DevicePageTestCase):
         self.assertIn("toast Shranjeno med opombe naprave.", c.event_lines())
 
         # Check, the one repair, and the check again at once; nothing ran on the first click.
-        runs = self.script_runs()
+        runs = self.bodies("script.run")
         self.assertEqual(len(runs), 3, [r["args"]["script"][-300:] for r in runs])
         check, repair, recheck = (r["args"]["script"] for r in runs)
         for script in (check, recheck):
@@ -129,11 +116,11 @@ class PrinterRepairTest(harness.DevicePageTestCase):
         steps = (["click:chk.repair", "w", "w", "click:pr.diag"] + ["w"] * 6 +
                  ["click:pr.fix.0.2", "w", "w", "dump:" + w(c.dir / "potrdi.txt"), "w",
                   "shot:" + w(c.dir / "popravilo144.png"), "w"])
-        c = self.run_console(c, steps, size="1200x800", KX_TEST_DPI="144")
+        c = self.run_checks_tab(c, steps, size="1200x800", KX_TEST_DPI="144")
         armed = self.dumped_text(c, "potrdi.txt")
         self.assertIn("Potrdi: Natisni testno stran", armed)
         self.assertIn("Na tiskalniku pri stranki se natisne testna stran.", armed)
-        self.assertEqual(len(self.script_runs()), 1)
+        self.assertEqual(len(self.bodies("script.run")), 1)
         self.assertEqual(read_png(c.dir / "popravilo144.png")[0], 1800)
         self.finish(c)
 
@@ -141,10 +128,10 @@ class PrinterRepairTest(harness.DevicePageTestCase):
         self.server.post("/__test/agent", {"inventory_output": "Get-Printer : Izraz ni prepoznan.\n{\"printers\": []}"})
         c = harness.Console()
         w = harness.windows_path
-        c = self.run_console(c, ["click:chk.printers"] + ["w"] * 4 + ["click:chk.printers.read"] + ["w"] * 6 +
+        c = self.run_checks_tab(c, ["click:chk.printers"] + ["w"] * 4 + ["click:chk.printers.read"] + ["w"] * 6 +
                              ["dump:" + w(c.dir / "inventar.txt"), "w"])
         self.assertIn("Izpis inventarja ni veljaven. Stari posnetek je ohranjen.", self.dumped_text(c, "inventar.txt"))
-        self.assertEqual(len(self.script_runs()), 1)
+        self.assertEqual(len(self.bodies("script.run")), 1)
         methods = [r["method"] for r in self.server.requests_to("/api/devices/%s/printers" % DEVICE)]
         self.assertEqual(methods, ["GET"])
         self.assertEqual(self.server.get("/__test/checks")["stored"], [])

@@ -309,7 +309,8 @@ void draw_checks_tab(kit::Ui& ui, ChecksTabState& state, const api::Client& clie
   if (state.selection >= first_tool_selection + tool_count) state.selection = first_tool_selection + plans_tool;
   Frame f{ui, state, client, device_id, device_label, ui.renderer.window, api::has_permission(client, "devices.script")};
   take_check_reply(f.window, state.runs, client, device_id);
-  if (state.tools) state.tools->poll_note(ui, state.note_save, "Poročilo je shranjeno med opombe naprave.");
+  if (state.tools) state.tools->poll_note(ui, state.note_save, "Poročilo je shranjeno med opombe naprave.",
+                                        kit::ToastKind::Info);
 
   const float x0 = rect.x + 24, width = rect.w - 48;
   float top = draw_header(f, x0, rect.y, width) + 12;

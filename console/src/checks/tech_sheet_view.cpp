@@ -29,7 +29,7 @@ void start_fetch(kit::Ui& ui, TechSheetState& s, ToolHost& tools, const api::Cli
 
 float draw_tech_sheet_view(kit::Ui& ui, TechSheetState& s, ToolHost& tools, const api::Client& client,
                            const std::string& device_id, HWND window, const ToolArea& area) {
-  tools.poll_note(ui, s.note_save, "Shranjeno med opombe naprave.");
+  tools.poll_note(ui, s.note_save, "Shranjeno med opombe naprave.", kit::ToastKind::Success);
   if (!s.requested && !s.fetch.busy()) start_fetch(ui, s, tools, client, device_id, window);
   if (std::optional<api::ApiResult> reply = s.fetch.take()) {
     if (reply->ok()) {

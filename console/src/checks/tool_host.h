@@ -54,7 +54,8 @@ class ToolHost {
   virtual std::string tech_sheet_text(const nlohmann::json& data) const = 0;
 
   // Takes a finished note save and shows its outcome as a toast.
-  virtual void poll_note(kit::Ui& ui, Pending<api::ApiResult>& slot, std::string_view success_text) = 0;
+  virtual void poll_note(kit::Ui& ui, Pending<api::ApiResult>& slot, std::string_view success_text,
+                         kit::ToastKind success_kind) = 0;
 };
 
 }  // namespace vv::checks

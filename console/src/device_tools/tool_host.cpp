@@ -63,8 +63,9 @@ class DeviceTools final : public checks::ToolHost {
                   const std::string& device_id, std::string text) override {
     start_note_worker(ui, slot, window, client, device_id, std::move(text));
   }
-  void poll_note(kit::Ui& ui, Pending<api::ApiResult>& slot, std::string_view success_text) override {
-    poll_save_note(ui, slot, success_text, kit::ToastKind::Info);
+  void poll_note(kit::Ui& ui, Pending<api::ApiResult>& slot, std::string_view success_text,
+                 kit::ToastKind success_kind) override {
+    poll_save_note(ui, slot, success_text, success_kind);
   }
 
  private:

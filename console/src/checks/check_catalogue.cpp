@@ -96,4 +96,9 @@ std::optional<std::size_t> check_index(std::string_view id) {
   return std::nullopt;
 }
 
+std::string_view check_body(std::string_view id) {
+  const std::optional<std::size_t> index = check_index(id);
+  return index ? check_catalogue[*index].body : std::string_view();
+}
+
 }  // namespace vv::checks

@@ -24,5 +24,7 @@ extern const std::array<CheckDefinition, check_count> check_catalogue;
 
 // Exact, case-sensitive, untrimmed.
 std::optional<std::size_t> check_index(std::string_view id);
+// The body of the check with that id; empty for an unknown id.
+std::string_view check_body(std::string_view id);
 
 }  // namespace vv::checks

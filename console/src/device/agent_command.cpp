@@ -10,4 +10,8 @@ api::ApiResult run_agent_command(const api::Client& client, std::string_view dev
   return read_agent_reply(api::request(client, "POST", path.value(), body));
 }
 
+api::ApiResult agent_probe_thread(api::Client client, std::string device_id) {
+  return run_agent_command(client, device_id, "health.snapshot", nullptr, 6);
+}
+
 }  // namespace vv::device

@@ -1,16 +1,10 @@
 #include "device_tools/findings_json.h"
 
+#include "base/json_fields.h"
+
 namespace vv::device_tools {
-namespace {
 
 using json = nlohmann::json;
-
-std::string text_member(const json& object, const char* key) {
-  const auto it = object.find(key);
-  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-}  // namespace
 
 json findings_to_json(const Findings& findings) {
   json out = json::array();
@@ -26,9 +20,9 @@ Findings findings_from_json(const json& value) {
   for (const json& element : value) {
     checks::ScriptFinding f;
     if (element.is_object()) {
-      f.level = checks::level_from_word(text_member(element, "l"));
-      f.title = text_member(element, "t");
-      f.detail = text_member(element, "d");
+      f.level = checks::level_from_word(json_field_text(element, "l"));
+      f.title = json_field_text(element, "t");
+      f.detail = json_field_text(element, "d");
     }
     out.push_back(std::move(f));
   }
@@ -39,13 +33,13 @@ std::optional<ServiceRow> service_row(json::const_iterator& it, json::const_iter
   for (; it != end; ++it) {
     const json& element = *it;
     if (!element.is_object()) continue;
-    std::string name = text_member(element, "name");
+    std::string name = json_field_text(element, "name");
     if (name.empty()) continue;
     ServiceRow row;
     row.name = std::move(name);
-    row.display_name = text_member(element, "displayName");
-    row.running = text_member(element, "status") == "Running";
-    row.automatic = text_member(element, "startType") == "Automatic";
+    row.display_name = json_field_text(element, "displayName");
+    row.running = json_field_text(element, "status") == "Running";
+    row.automatic = json_field_text(element, "startType") == "Automatic";
     ++it;
     return row;
   }

@@ -30,11 +30,6 @@ constexpr float narrow_width = 460;
 constexpr float check_button_w = 160, note_button_w = 170, button_h = 32;
 constexpr float card_indent = 16, fix_button_h = 28, fix_button_gap = 8, fix_row_step = 36;
 
-std::string_view printer_check_body() {
-  const std::optional<std::size_t> index = checks::check_index("tiskalniki");
-  return index ? checks::check_catalogue[*index].body : std::string_view();
-}
-
 // The slot takes the new worker; a thread that cannot start is the error.
 void start_script(PrinterRepairState& state, Pending<PrintFindingsResult>& slot, HWND window,
                   const api::Client& client, std::string_view device_id, std::string body, int seconds) {
@@ -45,7 +40,7 @@ void start_script(PrinterRepairState& state, Pending<PrintFindingsResult>& slot,
 }
 
 void start_check(PrinterRepairState& state, HWND window, const api::Client& client, std::string_view device_id) {
-  start_script(state, state.worker, window, client, device_id, std::string(printer_check_body()),
+  start_script(state, state.worker, window, client, device_id, std::string(checks::check_body("tiskalniki")),
                printer_check_seconds);
 }
 

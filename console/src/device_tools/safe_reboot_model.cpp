@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <set>
 
+#include "base/json_fields.h"
+#include "base/utf.h"
 #include "device_tools/time_helpers.h"
 
 namespace vv::device_tools {
@@ -22,18 +24,6 @@ const json& member(const json& object, const char* key) {
   if (!object.is_object()) return null_value;
   const auto it = object.find(key);
   return it != object.end() ? *it : null_value;
-}
-
-std::string string_member(const json& object, const char* key) {
-  const json& v = member(object, key);
-  return v.is_string() ? v.get<std::string>() : std::string();
-}
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
 }
 
 std::string before_underscore(const std::string& name) { return name.substr(0, name.find('_')); }
@@ -63,7 +53,7 @@ std::vector<RebootLog> apply_reboot_reply(RebootModel& m, const api::ApiResult& 
   switch (m.stage) {
     case RebootStage::PreCheck:
       m.pre_findings = findings_from_json(member(value, "pre"));
-      m.boot_before = string_member(value, "boot");
+      m.boot_before = json_field_text(value, "boot");
       m.services_before = parse_service_rows(member(value, "svc"));
       m.stage = RebootStage::Ready;
       return {{false, id + ": pregled pred zagonom, " + std::to_string(running_services(m.services_before)) +
@@ -149,13 +139,13 @@ std::string boot_time_of(const Findings& findings) {
 Findings compare_services(const std::vector<ServiceRow>& before, const json& svc_now) {
   std::set<std::string> running, stems;
   for (const ServiceRow& r : parse_service_rows(svc_now))
-    if (r.running) running.insert(lower(r.name));
+    if (r.running) running.insert(ascii_lower(r.name));
   for (const std::string& name : running) stems.insert(before_underscore(name));
   Findings stopped;
   std::vector<std::string> manual;
   for (const ServiceRow& r : before) {
     if (!r.running) continue;
-    const std::string name = lower(r.name);
+    const std::string name = ascii_lower(r.name);
     if (running.contains(name)) continue;
     // Per-user services come back under a new suffix (abc_1234 → abc_5678).
     if (name.find('_') != std::string::npos && stems.contains(before_underscore(name))) continue;
@@ -183,7 +173,7 @@ Findings compare_services(const std::vector<ServiceRow>& before, const json& svc
 
 Findings build_reboot_proof(const RebootModel& m, const json& post) {
   Findings out;
-  const std::string boot = string_member(post, "boot");
+  const std::string boot = json_field_text(post, "boot");
   if (!boot.empty() && boot == m.boot_before) {
     out.push_back({"Računalnik se ni znova zagnal",
                    "čas zadnjega zagona je enak kot pred ukazom (zagon je morda zadržala namestitev ali uporabnik)",

@@ -5,6 +5,7 @@
 #include "checks/check_catalogue.h"
 #include "checks/check_runs.h"
 #include "checks/status_lines.h"
+#include "device/agent_command.h"
 #include "device_tools/safe_reboot_tool.h"
 #include "device_tools/time_helpers.h"
 #include "device_tools/tool_view.h"
@@ -26,11 +27,6 @@ void write_log(const std::vector<RebootLog>& lines) {
     log::write(line.warn ? log::Level::Warn : log::Level::Info, "rebootguard", line.text);
 }
 
-std::string check_body(std::string_view id) {
-  const std::optional<std::size_t> index = checks::check_index(id);
-  return index ? std::string(checks::check_catalogue[*index].body) : std::string();
-}
-
 struct Tool {
   kit::Ui& ui;
   SafeRebootState& s;
@@ -50,7 +46,7 @@ void start_work(Tool& t, RebootWork work, RebootTime now) {
   std::string id = t.device_id;
   switch (work) {
     case RebootWork::PreCheck:
-      start_into(t, t.s.worker, now, [client, id, body = check_body("pred-zagonom")]() mutable {
+      start_into(t, t.s.worker, now, [client, id, body = std::string(checks::check_body("pred-zagonom"))]() mutable {
         return reboot_precheck_thread(std::move(client), std::move(id), std::move(body));
       });
       break;
@@ -62,13 +58,14 @@ void start_work(Tool& t, RebootWork work, RebootTime now) {
     case RebootWork::Probe:
       // A probe that cannot start is tried again after the next gap.
       (void)start_request(t.s.probe_worker, t.ui.renderer.window, [client, id]() mutable {
-        return agent_probe_thread(std::move(client), std::move(id));
+        return device::agent_probe_thread(std::move(client), std::move(id));
       });
       break;
     case RebootWork::PostCheck: {
       auto server = client ? checks::script_server(client->base) : std::nullopt;
       start_into(t, t.s.worker, now,
-                 [client, id, after = check_body("po-zagonu"), path = check_body("pot"), server]() mutable {
+                 [client, id, after = std::string(checks::check_body("po-zagonu")),
+                  path = std::string(checks::check_body("pot")), server]() mutable {
                    return reboot_postcheck_thread(std::move(client), std::move(id), std::move(after),
                                                   std::move(path), std::move(server));
                  });

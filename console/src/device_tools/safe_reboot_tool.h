@@ -30,8 +30,6 @@ bool safe_reboot_busy(const SafeRebootState& s);
 api::ApiResult reboot_precheck_thread(api::Client client, std::string device_id, std::string precheck_body);
 // power.reboot, 20 s.
 api::ApiResult reboot_command_thread(api::Client client, std::string device_id);
-// health.snapshot, 6 s: only whether it answered matters.
-api::ApiResult agent_probe_thread(api::Client client, std::string device_id);
 // {"boot", "svc", "post", "path"}: the boot time, service.list, "po-zagonu"
 // (90 s) and, with the server's host known, "pot" for it (90 s).
 api::ApiResult reboot_postcheck_thread(api::Client client, std::string device_id, std::string after_body,

@@ -30,10 +30,6 @@ api::ApiResult reboot_command_thread(api::Client client, std::string device_id) 
   return device::run_agent_command(client, device_id, "power.reboot", nullptr, 20);
 }
 
-api::ApiResult agent_probe_thread(api::Client client, std::string device_id) {
-  return device::run_agent_command(client, device_id, "health.snapshot", nullptr, 6);
-}
-
 api::ApiResult reboot_postcheck_thread(api::Client client, std::string device_id, std::string after_body,
                                        std::string path_body,
                                        std::optional<std::pair<std::string, std::uint16_t>> server) {

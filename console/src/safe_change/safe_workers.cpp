@@ -17,10 +17,6 @@ void start_into(DeviceWorkers& w, Pending<api::ApiResult>& slot, F work) {
 
 }  // namespace
 
-api::ApiResult agent_probe_thread(api::Client client, std::string device_id) {
-  return device::run_agent_command(client, device_id, "health.snapshot", nullptr, 6);
-}
-
 api::ApiResult path_check_thread(api::Client client, std::string device_id, std::string host, std::uint16_t port) {
   const std::optional<std::size_t> pot = checks::check_index("pot");
   if (!pot) return make_error("Pregled poti do strežnika ni na voljo.");
@@ -42,7 +38,7 @@ void DeviceWorkers::start_script(Pending<api::ApiResult>& slot, std::string scri
 
 void DeviceWorkers::start_probe(Pending<api::ApiResult>& slot) {
   start_into(*this, slot, [client = client, id = device_id]() mutable {
-    return agent_probe_thread(std::move(client), std::move(id));
+    return device::agent_probe_thread(std::move(client), std::move(id));
   });
 }
 

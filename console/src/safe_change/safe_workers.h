@@ -10,8 +10,6 @@
 
 namespace vv::safe_change {
 
-// "health.snapshot", args null, 6 s: the tab reads only whether it answered.
-api::ApiResult agent_probe_thread(api::Client client, std::string device_id);
 // The check "pot" of the catalogue for host:port, run with the limits 90/105.
 api::ApiResult path_check_thread(api::Client client, std::string device_id, std::string host, std::uint16_t port);
 

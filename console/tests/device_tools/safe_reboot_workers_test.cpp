@@ -5,6 +5,7 @@
 
 #include "checks/check_catalogue.h"
 #include "checks/check_runs.h"
+#include "device/agent_command.h"
 #include "device_tools/safe_reboot_tool.h"
 #include "support/signed_in_server_test.h"
 
@@ -52,13 +53,13 @@ TEST_F(RebootWorkersTest, PreCheckRunsTheCheckTheBootTimeAndTheServices) {
 }
 
 TEST_F(RebootWorkersTest, CommandAndProbe) {
-  ASSERT_TRUE(agent_probe_thread(client, "dev-1").ok());
+  ASSERT_TRUE(device::agent_probe_thread(client, "dev-1").ok());
   ASSERT_TRUE(reboot_command_thread(client, "dev-1").ok());
   // The fake agent goes away once after the command, then answers again.
-  const api::ApiResult gone = agent_probe_thread(client, "dev-1");
+  const api::ApiResult gone = device::agent_probe_thread(client, "dev-1");
   ASSERT_FALSE(gone.ok());
   EXPECT_EQ(gone.error().message, "Agent ni na zvezi.");
-  ASSERT_TRUE(agent_probe_thread(client, "dev-1").ok());
+  ASSERT_TRUE(device::agent_probe_thread(client, "dev-1").ok());
   EXPECT_EQ(commands(), (std::vector<std::string>{"health.snapshot 6", "power.reboot 20", "health.snapshot 6",
                                                   "health.snapshot 6"}));
   const json bodies = test_server().control("GET", "/__test/agent")["bodies"];

@@ -168,7 +168,8 @@ Result<WsMessage> WebSocket::read() {
         return std::move(st).error();
       }
     }
-    char buf[16384];
+    // Room for a whole large message: under Wine every receive is a round trip.
+    char buf[65536];
     auto got = conn_->read_some(buf, sizeof buf, std::nullopt);
     if (!got) {
       if (!is_would_block(got.error()) && got.error().sys_code != WSAETIMEDOUT) failed_ = true;

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "api/api.h"
+#include "base/handle.h"
 #include "base/result.h"
 #include "net/socket.h"
 
@@ -95,9 +96,17 @@ struct TunnelListener {
 
 struct TunnelRegistry {
   explicit TunnelRegistry(api::Client c) : client(std::move(c)) {}
+  // Its listener threads wait on `gone` instead of polling, and end at once.
+  ~TunnelRegistry() {
+    if (gone->valid()) SetEvent(gone->get());
+  }
+  TunnelRegistry(const TunnelRegistry&) = delete;
+  TunnelRegistry& operator=(const TunnelRegistry&) = delete;
   api::Client client;
   std::mutex lock;
   std::map<std::string, std::shared_ptr<TunnelListener>> listeners;
+  // Manual reset: set once the registry goes.
+  std::shared_ptr<OwnedHandle> gone = std::make_shared<OwnedHandle>(CreateEventW(nullptr, TRUE, FALSE, nullptr));
 };
 
 struct TunnelInfo {

@@ -31,6 +31,9 @@ net::Socket bind_listener(std::uint32_t address, std::uint16_t port) {
 
 void connection_pump_thread(std::shared_ptr<TunnelRegistry> registry, std::shared_ptr<TunnelListener> listener,
                             SharedSocket socket) {
+  // An accepted socket inherits the listener's event selection, which would
+  // keep it non-blocking.
+  (void)WSAEventSelect(socket->get(), nullptr, 0);
   u_long blocking = 0;
   (void)ioctlsocket(socket->get(), FIONBIO, &blocking);
   const BOOL no_delay = TRUE;
@@ -54,7 +57,13 @@ void connection_pump_thread(std::shared_ptr<TunnelRegistry> registry, std::share
   close_tunnel_connection(tunnel, connected->id);
 }
 
-void listener_thread(std::weak_ptr<TunnelRegistry> weak, net::Socket listening, std::shared_ptr<TunnelListener> listener) {
+// Sleeps until a connection waits or the registry goes: an idle listener
+// costs nothing. Without its events it polls instead.
+void listener_thread(std::weak_ptr<TunnelRegistry> weak, std::shared_ptr<OwnedHandle> gone, net::Socket listening,
+                     std::shared_ptr<TunnelListener> listener) {
+  OwnedHandle waiting(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+  const bool events = waiting.valid() && gone->valid() &&
+                      WSAEventSelect(listening.get(), waiting.get(), FD_ACCEPT) == 0;
   for (;;) {
     std::shared_ptr<TunnelRegistry> registry = weak.lock();
     if (!registry) break;
@@ -63,7 +72,12 @@ void listener_thread(std::weak_ptr<TunnelRegistry> weak, net::Socket listening, 
       const int code = WSAGetLastError();
       if (code != WSAEWOULDBLOCK) break;
       registry.reset();
-      Sleep(accept_poll_ms);
+      if (events) {
+        const HANDLE both[2] = {waiting.get(), gone->get()};
+        (void)WaitForMultipleObjects(2, both, FALSE, INFINITE);
+      } else {
+        Sleep(accept_poll_ms);
+      }
       continue;
     }
     auto socket = std::make_shared<net::Socket>(std::move(accepted));
@@ -104,9 +118,10 @@ Result<TunnelInfo> open_tunnel_listener(const std::shared_ptr<TunnelRegistry>& r
                       &listener->local_address.len) == SOCKET_ERROR)
         return net::wsa_error("getsockname", WSAGetLastError());
       Status started = start_detached("lan-listen", [weak = std::weak_ptr<TunnelRegistry>(registry),
+                                                      gone = registry->gone,
                                                       listening = std::make_shared<net::Socket>(std::move(listening)),
                                                       listener]() mutable {
-        listener_thread(weak, std::move(*listening), listener);
+        listener_thread(weak, gone, std::move(*listening), listener);
       });
       if (!started) return std::move(started).error();
       registry->listeners[key] = listener;

@@ -7,10 +7,13 @@
 //   connecting and closing one connection
 #include <ws2tcpip.h>
 
+#include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include "api/request_path.h"
 #include "base/json_fields.h"
+#include "base/threads.h"
 #include "base/utf.h"
 #include "base/worker.h"
 #include "lan/tunnel.h"
@@ -27,7 +30,7 @@ bool FrameQueue::push(std::string frame) {
   not_full_.wait(lock, [&] { return closed_ || frames_.size() < capacity_; });
   if (closed_) return false;
   frames_.push_back(std::move(frame));
-  wake_locked();
+  if (frames_.size() == 1) wake_locked();
   return true;
 }
 
@@ -35,7 +38,7 @@ bool FrameQueue::try_push(std::string frame) {
   std::lock_guard lock(mu_);
   if (closed_ || frames_.size() >= capacity_) return false;
   frames_.push_back(std::move(frame));
-  wake_locked();
+  if (frames_.size() == 1) wake_locked();
   return true;
 }
 
@@ -159,9 +162,66 @@ void handle_frame(Tunnel& tunnel, std::string_view message) {
       }
     }
     log::event("lan closed " + std::to_string(frame->connection) + ": " + reason);
-    if (reason == not_in_session_text) tunnel.live.store(false);
+    if (reason == not_in_session_text) {
+      tunnel.live.store(false);
+      tunnel.outgoing->nudge();  // the pump may be asleep
+    }
   }
 }
+
+// The relay's messages for the local programs, bounded in bytes. The pump
+// puts them here without waiting and the tunnel's writer thread hands them to
+// the local sockets, so a local program that reads slowly never stops the
+// pump from sending; a full inbox only stops the pump reading the relay.
+class Inbox {
+ public:
+  explicit Inbox(std::shared_ptr<FrameQueue> wake) : wake_(std::move(wake)) {}
+  bool has_room() const {
+    std::lock_guard lock(mu_);
+    return bytes_ < inbox_bytes;
+  }
+  void push(std::string message) {
+    bool was_empty = false;
+    {
+      std::lock_guard lock(mu_);
+      was_empty = messages_.empty();
+      bytes_ += message.size();
+      messages_.push_back(std::move(message));
+    }
+    if (was_empty) ready_.notify_one();
+  }
+  // Waits for messages and takes all there are; none once closed and emptied.
+  std::deque<std::string> take() {
+    std::deque<std::string> taken;
+    bool was_full = false;
+    {
+      std::unique_lock lock(mu_);
+      ready_.wait(lock, [&] { return closed_ || !messages_.empty(); });
+      was_full = bytes_ >= inbox_bytes;
+      taken.swap(messages_);
+      bytes_ = 0;
+    }
+    if (was_full) wake_->nudge();  // the pump reads the relay again
+    return taken;
+  }
+  // What is in it is still handed out.
+  void close() {
+    {
+      std::lock_guard lock(mu_);
+      closed_ = true;
+    }
+    ready_.notify_all();
+  }
+
+ private:
+  static constexpr std::size_t inbox_bytes = 2 << 20;
+  std::shared_ptr<FrameQueue> wake_;
+  mutable std::mutex mu_;
+  std::condition_variable ready_;
+  std::deque<std::string> messages_;
+  std::size_t bytes_ = 0;
+  bool closed_ = false;
+};
 
 void end_tunnel(PumpInputs& in) {
   Tunnel& tunnel = *in.tunnel;
@@ -207,6 +267,11 @@ void tunnel_pump_thread(PumpInputs in) {
     if (stalled == Clock::time_point::max()) stalled = Clock::now();
     return Clock::now() - stalled > stall_limit;
   };
+  Inbox inbox(tunnel.outgoing);
+  std::thread writer = threads::spawn("lan-tunel-lokalno", [&] {
+    for (auto taken = inbox.take(); !taken.empty(); taken = inbox.take())
+      for (const std::string& message : taken) handle_frame(tunnel, message);
+  });
   while (tunnel.live.load()) {
     bool ended = false;
     bool more = false;  // a full round: go on without sleeping
@@ -235,12 +300,14 @@ void tunnel_pump_thread(PumpInputs in) {
     }
     if (ended) break;
     // Receiving.
-    if (!events) {
+    if (!events && !inbox.has_room()) {
+      Sleep(readable_wait_ms);  // the writer has work enough
+    } else if (!events) {
       WSAPOLLFD fd{in.ws.poll_handle(), POLLRDNORM, 0};
       (void)WSAPoll(&fd, 1, outgoing.empty() ? readable_wait_ms : 0);
     }
     int got = 0;
-    for (; got < messages_per_round; ++got) {
+    for (; got < messages_per_round && inbox.has_room(); ++got) {
       auto msg = in.ws.read();
       if (!msg) {
         if (!would_block(msg.error())) ended = true;
@@ -253,7 +320,8 @@ void tunnel_pump_thread(PumpInputs in) {
       if (msg->kind != net::WsMessage::Binary && msg->kind != net::WsMessage::Frame) continue;
       if (msg->data.size() < tunnel_header_size) continue;
       activity = Clock::now();
-      handle_frame(tunnel, msg->data);
+      if (writer.joinable()) inbox.push(std::move(msg->data));
+      else handle_frame(tunnel, msg->data);
     }
     if (ended) break;
     more = more || got == messages_per_round;
@@ -263,13 +331,24 @@ void tunnel_pump_thread(PumpInputs in) {
       std::lock_guard lock(tunnel.lock);
       empty = tunnel.connections.empty();
     }
-    if (empty && Clock::now() - activity > idle_limit) break;
+    const auto idle_end = activity + idle_limit;
+    if (empty && Clock::now() > idle_end) break;
     if (events && !more && tunnel.live.load()) {
-      // A stall is checked again soon; otherwise the idle limit needs no finer clock.
+      // Only a stall and the idle limit need a clock; everything else sets an event.
+      DWORD wait_ms = INFINITE;
+      if (stalled != Clock::time_point::max()) {
+        wait_ms = 100;
+      } else if (empty) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(idle_end - Clock::now()).count() + 1;
+        wait_ms = static_cast<DWORD>(std::max<long long>(left, 1));
+      }
       const HANDLE both[2] = {ready.h, queued.h};
-      (void)WaitForMultipleObjects(2, both, FALSE, stalled != Clock::time_point::max() ? 100 : 1000);
+      (void)WaitForMultipleObjects(2, both, FALSE, wait_ms);
     }
   }
+  // What already came from the relay still reaches the local programs.
+  inbox.close();
+  if (writer.joinable()) writer.join();
   end_tunnel(in);
 }
 

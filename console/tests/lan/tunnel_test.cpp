@@ -121,6 +121,47 @@ TEST(LanTunnel, CarriesBytesToTheEchoDeviceOnTheDerivedAddress) {
   EXPECT_EQ(nlohmann::json::parse(body), nlohmann::json({{"https", false}, {"port", 8291}}));
 }
 
+// The device answers and closes at once: the answer still reaches the local
+// program before its connection ends.
+TEST(LanTunnel, AnAnswerArrivesBeforeTheDevicesClose) {
+  reset_lan_server();
+  test_server().control("POST", "/__test/lan/config", {{"hosts", {{"dev-web", "192.168.88.10"}}}});
+  auto registry = std::make_shared<TunnelRegistry>(signed_in_client());
+  const TunnelInfo info = testing_support::checked(open_tunnel_listener(registry, "site-1", "dev-web", 80, false));
+  ASSERT_TRUE(info.reachable) << info.probe_error;
+  for (int round = 0; round < 3; ++round) {
+    net::Socket s = connect_to(info.address);
+    const std::string request = "GET / HTTP/1.0\r\n\r\n";
+    ASSERT_EQ(send(s.get(), request.data(), static_cast<int>(request.size()), 0), static_cast<int>(request.size()));
+    std::string got;
+    char buf[4096];
+    for (;;) {
+      const int n = recv(s.get(), buf, sizeof buf, 0);
+      if (n <= 0) break;
+      got.append(buf, static_cast<std::size_t>(n));
+    }
+    EXPECT_EQ(got.rfind("HTTP/1.0 200 OK\r\n", 0), 0u) << got;
+    EXPECT_NE(got.find("TUNEL-TEST-OK"), std::string::npos) << got;
+  }
+}
+
+// Listener threads sleep until a connection comes, yet end as soon as the
+// registry goes: the address stops taking connections.
+TEST(LanTunnel, TheListenerClosesWhenTheRegistryGoes) {
+  reset_lan_server();
+  auto registry = std::make_shared<TunnelRegistry>(signed_in_client());
+  const TunnelInfo info = testing_support::checked(open_tunnel_listener(registry, "site-3", "dev-7", 8291, false));
+  const auto addr = testing_support::checked(net::parse_sockaddr(info.address));
+  ASSERT_TRUE(net::connect_tcp(addr, std::chrono::milliseconds(2000)).ok());
+  registry.reset();
+  bool refused = false;
+  for (int i = 0; i < 40 && !refused; ++i) {
+    refused = !net::connect_tcp(addr, std::chrono::milliseconds(500)).ok();
+    if (!refused) Sleep(50);
+  }
+  EXPECT_TRUE(refused) << info.address;
+}
+
 TEST(LanTunnel, BindsTheFallbackPortWhenTheDevicePortIsTaken) {
   reset_lan_server();
   const TunnelPlace p = tunnel_place("site-2:dev-7:8291");

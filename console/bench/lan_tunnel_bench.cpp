@@ -4,13 +4,16 @@
 // against the test server's LAN relay and agent: the bytes through a console
 // tunnel (loopback listener, connection pump, frame queue, tunnel pump, relay,
 // agent, echo device and back), beside the relay's own rate in the same run:
-// a bare WebSocket client that sends the agent the same tunnel frames itself,
-// with 2 MiB in flight. Then the processor time of the idle tunnel.
+// a bare WebSocket client that sends the agent the same tunnel frames itself.
+// Both keep the same bytes in flight (tunnel_echo.h). Then the processor time
+// of the whole process while its eight tunnels and listeners sit idle.
 #include <winsock2.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "bench_support.h"
 #include "lan/tunnel.h"
@@ -64,16 +67,34 @@ int main(int argc, char** argv) {
     return 1;
   auto registry = std::make_shared<lan::TunnelRegistry>(*client);
   const std::string data(mib << 20, 'x');
-  // Relay, tunnel, tunnel, relay: a load that drifts during the run weighs on both alike.
-  double relay = 0, tunnel = 0;
-  for (int i = 0; i < 4; ++i) {
-    const bool through = i == 1 || i == 2;
-    const double r = through ? through_tunnel(registry, i, data) : relay_alone(base, data);
-    if (r <= 0) return 1;
-    (through ? tunnel : relay) += r / 2;
+  // Relay, tunnel, tunnel, relay, four times: a load that drifts during the
+  // run weighs on both alike. Beside the speeds, this process's processor time
+  // per MiB (the relay's own client and the local program live here too).
+  constexpr int blocks = 4;
+  double relay = 0, tunnel = 0, relay_cpu = 0, tunnel_cpu = 0;
+  std::vector<double> block_ratios;
+  for (int block = 0; block < blocks; ++block) {
+    double block_relay = 0, block_tunnel = 0;
+    for (int i = 0; i < 4; ++i) {
+      const bool through = i == 1 || i == 2;
+      const double cpu_before = bench::process_cpu_ms();
+      const double r = through ? through_tunnel(registry, block * 4 + i, data) : relay_alone(base, data);
+      if (r <= 0) return 1;
+      (through ? block_tunnel : block_relay) += r / 2;
+      (through ? tunnel_cpu : relay_cpu) += (bench::process_cpu_ms() - cpu_before) / (2 * blocks);
+    }
+    relay += block_relay / blocks;
+    tunnel += block_tunnel / blocks;
+    block_ratios.push_back(block_tunnel / block_relay);
+    std::printf("  block %d: tunnel %.2f MB/s, relay %.2f MB/s, ratio %.2f\n", block + 1, block_tunnel / 1e6,
+                block_relay / 1e6, block_tunnel / block_relay);
   }
-  std::printf("%zu MiB each way, twice each: console tunnel %.2f MB/s, the relay's own %.2f MB/s, ratio %.2f\n", mib,
-              tunnel / 1e6, relay / 1e6, tunnel / relay);
+  std::sort(block_ratios.begin(), block_ratios.end());
+  std::printf("%zu MiB each way, eight times each: console tunnel %.2f MB/s (%.1f ms processor per MiB), the relay's "
+              "own %.2f MB/s (%.1f ms per MiB), ratio %.2f (blocks %.2f to %.2f, median %.2f)\n",
+              mib, tunnel / 1e6, tunnel_cpu / static_cast<double>(mib), relay / 1e6,
+              relay_cpu / static_cast<double>(mib), tunnel / relay, block_ratios.front(), block_ratios.back(),
+              (block_ratios[1] + block_ratios[2]) / 2);
   // The tunnels stay open with no connection: their pumps only wait.
   const double before = bench::process_cpu_ms();
   Sleep(static_cast<DWORD>(idle_seconds) * 1000);

@@ -12,7 +12,7 @@
 // console forward (listener, session queue, connection thread, relay, agent,
 // echo device and back through the session's message handler), beside the
 // relay's own throughput: a bare WebSocket client that sends the agent the
-// same tunnel frames itself, with 2 MiB in flight.
+// same tunnel frames itself, with as many bytes in flight.
 #include <winsock2.h>
 #include <windows.h>
 

@@ -272,6 +272,7 @@ void tunnel_pump_thread(PumpInputs in) {
     for (auto taken = inbox.take(); !taken.empty(); taken = inbox.take())
       for (const std::string& message : taken) handle_frame(tunnel, message);
   });
+  bool maybe_readable = true;  // false after a read would block, until the socket's event
   while (tunnel.live.load()) {
     bool ended = false;
     bool more = false;  // a full round: go on without sleeping
@@ -307,10 +308,11 @@ void tunnel_pump_thread(PumpInputs in) {
       (void)WSAPoll(&fd, 1, outgoing.empty() ? readable_wait_ms : 0);
     }
     int got = 0;
-    for (; got < messages_per_round && inbox.has_room(); ++got) {
+    for (; maybe_readable && got < messages_per_round && inbox.has_room(); ++got) {
       auto msg = in.ws.read();
       if (!msg) {
         if (!would_block(msg.error())) ended = true;
+        maybe_readable = false;
         break;
       }
       if (msg->kind == net::WsMessage::Close) {
@@ -325,6 +327,8 @@ void tunnel_pump_thread(PumpInputs in) {
     }
     if (ended) break;
     more = more || got == messages_per_round;
+    // A busy round reads again next time; otherwise the socket's event says when.
+    if (more || !events) maybe_readable = true;
     // Idle check.
     bool empty = false;
     {
@@ -343,7 +347,8 @@ void tunnel_pump_thread(PumpInputs in) {
         wait_ms = static_cast<DWORD>(std::max<long long>(left, 1));
       }
       const HANDLE both[2] = {ready.h, queued.h};
-      (void)WaitForMultipleObjects(2, both, FALSE, wait_ms);
+      // Woken by a queued frame alone, the socket has nothing new to read.
+      if (WaitForMultipleObjects(2, both, FALSE, wait_ms) != WAIT_OBJECT_0 + 1) maybe_readable = true;
     }
   }
   // What already came from the relay still reaches the local programs.

@@ -99,9 +99,9 @@ class FindingsBuilder {
   }
 
   // Findings whose views point into source: its bytes are copied in one piece
-  // when they are mostly the findings' own, else only the findings' bytes
-  // (a text of the findings' size and a half at most). extra_bytes is room
-  // for findings added after.
+  // when they are mostly the findings' own (at most half as many others, and
+  // 4 KB), else only the findings' bytes. extra_bytes is room for findings
+  // added after.
   FindingsBuilder(std::string_view source, std::vector<FindingView> views, std::size_t extra_bytes)
       : text_(std::make_shared<std::string>()) {
     std::size_t own = 0;

@@ -28,6 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         kept[i].level == findings[i].level,
                     "the same findings");
   }
+  // Lines are checked for UTF-8 as they are read: the same findings as when
+  // the whole output is repaired first.
+  fuzz::require(checks::read_script_output(to_valid_utf8(output)).owned() == findings, "as the repaired output");
   const std::size_t lines = static_cast<std::size_t>(std::count(output.begin(), output.end(), '\n')) + 1;
   fuzz::require(findings.size() <= std::min(lines, checks::max_output_lines) + 2, "bounded by the lines");
   for (const checks::ScriptFinding& f : findings) {

@@ -2,6 +2,9 @@
 // intervention report. Pure text work on the results of a device's checks.
 #include "checks/checks_report.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "base/utf.h"
 #include "checks/check_catalogue.h"
 #include "checks/run_time.h"
@@ -30,6 +33,22 @@ std::string_view check_title(std::size_t index) {
 
 bool is_finished(const CheckResult& r) { return r.state == CheckState::Finished; }
 
+// The pieces of a report line are short: copied with fixed-size moves the
+// compiler writes in place (two that may overlap), not a library call each.
+void copy_short(char* to, std::string_view piece) {
+  const char* from = piece.data();
+  const std::size_t n = piece.size();
+  if (n >= 8) {
+    for (std::size_t k = 0; k + 8 < n; k += 8) std::memcpy(to + k, from + k, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else {
+    for (std::size_t k = 0; k < n; ++k) to[k] = from[k];
+  }
+}
+
 }  // namespace
 
 LevelCounts count_levels(std::span<const FindingView> findings) {
@@ -44,28 +63,55 @@ LevelCounts count_levels(std::span<const FindingView> findings) {
 std::string format_checks_report(const std::vector<CheckResult>& results, std::string_view device_label,
                                  std::string_view now_text) {
   const std::size_t n = std::min(results.size(), check_count);
-  std::size_t errors = 0, warnings = 0, finished = 0, bytes = 0;
+  std::size_t errors = 0, warnings = 0, finished = 0, body = 0;
   for (std::size_t i = 0; i < n; ++i) {
     if (!is_finished(results[i])) continue;
     ++finished;
     const LevelCounts c = count_levels(results[i].findings);
     errors += c.errors;
     warnings += c.warnings;
-    for (const FindingView& f : results[i].findings) bytes += f.title.size() + f.detail.size() + 16;
+    body += check_catalogue[i].title.size() + 8;  // "\n== " title " ==\n"
+    // "[" caption "] " title ": " detail "\n"
+    for (const FindingView& f : results[i].findings)
+      body += level_caption(f.level).size() + f.title.size() + f.detail.size() + 6;
   }
   std::string out;
-  out.reserve(bytes + 256 + device_label.size());
   out.append("Pregledi naprave ").append(device_label).append(" (").append(now_text).append("): ");
   out.append(std::to_string(errors)).append(" napak, ").append(std::to_string(warnings)).append(" opozoril, ");
   out.append(std::to_string(finished)).append(" pregledov.\n");
+  out.reserve(out.size() + body);
+  // The lines of thousands of findings: written in a small buffer with no
+  // capacity check per piece, and appended a buffer at a time.
+  char buffer[16384];
+  char* w = buffer;
+  auto put = [&](std::string_view piece) {
+    if (static_cast<std::size_t>(buffer + sizeof buffer - w) < piece.size()) {
+      out.append(buffer, w);
+      w = buffer;
+      if (piece.size() > sizeof buffer) {
+        out.append(piece);
+        return;
+      }
+    }
+    copy_short(w, piece);
+    w += piece.size();
+  };
   for (std::size_t i = 0; i < n; ++i) {
     if (!is_finished(results[i])) continue;
-    out.append("\n== ").append(check_catalogue[i].title).append(" ==\n");
+    put("\n== ");
+    put(check_catalogue[i].title);
+    put(" ==\n");
     for (const FindingView& f : results[i].findings) {
-      out.append("[").append(level_caption(f.level)).append("] ").append(f.title).append(": ");
-      out.append(f.detail).push_back('\n');
+      put("[");
+      put(level_caption(f.level));
+      put("] ");
+      put(f.title);
+      put(": ");
+      put(f.detail);
+      put("\n");
     }
   }
+  out.append(buffer, w);
   return out;
 }
 

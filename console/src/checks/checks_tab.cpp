@@ -246,7 +246,7 @@ float draw_check_detail(Frame& f, const gfx::Rect& pane, float x, float y, float
   } else if (r.state == CheckState::Failed) {
     top += gfx::draw_paragraph(ui.renderer, r.failure, x, top, w, hint_style, ui.palette.danger, 0) + 10;
   } else {
-    top += draw_status_lines(ui, r.findings, x, top, w);
+    top += draw_status_lines(ui, r.findings, x, top, w, pane, f.s.detail_rows);
   }
   return top - y;
 }

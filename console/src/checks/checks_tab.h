@@ -15,6 +15,7 @@
 #include "checks/checks_report.h"
 #include "checks/plans_loader.h"
 #include "checks/report_tools.h"
+#include "checks/status_lines.h"
 #include "checks/tech_sheet_view.h"
 #include "checks/tool_host.h"
 #include "checks/tool_list.h"
@@ -41,6 +42,7 @@ struct ChecksTabState {
   std::size_t selection = 0;  // 0-19 a check, 20 + k tool row k
   float detail_scroll = 0;
   float detail_height = 0;  // measured while drawing
+  FindingRows detail_rows;  // the shown check's findings, measured near the view
   float list_scroll = 0;
 };
 

@@ -4,6 +4,8 @@
 #include "checks/script_findings.h"
 
 #include <algorithm>
+#include <cstring>
+#include <optional>
 
 #include "base/utf.h"
 #include "checks/check_catalogue.h"
@@ -96,6 +98,33 @@ class FindingsBuilder {
     items_.push_back({all.substr(at, title.size()), all.substr(at + title.size(), detail.size()), level});
   }
 
+  // Findings whose views point into source: its bytes are copied in one piece
+  // when they are mostly the findings' own (at most half as many others, and
+  // 4 KB), else only the findings' bytes. extra_bytes is room for findings
+  // added after.
+  FindingsBuilder(std::string_view source, std::vector<FindingView> views, std::size_t extra_bytes)
+      : text_(std::make_shared<std::string>()) {
+    std::size_t own = 0;
+    for (const FindingView& f : views) own += f.title.size() + f.detail.size();
+    if (source.size() - own > own / 2 + 4096) {
+      text_->reserve(own + extra_bytes);
+      items_.reserve(views.size() + 2);
+      for (const FindingView& f : views) add(f.title, f.detail, f.level);
+      return;
+    }
+    text_->reserve(source.size() + extra_bytes);
+    text_->append(source);
+    const char* to = text_->data();
+    auto moved = [&](std::string_view v) {
+      return v.empty() ? std::string_view{} : std::string_view(to + (v.data() - source.data()), v.size());
+    };
+    for (FindingView& f : views) {
+      f.title = moved(f.title);
+      f.detail = moved(f.detail);
+    }
+    items_ = std::move(views);
+  }
+
   OutputFindings finish() && {
     OutputFindings out;
     out.text_ = std::move(text_);
@@ -142,13 +171,20 @@ std::vector<ScriptFinding> OutputFindings::owned() const {
 
 namespace {
 
+// A character of no level word, title or detail: found without a library
+// call, the pieces of a line are short.
+std::size_t find_bar(std::string_view text) {
+  const auto it = std::find(text.begin(), text.end(), '|');
+  return it == text.end() ? std::string_view::npos : static_cast<std::size_t>(it - text.begin());
+}
+
 FindingView finding_of(std::string_view rest) {
   FindingView f;
-  const std::size_t bar = rest.find('|');
+  const std::size_t bar = find_bar(rest);
   f.level = level_from_word(rest.substr(0, bar));
   if (bar == std::string_view::npos) return f;
   rest.remove_prefix(bar + 1);
-  const std::size_t second = rest.find('|');
+  const std::size_t second = find_bar(rest);
   f.title = present::trim_white_view(rest.substr(0, second));
   if (second != std::string_view::npos) f.detail = present::trim_white_view(rest.substr(second + 1));
   return f;
@@ -162,19 +198,47 @@ std::size_t count_chars(std::string_view text) {
   return n;
 }
 
-}  // namespace
-
-OutputFindings read_script_output(std::string_view output) {
-  // Findings go into JSON note bodies later: they must be valid UTF-8.
-  std::string repaired;
-  if (!is_valid_utf8(output)) {
-    repaired = to_valid_utf8(output);
-    output = repaired;
+// Where the line at pos ends (its line feed or the text's end), checking its
+// UTF-8 on the way: valid turns false at the first invalid byte (and the end
+// returned is then no line's end). ASCII without a line feed, most of an
+// output, is passed eight bytes at a time.
+std::size_t line_end(std::string_view text, std::size_t pos, bool& valid) {
+  constexpr std::uint64_t ones = 0x0101010101010101u, tops = 0x8080808080808080u;
+  const char* p = text.data();
+  const std::size_t n = text.size();
+  std::size_t i = pos;
+  for (;;) {
+    while (n - i >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p + i, 8);
+      const std::uint64_t x = word ^ (ones * '\n');
+      if ((((x - ones) & ~x) | word) & tops) break;  // a line feed or a byte above ASCII
+      i += 8;
+    }
+    for (const std::size_t stop = std::min(n, i + 8); i < stop;) {
+      const auto b = static_cast<unsigned char>(p[i]);
+      if (b == '\n') return i;
+      if (b < 0x80) {
+        ++i;
+        continue;
+      }
+      const std::size_t len = utf8_char_len(text, i);
+      if (len == 1) {
+        valid = false;
+        return i;
+      }
+      i += len;
+    }
+    if (i >= n) return n;
   }
-  // One allocation for the texts: those of the lines are parts of the output,
-  // and the two closing findings take less than 4 KB. The list grows
-  // (counting the lines first costs more).
-  FindingsBuilder findings(output.size() + 4096);
+}
+
+// The findings of valid UTF-8 text; nothing when a line it reads is not
+// valid (invalid bytes never join lines: a repaired text splits the same).
+std::optional<OutputFindings> read_valid_output(std::string_view output) {
+  // The findings view into the output while it is read; their text is made
+  // at the end in one piece (see FindingsBuilder).
+  std::vector<FindingView> views;
   std::string other;
   bool other_full = false;  // already past the cut: further lines change nothing
   std::size_t lines = 0;
@@ -186,16 +250,17 @@ OutputFindings read_script_output(std::string_view output) {
       break;
     }
     ++lines;
-    std::size_t end = output.find('\n', pos);
-    std::string_view line = output.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
-    pos = end == std::string_view::npos ? output.size() : end + 1;
+    bool valid = true;
+    const std::size_t end = line_end(output, pos, valid);
+    if (!valid) return std::nullopt;
+    std::string_view line = output.substr(pos, end - pos);
+    pos = end + 1;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.size() > max_line_bytes) line = utf8_head(line, max_line_bytes);
     if (line.starts_with("KX|")) {
       // The line starts with "KX|", so trimming touches only its end: a blank
       // before or after the level word stays part of the word.
-      const FindingView f = finding_of(present::trim_white_view(line).substr(3));
-      findings.add(f.title, f.detail, f.level);
+      views.push_back(finding_of(present::trim_white_view(line).substr(3)));
       continue;
     }
     if (other_full) continue;
@@ -205,6 +270,8 @@ OutputFindings read_script_output(std::string_view output) {
     other.append(text);
     other_full = count_chars(other) > other_output_chars;
   }
+  // The two closing findings take less than 4 KB.
+  FindingsBuilder findings(output.substr(0, std::min(pos, output.size())), std::move(views), 4096);
   if (!other.empty()) {
     if (count_chars(other) > other_output_chars) {
       std::size_t i = 0;
@@ -218,6 +285,15 @@ OutputFindings read_script_output(std::string_view output) {
     findings.add("Izpis je skrajšan", "Prebranih je prvih " + std::to_string(max_output_lines) + " vrstic izpisa.",
                  FindingLevel::Info);
   return std::move(findings).finish();
+}
+
+}  // namespace
+
+OutputFindings read_script_output(std::string_view output) {
+  // Findings go into JSON note bodies later: they must be valid UTF-8. The
+  // lines are checked as they are read; invalid text is read again repaired.
+  if (std::optional<OutputFindings> valid = read_valid_output(output)) return std::move(*valid);
+  return std::move(*read_valid_output(to_valid_utf8(output)));
 }
 
 std::vector<ScriptFinding> parse_script_output(std::string_view output) { return read_script_output(output).owned(); }

@@ -52,6 +52,11 @@ class OutputFindings {
   // Owned copies, for a caller that keeps or changes them one by one.
   std::vector<ScriptFinding> owned() const;
   bool operator==(const OutputFindings& other) const { return items_ == other.items_; }
+  // The same reading or a copy of it: one text and as many findings (a kept
+  // copy keeps the text, so no later reading can get its place).
+  bool same_list(const OutputFindings& other) const {
+    return text_ == other.text_ && items_.size() == other.items_.size();
+  }
 
  private:
   friend class FindingsBuilder;

@@ -6,8 +6,10 @@
 #include <span>
 #include <string_view>
 
+#include "gfx/geometry.h"
 #include "gfx/text_style.h"
 
+#include "checks/row_heights.h"
 #include "checks/script_findings.h"
 #include "kit/ui.h"
 
@@ -22,5 +24,19 @@ float bounded_paragraph(kit::Ui& ui, std::string_view text, float x, float y, fl
 // From (x, y) over width; returns the height drawn.
 float draw_status_lines(kit::Ui& ui, std::span<const ScriptFinding> lines, float x, float y, float width);
 float draw_status_lines(kit::Ui& ui, std::span<const FindingView> lines, float x, float y, float width);
+
+// The rows of one long list of findings, kept between frames so a frame lays
+// out only the rows near the view.
+struct FindingRows {
+  OutputFindings findings;  // the list measured; kept, so no other list can take its text's place
+  float width = 0;
+  float dpi = 0;
+  RowHeights rows;
+};
+
+// The same lines drawn only where they meet view (its top and bottom count);
+// rows near it are measured once and kept in rows. Returns the height of all.
+float draw_status_lines(kit::Ui& ui, const OutputFindings& lines, float x, float y, float width,
+                        const gfx::Rect& view, FindingRows& rows);
 
 }  // namespace vv::checks

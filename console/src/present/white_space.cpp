@@ -15,11 +15,22 @@ bool is_white(char32_t c) {
 std::string_view trim_white_view(std::string_view text) {
   std::size_t begin = 0, end = text.size();
   while (begin < end) {
+    // ASCII is its own code point: no decoding for it.
+    if (const auto b = static_cast<unsigned char>(text[begin]); b < 0x80) {
+      if (!is_white(b)) break;
+      ++begin;
+      continue;
+    }
     std::size_t len = 1;
     if (!is_white(utf8_code_point(text, begin, len))) break;
     begin += len;
   }
   while (end > begin) {
+    if (const auto b = static_cast<unsigned char>(text[end - 1]); b < 0x80) {
+      if (!is_white(b)) break;
+      --end;
+      continue;
+    }
     // The last character starts at the nearest byte that is not a UTF-8
     // continuation byte, at most three back; a stray byte stands alone.
     std::size_t start = end - 1;

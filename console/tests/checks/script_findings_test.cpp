@@ -33,6 +33,12 @@ TEST(ScriptOutput, Table) {
       {"other output after findings", "abc\nKX|OPOZ|w|d\n def \n",
        {{"w", "d", L::Opoz}, {"Drugi izpis", "abc \xC2\xB7 def", L::Info}}},
       {"unknown word", "KX|HUH|a|b", {{"a", "b", L::Info}}},
+      {"invalid bytes read as replacements", "KX|OK|a\xFF" "b|c\xC3\nKX|OPOZ|\xE2\x82|d\n\x80x\n",
+       {{"a\xEF\xBF\xBD" "b", "c\xEF\xBF\xBD", L::Ok},
+        {"\xEF\xBF\xBD\xEF\xBF\xBD", "d", L::Opoz},
+        {"Drugi izpis", "\xEF\xBF\xBDx", L::Info}}},
+      {"overlong and surrogate sequences are invalid", "KX|OK|\xC0\xAF|\xED\xA0\x80\n",
+       {{"\xEF\xBF\xBD\xEF\xBF\xBD", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", L::Ok}}},
   };
   for (const OutputCase& c : cases) {
     EXPECT_EQ(parse_script_output(c.output), c.want) << c.name;
@@ -83,6 +89,37 @@ TEST(ScriptOutput, FloodIsBounded) {
   const auto one = parse_script_output(long_line);
   ASSERT_EQ(one.size(), 1u);
   EXPECT_EQ(one[0].detail.size(), max_line_bytes - 8);
+}
+
+// A long line is cut after its invalid bytes became replacements (three bytes
+// each), and lines past the limit are read as they would be when repaired.
+TEST(ScriptOutput, InvalidBytesCountBeforeTheCut) {
+  const std::string line = "KX|OK|t|\xFF" + std::string(max_line_bytes, 'x') + "\n";
+  const auto findings = parse_script_output(line);
+  ASSERT_EQ(findings.size(), 1u);
+  EXPECT_EQ(findings[0].detail, "\xEF\xBF\xBD" + std::string(max_line_bytes - 11, 'x'));
+
+  std::string flood;
+  for (std::size_t i = 0; i < max_output_lines; ++i) flood += "KX|OK|t|d\n";
+  const auto past = parse_script_output(flood + "KX|OK|\xFF|\xFF\n");
+  ASSERT_EQ(past.size(), max_output_lines + 1);
+  EXPECT_EQ(past.back().title, "Izpis je skrajšan");
+  EXPECT_EQ(past[max_output_lines - 1], (ScriptFinding{"t", "d", L::Ok}));
+}
+
+// Findings amid much other output keep only their own bytes, and still read
+// the same once the output is gone.
+TEST(ScriptOutput, FindingsAmidLongOtherOutput) {
+  OutputFindings kept;
+  {
+    std::string output = std::string(3000, 'o') + "\nKX|NAPAKA|Disk|poln\n" + std::string(9000, 'p') + "\n";
+    kept = read_script_output(output);
+    output.assign(output.size(), 'x');
+  }
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(kept[0], (FindingView{"Disk", "poln", L::Napaka}));
+  EXPECT_EQ(kept[1].title, "Drugi izpis");
+  EXPECT_EQ(kept[1].detail, std::string(600, 'o') + " \xE2\x80\xA6");
 }
 
 TEST(ScriptOutput, ExactlyTheLineLimitIsNotCut) {

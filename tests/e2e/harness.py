@@ -6,6 +6,7 @@ import json
 import os
 import pathlib
 import re
+import shutil
 import subprocess
 import tempfile
 import time
@@ -36,6 +37,39 @@ def wine_env():
     env["WINEDEBUG"] = "-all"
     env.setdefault("WINEDLLOVERRIDES", "mscoree,mshtml=")
     return env
+
+
+# Where the prefix keeps temporary folders, relative to it: C:\windows\temp and
+# each user's Temp (directly in the profile, or under AppData\Local).
+def _temp_parent(parts):
+    p = [x.lower() for x in parts]
+    return p == ["drive_c", "windows"] or (len(p) == 3 and p[:2] == ["drive_c", "users"]) or (
+        len(p) == 5 and p[:2] == ["drive_c", "users"] and p[3:] == ["appdata", "local"])
+
+
+def copy_wine_prefix(dest):
+    """A private copy of the shared Wine prefix at dest. Other tests run in the
+    prefix meanwhile: its temporary folders are copied empty, and a file or
+    folder that goes away while it is copied is left out instead of failing."""
+    src = pathlib.Path(wine_env()["WINEPREFIX"])
+    skipped = []
+
+    def ignore(folder, names):
+        if not _temp_parent(pathlib.Path(folder).relative_to(src).parts):
+            return []
+        temp = [n for n in names if n.lower() == "temp"]
+        skipped.extend(pathlib.Path(folder, n).relative_to(src) for n in temp)
+        return temp
+
+    try:
+        shutil.copytree(src, dest, symlinks=True, ignore=ignore)
+    except shutil.Error as e:
+        # Each entry is (source, destination, reason); one whose source is gone vanished meanwhile.
+        left = [entry for entry in e.args[0] if os.path.lexists(entry[0])]
+        if left:
+            raise shutil.Error(left) from None
+    for rel in skipped:
+        pathlib.Path(dest, rel).mkdir(parents=True, exist_ok=True)
 
 
 def windows_path(path):

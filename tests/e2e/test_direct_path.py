@@ -59,7 +59,7 @@ def outer():
     prefix = os.path.join(work, "prefix")
     try:
         make_namespaces(ns_c, ns_a)
-        shutil.copytree(harness.wine_env()["WINEPREFIX"], prefix, symlinks=True)
+        harness.copy_wine_prefix(prefix)
         env = dict(os.environ, VV_DIRECT_INSIDE="1", VV_NS_AGENT=ns_a, WINEPREFIX=prefix)
         rc = subprocess.run(["ip", "netns", "exec", ns_c, harness.PYTHON, os.path.abspath(__file__), *sys.argv[1:]],
                             stdin=subprocess.DEVNULL, env=env, timeout=560).returncode

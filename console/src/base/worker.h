@@ -6,6 +6,8 @@
 // for the caller, never a silent wait.
 #include <windows.h>
 
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -60,13 +62,22 @@ Error thread_start_error();
 inline constexpr const char* request_start_failed_text = "Dela v ozadju ni bilo mogoče začeti (premalo virov sistema).";
 
 // Runs body on a detached thread, named when name is not empty (the log shows it).
+//
+// The thread does not end before detach() has returned. The MinGW thread
+// runtime recycles the record of a thread that detach() finds already ended,
+// while that thread is still on its way out and writes to the record; the
+// next thread started then runs another thread's closure a second time (its
+// captures moved from) or none at all.
 template <class F>
 Status start_detached(std::string name, F body) {
   if (threads::starts_fail_for_tests()) return thread_start_error();
+  auto detaching = std::make_shared<std::mutex>();
+  std::unique_lock<std::mutex> held(*detaching);
   try {
-    std::thread([name = std::move(name), body = std::move(body)]() mutable {
+    std::thread([name = std::move(name), body = std::move(body), detaching]() mutable {
       if (!name.empty()) threads::set_current_name(name);
       body();
+      const std::lock_guard<std::mutex> detached(*detaching);
     }).detach();
   } catch (const std::system_error&) {
     return thread_start_error();

@@ -4,7 +4,12 @@
 
 #include <windows.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "base/random.h"
 #include "base/threads.h"
@@ -59,6 +64,45 @@ TEST(Worker, AThreadThatCannotStartIsAnError) {
   EXPECT_EQ(detached.error().message, "Sistem ni mogel začeti nove niti.");
   EXPECT_FALSE(spawned);
   EXPECT_FALSE(ran);
+}
+
+// Requests started back to back from several threads, many ending before
+// their start returns: each runs its own work exactly once, with its own
+// captures, and answers. A thread that ended before it was detached used to
+// hand its record to the next thread while still writing to it: a request
+// then ran a finished one's work again, its client moved from, or ran nothing
+// and never answered.
+TEST(Worker, EachRequestRunsItsOwnWorkOnce) {
+  constexpr int n = 2000, starters = 4;
+  std::vector<Pending<int>> slots(n);
+  std::vector<std::thread> threads;
+  std::atomic<int> refused{0};
+  for (int k = 0; k < starters; ++k)
+    threads.emplace_back([&slots, &refused, k] {
+      for (int i = k; i < n; i += starters) {
+        auto client = std::make_shared<int>(i);
+        const Status started = start_request(slots[i], nullptr, [c = std::move(client)]() mutable {
+          const std::shared_ptr<int> used = std::move(c);
+          return used ? *used : -1;
+        });
+        if (!started) refused.fetch_add(1);
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  ASSERT_EQ(refused.load(), 0);
+  std::vector<int> answers(n, -2);
+  int left = n;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (left > 0 && std::chrono::steady_clock::now() < deadline) {
+    for (int i = 0; i < n; ++i)
+      if (std::optional<int> answer = slots[i].take()) {
+        answers[i] = *answer;
+        --left;
+      }
+    if (left > 0) Sleep(5);
+  }
+  EXPECT_EQ(left, 0) << "requests that never answered";
+  for (int i = 0; i < n; ++i) EXPECT_EQ(answers[i], i) << "request " << i;
 }
 
 // A destructor that touches nothing: it runs on freed storage like any other.

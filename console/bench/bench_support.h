@@ -113,13 +113,12 @@ inline double empty_frame_ms(kit::Ui& ui, int batches, int frames, bool presente
 
 // The main thread's cost of building one frame around `draw` (begin, clear,
 // draw, end; without ending the draw and presenting): the median over
-// `batches` batches of ten frames, as thread CPU and as wall time.
+// `batches` batches of `batch` frames, as thread CPU and as wall time.
 struct FrameFigures {
   double cpu = 0, wall = 0;
 };
 template <class Draw>
-FrameFigures median_frame_build(kit::Ui& ui, int batches, Draw draw) {
-  constexpr int batch = 10;
+FrameFigures median_frame_build(kit::Ui& ui, int batches, Draw draw, int batch = 10) {
   std::vector<double> cpu, wall;
   for (int b = 0; b < batches; ++b) {
     double c = 0, w = 0;

@@ -1,8 +1,11 @@
 // Draws the device page on WARP and prints the main thread's time to build a
-// frame (header, tab strip and tab, without ending the draw and presenting):
-// the median over batches, as CPU time of the thread and as wall time, for the
-// overview and for the files tab with 10,000 entries, beside the same page on
-// a tab that draws only a button.
+// frame (header, tab strip and tab, without ending the draw and presenting),
+// measured as the page benchmark does: CPU time of the thread and wall time,
+// for the overview and for the files tab with 10,000 entries, beside the same
+// page on a tab that draws only a button. The three take turns batch by batch,
+// so a busy machine weighs on each alike; the figures are the medians over the
+// rounds, with the lowest and highest ratio of a round, and the Direct2D calls
+// of one frame.
 #include <windows.h>
 
 #include <algorithm>
@@ -47,19 +50,55 @@ const json record = json::parse(R"({"summary":{"displayName":"Pisarna 1","state"
 
 }  // namespace
 
+namespace {
+
+struct Series {
+  std::vector<double> cpu, wall, ratio;
+  std::uint32_t calls = 0;
+};
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace
+
 int main() {
   using vv::bench::median_page_frame;
   std::optional<vv::bench::PageBench> bench = vv::bench::open_page_bench({"devices.view", "devices.edit", "files.download"});
   if (!bench) return 1;
   // "Diagnostika" before a run draws one button: the page's header and strip, nearly alone.
   vv::shell::ShownPage empty = device_state(13, 0), overview = device_state(0, 0), files = device_state(9, 10000);
-  for (vv::shell::ShownPage* s : {&empty, &overview, &files}) median_page_frame(*bench, *s, 5, &record);  // warm up
-  const vv::bench::FrameFigures e = median_page_frame(*bench, empty, 30, &record);
-  const vv::bench::FrameFigures a = median_page_frame(*bench, overview, 30, &record);
-  const vv::bench::FrameFigures b = median_page_frame(*bench, files, 30, &record);
+  vv::shell::ShownPage* pages[3] = {&empty, &overview, &files};
+  Series series[3];
+  vv::gfx::Renderer& r = bench->window.ui.renderer;
+  for (int k = 0; k < 3; ++k) {
+    median_page_frame(*bench, *pages[k], 5, &record);  // warm up
+    const std::uint32_t before = r.draw_calls;
+    median_page_frame(*bench, *pages[k], 1, &record, true, 1);
+    series[k].calls = r.draw_calls - before;
+  }
+  constexpr int rounds = 15, frames = 30;  // the thread clock ticks coarsely: long batches
+  for (int round = 0; round < rounds; ++round) {
+    for (int k = 0; k < 3; ++k) {
+      const vv::bench::FrameFigures f = median_page_frame(*bench, *pages[k], 1, &record, true, frames);
+      series[k].cpu.push_back(f.cpu);
+      series[k].wall.push_back(f.wall);
+    }
+    for (int k = 1; k < 3; ++k)
+      series[k].ratio.push_back(series[0].cpu.back() > 0 ? series[k].cpu.back() / series[0].cpu.back() : 0);
+  }
+  const double anchor = median(series[0].cpu);
   std::printf("stran naprave, gradnja okvirja (glavna nit, brez predstavitve)\n");
-  std::printf("  prazna stran naprave: %.3f ms CPU, %.3f ms stenski cas\n", e.cpu, e.wall);
-  std::printf("  Pregled: %.3f ms CPU, %.3f ms stenski cas (%.2fx CPU)\n", a.cpu, a.wall, a.cpu / e.cpu);
-  std::printf("  Datoteke, 10000 vnosov: %.3f ms CPU, %.3f ms stenski cas (%.2fx CPU)\n", b.cpu, b.wall, b.cpu / e.cpu);
+  std::printf("  prazna stran naprave: %.3f ms CPU, %.3f ms stenski cas, %u klicev\n", anchor, median(series[0].wall),
+              series[0].calls);
+  const char* names[3] = {"", "Pregled", "Datoteke, 10000 vnosov"};
+  for (int k = 1; k < 3; ++k) {
+    const auto [lo, hi] = std::minmax_element(series[k].ratio.begin(), series[k].ratio.end());
+    const double c = median(series[k].cpu);
+    std::printf("  %s: %.3f ms CPU, %.3f ms stenski cas, %u klicev (%.2fx CPU; po krogih %.2fx-%.2fx)\n", names[k], c,
+                median(series[k].wall), series[k].calls, anchor > 0 ? c / anchor : 0, *lo, *hi);
+  }
   return 0;
 }

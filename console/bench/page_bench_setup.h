@@ -38,12 +38,12 @@ inline std::optional<PageBench> open_page_bench(std::initializer_list<const char
 
 // `draw` false: the same frame without the page, for the cost of the frame itself.
 inline FrameFigures median_page_frame(PageBench& b, shell::ShownPage& s, int batches,
-                                      const nlohmann::json* record = nullptr, bool draw = true) {
+                                      const nlohmann::json* record = nullptr, bool draw = true, int batch = 10) {
   std::optional<pages::RequestedAction> requested;
   std::optional<pages::ConnectRequest> connect;
   return median_frame_build(b.window.ui, batches, [&] {
     if (draw) shell::draw_page(b.window.ui, s, b.client, {240, 48, 1140, 812}, requested, connect, record);
-  });
+  }, batch);
 }
 
 }  // namespace vv::bench

@@ -8,6 +8,7 @@
 #include "device/file_listing.h"
 #include "device/page_workers.h"
 #include "device_page/device_tabs.h"
+#include "gfx/row_cache.h"
 #include "gfx/text.h"
 #include "kit/table.h"
 #include "kit/widgets.h"
@@ -76,6 +77,8 @@ void draw_files_tab(TabFrame& t) {
 
   const float left = t.body.x + content_inset, cw = t.body.w - 2 * content_inset, y = t.body.y;
   std::optional<std::string> target;
+  // The places, the buttons, the status and the grid's panel: one cached bitmap while they look the same.
+  gfx::begin_block(ui.renderer, t.body);
   // 5: as many place buttons as fit in one row.
   float x = left;
   for (std::size_t i = 0; i < s.places.size(); ++i) {
@@ -117,6 +120,7 @@ void draw_files_tab(TabFrame& t) {
   // 7: the grid; a double-clicked folder is listed.
   const gfx::Rect grid{left, y + 82, cw, std::max(t.body.h - 106, 80.0f)};
   kit::panel(ui, grid, 14);
+  gfx::end_row(ui.renderer);
   auto painter = [&](kit::Ui& u, std::size_t row, std::size_t column, const gfx::Rect& r) {
     if (row >= s.file_entries.size()) return;
     const json& e = s.file_entries[row];

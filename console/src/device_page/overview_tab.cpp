@@ -15,6 +15,7 @@
 #include "device/record_texts.h"
 #include "device/tab_texts.h"
 #include "device_page/device_tabs.h"
+#include "gfx/row_cache.h"
 #include "gfx/text.h"
 #include "kit/widget_draw.h"
 #include "kit/widgets.h"
@@ -154,6 +155,7 @@ struct OverviewInput {
   const device::PagePicture* picture;
   std::string_view caption;
   std::int64_t now_unix;
+  gfx::Rect view;  // the tab's clip
 };
 
 struct OverviewOutput {
@@ -187,6 +189,7 @@ float draw_screen_card(kit::Ui& ui, float x, float y, float w, const OverviewInp
   if (picture) {
     const gfx::Rect pr{x + card_pad, y + 48, p * scale, q * scale};
     if (ui.renderer.context) {
+      gfx::stop_row(ui.renderer);  // the picture is not kept as row data
       const D2D1_RECT_F dest = gfx::to_d2d(pr);
       ui.renderer.context->DrawBitmap(in.picture->bitmap.Get(), &dest, 1.0f, D2D1_INTERPOLATION_MODE_HIGH_QUALITY_CUBIC,
                                       nullptr);
@@ -250,6 +253,16 @@ float draw_agent_card(kit::Ui& ui, float x, float y, float w, const OverviewInpu
 
 // ---- the tab ----
 
+// A card is drawn as one cached bitmap while it looks as it did (Wine's
+// Direct2D pays a large cost per call); one wholly outside the view not at all.
+template <class Draw>
+float card(kit::Ui& ui, const OverviewInput& in, Draw draw) {
+  gfx::begin_block(ui.renderer, in.view);
+  const float h = draw();
+  gfx::end_row(ui.renderer);
+  return h;
+}
+
 OverviewOutput draw_overview_tab(kit::Ui& ui, const gfx::Rect& area, const OverviewInput& in) {
   OverviewOutput out;
   if (!in.record) {
@@ -260,15 +273,20 @@ OverviewOutput draw_overview_tab(kit::Ui& ui, const gfx::Rect& area, const Overv
   const float W = (area.w - 64) / 2;
   const float x0 = area.x + 24, x1 = x0 + W + 16;
   float left = area.y;
-  left += draw_screen_card(ui, x0, left, W, in, out) + card_gap;
-  left += draw_text_block(ui, x0, left, W, "Stanje", device::state_lines(*in.record, in.now_unix), 0) + card_gap;
-  const float hardware_bottom = left + draw_text_block(ui, x0, left, W, "Strojna oprema in sistem",
-                                                       device::hardware_lines(*in.record), 0);
+  left += card(ui, in, [&] { return draw_screen_card(ui, x0, left, W, in, out); }) + card_gap;
+  left += card(ui, in, [&] {
+    return draw_text_block(ui, x0, left, W, "Stanje", device::state_lines(*in.record, in.now_unix), 0);
+  }) + card_gap;
+  const float hardware_bottom = left + card(ui, in, [&] {
+    return draw_text_block(ui, x0, left, W, "Strojna oprema in sistem", device::hardware_lines(*in.record), 0);
+  });
   float right = area.y;
-  right += draw_remote_card(ui, x1, right, W, out) + card_gap;
-  right += draw_power_card(ui, x1, right, W, out) + card_gap;
-  right += draw_text_block(ui, x1, right, W, "Prebujanje (Wake-on-LAN)", device::wake_lines(in.wake), 0) + card_gap;
-  const float agent_bottom = right + draw_agent_card(ui, x1, right, W, in, out);
+  right += card(ui, in, [&] { return draw_remote_card(ui, x1, right, W, out); }) + card_gap;
+  right += card(ui, in, [&] { return draw_power_card(ui, x1, right, W, out); }) + card_gap;
+  right += card(ui, in, [&] {
+    return draw_text_block(ui, x1, right, W, "Prebujanje (Wake-on-LAN)", device::wake_lines(in.wake), 0);
+  }) + card_gap;
+  const float agent_bottom = right + card(ui, in, [&] { return draw_agent_card(ui, x1, right, W, in, out); });
   out.height = std::max(hardware_bottom, agent_bottom + 16) - area.y + 8;
   return out;
 }
@@ -323,7 +341,7 @@ void draw_overview_frame(TabFrame& t, const json* record) {
   static const json null_value;
   const OverviewInput in{record, s.wake_record ? *s.wake_record : null_value,
                          s.agent_update_record ? *s.agent_update_record : null_value,
-                         s.preview_picture ? &*s.preview_picture : nullptr, caption, now_unix()};
+                         s.preview_picture ? &*s.preview_picture : nullptr, caption, now_unix(), b};
   const OverviewOutput out = draw_overview_tab(ui, {b.x, b.y - s.overview_scroll, b.w, b.h}, in);
   s.overview_height = out.height;
   if (out.picture_click) {

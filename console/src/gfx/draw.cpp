@@ -48,9 +48,23 @@ bool side_context(Renderer& r, ComPtr<ID2D1DeviceContext>& context, ComPtr<ID2D1
 
 void play_op(Renderer& r, ID2D1DeviceContext* ctx, ID2D1SolidColorBrush* brush, const DrawOp& op,
              std::string_view text) {
-  if (ctx == r.context.Get()) ++r.draw_calls;
+  if (ctx == r.context.Get()) {
+    if (op.kind == 'c') {
+      const float s = r.dpi / 96.0f;
+      const Rect top = r.frame_clips.empty()
+                           ? Rect{0, 0, static_cast<float>(r.width) / s, static_cast<float>(r.height) / s}
+                           : r.frame_clips.back();
+      r.frame_clips.push_back(intersect(top, op.rect));
+    } else if (op.kind == 'p') {
+      if (!r.frame_clips.empty()) r.frame_clips.pop_back();
+    } else if (outside_frame_clip(r, op_bounds(op))) {
+      ++r.culled;
+      return;
+    }
+    ++r.draw_calls;
+  }
   const Rect& a = op.rect;
-  if (op.kind != 't' && op.kind != 'c' && op.kind != 'p') brush->SetColor(to_colour(op.colour));
+  if (op.kind != 't' && op.kind != 'P' && op.kind != 'c' && op.kind != 'p') brush->SetColor(to_colour(op.colour));
   switch (op.kind) {
     case 'f':
       ctx->FillRectangle(to_d2d(a), brush);
@@ -74,6 +88,9 @@ void play_op(Renderer& r, ID2D1DeviceContext* ctx, ID2D1SolidColorBrush* brush, 
       break;
     case 't':
       play_text(r, ctx, brush, op, text);
+      break;
+    case 'P':
+      play_paragraph(r, ctx, brush, op, text);
       break;
     case 'c':
       ctx->PushAxisAlignedClip(to_d2d(a), D2D1_ANTIALIAS_MODE_ALIASED);

@@ -16,9 +16,17 @@ void note_op(Renderer& r, char kind, const Rect& rect, std::uint32_t colour, flo
 // A second context of the renderer's device with its brush, made on first use,
 // for drawing into cached bitmaps while the frame's context is mid-frame.
 bool side_context(Renderer& r, ComPtr<ID2D1DeviceContext>& context, ComPtr<ID2D1SolidColorBrush>& brush);
+// Where an operation may put ink (antialiased edges not included).
+Rect op_bounds(const DrawOp& op);
+Rect intersect(const Rect& a, const Rect& b);
+// Whether the frame's clip hides all of `bounds` (see Renderer::frame_clips).
+bool outside_frame_clip(const Renderer& r, const Rect& bounds);
 // Draws one operation on a context (the frame's, or a row bitmap's).
 void play_op(Renderer& r, ID2D1DeviceContext* ctx, ID2D1SolidColorBrush* brush, const DrawOp& op,
              std::string_view text);
+// The paragraph operation of play_op (text.cpp).
+void play_paragraph(Renderer& r, ID2D1DeviceContext* ctx, ID2D1SolidColorBrush* brush, const DrawOp& op,
+                    std::string_view text);
 // The text operation of play_op (text.cpp).
 void play_text(Renderer& r, ID2D1DeviceContext* ctx, ID2D1SolidColorBrush* brush, const DrawOp& op,
                std::string_view text);

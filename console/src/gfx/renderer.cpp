@@ -265,6 +265,9 @@ void note_shown(Renderer& r, const void* data, std::size_t size) {
 
 void begin_draw(Renderer& r) {
   r.shown = fold_seed;
+  r.frame_clips.clear();
+  r.row.depth = 0;
+  r.row.on = false;
   r.context->BeginDraw();
   r.context->SetTransform(D2D1::Matrix3x2F::Identity());
 }
@@ -286,6 +289,9 @@ bool begin_dry_frame(Renderer& r) {
   }
   r.context->SetTarget(r.dry_target.Get());
   r.shown = fold_seed;
+  r.frame_clips.clear();
+  r.row.depth = 0;
+  r.row.on = false;
   r.dry = true;
   r.context->BeginDraw();
   r.context->SetTransform(D2D1::Matrix3x2F::Identity());

@@ -38,7 +38,8 @@ struct RecordedText {
 // One drawing operation kept as data while a row is recorded (see gfx/row_cache.h):
 // 'f' fill, 'r' rounded fill, 's' one-pixel rounded outline, 'w' rounded outline
 // of `extra2` width, 'd' dot, 'e' ellipse (x, y centre; w, h radii), 't' text,
-// 'c' clip pushed, 'p' clip popped.
+// 'c' clip pushed, 'p' clip popped, 'P' wrapped paragraph (`rect.h` its laid-out
+// height, `extra` its line height).
 struct DrawOp {
   char kind = 0;
   std::uint8_t alignment = 0;
@@ -55,6 +56,8 @@ struct DrawOp {
 struct RowRecording {
   bool enabled = true;  // off: rows are drawn directly (benchmark comparison)
   bool on = false;
+  bool fit = false;     // a block: the area is what its operations cover
+  int depth = 0;        // rows begun inside the one under recording belong to it
   Rect area;
   Rect outer;
   std::size_t count = 0;         // operations of this row in `ops` (kept for reuse)
@@ -96,6 +99,11 @@ struct Renderer {
   RowRecording row;
   // Direct2D drawing calls issued on the frame's context (benchmark).
   std::uint32_t draw_calls = 0;
+  // The frame's axis clips pushed through push_clip, each intersected with the
+  // one before: an operation wholly outside the top one (or the window) is not
+  // sent to Direct2D; it is folded, dumped and recorded as always.
+  std::vector<Rect> frame_clips;
+  std::uint32_t culled = 0;  // operations left out so (tests, benchmark)
   ComPtr<IWICImagingFactory> imaging;
   HWND window = nullptr;
   ComPtr<IDCompositionDevice> composition;

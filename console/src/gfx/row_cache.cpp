@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "gfx/draw_internal.h"
 
@@ -12,26 +13,6 @@ namespace {
 // Device pixels around the row's own: antialiased edges and texts placed on the
 // nearest whole pixel may reach a little past the area.
 constexpr int margin_px = 2;
-
-Rect intersect(const Rect& a, const Rect& b) {
-  const float x = std::max(a.x, b.x), y = std::max(a.y, b.y);
-  const float right = std::min(a.x + a.w, b.x + b.w), bottom = std::min(a.y + a.h, b.y + b.h);
-  return Rect{x, y, std::max(right - x, 0.0f), std::max(bottom - y, 0.0f)};
-}
-
-Rect op_bounds(const DrawOp& op) {
-  const Rect& a = op.rect;
-  switch (op.kind) {
-    case 'w':
-      return Rect{a.x - op.extra2 / 2, a.y - op.extra2 / 2, a.w + op.extra2, a.h + op.extra2};
-    case 'd':
-      return Rect{a.x - 3, a.y - 3, 6, 6};
-    case 'e':
-      return Rect{a.x - a.w, a.y - a.h, 2 * a.w, 2 * a.h};
-    default:
-      return a;
-  }
-}
 
 template <class T>
 void put(std::string& key, const T& value) {
@@ -72,6 +53,44 @@ bool fits(const RowRecording& row, const Rect& allowed) {
       return false;
   }
   return depth == 0;
+}
+
+// What a block's operations cover inside the clips that hold them; nothing
+// when its clips are unbalanced.
+std::optional<Rect> ink_area(const RowRecording& row) {
+  Rect clips[16];
+  int depth = 0;
+  clips[0] = row.outer;
+  bool any = false;
+  Rect u;
+  for (std::size_t i = 0; i < row.count; ++i) {
+    const DrawOp& op = row.ops[i];
+    if (op.kind == 'c') {
+      if (depth + 1 >= 16) return std::nullopt;
+      clips[depth + 1] = intersect(clips[depth], op.rect);
+      ++depth;
+      continue;
+    }
+    if (op.kind == 'p') {
+      if (depth == 0) return std::nullopt;
+      --depth;
+      continue;
+    }
+    const Rect b = intersect(op_bounds(op), clips[depth]);
+    if (b.w <= 0 || b.h <= 0) continue;
+    if (!any) {
+      u = b;
+      any = true;
+      continue;
+    }
+    const float right = std::max(u.x + u.w, b.x + b.w), bottom = std::max(u.y + u.h, b.y + b.h);
+    u.x = std::min(u.x, b.x);
+    u.y = std::min(u.y, b.y);
+    u.w = right - u.x;
+    u.h = bottom - u.y;
+  }
+  if (depth != 0) return std::nullopt;
+  return u;
 }
 
 void make_key(RowRecording& row, float dpi, int w, int h, float ox, float oy) {
@@ -118,6 +137,34 @@ ComPtr<ID2D1Bitmap1> draw_row_bitmap(Renderer& r, int w, int h, float dx, float 
 
 }  // namespace
 
+Rect intersect(const Rect& a, const Rect& b) {
+  const float x = std::max(a.x, b.x), y = std::max(a.y, b.y);
+  const float right = std::min(a.x + a.w, b.x + b.w), bottom = std::min(a.y + a.h, b.y + b.h);
+  return Rect{x, y, std::max(right - x, 0.0f), std::max(bottom - y, 0.0f)};
+}
+
+Rect op_bounds(const DrawOp& op) {
+  const Rect& a = op.rect;
+  switch (op.kind) {
+    case 'w':
+      return Rect{a.x - op.extra2 / 2, a.y - op.extra2 / 2, a.w + op.extra2, a.h + op.extra2};
+    case 'd':
+      return Rect{a.x - 3, a.y - 3, 6, 6};
+    case 'e':
+      return Rect{a.x - a.w, a.y - a.h, 2 * a.w, 2 * a.h};
+    default:
+      return a;
+  }
+}
+
+bool outside_frame_clip(const Renderer& r, const Rect& b) {
+  const float s = r.dpi / 96.0f;
+  const Rect v = r.frame_clips.empty() ? Rect{0, 0, static_cast<float>(r.width) / s, static_cast<float>(r.height) / s}
+                                       : r.frame_clips.back();
+  constexpr float edge = 2;  // antialiased edges reach a little past the bounds
+  return b.x + b.w + edge <= v.x || b.y + b.h + edge <= v.y || b.x - edge >= v.x + v.w || b.y - edge >= v.y + v.h;
+}
+
 bool record_op(Renderer& r, const DrawOp& op, std::string_view text) {
   RowRecording& row = r.row;
   if (!row.on) return false;
@@ -135,11 +182,18 @@ bool record_op(Renderer& r, const DrawOp& op, std::string_view text) {
 }
 
 void begin_row(Renderer& r, const Rect& area, const Rect& outer) {
-  if (!r.row.enabled || r.dry || !r.context || r.row.on) return;
+  if (r.row.depth++ > 0) return;  // inside another row or block: part of it
+  if (!r.row.enabled || r.dry || !r.context) return;
   r.row.on = true;
+  r.row.fit = false;
   r.row.area = area;
   r.row.outer = outer;
   r.row.count = 0;
+}
+
+void begin_block(Renderer& r, const Rect& outer) {
+  begin_row(r, Rect{}, outer);
+  if (r.row.on && r.row.depth == 1) r.row.fit = true;
 }
 
 void stop_row(Renderer& r) {
@@ -148,10 +202,20 @@ void stop_row(Renderer& r) {
 
 void end_row(Renderer& r) {
   RowRecording& row = r.row;
-  if (!row.on) return;
+  if (row.depth == 0) return;
+  if (--row.depth > 0 || !row.on) return;
   if (row.count == 0) {
     row.on = false;
     return;
+  }
+  if (row.fit) {
+    const std::optional<Rect> covered = ink_area(row);
+    if (!covered) return play_directly(r);
+    if (covered->w <= 0 || covered->h <= 0) {
+      row.on = false;  // nothing of it shows
+      return;
+    }
+    row.area = *covered;
   }
   D2D1_MATRIX_3X2_F m{};
   r.context->GetTransform(&m);
@@ -161,10 +225,14 @@ void end_row(Renderer& r) {
   const float left = std::floor((a.x + m.dx) * s), top = std::floor((a.y + m.dy) * s);
   const float right = std::ceil((a.x + a.w + m.dx) * s), bottom = std::ceil((a.y + a.h + m.dy) * s);
   const int w = static_cast<int>(right - left) + 2 * margin_px, h = static_cast<int>(bottom - top) + 2 * margin_px;
-  if (!(right > left && bottom > top && w <= 8192 && h <= 1024)) return play_directly(r);
+  if (!(right > left && bottom > top && w <= 8192 && h <= 2048)) return play_directly(r);
   const Rect allowed{left / s - m.dx, top / s - m.dy, (right - left) / s, (bottom - top) / s};
   if (!fits(row, allowed)) return play_directly(r);
   row.on = false;
+  if (outside_frame_clip(r, allowed)) {
+    ++r.culled;
+    return;
+  }
 
   const float px0 = left - margin_px, py0 = top - margin_px;
   const float ox = px0 / s - m.dx, oy = py0 / s - m.dy;  // the bitmap's origin in the frame's DIPs

@@ -14,9 +14,14 @@
 namespace vv::gfx {
 
 // Starts recording a row that draws inside `area`; `outer` is the clip the
-// frame holds around it. Not in a dry frame or while another row records.
+// frame holds around it. Not in a dry frame; inside another row or block it
+// is part of that one.
 void begin_row(Renderer& r, const Rect& area, const Rect& outer);
-// Draws the recorded row (blit, bitmap made anew, or played directly).
+// A row whose area is whatever its operations cover inside `outer`: a card or
+// a toolbar drawn as one bitmap. Rows begun inside it belong to it.
+void begin_block(Renderer& r, const Rect& outer);
+// Draws the recorded row (blit, bitmap made anew, or played directly); one
+// end_row for each begin_row and begin_block.
 void end_row(Renderer& r);
 // Something is about to draw straight on the frame's context: what was recorded
 // is played now, in order, and the rest of the row is drawn directly.

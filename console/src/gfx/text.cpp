@@ -215,19 +215,43 @@ float paragraph_height(Renderer& r, std::string_view text, const TextStyle& styl
   return metrics.height;
 }
 
+void play_paragraph(Renderer& r, ID2D1DeviceContext* ctx, ID2D1SolidColorBrush* brush, const DrawOp& op,
+                    std::string_view text) {
+  const ComPtr<IDWriteTextLayout> layout = paragraph_layout(r, text, op.style, op.rect.w, op.extra);
+  if (!layout) return;
+  brush->SetColor(to_colour(op.colour));
+  // A row bitmap's context is translated by whole device pixels: drawn without
+  // it, from an origin whose device pixel is the frame's less that shift, never
+  // a hair short of it (the glyphs' pixels are found by rounding down).
+  D2D1_MATRIX_3X2_F m{};
+  ctx->GetTransform(&m);
+  const bool moved = ctx != r.context.Get() && (m.dx != 0 || m.dy != 0);
+  D2D1_POINT_2F at = D2D1::Point2F(op.rect.x, op.rect.y);
+  if (moved) {
+    const float s = r.dpi / 96.0f;
+    const auto place = [s](float dip, float shift) {
+      const float px = dip * s + std::round(shift * s);
+      float out = px / s;
+      while (out * s < px) out = std::nextafter(out, px);
+      return out;
+    };
+    at = D2D1::Point2F(place(op.rect.x, m.dx), place(op.rect.y, m.dy));
+    ctx->SetTransform(D2D1::Matrix3x2F::Identity());
+  }
+  ctx->DrawTextLayout(at, layout.Get(), brush);
+  if (moved) ctx->SetTransform(m);
+}
+
 float draw_paragraph(Renderer& r, std::string_view text, float x, float y, float width, const TextStyle& style,
                      std::uint32_t colour, float line_height) {
   if (!text.empty() && r.dump_on) record_dump(r, x, y, text);
   note_text(r, 'p', text, Rect{x, y, width, 0}, style, colour, line_height);
   const ComPtr<IDWriteTextLayout> layout = paragraph_layout(r, text, style, width, line_height);
   if (!layout) return 0;
-  if (!r.dry) {
-    stop_row(r);
-    set_brush(r, colour);
-    r.context->DrawTextLayout(D2D1::Point2F(x, y), layout.Get(), r.brush.Get());
-  }
   DWRITE_TEXT_METRICS metrics{};
   if (FAILED(layout->GetMetrics(&metrics))) return 0;
+  // As its layout is kept, a paragraph can be part of a cached row too.
+  if (!r.dry) draw_op(r, DrawOp{'P', 0, Rect{x, y, width, metrics.height}, colour, line_height, 0, style}, text);
   return metrics.height;
 }
 

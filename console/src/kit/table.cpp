@@ -67,7 +67,8 @@ std::optional<std::size_t> table(Ui& ui, std::string_view id_text, TableState& s
   }
   if (!in.down || !g.hbar) st.thumb_drag = false;
 
-  // Header.
+  // Header: one cached bitmap while it looks the same.
+  gfx::begin_block(ui.renderer, {x0, y0, fw, table_header_h});
   push_clip(ui.renderer, {x0, y0, fw, table_header_h});
   const gfx::TextStyle head{12, 600, 0};
   const bool in_header = inside(x0, y0, fw, table_header_h, px, py);
@@ -98,6 +99,7 @@ std::optional<std::size_t> table(Ui& ui, std::string_view id_text, TableState& s
   }
   gfx::fill_rect(ui.renderer, {x0, y0 + 37, fw, 1}, pal.border);
   pop_clip(ui.renderer);
+  gfx::end_row(ui.renderer);
 
   const float body_y = y0 + table_header_h;
   const bool in_body = inside(x0, body_y, fw, b, px, py);

@@ -451,3 +451,104 @@ TEST(RowCache, RowPastItsAreaIsDrawnDirectly) {
 }
 
 }  // namespace vv::gfx
+
+namespace vv::gfx {
+namespace {
+
+// A card: panel, outline, a wrapped paragraph, a one-line text and a table
+// row begun inside it.
+void draw_sample_card(Renderer& r, float y) {
+  fill_rounded_rect(r, Rect{10, y, 260, 90}, 14, 0xFF2A3040);
+  stroke_rounded_rect(r, Rect{10.5f, y + 0.5f, 259, 89}, 13.5f, 0xFF606878);
+  draw_text(r, "Stanje", Rect{28, y + 6, 200, 20}, TextStyle{15, 600, 0}, 0xFFFFFFFF, align_left);
+  draw_paragraph(r, "Naprava je bila nazadnje vidna pred tremi dnevi, agent ne odgovarja.", 28, y + 28, 220,
+                 TextStyle{13, 400, 0}, 0xFFE0E0E0, 0);
+  begin_row(r, Rect{20, y + 66, 240, 20}, Rect{0, 0, 300, 160});
+  fill_rect(r, Rect{20, y + 84, 240, 1}, 0xFF808080);
+  end_row(r);
+}
+
+Image card_frame(Renderer& r, float y, bool block) {
+  begin_draw(r);
+  r.context->Clear(D2D1::ColorF(0.1f, 0.12f, 0.15f, 1));
+  if (block) begin_block(r, Rect{0, 0, 300, 160});
+  draw_sample_card(r, y);
+  if (block) end_row(r);
+  end_draw(r);
+  return shot(r);
+}
+
+}  // namespace
+
+// A block (a card with a paragraph and a row of its own) drawn through the row
+// cache has the pixels it has drawn directly, and the same card again is one
+// blit; a block whose operations all lie outside its clip draws nothing.
+TEST(RowCache, BlockLooksAsDrawnDirectly) {
+  for (const float dpi : {96.0f, 144.0f}) {
+    TestWindow w(300, 160);
+    Renderer r = make(w, 300, 160, dpi);
+    const Image direct = card_frame(r, 30.4f, false);
+    const std::uint32_t rows = r.row.made;  // the inner row, cached on its own
+    const Image cached = card_frame(r, 30.4f, true);
+    EXPECT_EQ(r.row.made, rows + 1) << dpi;
+    EXPECT_EQ(r.row.played, 0u) << dpi;
+    ASSERT_EQ(direct.pixels.size(), cached.pixels.size());
+    int worst = 0;
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < direct.pixels.size(); ++i) {
+      const int d = std::abs(int(direct.pixels[i]) - int(cached.pixels[i]));
+      worst = std::max(worst, d);
+      differing += d != 0;
+    }
+    EXPECT_LE(worst, 2) << dpi;
+    EXPECT_LT(differing, direct.pixels.size() / 50) << dpi;
+
+    const std::uint32_t calls = r.draw_calls;
+    const Image again = card_frame(r, 30.4f, true);
+    EXPECT_EQ(r.draw_calls - calls, 1u) << "one blit for the card";
+    EXPECT_EQ(again.pixels, cached.pixels);
+
+    const std::uint32_t made = r.row.made, calls_before = r.draw_calls;
+    card_frame(r, 200, true);  // below the block's clip
+    EXPECT_EQ(r.row.made, made);
+    EXPECT_EQ(r.draw_calls, calls_before);
+    EXPECT_EQ(r.row.depth, 0);
+  }
+}
+
+// An operation wholly outside the frame's clip is not sent to Direct2D, yet it
+// is dumped, recorded and folded into what the frame shows as always; one that
+// touches the clip is drawn.
+TEST(RowCache, OperationsOutsideTheClipAreLeftOut) {
+  TestWindow w(300, 120);
+  Renderer r = make(w, 300, 120, 96);
+  const auto frame = [&](float text_y) {
+    r.dump.clear();
+    r.texts.clear();
+    begin_draw(r);
+    r.context->Clear(D2D1::ColorF(0, 0, 0, 1));
+    push_clip(r, Rect{0, 0, 300, 60});
+    fill_rect(r, Rect{10, 70, 100, 20}, 0xFFFF0000);
+    draw_text(r, "Spodaj", Rect{10, text_y, 100, 20}, TextStyle{}, 0xFFFFFFFF, align_left);
+    fill_rect(r, Rect{10, 50, 100, 20}, 0xFF00FF00);  // half inside
+    pop_clip(r);
+    fill_rect(r, Rect{-50, 10, 20, 20}, 0xFF0000FF);  // left of the window
+    end_draw(r);
+  };
+  r.dump_on = true;
+  r.record_on = true;
+  frame(90);
+  EXPECT_EQ(r.culled, 3u);
+  EXPECT_EQ(r.draw_calls, 3u) << "the clip, the half-visible fill, the clip's pop";
+  ASSERT_EQ(r.dump.size(), 1u);
+  EXPECT_EQ(r.dump[0], "10,90 Spodaj");
+  EXPECT_EQ(r.texts.size(), 1u);
+  const Image img = shot(r);
+  EXPECT_EQ(pixel(img, 20, 55), 0xFF00FF00u);
+  EXPECT_EQ(pixel(img, 20, 65), 0xFF000000u);
+  const std::uint64_t shown = r.drawn;
+  frame(95);
+  EXPECT_NE(r.drawn, shown) << "a moved text changes what the frame shows, drawn or not";
+}
+
+}  // namespace vv::gfx

@@ -3,16 +3,20 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "base/file.h"
 #include "base/json_fields.h"
 #include "base/files.h"
 #include "api/request_path.h"
+#include "base/threads.h"
 #include "base/utf.h"
 #include "sha256/sha256.h"
+#include "transfer/piece_ring.h"
 #include "transfer/transfer_rules.h"
 
 namespace vv::transfer {
@@ -21,6 +25,39 @@ namespace {
 std::atomic<long long> poll_ms{400};
 
 api::ApiError local_error(const Error& e) { return api::plain_error(e.message); }
+
+constexpr std::size_t hash_ring_slots = 4;
+constexpr std::size_t download_ring_slots = 8;
+
+// The threads of one pipeline: stopped and joined when it goes away, also on
+// an early return. When the system refuses a thread the caller works inline.
+class StageThreads {
+ public:
+  explicit StageThreads(PieceRing& ring) : ring_(ring) {}
+  StageThreads(const StageThreads&) = delete;
+  StageThreads& operator=(const StageThreads&) = delete;
+  ~StageThreads() {
+    ring_.stop();
+    join();
+  }
+
+  void start(std::string name, std::function<void()> body) {
+    std::thread t = threads::spawn(std::move(name), std::move(body));
+    if (!t.joinable()) failed_ = true;
+    else threads_.push_back(std::move(t));
+    if (failed_) ring_.stop();
+  }
+  bool started() const { return !failed_; }
+  void join() {
+    for (auto& t : threads_)
+      if (t.joinable()) t.join();
+  }
+
+ private:
+  PieceRing& ring_;
+  std::vector<std::thread> threads_;
+  bool failed_ = false;
+};
 
 // The piece at its offset, read whole into the buffer.
 Status read_piece(files::File& file, const Piece& piece, std::string& buffer) {
@@ -63,6 +100,65 @@ api::ApiResult put_piece(const api::Client& client, const std::string& path, std
   return parsed.is_discarded() ? nlohmann::json(nullptr) : parsed;
 }
 
+// The content into the open file and the hash. The network, the hash and the
+// disk each get a thread, a few pieces apart, so the slowest of the three sets
+// the pace instead of their sum.
+Status fetch_to_file(const api::Client& client, const std::string& path, files::File& out, sha256::State& state,
+                     const Progress& progress) {
+  PieceRing ring(download_ring_slots, api::download_piece_bytes, 2);
+  Status written;
+  {
+    StageThreads stage(ring);
+    stage.start("download hash", [&] {
+      while (auto piece = ring.next(0)) {
+        sha256::update(state, piece->data(), piece->size());
+        ring.release(0);
+      }
+    });
+    stage.start("download write", [&] {
+      while (auto piece = ring.next(1)) {
+        if (Status st = out.write_all(piece->data(), piece->size()); !st) {
+          written = std::move(st);
+          ring.stop();
+          return;
+        }
+        ring.release(1);
+      }
+    });
+    if (stage.started()) {
+      Status fetched = api::download(
+          client, path,
+          [&](std::string_view piece) -> Status {
+            while (!piece.empty()) {
+              char* slot = ring.acquire();
+              // Only a failed write stops the ring while the content still comes.
+              if (!slot) return written ? Status(make_error("Datoteke ni mogoče zapisati.")) : written;
+              const std::size_t n = std::min(piece.size(), ring.slot_bytes());
+              std::memcpy(slot, piece.data(), n);
+              ring.publish(n);
+              piece.remove_prefix(n);
+            }
+            return {};
+          },
+          progress);
+      if (!fetched) return fetched;  // the stage stops and joins as it goes
+      ring.close();
+      stage.join();
+      if (!written) return local_error(written.error());
+      return {};
+    }
+  }
+  // Without threads: the same work in turn.
+  state = sha256::init();
+  return api::download(
+      client, path,
+      [&](std::string_view piece) {
+        sha256::update(state, piece.data(), piece.size());
+        return out.write_all(piece.data(), piece.size());
+      },
+      progress);
+}
+
 }  // namespace
 
 void set_poll_interval_for_tests(std::chrono::milliseconds interval) { poll_ms.store(interval.count()); }
@@ -81,6 +177,36 @@ Result<std::string> sha256_file(const std::wstring& path) {
   auto file = files::File::open_read(path);
   if (!file) return std::move(file).error();
   sha256::State state = sha256::init();
+  // A file of more than one buffer is read on a thread of its own while the
+  // hash takes the piece before: the disk and the hash no longer take turns.
+  if (file->size().value_or(0) > hash_buffer_bytes) {
+    PieceRing ring(hash_ring_slots, hash_buffer_bytes, 1);
+    std::optional<Error> read_failure;
+    StageThreads stage(ring);
+    stage.start("sha256 read", [&] {
+      for (;;) {
+        char* buf = ring.acquire();
+        if (!buf) return;
+        auto got = file->read(buf, ring.slot_bytes());
+        if (!got) {
+          read_failure = std::move(got).error();
+          ring.stop();
+          return;
+        }
+        if (got.value() == 0) return ring.close();
+        ring.publish(got.value());
+      }
+    });
+    if (stage.started()) {
+      while (auto piece = ring.next(0)) {
+        sha256::update(state, piece->data(), piece->size());
+        ring.release(0);
+      }
+      stage.join();
+      if (read_failure) return std::move(*read_failure);
+      return sha256::to_hex(sha256::finish(state));
+    }
+  }
   std::string buf(hash_buffer_bytes, '\0');
   for (;;) {
     auto got = file->read(buf.data(), buf.size());
@@ -153,14 +279,8 @@ Status download_transfer(const api::Client& client, std::string_view device_id, 
   {
     auto out = files::File::create(part);
     if (!out) return local_error(out.error());
-    Status fetched = api::download(
-        client, id_path + "/content",
-        [&](std::string_view piece) {
-          sha256::update(state, piece.data(), piece.size());
-          return out->write_all(piece.data(), piece.size());
-        },
-        progress);
-    if (!fetched) return fetched;
+    if (Status fetched = fetch_to_file(client, id_path + "/content", out.value(), state, progress); !fetched)
+      return fetched;
   }
   if (const std::string expected = json_field_text(current, "sha256"); !expected.empty()) {
     if (!same_checksum(sha256::to_hex(sha256::finish(state)), expected)) {

@@ -8,6 +8,7 @@
 
 #include "api/api.h"
 #include "base/files.h"
+#include "base/threads.h"
 #include "base/utf.h"
 #include "log/log.h"
 #include "sha256/sha256.h"
@@ -219,9 +220,28 @@ TEST_F(TransferTest, AFileGoesToThePlaceUnderAFreeName) {
 }
 
 TEST_F(TransferTest, TheChecksumOfAFileIsItsSha256) {
-  const std::string content = pattern_bytes(2 * mib + 3);
-  EXPECT_EQ(sha256_file(write_file(L"h.bin", content)).value_or(""), sha256::to_hex(sha256::digest(content)));
-  EXPECT_FALSE(sha256_file(files::join(dir, L"ni.bin")).ok());
+  // Around the buffer size and across several ring turns, with its reading thread and without one.
+  for (bool threads_refused : {false, true}) {
+    threads::fail_starts_for_tests(threads_refused);
+    for (std::uint64_t size : {std::uint64_t{0}, mib - 1, mib, mib + 1, 2 * mib + 3, 9 * mib + 5}) {
+      const std::string content = pattern_bytes(size);
+      EXPECT_EQ(sha256_file(write_file(L"h.bin", content)).value_or(""), sha256::to_hex(sha256::digest(content)))
+          << size << (threads_refused ? " without threads" : "");
+    }
+    EXPECT_FALSE(sha256_file(files::join(dir, L"ni.bin")).ok());
+  }
+  threads::fail_starts_for_tests(false);
+}
+
+TEST_F(TransferTest, ADownloadWithoutItsThreadsLandsTheSameBytes) {
+  const std::string content = pattern_bytes(5 * mib + 9);
+  test_server().control("POST", "/__test/transfers", {{"files", {{"C:\\a\\velika.bin", base64(content)}}}});
+  threads::fail_starts_for_tests(true);
+  const std::wstring target = files::join(dir, L"velika.bin");
+  Status got = download_transfer(client, "dev-1", "C:\\a\\velika.bin", target, nullptr, nullptr);
+  threads::fail_starts_for_tests(false);
+  ASSERT_TRUE(got.ok()) << got.error().message;
+  EXPECT_EQ(files::read_all(target).value_or(""), content);
 }
 
 }  // namespace

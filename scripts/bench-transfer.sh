@@ -9,9 +9,14 @@ set -euo pipefail
 
 mib="${VV_BENCH_MIB:-1024}"
 head -c "$((mib * 1048576))" /dev/urandom >"$work/velika.bin"
+# Each side starts with no written data of the other still on its way to the disk: the kernel
+# slows a writer down while much is waiting, which would time the order of the two runs.
+sync
 
-wine "$build/console/bench/bench_transfer.exe" "$base" "$(winepath -w "$work/velika.bin")" \
-  "$(winepath -w "$work/nazaj.bin")" </dev/null 2>/dev/null
+console="$(wine "$build/console/bench/bench_transfer.exe" "$base" "$(winepath -w "$work/velika.bin")" \
+  "$(winepath -w "$work/nazaj.bin")" </dev/null 2>/dev/null)"
+echo "$console"
+sync
 cmp -s "$work/velika.bin" "$work/nazaj.bin" && echo "console: the file came back unchanged"
 
 token="$(curl -s -X POST "$base/__test/auth/issue" | python3 -c 'import json,sys; print(json.load(sys.stdin)["accessToken"])')"
@@ -50,5 +55,18 @@ sha256sum "$work/curl.bin" >/dev/null
 t1="$(date +%s.%N)"
 whole="$(awk -v a="$t_down" -v b="$t_end" 'BEGIN { print b - a }')"
 check="$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')"
-python3 -c 'import sys; m,u,w,d,c=map(float,sys.argv[1:6]); print(f"curl: upload {m/u:.0f} MiB/s ({u:.1f} s), download {m/w:.0f} MiB/s ({w:.1f} s with its create and status requests), download and sha256sum {m/(w+c):.0f} MiB/s ({w+c:.1f} s)"); print(f"curl: download of the content alone {m/d:.0f} MiB/s ({d:.1f} s)")' \
-  "$mib" "$up" "$whole" "$down" "$check"
+python3 - "$mib" "$up" "$whole" "$down" "$check" "$console" <<'PY'
+import re, sys
+m, u, w, d, c = map(float, sys.argv[1:6])
+print(f"curl: upload {m/u:.0f} MiB/s ({u:.1f} s), download {m/w:.0f} MiB/s ({w:.1f} s with its create and status requests), download and sha256sum {m/(w+c):.0f} MiB/s ({w+c:.1f} s)")
+print(f"curl: download of the content alone {m/d:.0f} MiB/s ({d:.1f} s)")
+# The console's figures beside curl's: the goal is 0.8 or more each way.
+def rate(pattern):
+    found = re.search(pattern, sys.argv[6])
+    return float(found.group(1)) if found else None
+up_c, down_c, content_c = rate(r"upload (\d+) MiB/s"), rate(r"download (\d+) MiB/s"), rate(r"content alone (\d+) MiB/s")
+if up_c and down_c:
+    print(f"console/curl: upload {up_c/(m/u):.2f}x (the console's time includes its SHA-256 pass), "
+          f"download {down_c/(m/w):.2f}x, download content alone {(content_c or 0)/(m/d):.2f}x, "
+          f"download against curl and sha256sum {down_c/(m/(w+c)):.2f}x")
+PY

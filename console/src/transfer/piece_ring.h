@@ -41,7 +41,10 @@ class PieceRing {
   std::uint64_t slowest() const;
 
   std::mutex mu_;
-  std::condition_variable cv_;
+  // Under Wine every wake is a round trip to the wineserver: a side is woken
+  // only while it waits.
+  std::condition_variable space_, data_;
+  std::size_t producer_waiting_ = 0, consumers_waiting_ = 0;
   const std::size_t slot_bytes_;
   std::vector<std::string> buffers_;
   std::vector<std::size_t> sizes_;

@@ -27,7 +27,9 @@ std::atomic<long long> poll_ms{400};
 api::ApiError local_error(const Error& e) { return api::plain_error(e.message); }
 
 constexpr std::size_t hash_ring_slots = 4;
-constexpr std::size_t download_ring_slots = 8;
+constexpr std::size_t download_ring_slots = 6;
+constexpr std::size_t disk_write_bytes = 64 * 1024;
+constexpr std::size_t download_slot_bytes = 4 * api::download_piece_bytes;
 
 // The threads of one pipeline: stopped and joined when it goes away, also on
 // an early return. When the system refuses a thread the caller works inline.
@@ -105,7 +107,7 @@ api::ApiResult put_piece(const api::Client& client, const std::string& path, std
 // the pace instead of their sum.
 Status fetch_to_file(const api::Client& client, const std::string& path, files::File& out, sha256::State& state,
                      const Progress& progress) {
-  PieceRing ring(download_ring_slots, api::download_piece_bytes, 2);
+  PieceRing ring(download_ring_slots, download_slot_bytes, 2);
   Status written;
   {
     StageThreads stage(ring);
@@ -117,31 +119,45 @@ Status fetch_to_file(const api::Client& client, const std::string& path, files::
     });
     stage.start("download write", [&] {
       while (auto piece = ring.next(1)) {
-        if (Status st = out.write_all(piece->data(), piece->size()); !st) {
-          written = std::move(st);
-          ring.stop();
-          return;
+        // Small writes: the system copies them into its cache several times faster than large ones.
+        for (std::string_view rest = *piece; !rest.empty(); rest.remove_prefix(std::min(rest.size(), disk_write_bytes))) {
+          if (Status st = out.write_all(rest.data(), std::min(rest.size(), disk_write_bytes)); !st) {
+            written = std::move(st);
+            ring.stop();
+            return;
+          }
         }
         ring.release(1);
       }
     });
     if (stage.started()) {
+      // The network's pieces are gathered into slots of several, so the threads meet a few times less.
+      char* slot = nullptr;
+      std::size_t fill = 0;
       Status fetched = api::download(
           client, path,
           [&](std::string_view piece) -> Status {
             while (!piece.empty()) {
-              char* slot = ring.acquire();
-              // Only a failed write stops the ring while the content still comes.
-              if (!slot) return written ? Status(make_error("Datoteke ni mogoče zapisati.")) : written;
-              const std::size_t n = std::min(piece.size(), ring.slot_bytes());
-              std::memcpy(slot, piece.data(), n);
-              ring.publish(n);
+              if (!slot) {
+                slot = ring.acquire();
+                // Only a failed write stops the ring while the content still comes.
+                if (!slot) return written ? Status(make_error("Datoteke ni mogoče zapisati.")) : written;
+                fill = 0;
+              }
+              const std::size_t n = std::min(piece.size(), ring.slot_bytes() - fill);
+              std::memcpy(slot + fill, piece.data(), n);
+              fill += n;
               piece.remove_prefix(n);
+              if (fill == ring.slot_bytes()) {
+                ring.publish(fill);
+                slot = nullptr;
+              }
             }
             return {};
           },
           progress);
       if (!fetched) return fetched;  // the stage stops and joins as it goes
+      if (slot) ring.publish(fill);
       ring.close();
       stage.join();
       if (!written) return local_error(written.error());

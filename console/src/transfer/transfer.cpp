@@ -15,8 +15,8 @@
 #include "api/request_path.h"
 #include "base/threads.h"
 #include "base/utf.h"
-#include "sha256/sha256.h"
 #include "transfer/piece_ring.h"
+#include "transfer/system_hash.h"
 #include "transfer/transfer_rules.h"
 
 namespace vv::transfer {
@@ -102,10 +102,10 @@ api::ApiResult put_piece(const api::Client& client, const std::string& path, std
   return parsed.is_discarded() ? nlohmann::json(nullptr) : parsed;
 }
 
-// The content into the open file and the hash. The network, the hash and the
-// disk each get a thread, a few pieces apart, so the slowest of the three sets
-// the pace instead of their sum.
-Status fetch_to_file(const api::Client& client, const std::string& path, files::File& out, sha256::State& state,
+// The content into the open file and the hash, when there is one. The network,
+// the hash and the disk each get a thread, a few pieces apart, so the slowest
+// of the three sets the pace instead of their sum.
+Status fetch_to_file(const api::Client& client, const std::string& path, files::File& out, SystemSha256* hash,
                      const Progress& progress) {
   PieceRing ring(download_ring_slots, download_slot_bytes, 2);
   Status written;
@@ -113,7 +113,7 @@ Status fetch_to_file(const api::Client& client, const std::string& path, files::
     StageThreads stage(ring);
     stage.start("download hash", [&] {
       while (auto piece = ring.next(0)) {
-        sha256::update(state, piece->data(), piece->size());
+        if (hash) hash->update(piece->data(), piece->size());
         ring.release(0);
       }
     });
@@ -164,12 +164,16 @@ Status fetch_to_file(const api::Client& client, const std::string& path, files::
       return {};
     }
   }
-  // Without threads: the same work in turn.
-  state = sha256::init();
+  // Without threads: the same work in turn, on a fresh hash.
+  if (hash) {
+    auto fresh = SystemSha256::create();
+    if (!fresh) return local_error(fresh.error());
+    *hash = std::move(fresh).value();
+  }
   return api::download(
       client, path,
       [&](std::string_view piece) {
-        sha256::update(state, piece.data(), piece.size());
+        if (hash) hash->update(piece.data(), piece.size());
         return out.write_all(piece.data(), piece.size());
       },
       progress);
@@ -192,7 +196,8 @@ std::string local_name(const std::wstring& path) {
 Result<std::string> sha256_file(const std::wstring& path) {
   auto file = files::File::open_read(path);
   if (!file) return std::move(file).error();
-  sha256::State state = sha256::init();
+  auto hash = SystemSha256::create();
+  if (!hash) return std::move(hash).error();
   // A file of more than one buffer is read on a thread of its own while the
   // hash takes the piece before: the disk and the hash no longer take turns.
   if (file->size().value_or(0) > hash_buffer_bytes) {
@@ -215,12 +220,12 @@ Result<std::string> sha256_file(const std::wstring& path) {
     });
     if (stage.started()) {
       while (auto piece = ring.next(0)) {
-        sha256::update(state, piece->data(), piece->size());
+        hash->update(piece->data(), piece->size());
         ring.release(0);
       }
       stage.join();
       if (read_failure) return std::move(*read_failure);
-      return sha256::to_hex(sha256::finish(state));
+      return hash->finish_hex();
     }
   }
   std::string buf(hash_buffer_bytes, '\0');
@@ -228,9 +233,9 @@ Result<std::string> sha256_file(const std::wstring& path) {
     auto got = file->read(buf.data(), buf.size());
     if (!got) return std::move(got).error();
     if (got.value() == 0) break;
-    sha256::update(state, buf.data(), got.value());
+    hash->update(buf.data(), got.value());
   }
-  return sha256::to_hex(sha256::finish(state));
+  return hash->finish_hex();
 }
 
 api::ApiResult upload_transfer(const api::Client& client, std::string_view device_id, const std::wstring& local_path,
@@ -291,15 +296,25 @@ Status download_transfer(const api::Client& client, std::string_view device_id, 
   const std::wstring folder = files::parent(local_path);
   const std::wstring part = files::join(folder, widen(part_file_name(local_name(local_path), id)));
   // The checksum is taken from the bytes as they are written: no second pass over the file.
-  sha256::State state = sha256::init();
+  // Without an expected checksum nothing is checked, so nothing is hashed.
+  const std::string expected = json_field_text(current, "sha256");
+  std::optional<SystemSha256> hash;
+  if (!expected.empty()) {
+    auto created_hash = SystemSha256::create();
+    if (!created_hash) return local_error(created_hash.error());
+    hash.emplace(std::move(created_hash).value());
+  }
   {
     auto out = files::File::create(part);
     if (!out) return local_error(out.error());
-    if (Status fetched = fetch_to_file(client, id_path + "/content", out.value(), state, progress); !fetched)
+    if (Status fetched = fetch_to_file(client, id_path + "/content", out.value(), hash ? &*hash : nullptr, progress);
+        !fetched)
       return fetched;
   }
-  if (const std::string expected = json_field_text(current, "sha256"); !expected.empty()) {
-    if (!same_checksum(sha256::to_hex(sha256::finish(state)), expected)) {
+  if (hash) {
+    auto actual = hash->finish_hex();
+    if (!actual) return local_error(actual.error());
+    if (!same_checksum(actual.value(), expected)) {
       (void)files::remove(part);
       return api::plain_error(checksum_mismatch_text);
     }

@@ -233,6 +233,20 @@ TEST_F(TransferTest, TheChecksumOfAFileIsItsSha256) {
   threads::fail_starts_for_tests(false);
 }
 
+TEST_F(TransferTest, TheChecksumOfKnownBytesIsTheirKnownSha256) {
+  const struct {
+    std::string content;
+    const char* hex;
+  } cases[] = {
+      {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+      {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+       "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+      {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sha256_file(write_file(L"k.bin", c.content)).value_or(""), c.hex) << c.content.size();
+}
+
 TEST_F(TransferTest, ADownloadWithoutItsThreadsLandsTheSameBytes) {
   const std::string content = pattern_bytes(5 * mib + 9);
   test_server().control("POST", "/__test/transfers", {{"files", {{"C:\\a\\velika.bin", base64(content)}}}});

@@ -77,5 +77,9 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("console: download of the content alone %.0f MiB/s (%.1f s from its first MiB)\n",
                 mib(size) / ((t3 - first_piece) / 1000.0), (t3 - first_piece) / 1000.0);
   std::printf("console: working set grew by %.1f MiB at its peak\n", mib(peak_working_set() - before));
+  // Every piece should ride one kept-alive connection, as curl's single requests do.
+  const api::HttpStats stats = client.value()->http_client.stats();
+  std::printf("console: %llu requests on %llu connections\n", static_cast<unsigned long long>(stats.requests),
+              static_cast<unsigned long long>(stats.connections));
   return 0;
 }

@@ -20,8 +20,13 @@ Result<File> File::open_read(const std::wstring& path) {
 }
 
 Result<File> File::create(const std::wstring& path) {
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  // A new file is made new rather than truncated: a truncated file is flushed
+  // to the disk when it closes on some file systems, which costs seconds per GiB.
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
+  if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS)
+    h = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                    nullptr);
   if (h == INVALID_HANDLE_VALUE) return last_error("Datoteke ni mogoče ustvariti");
   File f;
   f.h_.reset(h);

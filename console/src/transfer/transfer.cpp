@@ -3,16 +3,20 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "base/file.h"
 #include "base/json_fields.h"
 #include "base/files.h"
 #include "api/request_path.h"
+#include "base/threads.h"
 #include "base/utf.h"
-#include "sha256/sha256.h"
+#include "transfer/piece_ring.h"
+#include "transfer/system_hash.h"
 #include "transfer/transfer_rules.h"
 
 namespace vv::transfer {
@@ -21,6 +25,41 @@ namespace {
 std::atomic<long long> poll_ms{400};
 
 api::ApiError local_error(const Error& e) { return api::plain_error(e.message); }
+
+constexpr std::size_t hash_ring_slots = 4;
+constexpr std::size_t download_ring_slots = 6;
+constexpr std::size_t disk_write_bytes = 64 * 1024;
+constexpr std::size_t download_slot_bytes = 4 * api::download_piece_bytes;
+
+// The threads of one pipeline: stopped and joined when it goes away, also on
+// an early return. When the system refuses a thread the caller works inline.
+class StageThreads {
+ public:
+  explicit StageThreads(PieceRing& ring) : ring_(ring) {}
+  StageThreads(const StageThreads&) = delete;
+  StageThreads& operator=(const StageThreads&) = delete;
+  ~StageThreads() {
+    ring_.stop();
+    join();
+  }
+
+  void start(std::string name, std::function<void()> body) {
+    std::thread t = threads::spawn(std::move(name), std::move(body));
+    if (!t.joinable()) failed_ = true;
+    else threads_.push_back(std::move(t));
+    if (failed_) ring_.stop();
+  }
+  bool started() const { return !failed_; }
+  void join() {
+    for (auto& t : threads_)
+      if (t.joinable()) t.join();
+  }
+
+ private:
+  PieceRing& ring_;
+  std::vector<std::thread> threads_;
+  bool failed_ = false;
+};
 
 // The piece at its offset, read whole into the buffer.
 Status read_piece(files::File& file, const Piece& piece, std::string& buffer) {
@@ -63,6 +102,83 @@ api::ApiResult put_piece(const api::Client& client, const std::string& path, std
   return parsed.is_discarded() ? nlohmann::json(nullptr) : parsed;
 }
 
+// The content into the open file and the hash, when there is one. The network,
+// the hash and the disk each get a thread, a few pieces apart, so the slowest
+// of the three sets the pace instead of their sum.
+Status fetch_to_file(const api::Client& client, const std::string& path, files::File& out, SystemSha256* hash,
+                     const Progress& progress) {
+  PieceRing ring(download_ring_slots, download_slot_bytes, 2);
+  Status written;
+  {
+    StageThreads stage(ring);
+    stage.start("download hash", [&] {
+      while (auto piece = ring.next(0)) {
+        if (hash) hash->update(piece->data(), piece->size());
+        ring.release(0);
+      }
+    });
+    stage.start("download write", [&] {
+      while (auto piece = ring.next(1)) {
+        // Small writes: the system copies them into its cache several times faster than large ones.
+        for (std::string_view rest = *piece; !rest.empty(); rest.remove_prefix(std::min(rest.size(), disk_write_bytes))) {
+          if (Status st = out.write_all(rest.data(), std::min(rest.size(), disk_write_bytes)); !st) {
+            written = std::move(st);
+            ring.stop();
+            return;
+          }
+        }
+        ring.release(1);
+      }
+    });
+    if (stage.started()) {
+      // The network's pieces are gathered into slots of several, so the threads meet a few times less.
+      char* slot = nullptr;
+      std::size_t fill = 0;
+      Status fetched = api::download(
+          client, path,
+          [&](std::string_view piece) -> Status {
+            while (!piece.empty()) {
+              if (!slot) {
+                slot = ring.acquire();
+                // Only a failed write stops the ring while the content still comes.
+                if (!slot) return written ? Status(make_error("Datoteke ni mogoče zapisati.")) : written;
+                fill = 0;
+              }
+              const std::size_t n = std::min(piece.size(), ring.slot_bytes() - fill);
+              std::memcpy(slot + fill, piece.data(), n);
+              fill += n;
+              piece.remove_prefix(n);
+              if (fill == ring.slot_bytes()) {
+                ring.publish(fill);
+                slot = nullptr;
+              }
+            }
+            return {};
+          },
+          progress);
+      if (!fetched) return fetched;  // the stage stops and joins as it goes
+      if (slot) ring.publish(fill);
+      ring.close();
+      stage.join();
+      if (!written) return local_error(written.error());
+      return {};
+    }
+  }
+  // Without threads: the same work in turn, on a fresh hash.
+  if (hash) {
+    auto fresh = SystemSha256::create();
+    if (!fresh) return local_error(fresh.error());
+    *hash = std::move(fresh).value();
+  }
+  return api::download(
+      client, path,
+      [&](std::string_view piece) {
+        if (hash) hash->update(piece.data(), piece.size());
+        return out.write_all(piece.data(), piece.size());
+      },
+      progress);
+}
+
 }  // namespace
 
 void set_poll_interval_for_tests(std::chrono::milliseconds interval) { poll_ms.store(interval.count()); }
@@ -80,15 +196,46 @@ std::string local_name(const std::wstring& path) {
 Result<std::string> sha256_file(const std::wstring& path) {
   auto file = files::File::open_read(path);
   if (!file) return std::move(file).error();
-  sha256::State state = sha256::init();
+  auto hash = SystemSha256::create();
+  if (!hash) return std::move(hash).error();
+  // A file of more than one buffer is read on a thread of its own while the
+  // hash takes the piece before: the disk and the hash no longer take turns.
+  if (file->size().value_or(0) > hash_buffer_bytes) {
+    PieceRing ring(hash_ring_slots, hash_buffer_bytes, 1);
+    std::optional<Error> read_failure;
+    StageThreads stage(ring);
+    stage.start("sha256 read", [&] {
+      for (;;) {
+        char* buf = ring.acquire();
+        if (!buf) return;
+        auto got = file->read(buf, ring.slot_bytes());
+        if (!got) {
+          read_failure = std::move(got).error();
+          ring.stop();
+          return;
+        }
+        if (got.value() == 0) return ring.close();
+        ring.publish(got.value());
+      }
+    });
+    if (stage.started()) {
+      while (auto piece = ring.next(0)) {
+        hash->update(piece->data(), piece->size());
+        ring.release(0);
+      }
+      stage.join();
+      if (read_failure) return std::move(*read_failure);
+      return hash->finish_hex();
+    }
+  }
   std::string buf(hash_buffer_bytes, '\0');
   for (;;) {
     auto got = file->read(buf.data(), buf.size());
     if (!got) return std::move(got).error();
     if (got.value() == 0) break;
-    sha256::update(state, buf.data(), got.value());
+    hash->update(buf.data(), got.value());
   }
-  return sha256::to_hex(sha256::finish(state));
+  return hash->finish_hex();
 }
 
 api::ApiResult upload_transfer(const api::Client& client, std::string_view device_id, const std::wstring& local_path,
@@ -149,21 +296,25 @@ Status download_transfer(const api::Client& client, std::string_view device_id, 
   const std::wstring folder = files::parent(local_path);
   const std::wstring part = files::join(folder, widen(part_file_name(local_name(local_path), id)));
   // The checksum is taken from the bytes as they are written: no second pass over the file.
-  sha256::State state = sha256::init();
+  // Without an expected checksum nothing is checked, so nothing is hashed.
+  const std::string expected = json_field_text(current, "sha256");
+  std::optional<SystemSha256> hash;
+  if (!expected.empty()) {
+    auto created_hash = SystemSha256::create();
+    if (!created_hash) return local_error(created_hash.error());
+    hash.emplace(std::move(created_hash).value());
+  }
   {
     auto out = files::File::create(part);
     if (!out) return local_error(out.error());
-    Status fetched = api::download(
-        client, id_path + "/content",
-        [&](std::string_view piece) {
-          sha256::update(state, piece.data(), piece.size());
-          return out->write_all(piece.data(), piece.size());
-        },
-        progress);
-    if (!fetched) return fetched;
+    if (Status fetched = fetch_to_file(client, id_path + "/content", out.value(), hash ? &*hash : nullptr, progress);
+        !fetched)
+      return fetched;
   }
-  if (const std::string expected = json_field_text(current, "sha256"); !expected.empty()) {
-    if (!same_checksum(sha256::to_hex(sha256::finish(state)), expected)) {
+  if (hash) {
+    auto actual = hash->finish_hex();
+    if (!actual) return local_error(actual.error());
+    if (!same_checksum(actual.value(), expected)) {
       (void)files::remove(part);
       return api::plain_error(checksum_mismatch_text);
     }

@@ -1,4 +1,4 @@
-// The shared small helpers: the one wipe and the one owned handle.
+// The shared small helpers: the one wipe, the one owned handle and the one way a file is created.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -6,6 +6,8 @@
 #include <cstring>
 #include <utility>
 
+#include "base/file.h"
+#include "base/files.h"
 #include "base/handle.h"
 #include "base/wipe.h"
 
@@ -52,6 +54,25 @@ TEST(OwnedHandle, ClosesOnceAndMovesOwnership) {
   EXPECT_FALSE(d.valid());
   EXPECT_TRUE(is_open(kept));
   CloseHandle(kept);
+}
+
+TEST(File, CreateMakesANewFileOrEmptiesAnOldOne) {
+  wchar_t temp[MAX_PATH];
+  ASSERT_NE(GetTempPathW(MAX_PATH, temp), 0u);
+  const std::wstring path = std::wstring(temp) + L"vv-file-create-" + std::to_wstring(GetCurrentProcessId()) + L".bin";
+  (void)files::remove(path);
+  for (const std::string content : {"najprej dolga vsebina", "kratka"}) {
+    {
+      auto f = files::File::create(path);
+      ASSERT_TRUE(f.ok()) << f.error().message;
+      ASSERT_TRUE(f->write_all(content.data(), content.size()).ok());
+      // Others may read it while it is written.
+      EXPECT_EQ(files::read_all(path).value_or("?"), content);
+    }
+    EXPECT_EQ(files::read_all(path).value_or("?"), content);  // nothing of the longer old content is left
+  }
+  EXPECT_TRUE(files::remove(path).ok());
+  EXPECT_FALSE(files::File::create(std::wstring(temp) + L"vv-ni-mape\\x.bin").ok());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "api/api.h"
 #include "base/files.h"
+#include "base/threads.h"
 #include "base/utf.h"
 #include "log/log.h"
 #include "sha256/sha256.h"
@@ -219,9 +220,42 @@ TEST_F(TransferTest, AFileGoesToThePlaceUnderAFreeName) {
 }
 
 TEST_F(TransferTest, TheChecksumOfAFileIsItsSha256) {
-  const std::string content = pattern_bytes(2 * mib + 3);
-  EXPECT_EQ(sha256_file(write_file(L"h.bin", content)).value_or(""), sha256::to_hex(sha256::digest(content)));
-  EXPECT_FALSE(sha256_file(files::join(dir, L"ni.bin")).ok());
+  // Around the buffer size and across several ring turns, with its reading thread and without one.
+  for (bool threads_refused : {false, true}) {
+    threads::fail_starts_for_tests(threads_refused);
+    for (std::uint64_t size : {std::uint64_t{0}, mib - 1, mib, mib + 1, 2 * mib + 3, 9 * mib + 5}) {
+      const std::string content = pattern_bytes(size);
+      EXPECT_EQ(sha256_file(write_file(L"h.bin", content)).value_or(""), sha256::to_hex(sha256::digest(content)))
+          << size << (threads_refused ? " without threads" : "");
+    }
+    EXPECT_FALSE(sha256_file(files::join(dir, L"ni.bin")).ok());
+  }
+  threads::fail_starts_for_tests(false);
+}
+
+TEST_F(TransferTest, TheChecksumOfKnownBytesIsTheirKnownSha256) {
+  const struct {
+    std::string content;
+    const char* hex;
+  } cases[] = {
+      {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+      {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+       "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+      {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sha256_file(write_file(L"k.bin", c.content)).value_or(""), c.hex) << c.content.size();
+}
+
+TEST_F(TransferTest, ADownloadWithoutItsThreadsLandsTheSameBytes) {
+  const std::string content = pattern_bytes(5 * mib + 9);
+  test_server().control("POST", "/__test/transfers", {{"files", {{"C:\\a\\velika.bin", base64(content)}}}});
+  threads::fail_starts_for_tests(true);
+  const std::wstring target = files::join(dir, L"velika.bin");
+  Status got = download_transfer(client, "dev-1", "C:\\a\\velika.bin", target, nullptr, nullptr);
+  threads::fail_starts_for_tests(false);
+  ASSERT_TRUE(got.ok()) << got.error().message;
+  EXPECT_EQ(files::read_all(target).value_or(""), content);
 }
 
 }  // namespace

@@ -117,7 +117,10 @@ int main() {
   // Idle: the real loop with the 1 s timer, closed from another thread. First
   // as the main window runs it (a tick draws only when what it shows changed),
   // then with every tick drawn, and beside them an empty frame drawn and presented.
+  // The page change fades in over a quarter of a second; idle starts once it has.
   settle(s, 10000, "Naprave");
+  Sleep(400);
+  measure(s, ui, 1);
   struct Idle {
     ShellState* s;
     int frames = 0;

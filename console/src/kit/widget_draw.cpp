@@ -28,7 +28,7 @@ ComPtr<ID2D1PathGeometry> make_path(gfx::Renderer& r, Point start, std::span<con
 
 void fill_path(gfx::Renderer& r, Point start, std::span<const Bezier> curve, std::span<const Point> lines,
                std::uint32_t colour) {
-  if (!r.context) return;
+  if (!r.context || r.dry) return;
   gfx::stop_row(r);  // paths are not kept as row data
   const auto path = make_path(r, start, curve, lines, true);
   if (!path) return;
@@ -38,7 +38,7 @@ void fill_path(gfx::Renderer& r, Point start, std::span<const Bezier> curve, std
 
 void stroke_path(gfx::Renderer& r, Point start, std::span<const Bezier> curve, std::span<const Point> lines,
                  float width, std::uint32_t colour) {
-  if (!r.context) return;
+  if (!r.context || r.dry) return;
   gfx::stop_row(r);
   const auto path = make_path(r, start, curve, lines, false);
   if (!path) return;

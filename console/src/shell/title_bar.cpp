@@ -47,7 +47,7 @@ bool icon_font_installed(gfx::Renderer& r) {
 }
 
 void caption_lines(gfx::Renderer& r, const gfx::Rect& button, char32_t icon, std::uint32_t colour) {
-  if (!r.context) return;
+  if (!r.context || r.dry) return;
   const float cx = button.x + button.w / 2, cy = button.y + button.h / 2, e = 5;
   gfx::set_brush(r, colour);
   ID2D1SolidColorBrush* b = r.brush.Get();

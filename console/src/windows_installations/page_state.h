@@ -11,6 +11,7 @@
 #include "api/errors.h"
 #include "base/worker.h"
 #include "gfx/image.h"
+#include "gfx/renderer.h"
 #include "kit/dialog.h"
 #include "kit/table_layout.h"
 #include "windows_installations/page_rules.h"
@@ -30,6 +31,7 @@ struct LiveScreen {
   Pending<ScreenResult> reply;  // while Fetching
   std::string request_id;
   std::optional<gfx::Image> picture;
+  std::uint64_t picture_serial = 0;  // counts decoded pictures, so the bitmap knows when its pixels are old
   Clock::time_point picture_at{};
   std::uint64_t frame = 0;
   bool had_picture = false;
@@ -37,6 +39,11 @@ struct LiveScreen {
   bool rebooting = false;
   bool failed = false;
   std::string logged_failure;  // the last failure written to the log; a repeat is not written again
+  // The bitmap the view draws, kept while the renderer and the picture's size
+  // stay: a new picture only replaces its pixels.
+  gfx::ComPtr<ID2D1Bitmap> bitmap;
+  std::uint64_t bitmap_serial = 0;
+  std::uint32_t bitmap_generation = 0;
 };
 
 // A choice that erases a disk, asked before its request goes out.

@@ -107,6 +107,28 @@ vv::gfx::Image busy_picture(std::uint32_t w, std::uint32_t h) {
   return img;
 }
 
+// Waits until the renderer's queued work is done: WARP draws on threads of its
+// own after EndDraw, so the whole process's CPU of a frame is only known then.
+void finish_gpu(vv::gfx::Renderer& r) {
+  Microsoft::WRL::ComPtr<ID3D11Query> query;
+  const D3D11_QUERY_DESC desc{D3D11_QUERY_EVENT, 0};
+  if (FAILED(r.device->CreateQuery(&desc, &query))) return;
+  r.immediate->End(query.Get());
+  r.immediate->Flush();
+  BOOL done = FALSE;
+  for (int i = 0; i < 5000 && r.immediate->GetData(query.Get(), &done, sizeof done, 0) != S_OK; ++i) Sleep(1);
+}
+
+// Waits until the process is quiet (below a tenth of a core for 250 ms), so a
+// measurement does not count what an earlier one left running.
+void settle() {
+  for (int i = 0; i < 20; ++i) {
+    const double c0 = vv::bench::process_cpu_ms();
+    Sleep(250);
+    if (vv::bench::process_cpu_ms() - c0 < 25) return;
+  }
+}
+
 struct Figures {
   double ours = 0, system = 0, show = 0, show_process = 0;
 };
@@ -119,6 +141,7 @@ Figures measure(vv::bench::BenchWindow& bench, const std::string& bytes, int rou
   wi::LiveScreen live;
   wi::open_live_screen(live, "bench");
   Figures f;
+  settle();
   for (int i = 0; i < rounds; ++i) {
     const double t0 = thread_cpu_ms();
     wi::take_picture(live, picture, wi::Clock::now());
@@ -135,7 +158,9 @@ Figures measure(vv::bench::BenchWindow& bench, const std::string& bytes, int rou
                                       D2D1_INTERPOLATION_MODE_LINEAR);
     vv::kit::end_frame(ui);
     (void)vv::gfx::end_draw(ui.renderer);
-    const double t2 = thread_cpu_ms(), p2 = vv::bench::process_cpu_ms();
+    const double t2 = thread_cpu_ms();
+    finish_gpu(ui.renderer);
+    const double p2 = vv::bench::process_cpu_ms();
     vv::gfx::present(ui.renderer);
     f.ours += t1 - t0;
     f.show += t2 - t1;
@@ -178,7 +203,7 @@ int main() {
     }
     const Figures f = measure(*bench, encoded.value(), 60);
     std::printf("  %s, %zu bytes: decode %.2f ms (the system's decoder %.2f ms), show (bitmap and drawing in a "
-                "frame) %.2f ms, together %.2f ms on the main thread; the whole process while showing %.2f ms\n",
+                "frame) %.2f ms, together %.2f ms on the main thread; the whole process while showing, to the end of its drawing, %.2f ms\n",
                 p.name, encoded->size(), f.ours, f.system, f.show, f.ours + f.show, f.show_process);
   }
   shown = screen_picture(1920, 1080);
@@ -194,29 +219,47 @@ int main() {
   if (!client) return 1;
   (void)vv::api::store_auth_reply(client.value(), {{"accessToken", "bench"}, {"refreshToken", "bench"}});
   wi::LiveScreen live;
-  for (const int hold : {0, 200}) {
-    server.hold_ms = hold;
-    const int answered0 = server.answered;
-    wi::open_live_screen(live, "bench");
-    live.picture = shown;
-    live.frame = 7;
-    const double cpu0 = vv::bench::process_cpu_ms(), main0 = thread_cpu_ms(), wall0 = vv::bench::wall_ms();
-    int polls = 0;
-    while (vv::bench::wall_ms() - wall0 < 3000) {
-      (void)wi::poll_live_screen(live, client.value(), bench->hwnd, wi::Clock::now());
-      ++polls;
-      MSG m;
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 1000, QS_ALLINPUT);
-      while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+  // Each wake runs the live view's frame as the console's window does for a
+  // worker's message: polling alone, then with the picture drawn in a frame.
+  for (const bool drawn : {false, true})
+    for (const int hold : {0, 200}) {
+      server.hold_ms = hold;
+      settle();
+      const int answered0 = server.answered;
+      wi::open_live_screen(live, "bench");
+      live.picture = shown;
+      live.frame = 7;
+      const double cpu0 = vv::bench::process_cpu_ms(), main0 = thread_cpu_ms(), wall0 = vv::bench::wall_ms();
+      int polls = 0;
+      while (vv::bench::wall_ms() - wall0 < 3000) {
+        const wi::Clock::time_point now = wi::Clock::now();
+        if (drawn) {
+          vv::kit::begin_frame(ui);
+          vv::gfx::begin_draw(ui.renderer);
+          ui.renderer.context->Clear(D2D1::ColorF(0, 0, 0, 1));
+        }
+        (void)wi::poll_live_screen(live, client.value(), bench->hwnd, now);
+        if (drawn) {
+          if (ID2D1Bitmap* bitmap = wi::live_picture_fresh(live, now) ? wi::live_screen_bitmap(live, ui.renderer) : nullptr)
+            ui.renderer.context->DrawBitmap(bitmap, D2D1::RectF(250, 84, 250 + 1098, 84 + 618), 1.0f,
+                                            D2D1_INTERPOLATION_MODE_LINEAR);
+          vv::kit::end_frame(ui);
+          (void)vv::gfx::end_draw(ui.renderer);
+          vv::gfx::present(ui.renderer);
+        }
+        ++polls;
+        MSG m;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 1000, QS_ALLINPUT);
+        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+      }
+      const double wall = vv::bench::wall_ms() - wall0;
+      const double process = vv::bench::process_cpu_ms() - cpu0, main_thread = thread_cpu_ms() - main0;
+      std::printf("polling%s, every answer 304 after %d ms, for %.0f ms: %d answers, %d wakes; main thread %.1f %% CPU,"
+                  " whole process (with the responder and the workers) %.1f %% of one core\n",
+                  drawn ? " with the picture drawn at each wake" : " alone", hold, wall,
+                  server.answered.load() - answered0, polls, 100.0 * main_thread / wall, 100.0 * process / wall);
+      wi::close_live_screen(live);
+      Sleep(300);  // the last worker's answer
     }
-    const double wall = vv::bench::wall_ms() - wall0;
-    const double process = vv::bench::process_cpu_ms() - cpu0, main_thread = thread_cpu_ms() - main0;
-    std::printf("polling, every answer 304 after %d ms, for %.0f ms: %d answers, %d frames; main thread %.1f %% CPU,"
-                " whole process (with the responder and the workers) %.1f %% of one core\n",
-                hold, wall, server.answered.load() - answered0, polls, 100.0 * main_thread / wall,
-                100.0 * process / wall);
-    wi::close_live_screen(live);
-    Sleep(300);  // the last worker's answer
-  }
   return 0;
 }

@@ -122,5 +122,74 @@ TEST_F(ScreenFetch, PicturesWiderThan1920AreNeverKept) {
   EXPECT_EQ(frame, 0u);
 }
 
+std::string solid_png(std::uint32_t w, std::uint32_t h, std::uint8_t blue) {
+  gfx::Image img;
+  img.width = w;
+  img.height = h;
+  img.pixels.assign(std::size_t{w} * h * 4, 0);
+  for (std::size_t i = 0; i < img.pixels.size(); i += 4) img.pixels[i] = blue;
+  auto png = gfx::encode_png(img);
+  EXPECT_TRUE(png);
+  return png ? png.value() : std::string();
+}
+
+struct HiddenWindow {
+  HWND hwnd = nullptr;
+  HiddenWindow() {
+    WNDCLASSEXW wc{sizeof wc};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"VvLiveScreenTest";
+    RegisterClassExW(&wc);
+    hwnd = CreateWindowExW(0, wc.lpszClassName, L"live", WS_POPUP, 0, 0, 200, 200, nullptr, nullptr, wc.hInstance,
+                           nullptr);
+  }
+  ~HiddenWindow() { DestroyWindow(hwnd); }
+};
+
+TEST(LiveScreenPicture, ANewPictureReusesThePixelBufferAndTheBitmap) {
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  HiddenWindow window;
+  auto made = gfx::create_renderer(window.hwnd, 200, 200, 96, false);
+  ASSERT_TRUE(made) << made.error().message;
+  gfx::Renderer& renderer = made.value();
+  LiveScreen live;
+  open_live_screen(live, "r1");
+  const Clock::time_point now = Clock::now();
+
+  take_picture(live, Picture{solid_png(64, 48, 10), 3, true}, now);
+  ASSERT_TRUE(live.picture);
+  EXPECT_EQ(live.picture->pixels[0], 10);
+  EXPECT_TRUE(live.had_picture && live.from_windows);
+  EXPECT_EQ(live.frame, 3u);
+  const std::uint8_t* buffer = live.picture->pixels.data();
+  ID2D1Bitmap* first = live_screen_bitmap(live, renderer);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(live_screen_bitmap(live, renderer), first);
+
+  take_picture(live, Picture{solid_png(64, 48, 200), 4, false}, now);
+  ASSERT_TRUE(live.picture);
+  EXPECT_EQ(live.picture->pixels.data(), buffer);  // decoded into the held buffer
+  EXPECT_EQ(live.picture->pixels[0], 200);
+  EXPECT_EQ(live.frame, 4u);
+  EXPECT_FALSE(live.from_windows);
+  EXPECT_EQ(live_screen_bitmap(live, renderer), first);  // same size: only its pixels replaced
+
+  take_picture(live, Picture{solid_png(32, 32, 50), 5, false}, now);
+  ID2D1Bitmap* smaller = live_screen_bitmap(live, renderer);
+  ASSERT_NE(smaller, nullptr);
+  EXPECT_EQ(smaller->GetPixelSize().width, 32u);
+
+  // A broken picture leaves none (and no bitmap), keeping what was learnt before it.
+  std::string broken = solid_png(64, 48, 1);
+  broken[broken.size() / 2] ^= 0x55;
+  take_picture(live, Picture{broken, 6, true}, now);
+  EXPECT_FALSE(live.picture);
+  EXPECT_EQ(live.frame, 5u);
+  EXPECT_TRUE(live.had_picture);
+  EXPECT_FALSE(live.logged_failure.empty());
+  EXPECT_EQ(live_screen_bitmap(live, renderer), nullptr);
+}
+
 }  // namespace
 }  // namespace vv::windows_installations

@@ -229,17 +229,22 @@ int main() {
       wi::open_live_screen(live, "bench");
       live.picture = shown;
       live.frame = 7;
+      live.last_answer = wi::ShownAnswer::Kind::Picture;  // as after the picture came
       const double cpu0 = vv::bench::process_cpu_ms(), main0 = thread_cpu_ms(), wall0 = vv::bench::wall_ms();
-      int polls = 0;
+      int polls = 0, wakes = 0;
+      bool woken = true;  // the first frame opens the view
       while (vv::bench::wall_ms() - wall0 < 3000) {
         const wi::Clock::time_point now = wi::Clock::now();
-        if (drawn) {
+        // A worker's message draws a frame; the one-second timer only polls,
+        // as the window's dry frame does.
+        const bool draw = drawn && woken;
+        if (draw) {
           vv::kit::begin_frame(ui);
           vv::gfx::begin_draw(ui.renderer);
           ui.renderer.context->Clear(D2D1::ColorF(0, 0, 0, 1));
         }
         (void)wi::poll_live_screen(live, client.value(), bench->hwnd, now);
-        if (drawn) {
+        if (draw) {
           if (ID2D1Bitmap* bitmap = wi::live_picture_fresh(live, now) ? wi::live_screen_bitmap(live, ui.renderer) : nullptr)
             ui.renderer.context->DrawBitmap(bitmap, D2D1::RectF(250, 84, 250 + 1098, 84 + 618), 1.0f,
                                             D2D1_INTERPOLATION_MODE_LINEAR);
@@ -250,14 +255,19 @@ int main() {
         ++polls;
         MSG m;
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 1000, QS_ALLINPUT);
-        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+        woken = false;
+        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+          if (m.message == WM_APP) woken = true;
+          DispatchMessageW(&m);
+        }
+        wakes += woken;
       }
       const double wall = vv::bench::wall_ms() - wall0;
       const double process = vv::bench::process_cpu_ms() - cpu0, main_thread = thread_cpu_ms() - main0;
-      std::printf("polling%s, every answer 304 after %d ms, for %.0f ms: %d answers, %d wakes; main thread %.1f %% CPU,"
-                  " whole process (with the responder and the workers) %.1f %% of one core\n",
+      std::printf("polling%s, every answer 304 after %d ms, for %.0f ms: %d answers, %d frames (%d woken by the worker);"
+                  " main thread %.1f %% CPU, whole process (with the responder and the workers) %.1f %% of one core\n",
                   drawn ? " with the picture drawn at each wake" : " alone", hold, wall,
-                  server.answered.load() - answered0, polls, 100.0 * main_thread / wall, 100.0 * process / wall);
+                  server.answered.load() - answered0, polls, wakes, 100.0 * main_thread / wall, 100.0 * process / wall);
       wi::close_live_screen(live);
       Sleep(300);  // the last worker's answer
     }

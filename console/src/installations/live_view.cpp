@@ -32,6 +32,9 @@ void draw_live_view(PageState& s, kit::Ui& ui, const gfx::Rect& page, const api:
   const gfx::Image& picture = *live.picture;
   const float scale = std::min((c.h - 44) / static_cast<float>(picture.height), c.w / static_cast<float>(picture.width));
   if (scale <= 0) return;
+  // A timer's dry frame that takes a new picture draws it; one that does not leaves the window alone.
+  gfx::note_shown(ui.renderer, &live.picture_serial, sizeof live.picture_serial);
+  if (ui.renderer.dry) return;
   ID2D1Bitmap* bitmap = wi::live_screen_bitmap(live, ui.renderer);
   if (!bitmap) return;
   const float w = picture.width * scale, h = picture.height * scale;

@@ -2,6 +2,8 @@
 // for a newer frame, so an unchanged screen costs an answer without a body.
 #include "windows_installations/live_screen.h"
 
+#include <algorithm>
+
 #include "gfx/image_checks.h"
 #include "log/log.h"
 #include "png/png_reader.h"
@@ -40,6 +42,9 @@ std::optional<gfx::Image> keep_decoded(Result<gfx::Image> image, const Picture& 
   frame = result.frame;
   return out;
 }
+
+// The last answer as the view keeps it: a failure's text is the one logged.
+ShownAnswer last_shown(const LiveScreen& live) { return {live.last_answer, live.rebooting, live.logged_failure}; }
 
 }  // namespace
 
@@ -90,14 +95,21 @@ ID2D1Bitmap* live_screen_bitmap(LiveScreen& live, gfx::Renderer& renderer) {
 }
 
 bool live_picture_fresh(const LiveScreen& live, Clock::time_point now) {
-  return live.picture && now - live.picture_at < picture_stale_after;
+  if (!live.picture) return false;
+  Clock::time_point confirmed = live.picture_at;
+  // A 304 the worker did not wake the window for; none of them predates a picture taken after it.
+  if (live.poll) confirmed = std::max(confirmed, Clock::time_point(Clock::duration(live.poll->confirmed_at.load())));
+  return now - confirmed < picture_stale_after;
 }
 
 bool poll_live_screen(LiveScreen& live, const api::Client& client, HWND window, Clock::time_point now) {
   bool changed = false;
+  if (!live.poll) live.poll = std::make_shared<LivePoll>();
+  live.poll->seen_at.store(now.time_since_epoch().count());
   if (live.fetch == LiveScreen::Fetch::Fetching) {
     if (std::optional<ScreenResult> result = live.reply.take()) {
-      changed = true;
+      changed = answer_changes_view(last_shown(live), *result);
+      live.last_answer = shown_answer(*result).kind;
       live.fetch = LiveScreen::Fetch::Idle;
       const NoPicture* none = std::get_if<NoPicture>(&*result);
       live.rebooting = none && none->rebooting;
@@ -121,7 +133,7 @@ bool poll_live_screen(LiveScreen& live, const api::Client& client, HWND window, 
   }
   if (live.fetch == LiveScreen::Fetch::Idle) {
     const NextFetch next = next_fetch(live.request_id, live.picture.has_value(), live.frame);
-    auto started = start_live_screen(client, next.path, next.delay_ms, window);
+    auto started = start_live_screen(client, next.path, next.delay_ms, last_shown(live), live.poll, window);
     if (started) {
       live.reply = std::move(started).value();
       live.fetch = LiveScreen::Fetch::Fetching;

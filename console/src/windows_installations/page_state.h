@@ -2,6 +2,8 @@
 // What the installations page keeps for the life of the main window: its
 // tables, the replies under way, the request list, the form, the code box and
 // the live screen. Touched only on the main window's thread.
+#include <atomic>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,10 +27,24 @@ struct CodeBox {
   Clock::time_point shown_at;
 };
 
+// Shared by the live view and its request worker. The worker repeats a request
+// whose answer changes nothing shown without waking the window; a 304 among
+// them confirms the picture here. It stops once the view lets go of this, and
+// hands its answer over quietly when the view has not been drawn for a while
+// (another page, a minimised window), so polling never outlives the view.
+struct LivePoll {
+  std::atomic<Clock::rep> confirmed_at{Clock::time_point::min().time_since_epoch().count()};
+  std::atomic<Clock::rep> seen_at{Clock::now().time_since_epoch().count()};
+};
+// Longer than the gap between the main window's timer frames.
+inline constexpr auto live_unseen_after = std::chrono::seconds(3);
+
 struct LiveScreen {
   enum class Fetch { Closed, Idle, Fetching };
   Fetch fetch = Fetch::Closed;
   Pending<ScreenResult> reply;  // while Fetching
+  std::shared_ptr<LivePoll> poll = std::make_shared<LivePoll>();
+  ShownAnswer::Kind last_answer = ShownAnswer::Kind::None;  // the kind of the last answer taken
   std::string request_id;
   std::optional<gfx::Image> picture;
   std::uint64_t picture_serial = 0;  // counts decoded pictures, so the bitmap knows when its pixels are old

@@ -225,12 +225,12 @@ int main() {
     for (const int hold : {0, 200}) {
       server.hold_ms = hold;
       settle();
-      const int answered0 = server.answered;
+      int answered0 = server.answered;
       wi::open_live_screen(live, "bench");
       live.picture = shown;
       live.frame = 7;
       live.last_answer = wi::ShownAnswer::Kind::Picture;  // as after the picture came
-      const double cpu0 = vv::bench::process_cpu_ms(), main0 = thread_cpu_ms(), wall0 = vv::bench::wall_ms();
+      double cpu0 = vv::bench::process_cpu_ms(), main0 = thread_cpu_ms(), wall0 = vv::bench::wall_ms();
       int polls = 0, wakes = 0;
       bool woken = true;  // the first frame opens the view
       while (vv::bench::wall_ms() - wall0 < 3000) {
@@ -252,7 +252,11 @@ int main() {
           (void)vv::gfx::end_draw(ui.renderer);
           vv::gfx::present(ui.renderer);
         }
-        ++polls;
+        if (polls++ == 0) {
+          // Measured from here: the first frame opens the view and draws the picture.
+          cpu0 = vv::bench::process_cpu_ms(), main0 = thread_cpu_ms(), wall0 = vv::bench::wall_ms();
+          answered0 = server.answered;
+        }
         MSG m;
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 1000, QS_ALLINPUT);
         woken = false;

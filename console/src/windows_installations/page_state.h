@@ -38,6 +38,9 @@ struct LivePoll {
 };
 // Longer than the gap between the main window's timer frames.
 inline constexpr auto live_unseen_after = std::chrono::seconds(3);
+// A server that answers 304 at once, instead of holding the request until a
+// newer frame, is asked again at most this often.
+inline constexpr auto live_repeat_gap = std::chrono::milliseconds(100);
 
 struct LiveScreen {
   enum class Fetch { Closed, Idle, Fetching };

@@ -75,8 +75,13 @@ ScreenResult fetch_screen(const api::Client& client, const std::string& path) {
 
 void live_screen_thread(const std::string& path, const api::Client& client, int delay_ms, const ShownAnswer& last,
                         const std::weak_ptr<LivePoll>& poll, const Answer<ScreenResult>& answer) {
-  for (;;) {
-    if (delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+  Clock::time_point asked{};
+  for (bool first = true;; first = false) {
+    if (delay_ms > 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+    else if (!first)
+      std::this_thread::sleep_until(asked + live_repeat_gap);
+    asked = Clock::now();
     ScreenResult result = fetch_screen(client, path);
     const std::shared_ptr<LivePoll> view = poll.lock();
     if (!view) return;  // closed: nobody listens

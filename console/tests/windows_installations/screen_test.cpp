@@ -258,13 +258,14 @@ TEST_F(ScreenFetch, RepeatedAnswersNeitherWakeNorChangeTheView) {
   ASSERT_TRUE(f.changed && live.picture);
   EXPECT_EQ(live.frame, 5u);
 
-  // A 304 every 50 ms: the worker asks again and again, the window sleeps.
+  // A 304 after 50 ms: the worker asks again and again, the window sleeps.
   std::size_t before = screen_gets();
   f = run_frames(live, client_, window.hwnd, std::chrono::milliseconds(1500));
   EXPECT_EQ(f.wakes, 0);
   EXPECT_FALSE(f.changed);
   const json gets = test_server().control("GET", "/__test/installations")["screen_gets"];
   EXPECT_GE(gets.size(), before + 5);
+  EXPECT_LE(gets.size(), before + 1500 / live_repeat_gap.count() + 3);  // no faster than the gap
   for (std::size_t i = before; i < gets.size(); ++i) EXPECT_EQ(gets[i]["query"], "after=5") << i;
   EXPECT_GT(live.poll->confirmed_at.load(), live.picture_at.time_since_epoch().count());  // the picture stays live
   EXPECT_TRUE(live_picture_fresh(live, Clock::now()));

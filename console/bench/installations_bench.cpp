@@ -254,6 +254,8 @@ int main() {
         }
         if (polls++ == 0) {
           // Measured from here: the first frame opens the view and draws the picture.
+          if (draw) finish_gpu(ui.renderer);
+          settle();
           cpu0 = vv::bench::process_cpu_ms(), main0 = thread_cpu_ms(), wall0 = vv::bench::wall_ms();
           answered0 = server.answered;
         }

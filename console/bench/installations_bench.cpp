@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstdio>
 #include <thread>
 #include <vector>
@@ -91,6 +92,93 @@ struct NotModifiedServer {
   }
 };
 
+// A desktop-like picture: a noisy photograph as wallpaper behind a window, far
+// harder to compress than a setup screen (near the 4 MiB a picture may have).
+vv::gfx::Image busy_picture(std::uint32_t w, std::uint32_t h) {
+  vv::gfx::Image img = screen_picture(w, h);
+  std::uint32_t seed = 12345;
+  for (std::uint32_t y = 0; y < h; ++y)
+    for (std::uint32_t x = 0; x < w; ++x) {
+      std::uint8_t* p = &img.pixels[(std::size_t{y} * w + x) * 4];
+      if (x > 300 && x < 1500 && y > 150 && y < 900) continue;
+      seed = seed * 1664525u + 1013904223u;
+      for (int c = 0; c < 3; ++c) p[c] = static_cast<std::uint8_t>(p[c] + ((seed >> (8 + c * 5)) & 15));
+    }
+  return img;
+}
+
+// Waits until the renderer's queued work is done: WARP draws on threads of its
+// own after EndDraw, so the whole process's CPU of a frame is only known then.
+void finish_gpu(vv::gfx::Renderer& r) {
+  Microsoft::WRL::ComPtr<ID3D11Query> query;
+  const D3D11_QUERY_DESC desc{D3D11_QUERY_EVENT, 0};
+  if (FAILED(r.device->CreateQuery(&desc, &query))) return;
+  r.immediate->End(query.Get());
+  r.immediate->Flush();
+  BOOL done = FALSE;
+  for (int i = 0; i < 5000 && r.immediate->GetData(query.Get(), &done, sizeof done, 0) != S_OK; ++i) Sleep(1);
+}
+
+// Waits until the process is quiet (below a tenth of a core for 250 ms), so a
+// measurement does not count what an earlier one left running.
+void settle() {
+  for (int i = 0; i < 20; ++i) {
+    const double c0 = vv::bench::process_cpu_ms();
+    Sleep(250);
+    if (vv::bench::process_cpu_ms() - c0 < 25) return;
+  }
+}
+
+struct Figures {
+  double ours = 0, system = 0, show = 0, show_process = 0;
+};
+
+// Mean CPU per round over many rounds: Wine counts thread time in 10 ms ticks,
+// so a single round's figure says little.
+Figures measure(vv::bench::BenchWindow& bench, const std::string& bytes, int rounds) {
+  vv::kit::Ui& ui = bench.ui;
+  wi::Picture picture{bytes, 7, true};
+  wi::LiveScreen live;
+  wi::open_live_screen(live, "bench");
+  Figures f;
+  settle();
+  for (int i = 0; i < rounds; ++i) {
+    const double t0 = thread_cpu_ms();
+    wi::take_picture(live, picture, wi::Clock::now());
+    const double t1 = thread_cpu_ms(), p1 = vv::bench::process_cpu_ms();
+    if (!live.picture) {
+      std::printf("the picture did not decode\n");
+      std::exit(1);
+    }
+    vv::kit::begin_frame(ui);
+    vv::gfx::begin_draw(ui.renderer);
+    ui.renderer.context->Clear(D2D1::ColorF(0, 0, 0, 1));
+    if (ID2D1Bitmap* bitmap = wi::live_screen_bitmap(live, ui.renderer))
+      ui.renderer.context->DrawBitmap(bitmap, D2D1::RectF(250, 84, 250 + 1098, 84 + 618), 1.0f,
+                                      D2D1_INTERPOLATION_MODE_LINEAR);
+    vv::kit::end_frame(ui);
+    (void)vv::gfx::end_draw(ui.renderer);
+    const double t2 = thread_cpu_ms();
+    finish_gpu(ui.renderer);
+    const double p2 = vv::bench::process_cpu_ms();
+    vv::gfx::present(ui.renderer);
+    f.ours += t1 - t0;
+    f.show += t2 - t1;
+    f.show_process += p2 - p1;
+  }
+  for (int i = 0; i < rounds / 3; ++i) {
+    const double t0 = thread_cpu_ms();
+    auto image = vv::gfx::decode_image(bytes, wi::max_picture_side);
+    f.system += thread_cpu_ms() - t0;
+    if (!image) std::exit(1);
+  }
+  f.ours /= rounds;
+  f.show /= rounds;
+  f.show_process /= rounds;
+  f.system /= rounds / 3;
+  return f;
+}
+
 }  // namespace
 
 int main() {
@@ -98,51 +186,27 @@ int main() {
   if (!bench) return 1;
   vv::kit::Ui& ui = bench->ui;
 
-  const vv::gfx::Image source = screen_picture(1920, 1080);
-  auto encoded = vv::gfx::encode_png(source);
-  if (!encoded) {
-    std::printf("png: %s\n", encoded.error().message.c_str());
-    return 1;
-  }
-  wi::Picture picture{std::move(encoded).value(), 7, true};
   const double anchor = vv::bench::empty_frame_ms(ui, 5, 200, false);
-
-  const int rounds = 30;
-  std::vector<double> decode, show;
   std::optional<vv::gfx::Image> shown;
-  for (int i = 0; i < rounds; ++i) {
-    bool had = false, windows = false;
-    std::uint64_t frame = 0;
-    const double t0 = thread_cpu_ms();
-    shown = wi::decode_screen_picture(picture, had, windows, frame);
-    const double t1 = thread_cpu_ms();
-    if (!shown) {
-      std::printf("the picture did not decode\n");
+  const struct {
+    const char* name;
+    vv::gfx::Image image;
+  } pictures[] = {{"setup screen", screen_picture(1920, 1080)}, {"desktop with a photograph", busy_picture(1920, 1080)}};
+  std::printf("live screen, a new 1920 x 1080 PNG every frame, CPU per frame (mean of 60; the anchor: an empty "
+              "frame %.3f ms; the goal: decode and show under 30 ms)\n",
+              anchor);
+  for (const auto& p : pictures) {
+    auto encoded = vv::gfx::encode_png(p.image);
+    if (!encoded) {
+      std::printf("png: %s\n", encoded.error().message.c_str());
       return 1;
     }
-    vv::kit::begin_frame(ui);
-    vv::gfx::begin_draw(ui.renderer);
-    ui.renderer.context->Clear(D2D1::ColorF(0, 0, 0, 1));
-    auto bitmap = vv::gfx::bitmap_from_bgrx(ui.renderer, shown->width, shown->height, shown->pixels.data(),
-                                            shown->pixels.size());
-    if (bitmap)
-      ui.renderer.context->DrawBitmap(bitmap.Get(), D2D1::RectF(250, 84, 250 + 1098, 84 + 618), 1.0f,
-                                      D2D1_INTERPOLATION_MODE_LINEAR);
-    vv::kit::end_frame(ui);
-    (void)vv::gfx::end_draw(ui.renderer);
-    const double t2 = thread_cpu_ms();
-    vv::gfx::present(ui.renderer);
-    decode.push_back(t1 - t0);
-    show.push_back(t2 - t1);
+    const Figures f = measure(*bench, encoded.value(), 60);
+    std::printf("  %s, %zu bytes: decode %.2f ms (the system's decoder %.2f ms), show (bitmap and drawing in a "
+                "frame) %.2f ms, together %.2f ms on the main thread; the whole process while showing, to the end of its drawing, %.2f ms\n",
+                p.name, encoded->size(), f.ours, f.system, f.show, f.ours + f.show, f.show_process);
   }
-  auto median = [](std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-  };
-  std::printf("live screen, 1920 x 1080 PNG of %zu bytes, main-thread CPU (median of %d):\n", picture.bytes.size(), rounds);
-  std::printf("  decode %.2f ms, show (bitmap and drawing in a frame) %.2f ms, together %.2f ms;"
-              " anchor: an empty frame %.3f ms\n",
-              median(decode), median(show), median(decode) + median(show), anchor);
+  shown = screen_picture(1920, 1080);
 
   // Polling while every answer is 304: requests follow one another at once, the
   // main thread sleeps between them in the message queue.
@@ -155,29 +219,63 @@ int main() {
   if (!client) return 1;
   (void)vv::api::store_auth_reply(client.value(), {{"accessToken", "bench"}, {"refreshToken", "bench"}});
   wi::LiveScreen live;
-  for (const int hold : {0, 200}) {
-    server.hold_ms = hold;
-    const int answered0 = server.answered;
-    wi::open_live_screen(live, "bench");
-    live.picture = shown;
-    live.frame = 7;
-    const double cpu0 = vv::bench::process_cpu_ms(), main0 = thread_cpu_ms(), wall0 = vv::bench::wall_ms();
-    int polls = 0;
-    while (vv::bench::wall_ms() - wall0 < 3000) {
-      (void)wi::poll_live_screen(live, client.value(), bench->hwnd, wi::Clock::now());
-      ++polls;
-      MSG m;
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 1000, QS_ALLINPUT);
-      while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+  // Each wake runs the live view's frame as the console's window does for a
+  // worker's message: polling alone, then with the picture drawn in a frame.
+  for (const bool drawn : {false, true})
+    for (const int hold : {0, 200}) {
+      server.hold_ms = hold;
+      settle();
+      int answered0 = server.answered;
+      wi::open_live_screen(live, "bench");
+      live.picture = shown;
+      live.frame = 7;
+      live.last_answer = wi::ShownAnswer::Kind::Picture;  // as after the picture came
+      double cpu0 = vv::bench::process_cpu_ms(), main0 = thread_cpu_ms(), wall0 = vv::bench::wall_ms();
+      int polls = 0, wakes = 0;
+      bool woken = true;  // the first frame opens the view
+      while (vv::bench::wall_ms() - wall0 < 3000) {
+        const wi::Clock::time_point now = wi::Clock::now();
+        // A worker's message draws a frame; the one-second timer only polls,
+        // as the window's dry frame does.
+        const bool draw = drawn && woken;
+        if (draw) {
+          vv::kit::begin_frame(ui);
+          vv::gfx::begin_draw(ui.renderer);
+          ui.renderer.context->Clear(D2D1::ColorF(0, 0, 0, 1));
+        }
+        (void)wi::poll_live_screen(live, client.value(), bench->hwnd, now);
+        if (draw) {
+          if (ID2D1Bitmap* bitmap = wi::live_picture_fresh(live, now) ? wi::live_screen_bitmap(live, ui.renderer) : nullptr)
+            ui.renderer.context->DrawBitmap(bitmap, D2D1::RectF(250, 84, 250 + 1098, 84 + 618), 1.0f,
+                                            D2D1_INTERPOLATION_MODE_LINEAR);
+          vv::kit::end_frame(ui);
+          (void)vv::gfx::end_draw(ui.renderer);
+          vv::gfx::present(ui.renderer);
+        }
+        if (polls++ == 0) {
+          // Measured from here: the first frame opens the view and draws the picture.
+          if (draw) finish_gpu(ui.renderer);
+          settle();
+          cpu0 = vv::bench::process_cpu_ms(), main0 = thread_cpu_ms(), wall0 = vv::bench::wall_ms();
+          answered0 = server.answered;
+        }
+        MSG m;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 1000, QS_ALLINPUT);
+        woken = false;
+        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+          if (m.message == WM_APP) woken = true;
+          DispatchMessageW(&m);
+        }
+        wakes += woken;
+      }
+      const double wall = vv::bench::wall_ms() - wall0;
+      const double process = vv::bench::process_cpu_ms() - cpu0, main_thread = thread_cpu_ms() - main0;
+      std::printf("polling%s, every answer 304 after %d ms, for %.0f ms: %d answers, %d frames (%d woken by the worker);"
+                  " main thread %.1f %% CPU, whole process (with the responder and the workers) %.1f %% of one core\n",
+                  drawn ? " with the picture drawn at each wake" : " alone", hold, wall,
+                  server.answered.load() - answered0, polls, wakes, 100.0 * main_thread / wall, 100.0 * process / wall);
+      wi::close_live_screen(live);
+      Sleep(300);  // the last worker's answer
     }
-    const double wall = vv::bench::wall_ms() - wall0;
-    const double process = vv::bench::process_cpu_ms() - cpu0, main_thread = thread_cpu_ms() - main0;
-    std::printf("polling, every answer 304 after %d ms, for %.0f ms: %d answers, %d frames; main thread %.1f %% CPU,"
-                " whole process (with the responder and the workers) %.1f %% of one core\n",
-                hold, wall, server.answered.load() - answered0, polls, 100.0 * main_thread / wall,
-                100.0 * process / wall);
-    wi::close_live_screen(live);
-    Sleep(300);  // the last worker's answer
-  }
   return 0;
 }

@@ -57,6 +57,10 @@ class InstallationsTest(harness.ServerTestCase):
         except OSError:
             return []
 
+    @staticmethod
+    def filtered(lines):
+        return "Kovina d.o.o. · Celje" not in lines and "Ana Kos · Dom" in lines
+
     def shown(self, dump, text, seconds=30):
         return harness.wait_until(lambda: text in self.lines(dump), seconds)
 
@@ -165,8 +169,8 @@ class InstallationsTest(harness.ServerTestCase):
         x = 400
         self.assertTrue(c.mouse(harness.MAIN_TITLE, x, 206))
         self.assertTrue(c.chars(harness.MAIN_TITLE, "ANA"))
-        self.assertTrue(harness.wait_until(lambda: "Kovina d.o.o. · Celje" not in self.lines(dump), 20), self.lines(dump))
-        self.assertIn("Ana Kos · Dom", self.lines(dump))
+        # Both looked for in one read: the dump may be caught empty while it is written anew.
+        self.assertTrue(harness.wait_until(lambda: self.filtered(self.lines(dump)), 20), self.lines(dump))
         self.assertTrue(c.mouse(harness.MAIN_TITLE, x, 291))  # the one site left
         self.assertTrue(c.mouse(harness.MAIN_TITLE, x, 500))  # the reference field
         self.assertTrue(c.chars(harness.MAIN_TITLE, "  SN-77 "))

@@ -32,12 +32,14 @@ void draw_live_view(PageState& s, kit::Ui& ui, const gfx::Rect& page, const api:
   const gfx::Image& picture = *live.picture;
   const float scale = std::min((c.h - 44) / static_cast<float>(picture.height), c.w / static_cast<float>(picture.width));
   if (scale <= 0) return;
-  auto bitmap = gfx::bitmap_from_bgrx(ui.renderer, picture.width, picture.height, picture.pixels.data(),
-                                      picture.pixels.size());
+  // A timer's dry frame that takes a new picture draws it; one that does not leaves the window alone.
+  gfx::note_shown(ui.renderer, &live.picture_serial, sizeof live.picture_serial);
+  if (ui.renderer.dry) return;
+  ID2D1Bitmap* bitmap = wi::live_screen_bitmap(live, ui.renderer);
   if (!bitmap) return;
   const float w = picture.width * scale, h = picture.height * scale;
   const float x = c.x + (c.w - w) / 2, y = c.y + 44;
-  ui.renderer.context->DrawBitmap(bitmap.Get(), D2D1::RectF(x, y, x + w, y + h), 1.0f, D2D1_INTERPOLATION_MODE_LINEAR);
+  ui.renderer.context->DrawBitmap(bitmap, D2D1::RectF(x, y, x + w, y + h), 1.0f, D2D1_INTERPOLATION_MODE_LINEAR);
 }
 
 }  // namespace vv::installations

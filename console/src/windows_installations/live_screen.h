@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "api/api.h"
+#include "gfx/renderer.h"
 #include "windows_installations/page_state.h"
 
 namespace vv::windows_installations {
@@ -13,6 +14,14 @@ namespace vv::windows_installations {
 // The picture decoded at most 1920 x 1920; on success the three fields follow the result.
 std::optional<gfx::Image> decode_screen_picture(const Picture& result, bool& had_picture, bool& from_windows,
                                                 std::uint64_t& frame);
+
+// Decodes an arrived picture into the held one's pixel buffer; a picture that
+// does not decode leaves none, and its reason goes to the log once.
+void take_picture(LiveScreen& live, const Picture& picture, Clock::time_point now);
+
+// The bitmap of the held picture, made once per renderer and size; null when
+// no picture is held or the bitmap cannot be made.
+ID2D1Bitmap* live_screen_bitmap(LiveScreen& live, gfx::Renderer& renderer);
 
 // Takes an arrived result and, when idle, starts the next request. True when
 // something changed that the frame shows.

@@ -41,6 +41,21 @@ ScreenResult body_result(Picture picture) {
   return picture;
 }
 
+ShownAnswer shown_answer(const ScreenResult& answer) {
+  if (std::holds_alternative<Picture>(answer)) return {ShownAnswer::Kind::Picture};
+  if (const NoPicture* none = std::get_if<NoPicture>(&answer)) return {ShownAnswer::Kind::NoPicture, none->rebooting};
+  if (const Failed* failed = std::get_if<Failed>(&answer)) return {ShownAnswer::Kind::Failed, false, failed->text};
+  return {ShownAnswer::Kind::NotModified};
+}
+
+bool answer_changes_view(const ShownAnswer& last, const ScreenResult& answer) {
+  using Kind = ShownAnswer::Kind;
+  if (std::holds_alternative<NotModified>(answer)) return last.kind != Kind::Picture && last.kind != Kind::NotModified;
+  const ShownAnswer next = shown_answer(answer);
+  if (next.kind == Kind::Picture || next.kind != last.kind) return true;
+  return next.rebooting != last.rebooting || next.failure != last.failure;
+}
+
 NextFetch next_fetch(std::string_view request_id, bool picture_held, std::uint64_t frame) {
   if (picture_held && frame != 0) return {request_path(request_id, "screen?after=" + std::to_string(frame)), 0};
   return {request_path(request_id, "screen"), retry_delay_ms};

@@ -49,6 +49,20 @@ std::optional<ScreenResult> head_result(const ReplyHead& head, Picture& picture)
 // The picture body after it was read (at most max_picture_bytes + 1 bytes).
 ScreenResult body_result(Picture picture);
 
+// What the window took from the last answer: enough to tell whether the next
+// one changes anything it shows or logs.
+struct ShownAnswer {
+  enum class Kind { None, Picture, NoPicture, NotModified, Failed };
+  Kind kind = Kind::None;
+  bool rebooting = false;
+  std::string failure;
+};
+ShownAnswer shown_answer(const ScreenResult& answer);
+// False for an answer that leaves the view as it is: a 304 after a picture or
+// a 304, or the same answer without a picture or the same failure again. A
+// picture always changes it.
+bool answer_changes_view(const ShownAnswer& last, const ScreenResult& answer);
+
 struct NextFetch {
   std::string path;
   int delay_ms = 0;

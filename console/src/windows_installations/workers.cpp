@@ -73,10 +73,30 @@ ScreenResult fetch_screen(const api::Client& client, const std::string& path) {
   return outcome_result(out);
 }
 
-void live_screen_thread(const std::string& path, const api::Client& client, int delay_ms,
-                        const Answer<ScreenResult>& answer) {
-  if (delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
-  answer.send(fetch_screen(client, path));
+void live_screen_thread(const std::string& path, const api::Client& client, int delay_ms, const ShownAnswer& last,
+                        const std::weak_ptr<LivePoll>& poll, const Answer<ScreenResult>& answer) {
+  Clock::time_point asked{};
+  for (bool first = true;; first = false) {
+    if (delay_ms > 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+    else if (!first)
+      std::this_thread::sleep_until(asked + live_repeat_gap);
+    asked = Clock::now();
+    ScreenResult result = fetch_screen(client, path);
+    const std::shared_ptr<LivePoll> view = poll.lock();
+    if (!view) return;  // closed: nobody listens
+    if (answer_changes_view(last, result)) {
+      answer.send(std::move(result));
+      return;
+    }
+    // The window's state would come out the same, so the next request is this one again.
+    const Clock::time_point now = Clock::now();
+    if (std::holds_alternative<NotModified>(result)) view->confirmed_at.store(now.time_since_epoch().count());
+    if (now - Clock::time_point(Clock::duration(view->seen_at.load())) > live_unseen_after) {
+      answer.channel->send(std::move(result));  // taken when the view is drawn again
+      return;
+    }
+  }
 }
 
 Result<Pending<api::ApiResult>> start_list_requests(const api::Client& client, HWND window) {
@@ -100,10 +120,13 @@ Result<Pending<api::ApiResult>> start_request_action(const api::Client& client, 
                                       });
 }
 
-Result<Pending<ScreenResult>> start_live_screen(const api::Client& client, std::string path, int delay_ms, HWND window) {
-  return start_worker<ScreenResult>("", window, [client, path = std::move(path), delay_ms](Answer<ScreenResult> a) {
-    live_screen_thread(path, client, delay_ms, a);
-  });
+Result<Pending<ScreenResult>> start_live_screen(const api::Client& client, std::string path, int delay_ms,
+                                               ShownAnswer last, std::weak_ptr<LivePoll> poll, HWND window) {
+  return start_worker<ScreenResult>("", window,
+                                    [client, path = std::move(path), delay_ms, last = std::move(last),
+                                     poll = std::move(poll)](Answer<ScreenResult> a) {
+                                      live_screen_thread(path, client, delay_ms, last, poll, a);
+                                    });
 }
 
 }  // namespace vv::windows_installations

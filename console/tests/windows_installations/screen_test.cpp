@@ -41,6 +41,40 @@ TEST(ScreenReply, NextRequestAndCaption) {
   EXPECT_EQ(live_caption({}), "Čakanje na skupno rabo v WinPE …");
 }
 
+TEST(ScreenReply, OnlyAnAnswerThatChangesTheViewWakesIt) {
+  using Kind = ShownAnswer::Kind;
+  const ScreenResult picture = Picture{"png", 5, true}, not_modified = NotModified{}, rebooting = NoPicture{true},
+                     waiting = NoPicture{false}, refused = Failed{"Strežnik ni vrnil slike."},
+                     too_big = Failed{"Slika je prevelika."};
+  struct Case {
+    ShownAnswer last;
+    const ScreenResult* answer;
+    bool changes;
+  } cases[] = {
+      {{Kind::Picture}, &not_modified, false},
+      {{Kind::NotModified}, &not_modified, false},
+      {{Kind::Picture}, &picture, true},  // a new picture, whatever came before
+      {{Kind::NotModified}, &picture, true},
+      {{Kind::None}, &not_modified, true},  // the first answer
+      {{Kind::Failed, false, "Slika je prevelika."}, &not_modified, true},
+      {{Kind::NoPicture, true}, &not_modified, true},
+      {{Kind::Failed, false, "Slika je prevelika."}, &too_big, false},
+      {{Kind::Failed, false, "Slika je prevelika."}, &refused, true},  // the log says why, per kind
+      {{Kind::Picture}, &refused, true},
+      {{Kind::NoPicture, true}, &rebooting, false},
+      {{Kind::NoPicture, false}, &waiting, false},
+      {{Kind::NoPicture, true}, &waiting, true},
+      {{Kind::Failed, false, "Slika je prevelika."}, &waiting, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(answer_changes_view(c.last, *c.answer), c.changes)
+        << static_cast<int>(c.last.kind) << " " << c.last.failure << " then " << c.answer->index();
+    if (!std::holds_alternative<NotModified>(*c.answer)) {  // the same again changes nothing, but a picture
+      EXPECT_EQ(answer_changes_view(shown_answer(*c.answer), *c.answer), std::holds_alternative<Picture>(*c.answer));
+    }
+  }
+}
+
 class ScreenFetch : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -120,6 +154,159 @@ TEST_F(ScreenFetch, PicturesWiderThan1920AreNeverKept) {
   EXPECT_FALSE(decode_screen_picture(std::get<Picture>(r), had, windows, frame));
   EXPECT_FALSE(had);
   EXPECT_EQ(frame, 0u);
+}
+
+std::string solid_png(std::uint32_t w, std::uint32_t h, std::uint8_t blue) {
+  gfx::Image img;
+  img.width = w;
+  img.height = h;
+  img.pixels.assign(std::size_t{w} * h * 4, 0);
+  for (std::size_t i = 0; i < img.pixels.size(); i += 4) img.pixels[i] = blue;
+  auto png = gfx::encode_png(img);
+  EXPECT_TRUE(png);
+  return png ? png.value() : std::string();
+}
+
+struct HiddenWindow {
+  HWND hwnd = nullptr;
+  HiddenWindow() {
+    WNDCLASSEXW wc{sizeof wc};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"VvLiveScreenTest";
+    RegisterClassExW(&wc);
+    hwnd = CreateWindowExW(0, wc.lpszClassName, L"live", WS_POPUP, 0, 0, 200, 200, nullptr, nullptr, wc.hInstance,
+                           nullptr);
+  }
+  ~HiddenWindow() { DestroyWindow(hwnd); }
+};
+
+TEST(LiveScreenPicture, ANewPictureReusesThePixelBufferAndTheBitmap) {
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  HiddenWindow window;
+  auto made = gfx::create_renderer(window.hwnd, 200, 200, 96, false);
+  ASSERT_TRUE(made) << made.error().message;
+  gfx::Renderer& renderer = made.value();
+  LiveScreen live;
+  open_live_screen(live, "r1");
+  const Clock::time_point now = Clock::now();
+
+  take_picture(live, Picture{solid_png(64, 48, 10), 3, true}, now);
+  ASSERT_TRUE(live.picture);
+  EXPECT_EQ(live.picture->pixels[0], 10);
+  EXPECT_TRUE(live.had_picture && live.from_windows);
+  EXPECT_EQ(live.frame, 3u);
+  const std::uint8_t* buffer = live.picture->pixels.data();
+  ID2D1Bitmap* first = live_screen_bitmap(live, renderer);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(live_screen_bitmap(live, renderer), first);
+
+  take_picture(live, Picture{solid_png(64, 48, 200), 4, false}, now);
+  ASSERT_TRUE(live.picture);
+  EXPECT_EQ(live.picture->pixels.data(), buffer);  // decoded into the held buffer
+  EXPECT_EQ(live.picture->pixels[0], 200);
+  EXPECT_EQ(live.frame, 4u);
+  EXPECT_FALSE(live.from_windows);
+  EXPECT_EQ(live_screen_bitmap(live, renderer), first);  // same size: only its pixels replaced
+
+  take_picture(live, Picture{solid_png(32, 32, 50), 5, false}, now);
+  ID2D1Bitmap* smaller = live_screen_bitmap(live, renderer);
+  ASSERT_NE(smaller, nullptr);
+  EXPECT_EQ(smaller->GetPixelSize().width, 32u);
+
+  // A broken picture leaves none (and no bitmap), keeping what was learnt before it.
+  std::string broken = solid_png(64, 48, 1);
+  broken[broken.size() / 2] ^= 0x55;
+  take_picture(live, Picture{broken, 6, true}, now);
+  EXPECT_FALSE(live.picture);
+  EXPECT_EQ(live.frame, 5u);
+  EXPECT_TRUE(live.had_picture);
+  EXPECT_FALSE(live.logged_failure.empty());
+  EXPECT_EQ(live_screen_bitmap(live, renderer), nullptr);
+}
+
+// Frames of the live view as the window runs them: every ~20 ms for the given
+// time, counting the worker's wakes and whether a frame took a change.
+struct Frames {
+  int wakes = 0;
+  bool changed = false;
+};
+Frames run_frames(LiveScreen& live, const api::Client& client, HWND window, std::chrono::milliseconds span,
+                  bool until_woken = false) {
+  Frames f;
+  const Clock::time_point end = Clock::now() + span;
+  while (Clock::now() < end && !(until_woken && f.wakes > 0)) {
+    MSG m;
+    while (PeekMessageW(&m, window, WM_APP, WM_APP, PM_REMOVE)) ++f.wakes;
+    f.changed |= poll_live_screen(live, client, window, Clock::now());
+    Sleep(20);
+  }
+  return f;
+}
+
+std::size_t screen_gets() { return test_server().control("GET", "/__test/installations")["screen_gets"].size(); }
+
+TEST_F(ScreenFetch, RepeatedAnswersNeitherWakeNorChangeTheView) {
+  HiddenWindow window;
+  const json not_modified = {{"status", 304}, {"delay", 0.05}};
+  test_server().control("POST", "/__test/installations",
+                        {{"reset", true}, {"screens", {{{"status", 200}, {"png", {64, 48}}, {"frame", 5}}, not_modified}}});
+  LiveScreen live;
+  open_live_screen(live, "r1");
+  Frames f = run_frames(live, client_, window.hwnd, std::chrono::seconds(10), true);
+  EXPECT_EQ(f.wakes, 1);
+  ASSERT_TRUE(f.changed && live.picture);
+  EXPECT_EQ(live.frame, 5u);
+
+  // A 304 after 50 ms: the worker asks again and again, the window sleeps.
+  std::size_t before = screen_gets();
+  f = run_frames(live, client_, window.hwnd, std::chrono::milliseconds(1500));
+  EXPECT_EQ(f.wakes, 0);
+  EXPECT_FALSE(f.changed);
+  const json gets = test_server().control("GET", "/__test/installations")["screen_gets"];
+  EXPECT_GE(gets.size(), before + 5);
+  EXPECT_LE(gets.size(), before + 1500 / live_repeat_gap.count() + 3);  // no faster than the gap
+  for (std::size_t i = before; i < gets.size(); ++i) EXPECT_EQ(gets[i]["query"], "after=5") << i;
+  EXPECT_GT(live.poll->confirmed_at.load(), live.picture_at.time_since_epoch().count());  // the picture stays live
+  EXPECT_TRUE(live_picture_fresh(live, Clock::now()));
+
+  // A new picture wakes it at once.
+  test_server().control("POST", "/__test/installations",
+                        {{"screens", {{{"status", 200}, {"png", {64, 48}}, {"frame", 6}}, not_modified}}});
+  f = run_frames(live, client_, window.hwnd, std::chrono::seconds(10), true);
+  EXPECT_EQ(f.wakes, 1);
+  EXPECT_TRUE(f.changed);
+  EXPECT_EQ(live.frame, 6u);
+
+  // A failure wakes it once; the same failure again, every 250 ms, does not.
+  test_server().control("POST", "/__test/installations",
+                        {{"screens", {{{"status", 200}, {"content_type", "image/gif"}}}}});
+  f = run_frames(live, client_, window.hwnd, std::chrono::seconds(10), true);
+  EXPECT_EQ(f.wakes, 1);
+  EXPECT_TRUE(live.failed);
+  before = screen_gets();
+  f = run_frames(live, client_, window.hwnd, std::chrono::milliseconds(1500));
+  EXPECT_EQ(f.wakes, 0);
+  EXPECT_FALSE(f.changed);
+  EXPECT_GE(screen_gets(), before + 3);
+
+  // A view not drawn for a while (another page) stops the polling; drawn again, it goes on.
+  Sleep(static_cast<DWORD>(std::chrono::milliseconds(live_unseen_after).count()) + 800);
+  before = screen_gets();
+  Sleep(800);
+  EXPECT_EQ(screen_gets(), before);
+  MSG m;
+  EXPECT_FALSE(PeekMessageW(&m, window.hwnd, WM_APP, WM_APP, PM_REMOVE));
+  f = run_frames(live, client_, window.hwnd, std::chrono::milliseconds(800));
+  EXPECT_FALSE(f.changed);
+  EXPECT_GE(screen_gets(), before + 2);
+
+  // Closed: the worker ends after the request under way.
+  close_live_screen(live);
+  Sleep(500);
+  before = screen_gets();
+  Sleep(800);
+  EXPECT_EQ(screen_gets(), before);
 }
 
 }  // namespace

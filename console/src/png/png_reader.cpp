@@ -1,0 +1,323 @@
+// PNG reader
+//  - chunks: length, type and CRC checked before use
+//  - header: size limits before any allocation, the forms read here
+//  - filters: undone in place, the left pixel kept in registers
+//  - rows: inflated a batch at a time, unfiltered, spread to 32 bits straight
+//    into the caller's pixels
+#include "png/png_reader.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace vv::png {
+namespace {
+
+constexpr unsigned char k_signature[8] = {137, 'P', 'N', 'G', 13, 10, 26, 10};
+constexpr std::uint32_t k_ihdr = 0x49484452, k_plte = 0x504C5445, k_idat = 0x49444154, k_iend = 0x49454E44;
+
+enum ColourType : std::uint8_t { grey = 0, rgb = 2, palette = 3, grey_alpha = 4, rgba = 6 };
+
+std::uint32_t be32(const unsigned char* p) {
+  return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | std::uint32_t(p[3]);
+}
+
+Error truncated() { return make_error("Slika PNG je okrnjena."); }
+Error damaged(std::string_view what) { return make_error("Slika PNG je poškodovana: " + std::string(what) + "."); }
+Error too_big(std::uint32_t w, std::uint32_t h) {
+  return make_error("Slika " + std::to_string(w) + " × " + std::to_string(h) + " točk je prevelika ali prazna.");
+}
+
+struct Chunk {
+  std::uint32_t type = 0;
+  const unsigned char* data = nullptr;
+  std::uint32_t size = 0;
+};
+
+bool letter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// The chunk at `pos`, its CRC checked; `pos` moves past it.
+Result<Chunk> next_chunk(std::string_view bytes, std::size_t& pos) {
+  if (bytes.size() - pos < 12) return truncated();
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + pos;
+  const std::uint32_t size = be32(p);
+  if (size > 0x7FFFFFFFu) return damaged("napačna dolžina dela");
+  if (bytes.size() - pos - 12 < size) return truncated();
+  if (!letter(p[4]) || !letter(p[5]) || !letter(p[6]) || !letter(p[7])) return damaged("napačno ime dela");
+  const uLong crc = crc32(crc32(0L, Z_NULL, 0), p + 4, static_cast<uInt>(size) + 4);
+  if (crc != be32(p + 8 + size)) return damaged("napačna kontrolna vsota");
+  pos += std::size_t{size} + 12;
+  return Chunk{be32(p + 4), p + 8, size};
+}
+
+struct Header {
+  std::uint32_t width = 0, height = 0;
+  std::uint8_t depth = 0, colour = 0, interlace = 0;
+};
+
+Result<Header> read_header(const Chunk& c) {
+  if (c.type != k_ihdr || c.size != 13) return damaged("manjka glava");
+  Header h{be32(c.data), be32(c.data + 4), c.data[8], c.data[9], c.data[12]};
+  bool depth_ok = false;
+  switch (h.colour) {
+    case grey: depth_ok = h.depth == 1 || h.depth == 2 || h.depth == 4 || h.depth == 8 || h.depth == 16; break;
+    case palette: depth_ok = h.depth == 1 || h.depth == 2 || h.depth == 4 || h.depth == 8; break;
+    case rgb: case grey_alpha: case rgba: depth_ok = h.depth == 8 || h.depth == 16; break;
+    default: break;
+  }
+  if (!depth_ok || c.data[10] != 0 || c.data[11] != 0 || h.interlace > 1 || h.width > 0x7FFFFFFFu ||
+      h.height > 0x7FFFFFFFu)
+    return damaged("napačna glava");
+  return h;
+}
+
+unsigned channels(std::uint8_t colour) {
+  switch (colour) {
+    case rgb: return 3;
+    case grey_alpha: return 2;
+    case rgba: return 4;
+    default: return 1;
+  }
+}
+
+std::uint8_t paeth(int a, int b, int c) {
+  const int pa = b > c ? b - c : c - b;
+  const int pb = a > c ? a - c : c - a;
+  const int pc = std::abs(a + b - 2 * c);
+  int best = a, best_d = pa;
+  if (pb < pa) best = b, best_d = pb;
+  return static_cast<std::uint8_t>(pc < best_d ? c : best);
+}
+
+// Up over eight bytes at a time: bytewise sums without carries between the bytes.
+void add_up(std::uint8_t* cur, const std::uint8_t* prev, std::size_t n) {
+  constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Full, high = 0x8080808080808080ull;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t x, y;
+    std::memcpy(&x, cur + i, 8);
+    std::memcpy(&y, prev + i, 8);
+    const std::uint64_t sum = ((x & low7) + (y & low7)) ^ ((x ^ y) & high);
+    std::memcpy(cur + i, &sum, 8);
+  }
+  for (; i < n; ++i) cur[i] = static_cast<std::uint8_t>(cur[i] + prev[i]);
+}
+
+// The four predicting filters undone in place; `prev` is the row above (zeros
+// for the first). The pixel to the left stays in registers: reading it back
+// from memory right after writing it is what makes these loops slow.
+template <unsigned Bpp>
+bool unfilter(std::uint8_t filter, std::uint8_t* cur, const std::uint8_t* prev, std::size_t n) {
+  if (filter == 0) return true;
+  if (filter == 2) {
+    add_up(cur, prev, n);
+    return true;
+  }
+  if (filter > 4) return false;
+  std::uint8_t left[Bpp], up_left[Bpp] = {};
+  for (unsigned c = 0; c < Bpp; ++c) {
+    const int above = prev[c];
+    left[c] = cur[c] = static_cast<std::uint8_t>(cur[c] + (filter == 1 ? 0 : filter == 3 ? above >> 1 : above));
+  }
+  if (filter == 1) {
+    for (std::size_t i = Bpp; i < n; i += Bpp)
+      for (unsigned c = 0; c < Bpp; ++c) left[c] = cur[i + c] = static_cast<std::uint8_t>(cur[i + c] + left[c]);
+  } else if (filter == 3) {
+    for (std::size_t i = Bpp; i < n; i += Bpp)
+      for (unsigned c = 0; c < Bpp; ++c)
+        left[c] = cur[i + c] = static_cast<std::uint8_t>(cur[i + c] + ((left[c] + prev[i + c]) >> 1));
+  } else {
+    for (unsigned c = 0; c < Bpp; ++c) up_left[c] = prev[c];
+    for (std::size_t i = Bpp; i < n; i += Bpp)
+      for (unsigned c = 0; c < Bpp; ++c) {
+        const std::uint8_t above = prev[i + c];
+        left[c] = cur[i + c] = static_cast<std::uint8_t>(cur[i + c] + paeth(left[c], above, up_left[c]));
+        up_left[c] = above;
+      }
+  }
+  return true;
+}
+
+bool unfilter_row(unsigned bpp, std::uint8_t filter, std::uint8_t* cur, const std::uint8_t* prev, std::size_t n) {
+  switch (bpp) {
+    case 1: return unfilter<1>(filter, cur, prev, n);
+    case 2: return unfilter<2>(filter, cur, prev, n);
+    case 3: return unfilter<3>(filter, cur, prev, n);
+    default: return unfilter<4>(filter, cur, prev, n);
+  }
+}
+
+void put(std::uint8_t* out, std::uint32_t bgrx) { std::memcpy(out, &bgrx, 4); }
+std::uint32_t bgrx(std::uint32_t r, std::uint32_t g, std::uint32_t b) { return b | (g << 8) | (r << 16); }
+
+// One unfiltered row as blue, green, red, 0 (the byte order of a little-endian word).
+void spread_row(const Header& h, const std::uint8_t* row, const std::array<std::uint32_t, 256>& table, std::uint8_t* out) {
+  const std::uint32_t w = h.width;
+  switch (h.colour) {
+    case rgb:
+      for (std::uint32_t x = 0; x < w; ++x, row += 3, out += 4) put(out, bgrx(row[0], row[1], row[2]));
+      break;
+    case rgba:
+      for (std::uint32_t x = 0; x < w; ++x, row += 4, out += 4) put(out, bgrx(row[0], row[1], row[2]));
+      break;
+    case grey:
+      for (std::uint32_t x = 0; x < w; ++x, ++row, out += 4) put(out, bgrx(row[0], row[0], row[0]));
+      break;
+    case grey_alpha:
+      for (std::uint32_t x = 0; x < w; ++x, row += 2, out += 4) put(out, bgrx(row[0], row[0], row[0]));
+      break;
+    default:
+      for (std::uint32_t x = 0; x < w; ++x, ++row, out += 4) put(out, table[row[0]]);
+      break;
+  }
+}
+
+// Raw DEFLATE: the stream's two-byte zlib header is read here, and its Adler-32
+// is left unchecked, as the chunks' CRCs already cover every byte (the sum
+// costs a fifth of a flat picture's decoding).
+struct Inflater {
+  z_stream z{};
+  bool ready = false;
+  std::uint8_t head[2] = {};
+  unsigned head_size = 0;
+  Inflater() { ready = inflateInit2(&z, -MAX_WBITS) == Z_OK; }
+  ~Inflater() {
+    if (ready) inflateEnd(&z);
+  }
+  Inflater(const Inflater&) = delete;
+  Inflater& operator=(const Inflater&) = delete;
+};
+
+// The rows under way: inflated a batch at a time into `batch` (inflating into
+// a single row keeps zlib off its fast path near every row's end), each
+// complete row unfiltered in place against the one above it and spread into
+// the pixels; `above` keeps the batch's last row for the next batch.
+struct Rows {
+  const Header& h;
+  const std::array<std::uint32_t, 256>& table;
+  unsigned bpp = 0;
+  std::size_t line = 0;  // a row's bytes with its filter byte
+  std::size_t batch_rows = 0;
+  std::vector<std::uint8_t> buffer;
+  std::uint8_t* above = nullptr;
+  std::uint8_t* batch = nullptr;
+  std::size_t filled = 0;  // bytes in `batch`
+  std::uint32_t done = 0;
+  std::uint8_t* out = nullptr;
+  std::size_t out_stride = 0;
+};
+
+void start_rows(Rows& r, std::uint8_t* out) {
+  r.bpp = channels(r.h.colour);
+  r.line = std::size_t{r.h.width} * r.bpp + 1;
+  r.batch_rows = std::min<std::size_t>(std::max<std::size_t>(std::size_t{128} << 10, r.line) / r.line, r.h.height);
+  r.buffer.assign(r.line * (r.batch_rows + 1), 0);
+  r.above = r.buffer.data();
+  r.batch = r.buffer.data() + r.line;
+  r.out = out;
+  r.out_stride = std::size_t{r.h.width} * 4;
+}
+
+// Unfilters and spreads the complete rows of the batch; the rest of a row stays at its start.
+Status take_rows(Rows& r) {
+  const std::size_t complete = r.filled / r.line;
+  if (complete == 0) return {};
+  const std::size_t n = r.line - 1;
+  for (std::size_t k = 0; k < complete; ++k) {
+    std::uint8_t* cur = r.batch + k * r.line;
+    const std::uint8_t* up = k == 0 ? r.above : cur - r.line;
+    if (!unfilter_row(r.bpp, cur[0], cur + 1, up + 1, n)) return damaged("neznan filter vrstice");
+    spread_row(r.h, cur + 1, r.table, r.out + r.out_stride * r.done);
+    ++r.done;
+  }
+  std::memcpy(r.above, r.batch + (complete - 1) * r.line, r.line);
+  const std::size_t rest = r.filled - complete * r.line;
+  std::memmove(r.batch, r.batch + complete * r.line, rest);
+  r.filled = rest;
+  return {};
+}
+
+// One data chunk through the stream, taking rows as they complete; never
+// inflates past the picture's last row.
+Status feed(Inflater& inf, Rows& r, const std::uint8_t* data, std::uint32_t size) {
+  while (inf.head_size < 2 && size > 0) {
+    inf.head[inf.head_size++] = *data++;
+    --size;
+    if (inf.head_size == 2 && ((inf.head[0] & 0x0F) != 8 || (inf.head[0] >> 4) > 7 || (inf.head[1] & 0x20) ||
+                               ((inf.head[0] << 8) | inf.head[1]) % 31 != 0))
+      return damaged("stisnjeni podatki");
+  }
+  z_stream& z = inf.z;
+  z.next_in = const_cast<Bytef*>(data);
+  z.avail_in = size;
+  while (r.done < r.h.height) {
+    const std::size_t wanted = (r.h.height - r.done) * r.line - r.filled;
+    z.next_out = r.batch + r.filled;
+    z.avail_out = static_cast<uInt>(std::min(r.batch_rows * r.line - r.filled, wanted));
+    const int ret = inflate(&z, Z_NO_FLUSH);
+    if (ret != Z_OK && ret != Z_STREAM_END && ret != Z_BUF_ERROR) return damaged("stisnjeni podatki");
+    const bool full = z.avail_out == 0;
+    r.filled = static_cast<std::size_t>(z.next_out - r.batch);
+    if (Status taken = take_rows(r); !taken) return taken;
+    if (r.done == r.h.height) break;
+    if (ret == Z_STREAM_END) return truncated();
+    if (!full) break;  // all of this chunk's input taken
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<Decoded> decode(std::string_view bytes, const Limits& limits, std::vector<std::uint8_t>& pixels) {
+  if (bytes.size() < sizeof k_signature || std::memcmp(bytes.data(), k_signature, sizeof k_signature) != 0)
+    return Decoded{};
+  std::size_t pos = sizeof k_signature;
+  Result<Chunk> first = next_chunk(bytes, pos);
+  if (!first) return std::move(first).error();
+  Result<Header> read = read_header(*first);
+  if (!read) return std::move(read).error();
+  const Header h = *read;
+  if (h.width == 0 || h.height == 0 || h.width > limits.max_side || h.height > limits.max_side ||
+      std::uint64_t{h.width} * h.height > limits.max_pixels)
+    return too_big(h.width, h.height);
+  if (h.depth != 8 || h.interlace != 0) return Decoded{h.width, h.height, false};
+
+  Inflater inflater;
+  if (!inflater.ready) return make_error("Razširjanja slike PNG ni mogoče začeti.");
+  std::array<std::uint32_t, 256> table{};
+  pixels.resize(std::size_t{h.width} * 4 * h.height);
+  Rows rows{h, table};
+  start_rows(rows, pixels.data());
+  bool have_palette = false, in_data = false, data_seen = false;
+  for (;;) {
+    Result<Chunk> next = next_chunk(bytes, pos);
+    if (!next) return std::move(next).error();
+    const Chunk c = *next;
+    if (c.type == k_iend) break;
+    if (c.type != k_idat) in_data = false;
+    if (c.type == k_ihdr) return damaged("glava se ponovi");
+    if (c.type == k_plte) {
+      if (data_seen || have_palette || c.size % 3 != 0 || c.size == 0 || c.size > 768) return damaged("napačna paleta");
+      for (std::uint32_t i = 0; i < c.size / 3; ++i)
+        table[i] = bgrx(c.data[i * 3], c.data[i * 3 + 1], c.data[i * 3 + 2]);
+      have_palette = true;
+    } else if (c.type == k_idat) {
+      if (data_seen && !in_data) return damaged("podatki slike niso skupaj");
+      if (h.colour == palette && !have_palette) return damaged("manjka paleta");
+      data_seen = in_data = true;
+      // Once the rows are complete, what follows only has its CRC checked.
+      if (rows.done < h.height)
+        if (Status fed = feed(inflater, rows, c.data, c.size); !fed) return std::move(fed).error();
+    } else if (!(c.type & 0x20000000u)) {
+      return damaged("neznan obvezen del");  // ancillary chunks (lower-case first letter) are skipped
+    }
+  }
+  if (rows.done != h.height) return truncated();
+  return Decoded{h.width, h.height, true};
+}
+
+}  // namespace vv::png

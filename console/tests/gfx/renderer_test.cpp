@@ -365,16 +365,39 @@ void draw_sample_row(Renderer& r, float y, std::uint32_t colour) {
   fill_rect(r, Rect{10, y + 35, 260, 1}, 0xFF606878);
 }
 
-Image sample_frame(Renderer& r, float y, std::uint32_t colour, bool cached) {
+// One frame on a dark ground, drawn by `draw`, and its pixels.
+template <class Draw>
+Image dark_frame(Renderer& r, Draw draw) {
   begin_draw(r);
   r.context->Clear(D2D1::ColorF(0.1f, 0.12f, 0.15f, 1));
-  push_clip(r, Rect{10, 0, 260, 120});
-  if (cached) begin_row(r, Rect{10, y, 260, 36}, Rect{10, 0, 260, 120});
-  draw_sample_row(r, y, colour);
-  if (cached) end_row(r);
-  pop_clip(r);
+  draw();
   end_draw(r);
   return shot(r);
+}
+
+// Cached drawing blends into a see-through bitmap first, which rounds each
+// channel once more: at most 2 apart, on under 2 % of the channels.
+void expect_nearly_same(const Image& direct, const Image& cached, float dpi) {
+  ASSERT_EQ(direct.pixels.size(), cached.pixels.size());
+  int worst = 0;
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < direct.pixels.size(); ++i) {
+    const int d = std::abs(int(direct.pixels[i]) - int(cached.pixels[i]));
+    worst = std::max(worst, d);
+    differing += d != 0;
+  }
+  EXPECT_LE(worst, 2) << dpi;
+  EXPECT_LT(differing, direct.pixels.size() / 50) << dpi;
+}
+
+Image sample_frame(Renderer& r, float y, std::uint32_t colour, bool cached) {
+  return dark_frame(r, [&] {
+    push_clip(r, Rect{10, 0, 260, 120});
+    if (cached) begin_row(r, Rect{10, y, 260, 36}, Rect{10, 0, 260, 120});
+    draw_sample_row(r, y, colour);
+    if (cached) end_row(r);
+    pop_clip(r);
+  });
 }
 
 }  // namespace
@@ -393,18 +416,11 @@ TEST(RowCache, CachedRowLooksAsDrawnDirectly) {
     EXPECT_EQ(r.row.played, 0u);
     ASSERT_EQ(direct.pixels.size(), cached.pixels.size());
     // Blending into the transparent row bitmap first rounds each channel once more.
-    int worst = 0;
-    std::size_t differing = 0, bright = 0;
+    std::size_t bright = 0;
     for (std::size_t i = 0; i + 3 < cached.pixels.size(); i += 4)
       bright += cached.pixels[i] > 230 && cached.pixels[i + 1] > 230 && cached.pixels[i + 2] > 230;
     EXPECT_GT(bright, 30u) << dpi << ": the text is there";
-    for (std::size_t i = 0; i < direct.pixels.size(); ++i) {
-      const int d = std::abs(int(direct.pixels[i]) - int(cached.pixels[i]));
-      worst = std::max(worst, d);
-      differing += d != 0;
-    }
-    EXPECT_LE(worst, 2) << dpi;
-    EXPECT_LT(differing, direct.pixels.size() / 50) << dpi;
+    expect_nearly_same(direct, cached, dpi);
 
     const std::uint32_t calls = r.draw_calls;
     const Image again = sample_frame(r, 20.3f, 0xFFFFFFFF, true);
@@ -469,13 +485,11 @@ void draw_sample_card(Renderer& r, float y) {
 }
 
 Image card_frame(Renderer& r, float y, bool block) {
-  begin_draw(r);
-  r.context->Clear(D2D1::ColorF(0.1f, 0.12f, 0.15f, 1));
-  if (block) begin_block(r, Rect{0, 0, 300, 160});
-  draw_sample_card(r, y);
-  if (block) end_row(r);
-  end_draw(r);
-  return shot(r);
+  return dark_frame(r, [&] {
+    if (block) begin_block(r, Rect{0, 0, 300, 160});
+    draw_sample_card(r, y);
+    if (block) end_row(r);
+  });
 }
 
 }  // namespace
@@ -493,15 +507,7 @@ TEST(RowCache, BlockLooksAsDrawnDirectly) {
     EXPECT_EQ(r.row.made, rows + 1) << dpi;
     EXPECT_EQ(r.row.played, 0u) << dpi;
     ASSERT_EQ(direct.pixels.size(), cached.pixels.size());
-    int worst = 0;
-    std::size_t differing = 0;
-    for (std::size_t i = 0; i < direct.pixels.size(); ++i) {
-      const int d = std::abs(int(direct.pixels[i]) - int(cached.pixels[i]));
-      worst = std::max(worst, d);
-      differing += d != 0;
-    }
-    EXPECT_LE(worst, 2) << dpi;
-    EXPECT_LT(differing, direct.pixels.size() / 50) << dpi;
+    expect_nearly_same(direct, cached, dpi);
 
     const std::uint32_t calls = r.draw_calls;
     const Image again = card_frame(r, 30.4f, true);

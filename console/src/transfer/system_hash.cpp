@@ -5,8 +5,9 @@
 #include <bcrypt.h>
 
 #include <algorithm>
-#include <array>
 #include <utility>
+
+#include "sha256/sha256.h"
 
 namespace vv::transfer {
 namespace {
@@ -66,18 +67,11 @@ void SystemSha256::update(const void* data, std::size_t n) {
 }
 
 Result<std::string> SystemSha256::finish_hex() {
-  std::array<UCHAR, 32> digest{};
+  sha256::Digest digest{};
   const bool done = handle_ && !failed_ && BCryptFinishHash(handle_, digest.data(), 32, 0) == 0;
   if (handle_) BCryptDestroyHash(std::exchange(handle_, nullptr));
   if (!done) return make_error(sha256_unavailable_text);
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(64);
-  for (UCHAR b : digest) {
-    hex.push_back(digits[b >> 4]);
-    hex.push_back(digits[b & 0x0F]);
-  }
-  return hex;
+  return sha256::to_hex(digest);
 }
 
 }  // namespace vv::transfer

@@ -401,8 +401,10 @@ void tunnel_pump_thread(PumpInputs in) {
     if (empty && Clock::now() > idle_end) break;
     if (events && !more && tunnel.live.load()) {
       // Frames came in meanwhile: no wait, and the socket gets a read too, or a
-      // busy sending direction would never let the receiving one in.
-      if (!outgoing.sleep_if_empty()) {
+      // busy sending direction would never let the receiving one in. While
+      // the relay takes nothing, queued frames wait for its socket instead.
+      const bool sending = stalled == Clock::time_point::max();
+      if (sending && !outgoing.sleep_if_empty()) {
         maybe_readable = true;
         continue;
       }

@@ -49,6 +49,7 @@ class FrameQueue {
   // The receiver is about to wait on the event: true when nothing is queued
   // (a push then sets the event), false when it should take frames instead.
   bool sleep_if_empty();
+  // The receiver woke: pushes leave the event alone again.
   void awake();
   // Sets the event whether or not the receiver sleeps.
   void nudge();

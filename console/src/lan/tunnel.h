@@ -18,6 +18,7 @@
 #include "api/api.h"
 #include "base/handle.h"
 #include "base/result.h"
+#include "base/srw_lock.h"
 #include "net/socket.h"
 
 namespace vv::lan {
@@ -37,21 +38,30 @@ class FrameQueue {
   bool push(std::string frame);
   // Never waits; false when full or without receiver (the frame is dropped).
   bool try_push(std::string frame);
-  std::optional<std::string> try_pop();
+  // Up to `most` frames in their order, all taken under one lock.
+  std::deque<std::string> pop_some(std::size_t most);
   bool empty() const;
   // The receiver is gone: every waiting and later push fails.
   void close();
-  // The event the receiver sleeps on, set by every push (none: nothing is set).
+  // The event the receiver sleeps on (none: nothing is set). A push sets it
+  // only while the receiver sleeps: under Wine every SetEvent is a round trip.
   void set_wake(HANDLE event);
+  // The receiver is about to wait on the event: true when nothing is queued
+  // (a push then sets the event), false when it should take frames instead.
+  bool sleep_if_empty();
+  // The receiver woke: pushes leave the event alone again.
+  void awake();
+  // Sets the event whether or not the receiver sleeps.
   void nudge();
 
  private:
   void wake_locked();
-  mutable std::mutex mu_;
-  std::condition_variable not_full_;
+  mutable SrwLock mu_;
+  SrwCondition not_full_;
   std::deque<std::string> frames_;
   std::size_t capacity_;
   bool closed_ = false;
+  bool sleeping_ = false;
   HANDLE wake_ = nullptr;
 };
 

@@ -12,6 +12,7 @@ namespace vv::lan {
 namespace {
 
 constexpr int accept_poll_ms = 20;
+constexpr std::size_t local_read_bytes = 8 * max_tunnel_payload;
 
 net::Socket bind_listener(std::uint32_t address, std::uint16_t port) {
   net::Socket s(WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT));
@@ -47,12 +48,17 @@ void connection_pump_thread(std::shared_ptr<TunnelRegistry> registry, std::share
   }
   registry.reset();
   Tunnel& tunnel = *connected->tunnel;
-  std::string buffer(max_tunnel_payload, '\0');
-  while (tunnel.live.load()) {
+  // One receive takes what a fast program has written, up to eight frames:
+  // under Wine a receive on an accepted socket costs three wineserver round
+  // trips. The frames stay at most 32 KiB each and keep their order.
+  std::string buffer(local_read_bytes, '\0');
+  bool queued = true;
+  while (queued && tunnel.live.load()) {
     const int got = recv(socket->get(), buffer.data(), static_cast<int>(buffer.size()), 0);
     if (got <= 0) break;
-    if (!tunnel.outgoing->push(encode_tunnel_data(connected->id, std::string_view(buffer.data(), static_cast<std::size_t>(got)))))
-      break;
+    const std::string_view read(buffer.data(), static_cast<std::size_t>(got));
+    for (std::size_t at = 0; queued && at < read.size(); at += max_tunnel_payload)
+      queued = tunnel.outgoing->push(encode_tunnel_data(connected->id, read.substr(at, max_tunnel_payload)));
   }
   close_tunnel_connection(tunnel, connected->id);
 }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "api/request_path.h"
 #include "base/json_fields.h"
@@ -26,11 +27,11 @@ namespace vv::lan {
 // ---- frame queue and confirmations -------------------------------------------
 
 bool FrameQueue::push(std::string frame) {
-  std::unique_lock lock(mu_);
-  not_full_.wait(lock, [&] { return closed_ || frames_.size() < capacity_; });
+  std::lock_guard lock(mu_);
+  not_full_.wait(mu_, [&] { return closed_ || frames_.size() < capacity_; });
   if (closed_) return false;
   frames_.push_back(std::move(frame));
-  if (frames_.size() == 1) wake_locked();
+  if (sleeping_) wake_locked();
   return true;
 }
 
@@ -38,20 +39,25 @@ bool FrameQueue::try_push(std::string frame) {
   std::lock_guard lock(mu_);
   if (closed_ || frames_.size() >= capacity_) return false;
   frames_.push_back(std::move(frame));
-  if (frames_.size() == 1) wake_locked();
+  if (sleeping_) wake_locked();
   return true;
 }
 
-std::optional<std::string> FrameQueue::try_pop() {
-  std::string frame;
+std::deque<std::string> FrameQueue::pop_some(std::size_t most) {
+  std::deque<std::string> taken;
   {
     std::lock_guard lock(mu_);
-    if (frames_.empty()) return std::nullopt;
-    frame = std::move(frames_.front());
-    frames_.pop_front();
+    if (frames_.size() <= most) {
+      taken.swap(frames_);
+    } else {
+      for (std::size_t i = 0; i < most; ++i) {
+        taken.push_back(std::move(frames_.front()));
+        frames_.pop_front();
+      }
+    }
   }
-  not_full_.notify_one();
-  return frame;
+  if (!taken.empty()) not_full_.notify_all();
+  return taken;
 }
 
 bool FrameQueue::empty() const {
@@ -74,6 +80,17 @@ void FrameQueue::set_wake(HANDLE event) {
   wake_ = event;
 }
 
+bool FrameQueue::sleep_if_empty() {
+  std::lock_guard lock(mu_);
+  sleeping_ = frames_.empty();
+  return sleeping_;
+}
+
+void FrameQueue::awake() {
+  std::lock_guard lock(mu_);
+  sleeping_ = false;
+}
+
 void FrameQueue::nudge() {
   std::lock_guard lock(mu_);
   wake_locked();
@@ -81,6 +98,7 @@ void FrameQueue::nudge() {
 
 // Under the lock, so the receiver cannot close the event in between.
 void FrameQueue::wake_locked() {
+  sleeping_ = false;
   if (wake_) SetEvent(wake_);
 }
 
@@ -101,7 +119,7 @@ using Clock = std::chrono::steady_clock;
 constexpr auto confirmation_wait = std::chrono::seconds(13);
 constexpr auto stall_limit = std::chrono::seconds(3);
 constexpr auto idle_limit = std::chrono::seconds(600);
-constexpr int frames_per_round = 16;
+constexpr std::size_t frames_per_round = 16;
 constexpr int messages_per_round = 32;
 constexpr int readable_wait_ms = 5;
 constexpr unsigned long error_io_pending = 997;
@@ -117,40 +135,64 @@ struct PumpInputs {
 
 // ---- the pump -----------------------------------------------------------------
 
+// Sends all of it with as few calls as the socket allows; false when the
+// socket fails (or hits its send limit) first.
+bool send_gathered(SOCKET socket, std::vector<WSABUF>& bufs) {
+  std::size_t at = 0;
+  while (at < bufs.size()) {
+    DWORD sent = 0;
+    if (WSASend(socket, bufs.data() + at, static_cast<DWORD>(bufs.size() - at), &sent, 0, nullptr, nullptr) != 0 ||
+        sent == 0)
+      return false;
+    for (; at < bufs.size() && sent >= bufs[at].len; ++at) sent -= bufs[at].len;
+    if (at < bufs.size()) {
+      bufs[at].buf += sent;
+      bufs[at].len -= sent;
+    }
+  }
+  return true;
+}
+
+// The payloads of the device's data frames, in order, for one connection:
+// the first confirms a waiting connection, then they go to the local program
+// in one gathered send (under Wine every send is a round trip to the
+// wineserver).
+void deliver_data(Tunnel& tunnel, std::uint32_t connection, const std::vector<std::string_view>& payloads) {
+  SharedSocket socket;
+  {
+    std::lock_guard lock(tunnel.lock);
+    const auto it = tunnel.connections.find(connection);
+    if (it == tunnel.connections.end()) return;
+    if (it->second.pending) {
+      it->second.pending->settle(Confirmation::Confirmed);
+      it->second.pending.reset();
+    }
+    if (!it->second.socket) return;
+    socket = it->second.socket;
+  }
+  std::vector<WSABUF> bufs;
+  bufs.reserve(payloads.size());
+  for (std::string_view p : payloads)
+    if (!p.empty()) bufs.push_back(WSABUF{static_cast<ULONG>(p.size()), const_cast<char*>(p.data())});
+  // The local socket has a 2-s send limit: a program that stops reading
+  // loses its connection instead of holding the whole tunnel up.
+  if (send_gathered(socket->get(), bufs)) return;
+  {
+    std::lock_guard lock(tunnel.lock);
+    const auto it = tunnel.connections.find(connection);
+    if (it != tunnel.connections.end()) {
+      close_connection(it->second, {});
+      tunnel.connections.erase(it);
+    }
+  }
+  (void)tunnel.outgoing->try_push(encode_tunnel_close(connection));
+}
+
 void handle_frame(Tunnel& tunnel, std::string_view message) {
   const auto frame = decode_tunnel_frame(message);
   if (!frame) return;
   if (frame->kind == static_cast<std::uint8_t>(TunnelFrameKind::RemoteData)) {
-    SharedSocket socket;
-    {
-      std::lock_guard lock(tunnel.lock);
-      const auto it = tunnel.connections.find(frame->connection);
-      if (it == tunnel.connections.end()) return;
-      if (it->second.pending) {
-        it->second.pending->settle(Confirmation::Confirmed);
-        it->second.pending.reset();
-      }
-      if (frame->payload.empty() || !it->second.socket) return;
-      socket = it->second.socket;
-    }
-    // The local socket has a 2-s send limit: a program that stops reading
-    // loses its connection instead of holding the whole tunnel up.
-    std::string_view rest = frame->payload;
-    while (!rest.empty()) {
-      const int sent = send(socket->get(), rest.data(), static_cast<int>(rest.size()), 0);
-      if (sent <= 0) break;
-      rest.remove_prefix(static_cast<std::size_t>(sent));
-    }
-    if (rest.empty()) return;
-    {
-      std::lock_guard lock(tunnel.lock);
-      const auto it = tunnel.connections.find(frame->connection);
-      if (it != tunnel.connections.end()) {
-        close_connection(it->second, {});
-        tunnel.connections.erase(it);
-      }
-    }
-    (void)tunnel.outgoing->try_push(encode_tunnel_close(frame->connection));
+    deliver_data(tunnel, frame->connection, {frame->payload});
   } else if (frame->kind == static_cast<std::uint8_t>(TunnelFrameKind::RemoteClose)) {
     const std::string reason = to_valid_utf8(frame->payload);
     {
@@ -166,6 +208,27 @@ void handle_frame(Tunnel& tunnel, std::string_view message) {
       tunnel.live.store(false);
       tunnel.outgoing->nudge();  // the pump may be asleep
     }
+  }
+}
+
+// The relay's messages in their order; a run of data frames for one
+// connection leaves in one send.
+void handle_messages(Tunnel& tunnel, const std::deque<std::string>& messages) {
+  constexpr std::size_t most_gathered = 64;
+  std::vector<std::string_view> payloads;
+  for (std::size_t i = 0; i < messages.size();) {
+    const auto frame = decode_tunnel_frame(messages[i]);
+    if (!frame || frame->kind != static_cast<std::uint8_t>(TunnelFrameKind::RemoteData)) {
+      handle_frame(tunnel, messages[i++]);
+      continue;
+    }
+    payloads.assign(1, frame->payload);
+    for (++i; i < messages.size() && payloads.size() < most_gathered; ++i) {
+      const auto next = decode_tunnel_frame(messages[i]);
+      if (!next || next->kind != frame->kind || next->connection != frame->connection) break;
+      payloads.push_back(next->payload);
+    }
+    deliver_data(tunnel, frame->connection, payloads);
   }
 }
 
@@ -195,8 +258,8 @@ class Inbox {
     std::deque<std::string> taken;
     bool was_full = false;
     {
-      std::unique_lock lock(mu_);
-      ready_.wait(lock, [&] { return closed_ || !messages_.empty(); });
+      std::lock_guard lock(mu_);
+      ready_.wait(mu_, [&] { return closed_ || !messages_.empty(); });
       was_full = bytes_ >= inbox_bytes;
       taken.swap(messages_);
       bytes_ = 0;
@@ -216,8 +279,8 @@ class Inbox {
  private:
   static constexpr std::size_t inbox_bytes = 2 << 20;
   std::shared_ptr<FrameQueue> wake_;
-  mutable std::mutex mu_;
-  std::condition_variable ready_;
+  mutable SrwLock mu_;
+  SrwCondition ready_;
   std::deque<std::string> messages_;
   std::size_t bytes_ = 0;
   bool closed_ = false;
@@ -269,8 +332,7 @@ void tunnel_pump_thread(PumpInputs in) {
   };
   Inbox inbox(tunnel.outgoing);
   std::thread writer = threads::spawn("lan-tunel-lokalno", [&] {
-    for (auto taken = inbox.take(); !taken.empty(); taken = inbox.take())
-      for (const std::string& message : taken) handle_frame(tunnel, message);
+    for (auto taken = inbox.take(); !taken.empty(); taken = inbox.take()) handle_messages(tunnel, taken);
   });
   bool maybe_readable = true;  // false after a read would block, until the socket's event
   while (tunnel.live.load()) {
@@ -281,17 +343,17 @@ void tunnel_pump_thread(PumpInputs in) {
       if (!would_block(st.error()) || is_stalled_too_long()) ended = true;
     } else {
       stalled = Clock::time_point::max();
-      int n = 0;
-      for (; n < frames_per_round; ++n) {
-        std::optional<std::string> frame = outgoing.try_pop();
-        if (!frame) break;
-        activity = Clock::now();
-        if (Status w = in.ws.write(net::WsMessage{net::WsMessage::Binary, std::move(*frame), 0}); !w) {
-          if (!would_block(w.error())) ended = true;
+      std::deque<std::string> frames = outgoing.pop_some(frames_per_round);
+      if (!frames.empty()) activity = Clock::now();
+      for (std::string& frame : frames) {
+        // A write that would block has queued its frame all the same.
+        if (Status w = in.ws.write(net::WsMessage{net::WsMessage::Binary, std::move(frame), 0});
+            !w && !would_block(w.error())) {
+          ended = true;
           break;
         }
       }
-      more = n == frames_per_round;
+      more = frames.size() == frames_per_round;
       if (!ended) {
         if (Status st2 = in.ws.flush(); !st2) {
           if (!would_block(st2.error())) ended = true;
@@ -338,6 +400,14 @@ void tunnel_pump_thread(PumpInputs in) {
     const auto idle_end = activity + idle_limit;
     if (empty && Clock::now() > idle_end) break;
     if (events && !more && tunnel.live.load()) {
+      // Frames came in meanwhile: no wait, and the socket gets a read too, or a
+      // busy sending direction would never let the receiving one in. While
+      // the relay takes nothing, queued frames wait for its socket instead.
+      const bool sending = stalled == Clock::time_point::max();
+      if (sending && !outgoing.sleep_if_empty()) {
+        maybe_readable = true;
+        continue;
+      }
       // Only a stall and the idle limit need a clock; everything else sets an event.
       DWORD wait_ms = INFINITE;
       if (stalled != Clock::time_point::max()) {
@@ -349,6 +419,7 @@ void tunnel_pump_thread(PumpInputs in) {
       const HANDLE both[2] = {ready.h, queued.h};
       // Woken by a queued frame alone, the socket has nothing new to read.
       if (WaitForMultipleObjects(2, both, FALSE, wait_ms) != WAIT_OBJECT_0 + 1) maybe_readable = true;
+      outgoing.awake();
     }
   }
   // What already came from the relay still reaches the local programs.

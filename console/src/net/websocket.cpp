@@ -186,7 +186,7 @@ Result<WsMessage> WebSocket::read() {
 Status WebSocket::write(const WsMessage& message) {
   if (close_sent_) return make_error("WebSocket connection is closing");
   Opcode op = Opcode::Binary;
-  std::string payload = message.data;
+  const std::string_view payload = message.data;
   switch (message.kind) {
     case WsMessage::Text: op = Opcode::Text; break;
     case WsMessage::Binary:

@@ -1,5 +1,7 @@
 #include "net/ws_frames.h"
 
+#include <cstring>
+
 #include "base/utf.h"
 
 namespace vv::net {
@@ -28,8 +30,20 @@ std::string encode_frame(Opcode op, std::string_view payload, std::array<std::ui
   }
   for (auto b : mask) out.push_back(static_cast<char>(b));
   const std::size_t start = out.size();
-  out.append(payload);
-  for (std::size_t i = 0; i < payload.size(); ++i) out[start + i] = static_cast<char>(out[start + i] ^ mask[i & 3]);
+  out.resize(start + payload.size());
+  // Eight bytes at a time: the key repeats every four, so a word of it twice
+  // masks a word of payload (every data byte going out passes here).
+  std::uint64_t key = 0;
+  for (int i = 0; i < 8; ++i) reinterpret_cast<std::uint8_t*>(&key)[i] = mask[i & 3];
+  char* to = out.data() + start;
+  std::size_t i = 0;
+  for (; i + 8 <= payload.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, payload.data() + i, 8);
+    word ^= key;
+    std::memcpy(to + i, &word, 8);
+  }
+  for (; i < payload.size(); ++i) to[i] = static_cast<char>(payload[i] ^ mask[i & 3]);
   return out;
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "lan/tunnel_frame.h"
 #include "lan/tunnel_place.h"
 #include "support/checked.h"
 #include "lan_server.h"
@@ -70,6 +71,39 @@ TEST(TunnelPlace, FollowsTheHashOfTheKey) {
   }
 }
 
+// The tunnel's pump sleeps on the queue's event: a push sets it only while
+// the pump sleeps, frames leave in order, and a full queue holds producers.
+TEST(FrameQueue, WakesASleepingReceiverOnlyAndKeepsOrder) {
+  OwnedHandle event(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+  const auto signalled = [&] { return WaitForSingleObject(event.get(), 0) == WAIT_OBJECT_0; };
+  FrameQueue q(2);
+  q.set_wake(event.get());
+  ASSERT_TRUE(q.push("a"));
+  EXPECT_FALSE(signalled());  // the receiver was awake
+  EXPECT_FALSE(q.sleep_if_empty());
+  EXPECT_EQ(q.pop_some(8), std::deque<std::string>({"a"}));
+  EXPECT_TRUE(q.sleep_if_empty());
+  ASSERT_TRUE(q.push("b"));
+  EXPECT_TRUE(signalled());
+  ASSERT_TRUE(q.try_push("c"));
+  EXPECT_FALSE(signalled());  // one wake is enough
+  EXPECT_FALSE(q.try_push("d"));  // full
+  std::thread producer([&] { EXPECT_TRUE(q.push("e")); });
+  Sleep(50);
+  EXPECT_EQ(q.pop_some(1), std::deque<std::string>({"b"}));
+  producer.join();
+  EXPECT_EQ(q.pop_some(8), std::deque<std::string>({"c", "e"}));
+  EXPECT_TRUE(q.sleep_if_empty());
+  q.awake();
+  ASSERT_TRUE(q.push("f"));
+  EXPECT_FALSE(signalled());
+  q.nudge();
+  EXPECT_TRUE(signalled());
+  q.close();
+  EXPECT_FALSE(q.push("g"));
+  EXPECT_TRUE(q.empty());
+}
+
 TEST(ViewerPath, OnlyAPlainAbsolutePath) {
   EXPECT_TRUE(valid_viewer_path("/relay/lan/x"));
   for (const char* bad : {"", "relay", "//evil.example/x", "/a b", "/a\\b", "/a\tb", "/a\x7f"})
@@ -119,6 +153,56 @@ TEST(LanTunnel, CarriesBytesToTheEchoDeviceOnTheDerivedAddress) {
   EXPECT_EQ(count_prefix(request_lines(), "POST /api/network-sites/site-1/devices/dev-7/open"), 1u);
   const auto body = test_server().control("GET", "/__test/requests")[0]["body"].get<std::string>();
   EXPECT_EQ(nlohmann::json::parse(body), nlohmann::json({{"https", false}, {"port", 8291}}));
+}
+
+// Two programs at once write large blocks through one tunnel: each gets its
+// own bytes back in order, and every data frame the agent saw carries 1 to
+// 32768 bytes however much one local read took.
+TEST(LanTunnel, LargeWritesOfTwoConnectionsKeepTheirFramesAndOrder) {
+  reset_lan_server();
+  auto registry = std::make_shared<TunnelRegistry>(signed_in_client());
+  const TunnelInfo info = testing_support::checked(open_tunnel_listener(registry, "site-4", "dev-7", 8291, false));
+  ASSERT_TRUE(info.reachable) << info.probe_error;
+  const auto echo = [&](int seed, std::string* got) {
+    net::Socket s = connect_to(info.address);
+    std::string sent(3 << 20, '\0');
+    for (std::size_t i = 0; i < sent.size(); ++i) sent[i] = static_cast<char>(i * seed + (i >> 13));
+    std::thread writer([&] {
+      for (std::size_t at = 0; at < sent.size();) {
+        const int n = send(s.get(), sent.data() + at, static_cast<int>(std::min<std::size_t>(300000, sent.size() - at)), 0);
+        if (n <= 0) break;
+        at += static_cast<std::size_t>(n);
+      }
+    });
+    std::string buf(1 << 18, '\0');
+    while (got->size() < sent.size()) {
+      const int n = recv(s.get(), buf.data(), static_cast<int>(buf.size()), 0);
+      if (n <= 0) break;
+      got->append(buf.data(), static_cast<std::size_t>(n));
+    }
+    writer.join();
+    return sent;
+  };
+  std::string got_a, got_b, sent_b;
+  std::thread b([&] { sent_b = echo(13, &got_b); });
+  const std::string sent_a = echo(7, &got_a);
+  b.join();
+  EXPECT_EQ(got_a.size(), sent_a.size());
+  EXPECT_TRUE(got_a == sent_a);
+  EXPECT_EQ(got_b.size(), sent_b.size());
+  EXPECT_TRUE(got_b == sent_b);
+  const nlohmann::json state = test_server().control("GET", "/__test/lan/state");
+  std::size_t data_bytes = 0, full = 0;
+  for (const auto& f : state["frames"]) {
+    if (f["kind"].get<int>() != static_cast<int>(TunnelFrameKind::Data)) continue;
+    const auto size = f["size"].get<std::size_t>();
+    EXPECT_GE(size, 1u);
+    EXPECT_LE(size, max_tunnel_payload);
+    data_bytes += size;
+    full += size == max_tunnel_payload;
+  }
+  EXPECT_EQ(data_bytes, sent_a.size() + sent_b.size());
+  EXPECT_GT(full, 0u);
 }
 
 // The device answers and closes at once: the answer still reaches the local

@@ -18,6 +18,23 @@ TEST(WsFrames, ClientFramesAreMasked) {
   EXPECT_EQ(big.size(), 2u + 8 + 4 + 70000);
 }
 
+// The key applies byte by byte from the payload's start, whatever its length
+// against the word steps of the masking.
+TEST(WsFrames, MasksEveryLengthWithTheKeyInTurn) {
+  for (std::size_t n : {0, 1, 3, 7, 8, 9, 15, 16, 17, 125, 126, 65535, 65536, 70001}) {
+    std::string payload(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) payload[i] = static_cast<char>(i * 31 + (i >> 8));
+    const std::string f = encode_frame(Opcode::Binary, payload, {0x12, 0x34, 0x56, 0x78});
+    const std::size_t head = n < 126 ? 2 : n <= 0xFFFF ? 4 : 10;
+    ASSERT_EQ(f.size(), head + 4 + n) << n;
+    ASSERT_EQ(f.substr(head, 4), "\x12\x34\x56\x78") << n;
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < n; ++i)
+      wrong += static_cast<char>(f[head + 4 + i] ^ f[head + (i & 3)]) != payload[i];
+    EXPECT_EQ(wrong, 0u) << n;
+  }
+}
+
 TEST(WsFrames, AssemblesFragmentsAroundControlFrames) {
   WsParser p;
   const std::string wire = std::string("\x01\x03Zdr", 5) + std::string("\x89\x02hi", 4) + std::string("\x80\x03" "avo", 5) +

@@ -107,14 +107,49 @@ void add_up(std::uint8_t* cur, const std::uint8_t* prev, std::size_t n) {
   for (; i < n; ++i) cur[i] = static_cast<std::uint8_t>(cur[i] + prev[i]);
 }
 
-// The four predicting filters undone in place; `prev` is the row above (zeros
-// for the first). The pixel to the left stays in registers: reading it back
-// from memory right after writing it is what makes these loops slow.
-template <unsigned Bpp>
-bool unfilter(std::uint8_t filter, std::uint8_t* cur, const std::uint8_t* prev, std::size_t n) {
-  if (filter == 0) return true;
-  if (filter == 2) {
-    add_up(cur, prev, n);
+void put(std::uint8_t* out, std::uint32_t bgrx) { std::memcpy(out, &bgrx, 4); }
+std::uint32_t bgrx(std::uint32_t r, std::uint32_t g, std::uint32_t b) { return b | (g << 8) | (r << 16); }
+
+// A colour form's samples a pixel and its 32-bit word from the first of them.
+template <std::uint8_t Colour>
+struct Form {
+  static constexpr unsigned bpp = Colour == rgb ? 3 : Colour == rgba ? 4 : Colour == grey_alpha ? 2 : 1;
+  static std::uint32_t word(const std::uint8_t* s, const std::uint32_t* table) {
+    if constexpr (Colour == rgb || Colour == rgba) return bgrx(s[0], s[1], s[2]);
+    else if constexpr (Colour == palette) return table[s[0]];
+    else return bgrx(s[0], s[0], s[0]);
+  }
+};
+
+// One unfiltered row as blue, green, red, 0 (the byte order of a little-endian word).
+template <std::uint8_t Colour>
+void spread_row(const std::uint8_t* row, std::uint32_t w, const std::uint32_t* table, std::uint8_t* out) {
+  std::uint32_t x = 0;
+  if constexpr (Colour == rgb) {
+    // Two pixels from one eight-byte load while eight bytes are left in the row.
+    for (; x + 3 <= w; x += 2, row += 6, out += 8) {
+      std::uint64_t v;
+      std::memcpy(&v, row, 8);
+      const std::uint64_t two = ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >> 16) & 0xFF) | ((v & 0xFF000000ull) << 24) |
+                                ((v >> 8) & 0xFF00000000ull) | ((v & 0xFF00000000ull) << 8);
+      std::memcpy(out, &two, 8);
+    }
+  }
+  for (; x < w; ++x, row += Form<Colour>::bpp, out += 4) put(out, Form<Colour>::word(row, table));
+}
+
+// A row's filter undone in place (`prev` is the row above, zeros for the
+// first) and the row spread into `out`. The pixel to the left stays in
+// registers and is spread from there: reading it back from memory right after
+// writing it is what makes these loops slow.
+template <std::uint8_t Colour>
+bool unfilter_row(std::uint8_t filter, std::uint8_t* cur, const std::uint8_t* prev, std::uint32_t w,
+                  const std::uint32_t* table, std::uint8_t* out) {
+  constexpr unsigned Bpp = Form<Colour>::bpp;
+  const std::size_t n = std::size_t{w} * Bpp;
+  if (filter == 0 || filter == 2) {
+    if (filter == 2) add_up(cur, prev, n);
+    spread_row<Colour>(cur, w, table, out);
     return true;
   }
   if (filter > 4) return false;
@@ -123,56 +158,43 @@ bool unfilter(std::uint8_t filter, std::uint8_t* cur, const std::uint8_t* prev, 
     const int above = prev[c];
     left[c] = cur[c] = static_cast<std::uint8_t>(cur[c] + (filter == 1 ? 0 : filter == 3 ? above >> 1 : above));
   }
+  put(out, Form<Colour>::word(left, table));
+  out += 4;
   if (filter == 1) {
-    for (std::size_t i = Bpp; i < n; i += Bpp)
+    for (std::size_t i = Bpp; i < n; i += Bpp, out += 4) {
       for (unsigned c = 0; c < Bpp; ++c) left[c] = cur[i + c] = static_cast<std::uint8_t>(cur[i + c] + left[c]);
+      put(out, Form<Colour>::word(left, table));
+    }
   } else if (filter == 3) {
-    for (std::size_t i = Bpp; i < n; i += Bpp)
+    for (std::size_t i = Bpp; i < n; i += Bpp, out += 4) {
       for (unsigned c = 0; c < Bpp; ++c)
         left[c] = cur[i + c] = static_cast<std::uint8_t>(cur[i + c] + ((left[c] + prev[i + c]) >> 1));
+      put(out, Form<Colour>::word(left, table));
+    }
   } else {
     for (unsigned c = 0; c < Bpp; ++c) up_left[c] = prev[c];
-    for (std::size_t i = Bpp; i < n; i += Bpp)
+    for (std::size_t i = Bpp; i < n; i += Bpp, out += 4) {
       for (unsigned c = 0; c < Bpp; ++c) {
         const std::uint8_t above = prev[i + c];
         left[c] = cur[i + c] = static_cast<std::uint8_t>(cur[i + c] + paeth(left[c], above, up_left[c]));
         up_left[c] = above;
       }
+      put(out, Form<Colour>::word(left, table));
+    }
   }
   return true;
 }
 
-bool unfilter_row(unsigned bpp, std::uint8_t filter, std::uint8_t* cur, const std::uint8_t* prev, std::size_t n) {
-  switch (bpp) {
-    case 1: return unfilter<1>(filter, cur, prev, n);
-    case 2: return unfilter<2>(filter, cur, prev, n);
-    case 3: return unfilter<3>(filter, cur, prev, n);
-    default: return unfilter<4>(filter, cur, prev, n);
-  }
-}
+using RowFunction = bool (*)(std::uint8_t, std::uint8_t*, const std::uint8_t*, std::uint32_t, const std::uint32_t*,
+                             std::uint8_t*);
 
-void put(std::uint8_t* out, std::uint32_t bgrx) { std::memcpy(out, &bgrx, 4); }
-std::uint32_t bgrx(std::uint32_t r, std::uint32_t g, std::uint32_t b) { return b | (g << 8) | (r << 16); }
-
-// One unfiltered row as blue, green, red, 0 (the byte order of a little-endian word).
-void spread_row(const Header& h, const std::uint8_t* row, const std::array<std::uint32_t, 256>& table, std::uint8_t* out) {
-  const std::uint32_t w = h.width;
-  switch (h.colour) {
-    case rgb:
-      for (std::uint32_t x = 0; x < w; ++x, row += 3, out += 4) put(out, bgrx(row[0], row[1], row[2]));
-      break;
-    case rgba:
-      for (std::uint32_t x = 0; x < w; ++x, row += 4, out += 4) put(out, bgrx(row[0], row[1], row[2]));
-      break;
-    case grey:
-      for (std::uint32_t x = 0; x < w; ++x, ++row, out += 4) put(out, bgrx(row[0], row[0], row[0]));
-      break;
-    case grey_alpha:
-      for (std::uint32_t x = 0; x < w; ++x, row += 2, out += 4) put(out, bgrx(row[0], row[0], row[0]));
-      break;
-    default:
-      for (std::uint32_t x = 0; x < w; ++x, ++row, out += 4) put(out, table[row[0]]);
-      break;
+RowFunction row_function(std::uint8_t colour) {
+  switch (colour) {
+    case rgb: return unfilter_row<rgb>;
+    case rgba: return unfilter_row<rgba>;
+    case grey: return unfilter_row<grey>;
+    case grey_alpha: return unfilter_row<grey_alpha>;
+    default: return unfilter_row<palette>;
   }
 }
 
@@ -199,6 +221,7 @@ struct Inflater {
 struct Rows {
   const Header& h;
   const std::array<std::uint32_t, 256>& table;
+  RowFunction row = nullptr;
   unsigned bpp = 0;
   std::size_t line = 0;  // a row's bytes with its filter byte
   std::size_t batch_rows = 0;
@@ -213,6 +236,7 @@ struct Rows {
 
 void start_rows(Rows& r, std::uint8_t* out) {
   r.bpp = channels(r.h.colour);
+  r.row = row_function(r.h.colour);
   r.line = std::size_t{r.h.width} * r.bpp + 1;
   r.batch_rows = std::min<std::size_t>(std::max<std::size_t>(std::size_t{128} << 10, r.line) / r.line, r.h.height);
   r.buffer.assign(r.line * (r.batch_rows + 1), 0);
@@ -226,12 +250,11 @@ void start_rows(Rows& r, std::uint8_t* out) {
 Status take_rows(Rows& r) {
   const std::size_t complete = r.filled / r.line;
   if (complete == 0) return {};
-  const std::size_t n = r.line - 1;
   for (std::size_t k = 0; k < complete; ++k) {
     std::uint8_t* cur = r.batch + k * r.line;
     const std::uint8_t* up = k == 0 ? r.above : cur - r.line;
-    if (!unfilter_row(r.bpp, cur[0], cur + 1, up + 1, n)) return damaged("neznan filter vrstice");
-    spread_row(r.h, cur + 1, r.table, r.out + r.out_stride * r.done);
+    if (!r.row(cur[0], cur + 1, up + 1, r.h.width, r.table.data(), r.out + r.out_stride * r.done))
+      return damaged("neznan filter vrstice");
     ++r.done;
   }
   std::memcpy(r.above, r.batch + (complete - 1) * r.line, r.line);

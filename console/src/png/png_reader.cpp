@@ -2,11 +2,13 @@
 //  - chunks: length, type and CRC checked before use
 //  - header: size limits before any allocation, the forms read here
 //  - filters: undone in place, the left pixel kept in registers
-//  - rows: inflated a batch at a time, unfiltered, spread to 32 bits straight
-//    into the caller's pixels
+//  - rows: the data chunks inflated at once (png/inflate.cpp), then each row
+//    unfiltered and spread to 32 bits straight into the caller's pixels
 #include "png/png_reader.h"
 
 #include <zlib.h>
+
+#include "png/inflate.h"
 
 #include <algorithm>
 #include <array>
@@ -198,104 +200,42 @@ RowFunction row_function(std::uint8_t colour) {
   }
 }
 
-// Raw DEFLATE: the stream's two-byte zlib header is read here, and its Adler-32
-// is left unchecked, as the chunks' CRCs already cover every byte (the sum
-// costs a fifth of a flat picture's decoding).
-struct Inflater {
-  z_stream z{};
-  bool ready = false;
-  std::uint8_t head[2] = {};
-  unsigned head_size = 0;
-  Inflater() { ready = inflateInit2(&z, -MAX_WBITS) == Z_OK; }
-  ~Inflater() {
-    if (ready) inflateEnd(&z);
-  }
-  Inflater(const Inflater&) = delete;
-  Inflater& operator=(const Inflater&) = delete;
-};
-
-// The rows under way: inflated a batch at a time into `batch` (inflating into
-// a single row keeps zlib off its fast path near every row's end), each
-// complete row unfiltered in place against the one above it and spread into
-// the pixels; `above` keeps the batch's last row for the next batch.
-struct Rows {
-  const Header& h;
-  const std::array<std::uint32_t, 256>& table;
-  RowFunction row = nullptr;
-  unsigned bpp = 0;
-  std::size_t line = 0;  // a row's bytes with its filter byte
-  std::size_t batch_rows = 0;
-  std::vector<std::uint8_t> buffer;
-  std::uint8_t* above = nullptr;
-  std::uint8_t* batch = nullptr;
-  std::size_t filled = 0;  // bytes in `batch`
-  std::uint32_t done = 0;
-  std::uint8_t* out = nullptr;
-  std::size_t out_stride = 0;
-};
-
-void start_rows(Rows& r, std::uint8_t* out) {
-  r.bpp = channels(r.h.colour);
-  r.row = row_function(r.h.colour);
-  r.line = std::size_t{r.h.width} * r.bpp + 1;
-  r.batch_rows = std::min<std::size_t>(std::max<std::size_t>(std::size_t{128} << 10, r.line) / r.line, r.h.height);
-  r.buffer.assign(r.line * (r.batch_rows + 1), 0);
-  r.above = r.buffer.data();
-  r.batch = r.buffer.data() + r.line;
-  r.out = out;
-  r.out_stride = std::size_t{r.h.width} * 4;
+// The zlib stream's two-byte header; its Adler-32 at the end is left
+// unchecked, as the chunks' CRCs already cover every byte.
+bool zlib_header_ok(const std::uint8_t* p) {
+  return (p[0] & 0x0F) == 8 && (p[0] >> 4) <= 7 && !(p[1] & 0x20) && ((p[0] << 8) | p[1]) % 31 == 0;
 }
 
-// Unfilters and spreads the complete rows of the batch; the rest of a row stays at its start.
-Status take_rows(Rows& r) {
-  const std::size_t complete = r.filled / r.line;
-  if (complete == 0) return {};
-  for (std::size_t k = 0; k < complete; ++k) {
-    std::uint8_t* cur = r.batch + k * r.line;
-    const std::uint8_t* up = k == 0 ? r.above : cur - r.line;
-    if (!r.row(cur[0], cur + 1, up + 1, r.h.width, r.table.data(), r.out + r.out_stride * r.done))
+// The filtered rows, inflated at once after a row of zeros (the row above the
+// first), are unfiltered in place against the row above and spread into the
+// pixels. Inflating stops at the picture's last row.
+Status read_rows(const Header& h, const std::array<std::uint32_t, 256>& table, const std::uint8_t* data,
+                 std::size_t size, Scratch& scratch, std::uint8_t* out) {
+  if (size < 2) return truncated();
+  if (!zlib_header_ok(data)) return damaged("stisnjeni podatki");
+  const std::size_t line = std::size_t{h.width} * channels(h.colour) + 1;
+  scratch.rows.resize(line * (std::size_t{h.height} + 1));
+  std::uint8_t* rows = scratch.rows.data();
+  std::memset(rows, 0, line);
+  switch (inflate_raw(data + 2, size - 2, rows + line, line * h.height, scratch.tables)) {
+    case InflateEnd::full: break;
+    case InflateEnd::truncated: return truncated();
+    case InflateEnd::damaged: return damaged("stisnjeni podatki");
+  }
+  const RowFunction row = row_function(h.colour);
+  const std::size_t stride = std::size_t{h.width} * 4;
+  for (std::uint32_t y = 0; y < h.height; ++y) {
+    std::uint8_t* cur = rows + line * (y + 1);
+    if (!row(cur[0], cur + 1, cur + 1 - line, h.width, table.data(), out + stride * y))
       return damaged("neznan filter vrstice");
-    ++r.done;
-  }
-  std::memcpy(r.above, r.batch + (complete - 1) * r.line, r.line);
-  const std::size_t rest = r.filled - complete * r.line;
-  std::memmove(r.batch, r.batch + complete * r.line, rest);
-  r.filled = rest;
-  return {};
-}
-
-// One data chunk through the stream, taking rows as they complete; never
-// inflates past the picture's last row.
-Status feed(Inflater& inf, Rows& r, const std::uint8_t* data, std::uint32_t size) {
-  while (inf.head_size < 2 && size > 0) {
-    inf.head[inf.head_size++] = *data++;
-    --size;
-    if (inf.head_size == 2 && ((inf.head[0] & 0x0F) != 8 || (inf.head[0] >> 4) > 7 || (inf.head[1] & 0x20) ||
-                               ((inf.head[0] << 8) | inf.head[1]) % 31 != 0))
-      return damaged("stisnjeni podatki");
-  }
-  z_stream& z = inf.z;
-  z.next_in = const_cast<Bytef*>(data);
-  z.avail_in = size;
-  while (r.done < r.h.height) {
-    const std::size_t wanted = (r.h.height - r.done) * r.line - r.filled;
-    z.next_out = r.batch + r.filled;
-    z.avail_out = static_cast<uInt>(std::min(r.batch_rows * r.line - r.filled, wanted));
-    const int ret = inflate(&z, Z_NO_FLUSH);
-    if (ret != Z_OK && ret != Z_STREAM_END && ret != Z_BUF_ERROR) return damaged("stisnjeni podatki");
-    const bool full = z.avail_out == 0;
-    r.filled = static_cast<std::size_t>(z.next_out - r.batch);
-    if (Status taken = take_rows(r); !taken) return taken;
-    if (r.done == r.h.height) break;
-    if (ret == Z_STREAM_END) return truncated();
-    if (!full) break;  // all of this chunk's input taken
   }
   return {};
 }
 
 }  // namespace
 
-Result<Decoded> decode(std::string_view bytes, const Limits& limits, std::vector<std::uint8_t>& pixels) {
+Result<Decoded> decode(std::string_view bytes, const Limits& limits, std::vector<std::uint8_t>& pixels,
+                       Scratch& scratch) {
   if (bytes.size() < sizeof k_signature || std::memcmp(bytes.data(), k_signature, sizeof k_signature) != 0)
     return Decoded{};
   std::size_t pos = sizeof k_signature;
@@ -309,12 +249,13 @@ Result<Decoded> decode(std::string_view bytes, const Limits& limits, std::vector
     return too_big(h.width, h.height);
   if (h.depth != 8 || h.interlace != 0) return Decoded{h.width, h.height, false};
 
-  Inflater inflater;
-  if (!inflater.ready) return make_error("Razširjanja slike PNG ni mogoče začeti.");
   std::array<std::uint32_t, 256> table{};
   pixels.resize(std::size_t{h.width} * 4 * h.height);
-  Rows rows{h, table};
-  start_rows(rows, pixels.data());
+  // The data chunks' contents, one after another: in place when there is one,
+  // else gathered into the scratch buffer (never more than the input's size).
+  const std::uint8_t* data = nullptr;
+  std::size_t data_size = 0;
+  scratch.data.clear();
   bool have_palette = false, in_data = false, data_seen = false;
   for (;;) {
     Result<Chunk> next = next_chunk(bytes, pos);
@@ -331,16 +272,31 @@ Result<Decoded> decode(std::string_view bytes, const Limits& limits, std::vector
     } else if (c.type == k_idat) {
       if (data_seen && !in_data) return damaged("podatki slike niso skupaj");
       if (h.colour == palette && !have_palette) return damaged("manjka paleta");
+      if (!data_seen) {
+        data = c.data;
+        data_size = c.size;
+      } else {
+        if (scratch.data.empty()) scratch.data.assign(data, data + data_size);
+        scratch.data.insert(scratch.data.end(), c.data, c.data + c.size);
+      }
       data_seen = in_data = true;
-      // Once the rows are complete, what follows only has its CRC checked.
-      if (rows.done < h.height)
-        if (Status fed = feed(inflater, rows, c.data, c.size); !fed) return std::move(fed).error();
     } else if (!(c.type & 0x20000000u)) {
       return damaged("neznan obvezen del");  // ancillary chunks (lower-case first letter) are skipped
     }
   }
-  if (rows.done != h.height) return truncated();
+  if (!scratch.data.empty()) data = scratch.data.data(), data_size = scratch.data.size();
+  if (Status rows = read_rows(h, table, data, data_size, scratch, pixels.data()); !rows)
+    return std::move(rows).error();
   return Decoded{h.width, h.height, true};
+}
+
+}  // namespace vv::png
+
+namespace vv::png {
+
+Result<Decoded> decode(std::string_view bytes, const Limits& limits, std::vector<std::uint8_t>& pixels) {
+  Scratch scratch;
+  return decode(bytes, limits, pixels, scratch);
 }
 
 }  // namespace vv::png

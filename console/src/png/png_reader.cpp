@@ -290,10 +290,6 @@ Result<Decoded> decode(std::string_view bytes, const Limits& limits, std::vector
   return Decoded{h.width, h.height, true};
 }
 
-}  // namespace vv::png
-
-namespace vv::png {
-
 Result<Decoded> decode(std::string_view bytes, const Limits& limits, std::vector<std::uint8_t>& pixels) {
   Scratch scratch;
   return decode(bytes, limits, pixels, scratch);

@@ -25,7 +25,8 @@ struct Decoded {
 };
 
 // What a decoder keeps between pictures: the gathered data chunks, the
-// inflated rows and the code tables (together about twice the pixels' size).
+// inflated rows and the code tables (together about the pixels' size and the
+// input's).
 struct Scratch {
   std::vector<std::uint8_t> data;
   std::vector<std::uint8_t> rows;

@@ -2,11 +2,13 @@
 //  - chunks: length, type and CRC checked before use
 //  - header: size limits before any allocation, the forms read here
 //  - filters: undone in place, the left pixel kept in registers
-//  - rows: inflated a batch at a time, unfiltered, spread to 32 bits straight
-//    into the caller's pixels
+//  - rows: the data chunks inflated at once (png/inflate.cpp), then each row
+//    unfiltered and spread to 32 bits straight into the caller's pixels
 #include "png/png_reader.h"
 
 #include <zlib.h>
+
+#include "png/inflate.h"
 
 #include <algorithm>
 #include <array>
@@ -107,14 +109,49 @@ void add_up(std::uint8_t* cur, const std::uint8_t* prev, std::size_t n) {
   for (; i < n; ++i) cur[i] = static_cast<std::uint8_t>(cur[i] + prev[i]);
 }
 
-// The four predicting filters undone in place; `prev` is the row above (zeros
-// for the first). The pixel to the left stays in registers: reading it back
-// from memory right after writing it is what makes these loops slow.
-template <unsigned Bpp>
-bool unfilter(std::uint8_t filter, std::uint8_t* cur, const std::uint8_t* prev, std::size_t n) {
-  if (filter == 0) return true;
-  if (filter == 2) {
-    add_up(cur, prev, n);
+void put(std::uint8_t* out, std::uint32_t bgrx) { std::memcpy(out, &bgrx, 4); }
+std::uint32_t bgrx(std::uint32_t r, std::uint32_t g, std::uint32_t b) { return b | (g << 8) | (r << 16); }
+
+// A colour form's samples a pixel and its 32-bit word from the first of them.
+template <std::uint8_t Colour>
+struct Form {
+  static constexpr unsigned bpp = Colour == rgb ? 3 : Colour == rgba ? 4 : Colour == grey_alpha ? 2 : 1;
+  static std::uint32_t word(const std::uint8_t* s, const std::uint32_t* table) {
+    if constexpr (Colour == rgb || Colour == rgba) return bgrx(s[0], s[1], s[2]);
+    else if constexpr (Colour == palette) return table[s[0]];
+    else return bgrx(s[0], s[0], s[0]);
+  }
+};
+
+// One unfiltered row as blue, green, red, 0 (the byte order of a little-endian word).
+template <std::uint8_t Colour>
+void spread_row(const std::uint8_t* row, std::uint32_t w, const std::uint32_t* table, std::uint8_t* out) {
+  std::uint32_t x = 0;
+  if constexpr (Colour == rgb) {
+    // Two pixels from one eight-byte load while eight bytes are left in the row.
+    for (; x + 3 <= w; x += 2, row += 6, out += 8) {
+      std::uint64_t v;
+      std::memcpy(&v, row, 8);
+      const std::uint64_t two = ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >> 16) & 0xFF) | ((v & 0xFF000000ull) << 24) |
+                                ((v >> 8) & 0xFF00000000ull) | ((v & 0xFF00000000ull) << 8);
+      std::memcpy(out, &two, 8);
+    }
+  }
+  for (; x < w; ++x, row += Form<Colour>::bpp, out += 4) put(out, Form<Colour>::word(row, table));
+}
+
+// A row's filter undone in place (`prev` is the row above, zeros for the
+// first) and the row spread into `out`. The pixel to the left stays in
+// registers and is spread from there: reading it back from memory right after
+// writing it is what makes these loops slow.
+template <std::uint8_t Colour>
+bool unfilter_row(std::uint8_t filter, std::uint8_t* cur, const std::uint8_t* prev, std::uint32_t w,
+                  const std::uint32_t* table, std::uint8_t* out) {
+  constexpr unsigned Bpp = Form<Colour>::bpp;
+  const std::size_t n = std::size_t{w} * Bpp;
+  if (filter == 0 || filter == 2) {
+    if (filter == 2) add_up(cur, prev, n);
+    spread_row<Colour>(cur, w, table, out);
     return true;
   }
   if (filter > 4) return false;
@@ -123,156 +160,82 @@ bool unfilter(std::uint8_t filter, std::uint8_t* cur, const std::uint8_t* prev, 
     const int above = prev[c];
     left[c] = cur[c] = static_cast<std::uint8_t>(cur[c] + (filter == 1 ? 0 : filter == 3 ? above >> 1 : above));
   }
+  put(out, Form<Colour>::word(left, table));
+  out += 4;
   if (filter == 1) {
-    for (std::size_t i = Bpp; i < n; i += Bpp)
+    for (std::size_t i = Bpp; i < n; i += Bpp, out += 4) {
       for (unsigned c = 0; c < Bpp; ++c) left[c] = cur[i + c] = static_cast<std::uint8_t>(cur[i + c] + left[c]);
+      put(out, Form<Colour>::word(left, table));
+    }
   } else if (filter == 3) {
-    for (std::size_t i = Bpp; i < n; i += Bpp)
+    for (std::size_t i = Bpp; i < n; i += Bpp, out += 4) {
       for (unsigned c = 0; c < Bpp; ++c)
         left[c] = cur[i + c] = static_cast<std::uint8_t>(cur[i + c] + ((left[c] + prev[i + c]) >> 1));
+      put(out, Form<Colour>::word(left, table));
+    }
   } else {
     for (unsigned c = 0; c < Bpp; ++c) up_left[c] = prev[c];
-    for (std::size_t i = Bpp; i < n; i += Bpp)
+    for (std::size_t i = Bpp; i < n; i += Bpp, out += 4) {
       for (unsigned c = 0; c < Bpp; ++c) {
         const std::uint8_t above = prev[i + c];
         left[c] = cur[i + c] = static_cast<std::uint8_t>(cur[i + c] + paeth(left[c], above, up_left[c]));
         up_left[c] = above;
       }
+      put(out, Form<Colour>::word(left, table));
+    }
   }
   return true;
 }
 
-bool unfilter_row(unsigned bpp, std::uint8_t filter, std::uint8_t* cur, const std::uint8_t* prev, std::size_t n) {
-  switch (bpp) {
-    case 1: return unfilter<1>(filter, cur, prev, n);
-    case 2: return unfilter<2>(filter, cur, prev, n);
-    case 3: return unfilter<3>(filter, cur, prev, n);
-    default: return unfilter<4>(filter, cur, prev, n);
+using RowFunction = bool (*)(std::uint8_t, std::uint8_t*, const std::uint8_t*, std::uint32_t, const std::uint32_t*,
+                             std::uint8_t*);
+
+RowFunction row_function(std::uint8_t colour) {
+  switch (colour) {
+    case rgb: return unfilter_row<rgb>;
+    case rgba: return unfilter_row<rgba>;
+    case grey: return unfilter_row<grey>;
+    case grey_alpha: return unfilter_row<grey_alpha>;
+    default: return unfilter_row<palette>;
   }
 }
 
-void put(std::uint8_t* out, std::uint32_t bgrx) { std::memcpy(out, &bgrx, 4); }
-std::uint32_t bgrx(std::uint32_t r, std::uint32_t g, std::uint32_t b) { return b | (g << 8) | (r << 16); }
-
-// One unfiltered row as blue, green, red, 0 (the byte order of a little-endian word).
-void spread_row(const Header& h, const std::uint8_t* row, const std::array<std::uint32_t, 256>& table, std::uint8_t* out) {
-  const std::uint32_t w = h.width;
-  switch (h.colour) {
-    case rgb:
-      for (std::uint32_t x = 0; x < w; ++x, row += 3, out += 4) put(out, bgrx(row[0], row[1], row[2]));
-      break;
-    case rgba:
-      for (std::uint32_t x = 0; x < w; ++x, row += 4, out += 4) put(out, bgrx(row[0], row[1], row[2]));
-      break;
-    case grey:
-      for (std::uint32_t x = 0; x < w; ++x, ++row, out += 4) put(out, bgrx(row[0], row[0], row[0]));
-      break;
-    case grey_alpha:
-      for (std::uint32_t x = 0; x < w; ++x, row += 2, out += 4) put(out, bgrx(row[0], row[0], row[0]));
-      break;
-    default:
-      for (std::uint32_t x = 0; x < w; ++x, ++row, out += 4) put(out, table[row[0]]);
-      break;
-  }
+// The zlib stream's two-byte header; its Adler-32 at the end is left
+// unchecked, as the chunks' CRCs already cover every byte.
+bool zlib_header_ok(const std::uint8_t* p) {
+  return (p[0] & 0x0F) == 8 && (p[0] >> 4) <= 7 && !(p[1] & 0x20) && ((p[0] << 8) | p[1]) % 31 == 0;
 }
 
-// Raw DEFLATE: the stream's two-byte zlib header is read here, and its Adler-32
-// is left unchecked, as the chunks' CRCs already cover every byte (the sum
-// costs a fifth of a flat picture's decoding).
-struct Inflater {
-  z_stream z{};
-  bool ready = false;
-  std::uint8_t head[2] = {};
-  unsigned head_size = 0;
-  Inflater() { ready = inflateInit2(&z, -MAX_WBITS) == Z_OK; }
-  ~Inflater() {
-    if (ready) inflateEnd(&z);
+// The filtered rows, inflated at once after a row of zeros (the row above the
+// first), are unfiltered in place against the row above and spread into the
+// pixels. Inflating stops at the picture's last row.
+Status read_rows(const Header& h, const std::array<std::uint32_t, 256>& table, const std::uint8_t* data,
+                 std::size_t size, Scratch& scratch, std::uint8_t* out) {
+  if (size < 2) return truncated();
+  if (!zlib_header_ok(data)) return damaged("stisnjeni podatki");
+  const std::size_t line = std::size_t{h.width} * channels(h.colour) + 1;
+  scratch.rows.resize(line * (std::size_t{h.height} + 1));
+  std::uint8_t* rows = scratch.rows.data();
+  std::memset(rows, 0, line);
+  switch (inflate_raw(data + 2, size - 2, rows + line, line * h.height, scratch.tables)) {
+    case InflateEnd::full: break;
+    case InflateEnd::truncated: return truncated();
+    case InflateEnd::damaged: return damaged("stisnjeni podatki");
   }
-  Inflater(const Inflater&) = delete;
-  Inflater& operator=(const Inflater&) = delete;
-};
-
-// The rows under way: inflated a batch at a time into `batch` (inflating into
-// a single row keeps zlib off its fast path near every row's end), each
-// complete row unfiltered in place against the one above it and spread into
-// the pixels; `above` keeps the batch's last row for the next batch.
-struct Rows {
-  const Header& h;
-  const std::array<std::uint32_t, 256>& table;
-  unsigned bpp = 0;
-  std::size_t line = 0;  // a row's bytes with its filter byte
-  std::size_t batch_rows = 0;
-  std::vector<std::uint8_t> buffer;
-  std::uint8_t* above = nullptr;
-  std::uint8_t* batch = nullptr;
-  std::size_t filled = 0;  // bytes in `batch`
-  std::uint32_t done = 0;
-  std::uint8_t* out = nullptr;
-  std::size_t out_stride = 0;
-};
-
-void start_rows(Rows& r, std::uint8_t* out) {
-  r.bpp = channels(r.h.colour);
-  r.line = std::size_t{r.h.width} * r.bpp + 1;
-  r.batch_rows = std::min<std::size_t>(std::max<std::size_t>(std::size_t{128} << 10, r.line) / r.line, r.h.height);
-  r.buffer.assign(r.line * (r.batch_rows + 1), 0);
-  r.above = r.buffer.data();
-  r.batch = r.buffer.data() + r.line;
-  r.out = out;
-  r.out_stride = std::size_t{r.h.width} * 4;
-}
-
-// Unfilters and spreads the complete rows of the batch; the rest of a row stays at its start.
-Status take_rows(Rows& r) {
-  const std::size_t complete = r.filled / r.line;
-  if (complete == 0) return {};
-  const std::size_t n = r.line - 1;
-  for (std::size_t k = 0; k < complete; ++k) {
-    std::uint8_t* cur = r.batch + k * r.line;
-    const std::uint8_t* up = k == 0 ? r.above : cur - r.line;
-    if (!unfilter_row(r.bpp, cur[0], cur + 1, up + 1, n)) return damaged("neznan filter vrstice");
-    spread_row(r.h, cur + 1, r.table, r.out + r.out_stride * r.done);
-    ++r.done;
-  }
-  std::memcpy(r.above, r.batch + (complete - 1) * r.line, r.line);
-  const std::size_t rest = r.filled - complete * r.line;
-  std::memmove(r.batch, r.batch + complete * r.line, rest);
-  r.filled = rest;
-  return {};
-}
-
-// One data chunk through the stream, taking rows as they complete; never
-// inflates past the picture's last row.
-Status feed(Inflater& inf, Rows& r, const std::uint8_t* data, std::uint32_t size) {
-  while (inf.head_size < 2 && size > 0) {
-    inf.head[inf.head_size++] = *data++;
-    --size;
-    if (inf.head_size == 2 && ((inf.head[0] & 0x0F) != 8 || (inf.head[0] >> 4) > 7 || (inf.head[1] & 0x20) ||
-                               ((inf.head[0] << 8) | inf.head[1]) % 31 != 0))
-      return damaged("stisnjeni podatki");
-  }
-  z_stream& z = inf.z;
-  z.next_in = const_cast<Bytef*>(data);
-  z.avail_in = size;
-  while (r.done < r.h.height) {
-    const std::size_t wanted = (r.h.height - r.done) * r.line - r.filled;
-    z.next_out = r.batch + r.filled;
-    z.avail_out = static_cast<uInt>(std::min(r.batch_rows * r.line - r.filled, wanted));
-    const int ret = inflate(&z, Z_NO_FLUSH);
-    if (ret != Z_OK && ret != Z_STREAM_END && ret != Z_BUF_ERROR) return damaged("stisnjeni podatki");
-    const bool full = z.avail_out == 0;
-    r.filled = static_cast<std::size_t>(z.next_out - r.batch);
-    if (Status taken = take_rows(r); !taken) return taken;
-    if (r.done == r.h.height) break;
-    if (ret == Z_STREAM_END) return truncated();
-    if (!full) break;  // all of this chunk's input taken
+  const RowFunction row = row_function(h.colour);
+  const std::size_t stride = std::size_t{h.width} * 4;
+  for (std::uint32_t y = 0; y < h.height; ++y) {
+    std::uint8_t* cur = rows + line * (y + 1);
+    if (!row(cur[0], cur + 1, cur + 1 - line, h.width, table.data(), out + stride * y))
+      return damaged("neznan filter vrstice");
   }
   return {};
 }
 
 }  // namespace
 
-Result<Decoded> decode(std::string_view bytes, const Limits& limits, std::vector<std::uint8_t>& pixels) {
+Result<Decoded> decode(std::string_view bytes, const Limits& limits, std::vector<std::uint8_t>& pixels,
+                       Scratch& scratch) {
   if (bytes.size() < sizeof k_signature || std::memcmp(bytes.data(), k_signature, sizeof k_signature) != 0)
     return Decoded{};
   std::size_t pos = sizeof k_signature;
@@ -286,12 +249,13 @@ Result<Decoded> decode(std::string_view bytes, const Limits& limits, std::vector
     return too_big(h.width, h.height);
   if (h.depth != 8 || h.interlace != 0) return Decoded{h.width, h.height, false};
 
-  Inflater inflater;
-  if (!inflater.ready) return make_error("Razširjanja slike PNG ni mogoče začeti.");
   std::array<std::uint32_t, 256> table{};
   pixels.resize(std::size_t{h.width} * 4 * h.height);
-  Rows rows{h, table};
-  start_rows(rows, pixels.data());
+  // The data chunks' contents, one after another: in place when there is one,
+  // else gathered into the scratch buffer (never more than the input's size).
+  const std::uint8_t* data = nullptr;
+  std::size_t data_size = 0;
+  scratch.data.clear();
   bool have_palette = false, in_data = false, data_seen = false;
   for (;;) {
     Result<Chunk> next = next_chunk(bytes, pos);
@@ -308,16 +272,27 @@ Result<Decoded> decode(std::string_view bytes, const Limits& limits, std::vector
     } else if (c.type == k_idat) {
       if (data_seen && !in_data) return damaged("podatki slike niso skupaj");
       if (h.colour == palette && !have_palette) return damaged("manjka paleta");
+      if (!data_seen) {
+        data = c.data;
+        data_size = c.size;
+      } else {
+        if (scratch.data.empty()) scratch.data.assign(data, data + data_size);
+        scratch.data.insert(scratch.data.end(), c.data, c.data + c.size);
+      }
       data_seen = in_data = true;
-      // Once the rows are complete, what follows only has its CRC checked.
-      if (rows.done < h.height)
-        if (Status fed = feed(inflater, rows, c.data, c.size); !fed) return std::move(fed).error();
     } else if (!(c.type & 0x20000000u)) {
       return damaged("neznan obvezen del");  // ancillary chunks (lower-case first letter) are skipped
     }
   }
-  if (rows.done != h.height) return truncated();
+  if (!scratch.data.empty()) data = scratch.data.data(), data_size = scratch.data.size();
+  if (Status rows = read_rows(h, table, data, data_size, scratch, pixels.data()); !rows)
+    return std::move(rows).error();
   return Decoded{h.width, h.height, true};
+}
+
+Result<Decoded> decode(std::string_view bytes, const Limits& limits, std::vector<std::uint8_t>& pixels) {
+  Scratch scratch;
+  return decode(bytes, limits, pixels, scratch);
 }
 
 }  // namespace vv::png

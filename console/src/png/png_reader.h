@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "png/inflate.h"
 
 namespace vv::png {
 
@@ -23,10 +24,21 @@ struct Decoded {
   bool done = false;
 };
 
+// What a decoder keeps between pictures: the gathered data chunks, the
+// inflated rows and the code tables (together about the pixels' size and the
+// input's).
+struct Scratch {
+  std::vector<std::uint8_t> data;
+  std::vector<std::uint8_t> rows;
+  InflateTables tables;
+};
+
 // Fills `pixels` with blue, green, red and a fourth byte 0 per pixel, rows top
 // to bottom without padding, reusing its capacity; alpha is dropped. Every
 // chunk's CRC is checked, and the size against `limits` before anything is
 // allocated. On an error `pixels` holds nothing worth showing.
+Result<Decoded> decode(std::string_view bytes, const Limits& limits, std::vector<std::uint8_t>& pixels,
+                       Scratch& scratch);
 Result<Decoded> decode(std::string_view bytes, const Limits& limits, std::vector<std::uint8_t>& pixels);
 
 }  // namespace vv::png

@@ -24,8 +24,8 @@ namespace {
 // Screen pictures are PNG nearly always: our own reader takes the common forms
 // into the given buffer (the system's decoder costs several times more under
 // Wine); the rest, and other formats, go to the system's decoder.
-Result<gfx::Image> decode_picture(std::string_view bytes, std::vector<std::uint8_t> buffer) {
-  Result<png::Decoded> png = png::decode(bytes, {max_picture_side, gfx::image_max_pixels}, buffer);
+Result<gfx::Image> decode_picture(std::string_view bytes, std::vector<std::uint8_t> buffer, png::Scratch& scratch) {
+  Result<png::Decoded> png = png::decode(bytes, {max_picture_side, gfx::image_max_pixels}, buffer, scratch);
   if (!png) return std::move(png).error();
   if (png->done) return gfx::Image{std::move(buffer), png->width, png->height};
   return gfx::decode_image(bytes, max_picture_side);
@@ -50,14 +50,15 @@ ShownAnswer last_shown(const LiveScreen& live) { return {live.last_answer, live.
 
 std::optional<gfx::Image> decode_screen_picture(const Picture& result, bool& had_picture, bool& from_windows,
                                                 std::uint64_t& frame) {
-  return keep_decoded(decode_picture(result.bytes, {}), result, had_picture, from_windows, frame);
+  png::Scratch scratch;
+  return keep_decoded(decode_picture(result.bytes, {}, scratch), result, had_picture, from_windows, frame);
 }
 
 void take_picture(LiveScreen& live, const Picture& picture, Clock::time_point now) {
   std::vector<std::uint8_t> buffer;
   if (live.picture) buffer = std::move(live.picture->pixels);
   live.picture.reset();
-  Result<gfx::Image> image = decode_picture(picture.bytes, std::move(buffer));
+  Result<gfx::Image> image = decode_picture(picture.bytes, std::move(buffer), live.png_scratch);
   if (!image) {
     if (image.error().message != live.logged_failure)
       log::write(log::Level::Warn, "namestitev", "Zaslon v živo: " + image.error().message);

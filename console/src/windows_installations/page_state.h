@@ -16,6 +16,7 @@
 #include "gfx/renderer.h"
 #include "kit/dialog.h"
 #include "kit/table_layout.h"
+#include "png/png_reader.h"
 #include "windows_installations/page_rules.h"
 #include "windows_installations/screen_reply.h"
 
@@ -50,6 +51,7 @@ struct LiveScreen {
   ShownAnswer::Kind last_answer = ShownAnswer::Kind::None;  // the kind of the last answer taken
   std::string request_id;
   std::optional<gfx::Image> picture;
+  png::Scratch png_scratch;  // the decoder's buffers, kept for the next picture
   std::uint64_t picture_serial = 0;  // counts decoded pictures, so the bitmap knows when its pixels are old
   Clock::time_point picture_at{};
   std::uint64_t frame = 0;

@@ -148,6 +148,40 @@ TEST(PngReader, ReusesTheBufferItIsGiven) {
   EXPECT_EQ(pixels.data(), first);
 }
 
+TEST(PngReader, DataInManyChunksAndKeptBuffers) {
+  // A large noisy picture (long codes, many blocks) whose stream comes in one
+  // chunk, in 8 KB chunks, and a byte at a time with empty chunks between;
+  // one scratch serves them all without growing.
+  Picture p = sample_picture(2, 331, 97);
+  std::uint32_t seed = 5;
+  for (auto& s : p.samples) s = static_cast<std::uint8_t>(s + ((seed = seed * 1664525u + 1013904223u) >> 29));
+  const std::string one = write_png(p, {3, 4, 1, 2});
+  std::string bytes_apart = write_png(p, {3, 4, 1, 2}, 1);
+  std::string empty;
+  chunk(empty, "IDAT", "");
+  for (std::size_t at = bytes_apart.find("IDAT") - 4; at < bytes_apart.size() - 12; at += 13 * 7 + 12)
+    bytes_apart.insert(at, empty);
+  Scratch scratch;
+  std::vector<std::uint8_t> pixels;
+  ASSERT_TRUE(decode(one, screen, pixels, scratch));
+  EXPECT_EQ(pixels, expected_pixels(p));
+  const std::uint8_t* rows = scratch.rows.data();
+  for (const std::string& bytes : {write_png(p, {3, 4, 1, 2}, 8192), bytes_apart, one}) {
+    pixels.assign(pixels.size(), 0xEE);
+    auto decoded = decode(bytes, screen, pixels, scratch);
+    ASSERT_TRUE(decoded) << decoded.error().message;
+    EXPECT_EQ(pixels, expected_pixels(p));
+    EXPECT_EQ(scratch.rows.data(), rows);
+  }
+  // Cut inside the data chunks, at a chunk's border: the stream runs out.
+  const std::size_t cut = bytes_apart.size() / 2;
+  std::string shorter = bytes_apart.substr(0, bytes_apart.rfind("IDAT", cut) - 4);
+  chunk(shorter, "IEND", "");
+  auto decoded = decode(shorter, screen, pixels, scratch);
+  ASSERT_FALSE(decoded);
+  EXPECT_EQ(decoded.error().message, "Slika PNG je okrnjena.");
+}
+
 TEST(PngReader, FormsLeftToTheSystemDecoder) {
   Picture wide = sample_picture(2, 8, 4);
   wide.depth = 16;

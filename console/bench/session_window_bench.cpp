@@ -268,6 +268,7 @@ int wmain(int argc, wchar_t** argv) {
   {
     auto decoder = h264dec::create_decoder();
     if (!decoder) return 1;
+    decoder->lend = true;  // as the session's handler decodes
     h264dec::Nv12Frame frame;
     const auto t0 = SteadyClock::now();
     for (std::string_view unit : *units) (void)h264dec::decode(*decoder, unit, frame);

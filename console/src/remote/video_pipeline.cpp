@@ -83,13 +83,18 @@ Status plane_texture(ID3D11Device* device, std::uint64_t width, std::uint64_t he
   return {};
 }
 
+// Rows `pitch` apart into the mapped texture: the one copy of a picture on
+// its way from the decoder's buffer to the card.
 Status write_plane(ID3D11DeviceContext* context, ID3D11Texture2D* texture, const std::uint8_t* rows,
-                   std::uint64_t row_bytes, std::uint64_t count) {
+                   std::uint64_t pitch, std::uint64_t row_bytes, std::uint64_t count) {
   D3D11_MAPPED_SUBRESOURCE mapped{};
   const HRESULT hr = context->Map(texture, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped);
   if (FAILED(hr)) return step_failed(hr, "Teksture slike NV12 ni mogoče zapisati");
   auto* out = static_cast<std::uint8_t*>(mapped.pData);
-  for (std::uint64_t r = 0; r < count; ++r) std::memcpy(out + r * mapped.RowPitch, rows + r * row_bytes, row_bytes);
+  if (mapped.RowPitch == pitch && pitch == row_bytes)
+    std::memcpy(out, rows, row_bytes * count);
+  else
+    for (std::uint64_t r = 0; r < count; ++r) std::memcpy(out + r * mapped.RowPitch, rows + r * pitch, row_bytes);
   context->Unmap(texture, 0);
   return {};
 }
@@ -245,8 +250,10 @@ void release_picture(VideoPipeline& p) {
 Status upload_frame(VideoPipeline& p, ID3D11Device* device, ID3D11DeviceContext* context,
                     const h264dec::Nv12Frame& f) {
   if (f.width == 0 || !p.picture) return {};
-  // A frame's planes are exactly sized by the decoder; anything else is no picture to draw.
-  if (f.luma.size() != f.width * f.height || f.chroma.size() != f.width * f.height / 2 || f.width > 16384 ||
+  // A frame's planes are exactly sized by the decoder (a lent one's rows were
+  // checked against its buffer there); anything else is no picture to draw.
+  const bool packed_sizes = f.luma.size() == f.width * f.height && f.chroma.size() == f.width * f.height / 2;
+  if ((f.lent ? !f.lent_luma || !f.lent_chroma || f.pitch < f.width : !packed_sizes) || f.width > 16384 ||
       f.height > 16384)
     return make_sys_error(static_cast<std::uint32_t>(E_INVALIDARG), "Slika NV12 ima neveljavno velikost.");
   if (f.width != p.nv12_width || f.height != p.nv12_height) {
@@ -261,8 +268,9 @@ Status upload_frame(VideoPipeline& p, ID3D11Device* device, ID3D11DeviceContext*
     p.nv12_width = f.width;
     p.nv12_height = f.height;
   }
-  VV_TRY(write_plane(context, p.luma.Get(), f.luma.data(), f.width, f.height));
-  VV_TRY(write_plane(context, p.chroma.Get(), f.chroma.data(), f.width, f.height / 2));
+  VV_TRY(write_plane(context, p.luma.Get(), h264dec::luma_row(f, 0), f.lent ? f.pitch : f.width, f.width, f.height));
+  VV_TRY(write_plane(context, p.chroma.Get(), h264dec::chroma_row(f, 0), f.lent ? f.pitch : f.width, f.width,
+                     f.height / 2));
   p.nv12_newest = true;
   return {};
 }

@@ -7,8 +7,11 @@
 // and the pictures the decoder held back. A second run waits for each stage
 // on the window thread (upload and draw, then Present) to give the program's
 // own share of a picture; beside it, in the same run, the decoder alone and
-// an empty frame (clear and Present) as anchors. The relay socket itself is
-// measured by bench_session.
+// an empty frame (clear and Present) as anchors. A third run waits for each
+// step of upload and draw on its own (the picture also drawn again, linear
+// and point sampled) to show where the time goes; its waits make it longer
+// than the second run's total. The relay socket itself is measured by
+// bench_session.
 //
 //   bench_session_window.exe CLIP [--no-earlier]   (length-prefixed access units, 1080p60)
 #include <winsock2.h>

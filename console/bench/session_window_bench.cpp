@@ -7,10 +7,13 @@
 // and the pictures the decoder held back. A second run waits for each stage
 // on the window thread (upload and draw, then Present) to give the program's
 // own share of a picture; beside it, in the same run, the decoder alone and
-// an empty frame (clear and Present) as anchors. The relay socket itself is
-// measured by bench_session.
+// an empty frame (clear and Present) as anchors. A third run waits for each
+// step of upload and draw on its own (the picture also drawn again, linear
+// and point sampled) to show where the time goes; its waits make it longer
+// than the second run's total. The relay socket itself is measured by
+// bench_session.
 //
-//   bench_session_window.exe CLIP   (length-prefixed access units, 1080p60)
+//   bench_session_window.exe CLIP [--no-earlier]   (length-prefixed access units, 1080p60)
 #include <winsock2.h>
 #include <windows.h>
 
@@ -22,6 +25,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -106,8 +110,9 @@ int wmain(int argc, wchar_t** argv) {
     if (!done_query) return;
     r.immediate->End(done_query.Get());
     BOOL done = FALSE;
-    while (r.immediate->GetData(done_query.Get(), &done, sizeof done, 0) != S_OK) {
-    }
+    // Yielding, not spinning: a spinning window thread would take a core from
+    // the decoder's threads, which the program never does.
+    while (r.immediate->GetData(done_query.Get(), &done, sizeof done, 0) != S_OK) SwitchToThread();
   };
 
   struct Run {
@@ -115,12 +120,16 @@ int wmain(int argc, wchar_t** argv) {
     double seconds = 0, median_ms = 0, p99_ms = 0;
     double handler_ms = 0;           // the message handler per access unit (decode included)
     double upload_draw_ms = 0;       // window thread: upload, clear, picture, bars, waited for
+    double upload_ms = 0, clear_ms = 0, picture_ms = 0, band_ms = 0;  // its parts, each waited for
+    double redraw_ms = 0, point_ms = 0;  // the picture drawn a second time, then with point sampling
     double present_ms = 0;           // window thread: Present
   };
   // through_bgra: the earlier path for comparison in the same run: each
   // picture converted into the BGRA texture, the whole window cleared with
   // Direct2D, then the texture drawn.
-  const auto run = [&](bool waited, bool through_bgra) {
+  // waited: each stage waited for (upload and draw, then Present); parts: also
+  // each step of upload and draw on its own, which adds waits to the total.
+  const auto run = [&](bool waited, bool through_bgra, bool parts = false) {
     Run out;
     remote::Session session =
         remote::new_session_state(OwnedHandle(CreateEventW(nullptr, FALSE, FALSE, nullptr)), false);
@@ -170,7 +179,7 @@ int wmain(int argc, wchar_t** argv) {
     });
 
     std::vector<double> latencies_ms;
-    double upload_draw = 0, presenting = 0;
+    double upload_draw = 0, presenting = 0, uploading = 0, clearing = 0, picturing = 0, banding = 0, redrawing = 0, pointing = 0;
     const auto start = SteadyClock::now();
     while (feeding.load()) {
       MSG msg;
@@ -184,6 +193,8 @@ int wmain(int argc, wchar_t** argv) {
       const std::int64_t arrival = newest_arrival.load();
       const auto t0 = SteadyClock::now();
       remote::apply_picture_changes(*session, pipeline, r.device.Get(), r.immediate.Get());
+      if (parts) wait_for_card();
+      const auto ta = SteadyClock::now();
       // As the session window draws: the bars cleared, the picture, then the
       // toolbar band drawn over it with Direct2D.
       const remote::DrawRect rect{0, 0, static_cast<float>(r.width), static_cast<float>(r.height)};
@@ -195,7 +206,27 @@ int wmain(int argc, wchar_t** argv) {
       } else {
         (void)remote::clear_around(pipeline, r, rect, 0x090F1C);
       }
+      if (parts) wait_for_card();
+      const auto tb = SteadyClock::now();
       if (pipeline.picture_width) (void)remote::draw_picture(pipeline, r, rect, remote::Sampler::Linear);
+      if (parts) wait_for_card();
+      auto tc = SteadyClock::now();
+      if (parts && pipeline.picture_width) {
+        // The same picture drawn once more: the pass alone, without the
+        // texture's move to the card that the first draw waits for.
+        (void)remote::draw_picture(pipeline, r, rect, remote::Sampler::Linear);
+        wait_for_card();
+        const auto again = SteadyClock::now();
+        // And with point sampling, as a picture shown one to one is drawn.
+        (void)remote::draw_picture(pipeline, r, rect, remote::Sampler::Point);
+        wait_for_card();
+        const auto pointed = SteadyClock::now();
+        if (fresh) {
+          redrawing += std::chrono::duration<double, std::milli>(again - tc).count();
+          pointing += std::chrono::duration<double, std::milli>(pointed - again).count();
+        }
+        tc = pointed;
+      }
       gfx::begin_draw(r);
       gfx::fill_rect(r, {0, 0, static_cast<float>(r.width) * 96 / r.dpi, 40}, 0xE0101828);
       (void)gfx::end_draw(r);
@@ -207,6 +238,10 @@ int wmain(int argc, wchar_t** argv) {
       if (fresh) {
         ++out.shown;
         upload_draw += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        uploading += std::chrono::duration<double, std::milli>(ta - t0).count();
+        clearing += std::chrono::duration<double, std::milli>(tb - ta).count();
+        picturing += std::chrono::duration<double, std::milli>(tc - tb).count();
+        banding += std::chrono::duration<double, std::milli>(t1 - tc).count();
         presenting += std::chrono::duration<double, std::milli>(t2 - t1).count();
         if (arrival) latencies_ms.push_back(static_cast<double>(ns() - arrival) / 1e6);
       }
@@ -222,6 +257,12 @@ int wmain(int argc, wchar_t** argv) {
     const double n = out.shown ? static_cast<double>(out.shown) : 1.0;
     out.upload_draw_ms = upload_draw / n;
     out.present_ms = presenting / n;
+    out.upload_ms = uploading / n;
+    out.clear_ms = clearing / n;
+    out.picture_ms = picturing / n;
+    out.band_ms = banding / n;
+    out.redraw_ms = redrawing / n;
+    out.point_ms = pointing / n;
     return out;
   };
 
@@ -230,6 +271,7 @@ int wmain(int argc, wchar_t** argv) {
   {
     auto decoder = h264dec::create_decoder();
     if (!decoder) return 1;
+    decoder->lend = true;  // as the session's handler decodes
     h264dec::Nv12Frame frame;
     const auto t0 = SteadyClock::now();
     for (std::string_view unit : *units) (void)h264dec::decode(*decoder, unit, frame);
@@ -251,8 +293,11 @@ int wmain(int argc, wchar_t** argv) {
 
   const Run free_run = run(false, false);
   const Run waited = run(true, false);
-  const Run old_free = run(false, true);
-  const Run old_waited = run(true, true);
+  const Run parts = run(true, false, true);
+  // --no-earlier leaves out the earlier path (a shorter run for profiling).
+  const bool earlier = !(argc > 2 && std::wstring_view(argv[2]) == L"--no-earlier");
+  const Run old_free = earlier ? run(false, true) : Run{};
+  const Run old_waited = earlier ? run(true, true) : Run{};
   std::printf("session window picture path, %zu access units of 1920x1080 at 60/s\n", units->size());
   std::printf("shown: %llu pictures in %.2f s = %.1f per second (decoded %llu, skipped %llu)\n",
               static_cast<unsigned long long>(free_run.shown), free_run.seconds,
@@ -260,15 +305,19 @@ int wmain(int argc, wchar_t** argv) {
               static_cast<unsigned long long>(free_run.decoded), static_cast<unsigned long long>(free_run.skipped));
   std::printf("own access unit's arrival to Present: median %.2f ms, p99 %.2f ms\n", free_run.median_ms,
               free_run.p99_ms);
+  std::printf("handler per unit as the program runs: %.2f ms\n", free_run.handler_ms);
   std::printf("decoder held up to %llu pictures (%.1f ms at 60/s)\n", static_cast<unsigned long long>(free_run.held),
               static_cast<double>(free_run.held) * 1000.0 / 60.0);
   std::printf("each stage waited for (%.1f pictures per second then): handler %.2f ms per unit (decoder alone %.2f ms),"
               " upload and draw %.2f ms, Present %.2f ms\n",
               static_cast<double>(waited.shown) / waited.seconds, waited.handler_ms, decode_ms, waited.upload_draw_ms,
               waited.present_ms);
+  std::printf("  upload and draw in parts (a run of its own, each waited for): take and upload %.2f ms, clear %.2f ms, picture %.2f ms (drawn again: %.2f ms, with point sampling %.2f ms), band over it %.2f ms\n",
+              parts.upload_ms, parts.clear_ms, parts.picture_ms, parts.redraw_ms, parts.point_ms, parts.band_ms);
   std::printf("own share of a picture (all but the decoder's and Present's own time): %.2f ms\n",
               waited.upload_draw_ms + std::max(0.0, waited.handler_ms - decode_ms));
-  std::printf("the earlier path in the same run (converted to BGRA, whole window cleared with Direct2D): %.1f pictures"
+  if (earlier)
+    std::printf("the earlier path in the same run (converted to BGRA, whole window cleared with Direct2D): %.1f pictures"
               " per second, arrival to Present median %.2f ms; waited: upload and draw %.2f ms, Present %.2f ms, own share"
               " %.2f ms\n",
               static_cast<double>(old_free.shown) / old_free.seconds, old_free.median_ms, old_waited.upload_draw_ms,

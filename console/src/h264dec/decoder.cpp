@@ -154,6 +154,7 @@ Status choose_output_type(Decoder& d) {
   d.provides_samples = (info.dwFlags & 0x300) != 0;
   d.output_buffer_size = output_buffer_size(info.cbSize, d.stride, d.frame_height);
   d.output_sample.Reset();
+  d.free_samples.clear();  // sized for the old type
   if (d.hardware()) {
     d.staging.Reset();
     d.staging_width = d.staging_height = 0;
@@ -218,6 +219,77 @@ Result<bool> copy_processor_picture(Decoder& d, IMFSample* sample, Nv12Frame& fr
   return written;
 }
 
+// A lent output buffer: locked while a frame holds it, unlocked and back in
+// the decoder's free list (or gone with its last owner) when dropped. The
+// free list is the decoder's, so the lent buffer keeps no pointer to it: the
+// decoder takes the sample back itself in reclaim_lent.
+struct LentBuffer {
+  ComPtr<IMFSample> sample;
+  ComPtr<IMFMediaBuffer> buffer;
+  ~LentBuffer() {
+    if (buffer) (void)buffer->Unlock();
+  }
+};
+
+// Takes back the buffer the frame holds when no one else holds it; the frame
+// then holds no picture. Done only once a new picture is there to take its
+// place, so a call that gives none leaves the frame as it was.
+void reclaim_lent(Decoder& d, Nv12Frame& frame) {
+  if (!frame.lent) return;
+  if (frame.lent.use_count() == 1 && d.free_samples.size() < 4)
+    d.free_samples.push_back(static_cast<const LentBuffer*>(frame.lent.get())->sample);
+  frame.lent.reset();
+  frame.lent_luma = frame.lent_chroma = nullptr;
+  frame.pitch = 0;
+  frame.width = frame.height = 0;
+}
+
+// The caller's output sample for one pass when lending: a given-back one, or a new one.
+Result<ComPtr<IMFSample>> lending_sample(Decoder& d) {
+  while (!d.free_samples.empty()) {
+    ComPtr<IMFSample> sample = std::move(d.free_samples.back());
+    d.free_samples.pop_back();
+    ComPtr<IMFMediaBuffer> first;
+    DWORD max_length = 0;
+    if (FAILED(sample->GetBufferByIndex(0, &first)) || !first || FAILED(first->GetMaxLength(&max_length)) ||
+        max_length < d.output_buffer_size || FAILED(first->SetCurrentLength(0)))
+      continue;
+    return sample;
+  }
+  d.output_sample.Reset();
+  VV_TRY_LET(made, new_output_sample(d));
+  ComPtr<IMFSample> sample = std::move(made).value();
+  d.output_sample.Reset();  // this one goes out with its picture
+  return sample;
+}
+
+// One processor picture lent into the frame; false when the buffer is too short.
+Result<bool> lend_processor_picture(Decoder& d, IMFSample* sample, Nv12Frame& frame) {
+  auto lent = std::make_shared<LentBuffer>();
+  lent->sample = sample;
+  HRESULT hr = or_fail(sample->ConvertToContiguousBuffer(&lent->buffer), lent->buffer);
+  BYTE* data = nullptr;
+  DWORD current = 0;
+  if (SUCCEEDED(hr)) hr = or_fail(lent->buffer->Lock(&data, nullptr, &current), data);
+  if (FAILED(hr)) {
+    lent->buffer.Reset();  // nothing to unlock
+    return step_failed(hr, "slike dekodirnika ni mogoče prebrati");
+  }
+  if (current < nv12_bytes(d.stride, d.frame_height) ||
+      !nv12_rows_fit(current, d.stride, d.frame_height, d.visible_width, d.visible_height)) {
+    if (d.free_samples.size() < 4) d.free_samples.push_back(lent->sample);
+    return false;
+  }
+  reclaim_lent(d, frame);
+  frame.width = d.visible_width & ~std::uint64_t{1};
+  frame.height = d.visible_height & ~std::uint64_t{1};
+  frame.pitch = d.stride;
+  frame.lent_luma = data;
+  frame.lent_chroma = data + d.stride * d.frame_height;
+  frame.lent = std::move(lent);
+  return true;
+}
+
 struct OutputBuffer {
   MFT_OUTPUT_DATA_BUFFER data{};
   ~OutputBuffer() {
@@ -232,11 +304,15 @@ Result<bool> decode_unit(Decoder& d, std::string_view unit, Nv12Frame& frame) {
   if (FAILED(hr)) return step_failed(hr, "dekodirnik H.264 ni sprejel podatkov");
   ++d.units_in;
 
+  const bool lending = d.lend && !d.hardware() && !d.provides_samples;
   bool written = false;
   for (int pass = 0; pass < max_output_passes; ++pass) {
     OutputBuffer out;
     out.data.dwStreamID = 0;
-    if (!d.provides_samples) {
+    if (lending) {
+      VV_TRY_LET(sample, lending_sample(d));
+      out.data.pSample = sample->Detach();
+    } else if (!d.provides_samples) {
       VV_TRY_LET(sample, new_output_sample(d));
       out.data.pSample = sample->Detach();
     }
@@ -250,7 +326,10 @@ Result<bool> decode_unit(Decoder& d, std::string_view unit, Nv12Frame& frame) {
       VV_TRY(choose_output_type(d));
       continue;
     }
-    if (hr == MF_E_TRANSFORM_NEED_MORE_INPUT) break;
+    if (hr == MF_E_TRANSFORM_NEED_MORE_INPUT) {
+      if (lending && out.data.pSample && d.free_samples.size() < 4) d.free_samples.emplace_back(out.data.pSample);
+      break;
+    }
     if (FAILED(hr)) return step_failed(hr, "dekodiranje H.264 ni uspelo");
     if (!out.data.pSample || d.visible_width == 0) continue;
     LONGLONG time = 0;
@@ -259,6 +338,9 @@ Result<bool> decode_unit(Decoder& d, std::string_view unit, Nv12Frame& frame) {
     if (d.hardware()) {
       VV_TRY(take_frame(d, out.data.pSample, frame));
       written = true;
+    } else if (lending) {
+      VV_TRY_LET(taken, lend_processor_picture(d, out.data.pSample, frame));
+      written = written || *taken;
     } else {
       VV_TRY_LET(copied, copy_processor_picture(d, out.data.pSample, frame));
       written = written || *copied;

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "base/result.h"
 #include "h264dec/nv12.h"
@@ -62,6 +63,11 @@ struct Decoder {
   std::int64_t next_time = 0;       // 100 ns units
   std::uint32_t output_buffer_size = 0;
   bool provides_samples = false;
+  // Processor pictures lent out of the decoder's own output buffers instead
+  // of copied (one copy fewer on their way to the card). A lent buffer comes
+  // back when the frame holding it is decoded into again.
+  bool lend = false;
+  std::vector<ComPtr<IMFSample>> free_samples;  // lent buffers given back
   std::uint64_t units_in = 0;                 // access units taken so far
   std::optional<std::uint64_t> picture_unit;  // the access unit (0 first) of the last picture written
 

@@ -35,18 +35,28 @@ std::uint32_t output_buffer_size(std::uint32_t stream_size, std::uint64_t stride
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(size, std::numeric_limits<std::uint32_t>::max()));
 }
 
+bool nv12_rows_fit(std::size_t length, std::uint64_t pitch, std::uint64_t plane_rows, std::uint64_t width,
+                   std::uint64_t height) {
+  const std::uint64_t w = width & ~std::uint64_t{1};
+  const std::uint64_t h = height & ~std::uint64_t{1};
+  if (h < 2) return true;
+  // Every luma and chroma row must lie wholly inside the buffer.
+  if (pitch == 0 || pitch < w || plane_rows < h) return false;
+  if (plane_rows > length / pitch) return false;
+  const std::uint64_t rest = length - pitch * plane_rows;
+  if (h / 2 - 1 > rest / pitch) return false;
+  if ((h / 2 - 1) * pitch + w > rest) return false;
+  return true;
+}
+
 bool copy_nv12_planes(const std::uint8_t* data, std::size_t length, std::uint64_t pitch, std::uint64_t plane_rows,
                       std::uint64_t width, std::uint64_t height, Nv12Frame& frame) {
   const std::uint64_t w = width & ~std::uint64_t{1};
   const std::uint64_t h = height & ~std::uint64_t{1};
-  if (h >= 2) {
-    // Every luma and chroma row must lie wholly inside the buffer.
-    if (pitch == 0 || pitch < w || plane_rows < h) return false;
-    if (plane_rows > length / pitch) return false;
-    const std::uint64_t rest = length - pitch * plane_rows;
-    if (h / 2 - 1 > rest / pitch) return false;
-    if ((h / 2 - 1) * pitch + w > rest) return false;
-  }
+  if (!nv12_rows_fit(length, pitch, plane_rows, width, height)) return false;
+  frame.lent.reset();
+  frame.lent_luma = frame.lent_chroma = nullptr;
+  frame.pitch = 0;
   frame.width = w;
   frame.height = h;
   frame.luma.resize(w * h);

@@ -30,6 +30,12 @@ std::uint32_t output_buffer_size(std::uint32_t stream_size, std::uint64_t stride
 // saturates instead of wrapping.
 std::uint64_t nv12_bytes(std::uint64_t stride, std::uint64_t frame_height);
 
+// Whether every row of a visible picture (width and height rounded down to
+// even) lies inside a buffer of length bytes whose chroma plane starts at
+// pitch x plane_rows.
+bool nv12_rows_fit(std::size_t length, std::uint64_t pitch, std::uint64_t plane_rows, std::uint64_t width,
+                   std::uint64_t height);
+
 // Copies the visible picture (width and height rounded down to even) out of a
 // locked buffer of length bytes whose chroma plane starts at pitch x plane_rows.
 // False, with the frame untouched, when a row would lie outside the buffer or

@@ -130,6 +130,7 @@ void bench_full_path(const std::vector<std::string_view>& units, const h264dec::
     log::event("Dekodirnik H.264 ni na voljo.");
     return;
   }
+  decoder->lend = true;  // as a session decodes
 
   const remote::DrawRect rect{0, 0, static_cast<float>(state->client_size.w), static_cast<float>(state->client_size.h)};
   const UINT present_flags = r.tearing ? DXGI_PRESENT_ALLOW_TEARING : 0;
@@ -185,6 +186,7 @@ void run_bench_decode(const std::vector<std::wstring>& args) {
     log::event("Dekodirnik H.264 ni na voljo.");
     return;
   }
+  decoder->lend = true;  // as a session decodes
 
   h264dec::Nv12Frame frame;
   std::uint64_t pictures = 0, most_held = 0;
@@ -203,8 +205,10 @@ void run_bench_decode(const std::vector<std::wstring>& args) {
   const double elapsed = seconds_since(start);
   std::uint64_t checksum = fnv1a64_basis;
   if (pictures > 0) {
-    checksum = fnv1a64({reinterpret_cast<const char*>(frame.luma.data()), frame.luma.size()});
-    checksum = fnv1a64({reinterpret_cast<const char*>(frame.chroma.data()), frame.chroma.size()}, checksum);
+    for (std::uint64_t r = 0; r < frame.height; ++r)
+      checksum = fnv1a64({reinterpret_cast<const char*>(h264dec::luma_row(frame, r)), frame.width}, checksum);
+    for (std::uint64_t r = 0; r < frame.height / 2; ++r)
+      checksum = fnv1a64({reinterpret_cast<const char*>(h264dec::chroma_row(frame, r)), frame.width}, checksum);
   }
   char sum[17];
   std::snprintf(sum, sizeof sum, "%016llx", static_cast<unsigned long long>(checksum));

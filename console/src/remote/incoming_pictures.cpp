@@ -73,6 +73,7 @@ void handle_h264(DecodeContext& c, std::string_view m) {
         auto made = h264dec::create_decoder();
         if (made) {
           c.decoder = std::move(made).value();
+          c.decoder->lend = true;  // the window copies each picture once, straight onto the card
         } else {
           log::event("decoder: " + made.error().message);
           fall_back_to_tiles(c);

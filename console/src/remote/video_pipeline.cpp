@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
 
 #include "base/files.h"
 #include "base/try.h"
@@ -84,13 +83,18 @@ Status plane_texture(ID3D11Device* device, std::uint64_t width, std::uint64_t he
   return {};
 }
 
+// Rows `pitch` apart into the mapped texture: the one copy of a picture on
+// its way from the decoder's buffer to the card.
 Status write_plane(ID3D11DeviceContext* context, ID3D11Texture2D* texture, const std::uint8_t* rows,
-                   std::uint64_t row_bytes, std::uint64_t count) {
+                   std::uint64_t pitch, std::uint64_t row_bytes, std::uint64_t count) {
   D3D11_MAPPED_SUBRESOURCE mapped{};
   const HRESULT hr = context->Map(texture, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped);
   if (FAILED(hr)) return step_failed(hr, "Teksture slike NV12 ni mogoče zapisati");
   auto* out = static_cast<std::uint8_t*>(mapped.pData);
-  for (std::uint64_t r = 0; r < count; ++r) std::memcpy(out + r * mapped.RowPitch, rows + r * row_bytes, row_bytes);
+  if (mapped.RowPitch == pitch && pitch == row_bytes)
+    std::memcpy(out, rows, row_bytes * count);
+  else
+    for (std::uint64_t r = 0; r < count; ++r) std::memcpy(out + r * mapped.RowPitch, rows + r * pitch, row_bytes);
   context->Unmap(texture, 0);
   return {};
 }
@@ -127,7 +131,8 @@ void one_pass(const VideoPipeline& p, ID3D11DeviceContext* c, ID3D11RenderTarget
 }
 
 // One pass from the NV12 planes into the target over the viewport.
-void draw_nv12(VideoPipeline& p, ID3D11DeviceContext* c, ID3D11RenderTargetView* target, const D3D11_VIEWPORT& viewport) {
+void draw_nv12(VideoPipeline& p, ID3D11DeviceContext* c, ID3D11RenderTargetView* target, const D3D11_VIEWPORT& viewport,
+               ID3D11SamplerState* sampler) {
   const float reach_x = static_cast<float>(p.picture_width) / static_cast<float>(p.nv12_width);
   const float reach_y = static_cast<float>(p.picture_height) / static_cast<float>(p.nv12_height);
   if (reach_x != p.reach_x || reach_y != p.reach_y) {
@@ -139,7 +144,7 @@ void draw_nv12(VideoPipeline& p, ID3D11DeviceContext* c, ID3D11RenderTargetView*
   ID3D11Buffer* reach = p.nv12_reach.Get();
   c->PSSetConstantBuffers(0, 1, &reach);
   ID3D11ShaderResourceView* views[2] = {p.luma_view.Get(), p.chroma_view.Get()};
-  one_pass(p, c, target, viewport, p.nv12_shader.Get(), views, p.linear_sampler.Get());
+  one_pass(p, c, target, viewport, p.nv12_shader.Get(), views, sampler);
 }
 
 // Whether ClearView clears only its rectangles: a 2 x 1 target cleared black,
@@ -171,7 +176,7 @@ Result<ComPtr<ID3D11SamplerState>> create_sampler(ID3D11Device* device, D3D11_FI
   D3D11_SAMPLER_DESC d{};
   d.Filter = filter;
   d.AddressU = d.AddressV = d.AddressW = D3D11_TEXTURE_ADDRESS_CLAMP;
-  d.MaxLOD = std::numeric_limits<float>::max();
+  d.MaxLOD = 0;  // every texture here has one level
   ComPtr<ID3D11SamplerState> sampler;
   HRESULT hr = device->CreateSamplerState(&d, &sampler);
   if (SUCCEEDED(hr) && !sampler) hr = E_FAIL;
@@ -189,7 +194,7 @@ Result<VideoPipeline> create_video_pipeline(ID3D11Device* device) {
   p.nv12_shader = std::move(nv12).value();
   VV_TRY_LET(rgb, pixel_shader(device, rgb_source));
   p.rgb_shader = std::move(rgb).value();
-  VV_TRY_LET(linear, create_sampler(device, D3D11_FILTER_MIN_MAG_MIP_LINEAR));
+  VV_TRY_LET(linear, create_sampler(device, D3D11_FILTER_MIN_MAG_LINEAR_MIP_POINT));
   p.linear_sampler = std::move(linear).value();
   VV_TRY_LET(point, create_sampler(device, D3D11_FILTER_MIN_MAG_MIP_POINT));
   p.point_sampler = std::move(point).value();
@@ -245,8 +250,10 @@ void release_picture(VideoPipeline& p) {
 Status upload_frame(VideoPipeline& p, ID3D11Device* device, ID3D11DeviceContext* context,
                     const h264dec::Nv12Frame& f) {
   if (f.width == 0 || !p.picture) return {};
-  // A frame's planes are exactly sized by the decoder; anything else is no picture to draw.
-  if (f.luma.size() != f.width * f.height || f.chroma.size() != f.width * f.height / 2 || f.width > 16384 ||
+  // A frame's planes are exactly sized by the decoder (a lent one's rows were
+  // checked against its buffer there); anything else is no picture to draw.
+  const bool packed_sizes = f.luma.size() == f.width * f.height && f.chroma.size() == f.width * f.height / 2;
+  if ((f.lent ? !f.lent_luma || !f.lent_chroma || f.pitch < f.width : !packed_sizes) || f.width > 16384 ||
       f.height > 16384)
     return make_sys_error(static_cast<std::uint32_t>(E_INVALIDARG), "Slika NV12 ima neveljavno velikost.");
   if (f.width != p.nv12_width || f.height != p.nv12_height) {
@@ -261,8 +268,9 @@ Status upload_frame(VideoPipeline& p, ID3D11Device* device, ID3D11DeviceContext*
     p.nv12_width = f.width;
     p.nv12_height = f.height;
   }
-  VV_TRY(write_plane(context, p.luma.Get(), f.luma.data(), f.width, f.height));
-  VV_TRY(write_plane(context, p.chroma.Get(), f.chroma.data(), f.width, f.height / 2));
+  VV_TRY(write_plane(context, p.luma.Get(), h264dec::luma_row(f, 0), f.lent ? f.pitch : f.width, f.width, f.height));
+  VV_TRY(write_plane(context, p.chroma.Get(), h264dec::chroma_row(f, 0), f.lent ? f.pitch : f.width, f.width,
+                     f.height / 2));
   p.nv12_newest = true;
   return {};
 }
@@ -276,9 +284,10 @@ Status draw_picture(VideoPipeline& p, gfx::Renderer& r, DrawRect rect, Sampler c
   ID3D11DeviceContext* c = r.immediate.Get();
   const D3D11_VIEWPORT viewport{rect.left, rect.top, rect.width, rect.height, 0, 1};
   if (nv12) {
-    // Linear sampling even one to one: at whole-pixel positions it hits the
-    // luma texels exactly and still smooths the half-size chroma.
-    draw_nv12(p, c, target->Get(), viewport);
+    // One to one, point sampling hits every luma texel exactly and costs a
+    // software rasterizer about a third less; each chroma pair then covers its
+    // 2 x 2 block.
+    draw_nv12(p, c, target->Get(), viewport, choice == Sampler::Point ? p.point_sampler.Get() : p.linear_sampler.Get());
     return {};
   }
   ID3D11ShaderResourceView* views[1] = {p.picture_view.Get()};
@@ -290,11 +299,13 @@ Status draw_picture(VideoPipeline& p, gfx::Renderer& r, DrawRect rect, Sampler c
 void convert_to_picture(VideoPipeline& p, ID3D11DeviceContext* context) {
   if (!p.nv12_newest || !p.picture_target || !p.luma_view) return;
   const D3D11_VIEWPORT viewport{0, 0, static_cast<float>(p.picture_width), static_cast<float>(p.picture_height), 0, 1};
-  draw_nv12(p, context, p.picture_target.Get(), viewport);
+  draw_nv12(p, context, p.picture_target.Get(), viewport, p.linear_sampler.Get());
   p.nv12_newest = false;
 }
 
 Status clear_around(const VideoPipeline& p, gfx::Renderer& r, DrawRect rect, std::uint32_t rgb) {
+  const std::vector<D3D11_RECT> bars = bars_around(rect, r.width, r.height);
+  if (bars.empty()) return {};  // the picture covers every pixel: nothing to clear
   VV_TRY_LET(target, back_buffer_target(r));
   const float colour[4] = {static_cast<float>((rgb >> 16) & 0xFF) / 255.0f, static_cast<float>((rgb >> 8) & 0xFF) / 255.0f,
                            static_cast<float>(rgb & 0xFF) / 255.0f, 1.0f};
@@ -304,8 +315,7 @@ Status clear_around(const VideoPipeline& p, gfx::Renderer& r, DrawRect rect, std
     r.immediate->ClearRenderTargetView(target->Get(), colour);
     return {};
   }
-  const std::vector<D3D11_RECT> bars = bars_around(rect, r.width, r.height);
-  if (!bars.empty()) c1->ClearView(target->Get(), colour, bars.data(), static_cast<UINT>(bars.size()));
+  c1->ClearView(target->Get(), colour, bars.data(), static_cast<UINT>(bars.size()));
   return {};
 }
 

@@ -85,8 +85,9 @@ void convert_to_picture(VideoPipeline& p, ID3D11DeviceContext* context);
 // outside the rectangle is left as it is (see clear_around).
 Status draw_picture(VideoPipeline& p, gfx::Renderer& renderer, DrawRect rect, Sampler sampler);
 // A Direct3D clear of the back buffer outside the rectangle only: the bars
-// beside a picture that covers the rest. Where ClearView ignores rectangles
-// the whole back buffer is cleared instead, as one clear.
+// beside a picture that covers the rest; nothing when it covers every pixel.
+// Where ClearView ignores rectangles the whole back buffer is cleared
+// instead, as one clear.
 Status clear_around(const VideoPipeline& p, gfx::Renderer& renderer, DrawRect rect, std::uint32_t rgb);
 // The parts of a width x height target outside the rectangle (a pixel is the
 // picture's when its centre lies inside it), at most four; the whole target

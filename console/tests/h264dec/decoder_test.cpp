@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "gfx/test_helpers.h"
 #include "h264dec/h264dec.h"
@@ -99,6 +101,59 @@ TEST_F(RealDecoder, ChosenPathDecodesAndNamesItsModeOnce) {
     return n;
   };
   EXPECT_EQ(count("dekodiranje s procesorjem (kartica: ") + count("dekodiranje na grafični kartici (DXVA)"), 1u);
+}
+
+// The visible planes row by row, packed or lent alike.
+std::vector<std::uint8_t> planes(const Nv12Frame& f) {
+  std::vector<std::uint8_t> out;
+  for (std::uint64_t r = 0; r < f.height; ++r) out.insert(out.end(), luma_row(f, r), luma_row(f, r) + f.width);
+  for (std::uint64_t r = 0; r < f.height / 2; ++r)
+    out.insert(out.end(), chroma_row(f, r), chroma_row(f, r) + f.width);
+  return out;
+}
+
+// Lent pictures are the copied ones byte for byte; a lent picture held by the
+// window stays as it was while the decoder goes on into other buffers, and
+// the buffer comes back when its frame is decoded into again, so a session
+// runs on a few buffers and never shows a picture overwritten under it.
+TEST_F(RealDecoder, LentPicturesEqualCopiesAndStayWhileHeld) {
+  const auto clip = testing_support::read_clip("pattern-330-186.bin");
+  ASSERT_EQ(clip.units.size(), 30u);
+  ForceProcessor force;
+  auto copying = create_decoder();
+  auto lending = create_decoder();
+  ASSERT_TRUE(copying && lending);
+  lending->lend = true;
+  Nv12Frame copied, held, next;
+  std::vector<std::uint8_t> held_planes;
+  int pictures = 0;
+  for (std::size_t i = 0; i < clip.units.size(); ++i) {
+    auto a = decode(*copying, clip.units[i], copied);
+    // Even units into one frame, odd ones into the other: each call gives back
+    // the buffer the frame held, as the session's spare does.
+    Nv12Frame& into = i % 2 ? next : held;
+    auto b = decode(*lending, clip.units[i], into);
+    ASSERT_TRUE(a && b);
+    ASSERT_EQ(*a, *b);
+    if (!*b) continue;
+    ++pictures;
+    EXPECT_TRUE(into.lent);
+    EXPECT_EQ(into.width, 330u & ~1u);
+    EXPECT_EQ(into.height, 186u);
+    EXPECT_EQ(planes(into), planes(copied)) << "unit " << i;
+    if (&into == &next && !held_planes.empty()) {
+      EXPECT_EQ(planes(held), held_planes) << "held picture changed";
+    }
+    if (&into == &held) held_planes = planes(held);
+    EXPECT_LE(lending->free_samples.size(), 2u);
+  }
+  EXPECT_GE(pictures, fewest_pictures(30));
+  // A call that gives no picture leaves the frame's picture as it was.
+  const std::vector<std::uint8_t> before = planes(held);
+  auto none = decode(*lending, std::string(5000, '\xA5'), held);
+  if (none && !*none) {
+    EXPECT_EQ(planes(held), before);
+  }
 }
 
 TEST_F(RealDecoder, DamagedUnitGivesNoPictureAndTheNextKeyFrameRecovers) {

@@ -144,7 +144,7 @@ TEST_F(Incoming, KeyFramesDecodeIntoTheFrameSlotAndAnUntakenPictureIsSkipped) {
   std::lock_guard lock(session->picture_lock);
   ASSERT_TRUE(session->picture.frame);
   EXPECT_EQ(session->picture.frame->width, 320u);
-  EXPECT_NEAR(session->picture.frame->luma[0], testing_support::pattern_luma(static_cast<int>(handled) - 1, 0), 2);
+  EXPECT_NEAR(h264dec::luma_row(*session->picture.frame, 0)[0], testing_support::pattern_luma(static_cast<int>(handled) - 1, 0), 2);
   EXPECT_TRUE(session->picture.spare);  // the older picture's buffers wait for reuse
   EXPECT_EQ(session->picture.size_changed, 1u);
   EXPECT_EQ(session->picture.screen_width, 320u);

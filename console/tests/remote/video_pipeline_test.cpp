@@ -363,6 +363,56 @@ TEST_F(Pipeline, OnlyTheBarsBesideThePictureAreCleared) {
   EXPECT_EQ(rgb(b, 640, 360), 0x123456u);
 }
 
+// A picture that covers every pixel is drawn with no clear first, so each
+// pixel, to the corners, must come from the newest picture and none from the
+// frame before it or from the picture before.
+TEST_F(Pipeline, PictureOverTheWholeWindowLeavesNothingOlder) {
+  ASSERT_TRUE(resize_textures(pipeline, device(), context(), 64, 36));
+  struct Case {
+    DrawRect rect;
+    Sampler sampler;
+  } cases[] = {
+      {{0, 0, 1280, 720}, Sampler::Linear},
+      {{0, 0, 1280, 720}, Sampler::Point},
+      {{-300, -200, 2000, 1200}, Sampler::Linear},  // larger than the window, panned
+  };
+  const struct {
+    std::uint8_t y, u, v;
+    std::uint32_t rgb;
+  } pictures[] = {{63, 102, 240, 0xFF0000}, {126, 128, 128, 0x808080}};
+  for (const Case& c : cases) {
+    clear_back_buffer(0xFF00FF);
+    for (const auto& pic : pictures) {
+      ASSERT_TRUE(clear_around(pipeline, renderer, c.rect, 0x090F1C));
+      ASSERT_TRUE(upload_frame(pipeline, device(), context(), solid_frame(64, 36, pic.y, pic.u, pic.v)));
+      ASSERT_TRUE(draw_picture(pipeline, renderer, c.rect, c.sampler));
+      const BgrxPicture b = back_buffer();
+      for (auto [x, y] : {std::pair{0u, 0u}, {1279u, 0u}, {0u, 719u}, {1279u, 719u}, {640u, 360u}})
+        EXPECT_TRUE(close_to(rgb(b, x, y), pic.rgb, 3)) << c.rect.left << " at " << x << "," << y;
+    }
+  }
+}
+
+// Shown one to one with point sampling, each pixel takes its own luma and its
+// own 2 x 2 block's chroma: a colour edge stays sharp, none of the next block
+// bleeds in.
+TEST_F(Pipeline, OneToOneKeepsChromaBlocksApart) {
+  ASSERT_TRUE(resize_textures(pipeline, device(), context(), 64, 32));
+  h264dec::Nv12Frame f = solid_frame(64, 32, 63, 102, 240);  // red left of x = 32
+  for (std::uint64_t y = 0; y < 32; ++y)
+    for (std::uint64_t x = 32; x < 64; ++x) f.luma[y * 64 + x] = 126;
+  for (std::uint64_t row = 0; row < 16; ++row)
+    for (std::uint64_t x = 32; x < 64; ++x) f.chroma[row * 64 + x] = 128;  // grey right of it
+  ASSERT_TRUE(upload_frame(pipeline, device(), context(), f));
+  clear_back_buffer(0x00FF00);
+  ASSERT_TRUE(draw_picture(pipeline, renderer, {0, 0, 64, 32}, Sampler::Point));
+  const BgrxPicture b = back_buffer();
+  EXPECT_TRUE(close_to(rgb(b, 31, 10), 0xFF0000, 3));
+  EXPECT_TRUE(close_to(rgb(b, 32, 10), 0x808080, 1));
+  EXPECT_TRUE(close_to(rgb(b, 30, 11), 0xFF0000, 3));
+  EXPECT_TRUE(close_to(rgb(b, 33, 11), 0x808080, 1));
+}
+
 TEST(PictureBars, BarsAroundTheRectangle) {
   const auto area = [](const std::vector<D3D11_RECT>& rects) {
     long sum = 0;

@@ -5,7 +5,8 @@
 // page on a tab that draws only a button. The three take turns batch by batch,
 // so a busy machine weighs on each alike; the figures are the medians over the
 // rounds, with the lowest and highest ratio of a round, and the Direct2D calls
-// of one frame.
+// of one frame. The pointer is away and no input comes: each page is settled,
+// as it is in every frame drawn between a technician's inputs.
 #include <windows.h>
 
 #include <algorithm>

@@ -60,6 +60,7 @@ struct DevicePageState {
 
   // "Datoteke"
   kit::TableState file_table;
+  std::uint64_t file_grid_look = 0;  // what the grid's last frame was drawn from
   Pending<Result<std::vector<FilePlace>>> places_reply;
   std::vector<FilePlace> places;
   Pending<api::ApiResult> listing_reply;

@@ -92,9 +92,20 @@ void play_op(Renderer& r, ID2D1DeviceContext* ctx, ID2D1SolidColorBrush* brush, 
     case 'P':
       play_paragraph(r, ctx, brush, op, text);
       break;
-    case 'c':
-      ctx->PushAxisAlignedClip(to_d2d(a), D2D1_ANTIALIAS_MODE_ALIASED);
+    case 'c': {
+      // Wine leaves a translation unscaled by the DPI when it places a clip:
+      // a row bitmap's context (translated) pushes its clip moved by hand.
+      D2D1_MATRIX_3X2_F m{};
+      ctx->GetTransform(&m);
+      if (m._11 == 1 && m._12 == 0 && m._21 == 0 && m._22 == 1 && (m.dx != 0 || m.dy != 0)) {
+        ctx->SetTransform(D2D1::Matrix3x2F::Identity());
+        ctx->PushAxisAlignedClip(to_d2d(Rect{a.x + m.dx, a.y + m.dy, a.w, a.h}), D2D1_ANTIALIAS_MODE_ALIASED);
+        ctx->SetTransform(m);
+      } else {
+        ctx->PushAxisAlignedClip(to_d2d(a), D2D1_ANTIALIAS_MODE_ALIASED);
+      }
       break;
+    }
     case 'p':
       ctx->PopAxisAlignedClip();
       break;

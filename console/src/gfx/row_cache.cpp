@@ -13,6 +13,8 @@ namespace {
 // Device pixels around the row's own: antialiased edges and texts placed on the
 // nearest whole pixel may reach a little past the area.
 constexpr int margin_px = 2;
+// The largest row or block bitmap; a larger one is played on the frame.
+constexpr int max_bitmap_w = 8192, max_bitmap_h = 2048;
 
 template <class T>
 void put(std::string& key, const T& value) {
@@ -181,6 +183,12 @@ bool record_op(Renderer& r, const DrawOp& op, std::string_view text) {
   return true;
 }
 
+bool fits_one_bitmap(const Renderer& r, const Rect& area) {
+  const float s = r.dpi / 96.0f;
+  // Whole pixels on both sides, the margins and one pixel for a fractional start.
+  return (area.w * s + 2 * margin_px + 2 <= max_bitmap_w) && (area.h * s + 2 * margin_px + 2 <= max_bitmap_h);
+}
+
 void begin_row(Renderer& r, const Rect& area, const Rect& outer) {
   if (r.row.depth++ > 0) return;  // inside another row or block: part of it
   if (!r.row.enabled || r.dry || !r.context) return;
@@ -225,7 +233,7 @@ void end_row(Renderer& r) {
   const float left = std::floor((a.x + m.dx) * s), top = std::floor((a.y + m.dy) * s);
   const float right = std::ceil((a.x + a.w + m.dx) * s), bottom = std::ceil((a.y + a.h + m.dy) * s);
   const int w = static_cast<int>(right - left) + 2 * margin_px, h = static_cast<int>(bottom - top) + 2 * margin_px;
-  if (!(right > left && bottom > top && w <= 8192 && h <= 2048)) return play_directly(r);
+  if (!(right > left && bottom > top && w <= max_bitmap_w && h <= max_bitmap_h)) return play_directly(r);
   const Rect allowed{left / s - m.dx, top / s - m.dy, (right - left) / s, (bottom - top) / s};
   if (!fits(row, allowed)) return play_directly(r);
   row.on = false;

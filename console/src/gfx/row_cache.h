@@ -20,6 +20,9 @@ void begin_row(Renderer& r, const Rect& area, const Rect& outer);
 // A row whose area is whatever its operations cover inside `outer`: a card or
 // a toolbar drawn as one bitmap. Rows begun inside it belong to it.
 void begin_block(Renderer& r, const Rect& outer);
+// Whether a row or block drawing inside `area` can be one bitmap; a larger one
+// is played on the frame, call by call.
+bool fits_one_bitmap(const Renderer& r, const Rect& area);
 // Draws the recorded row (blit, bitmap made anew, or played directly); one
 // end_row for each begin_row and begin_block.
 void end_row(Renderer& r);

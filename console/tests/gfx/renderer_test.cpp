@@ -558,3 +558,40 @@ TEST(RowCache, OperationsOutsideTheClipAreLeftOut) {
 }
 
 }  // namespace vv::gfx
+
+namespace vv::gfx {
+namespace {
+
+// A table row whose cell clips its text, low in the window, so that the row
+// bitmap's context is moved far.
+Image clipped_cell_frame(Renderer& r, bool cached) {
+  return dark_frame(r, [&] {
+    if (cached) begin_row(r, Rect{10, 100.4f, 260, 36}, Rect{0, 0, 300, 240});
+    fill_rect(r, Rect{10, 100.4f, 260, 36}, 0xFF2A3040);
+    push_clip(r, Rect{40, 100.4f, 120, 36});
+    draw_text(r, "datoteka-1.txt", Rect{44, 100.4f, 200, 36}, TextStyle{15, 600, 0}, 0xFFFFFFFF, align_left);
+    pop_clip(r);
+    if (cached) end_row(r);
+  });
+}
+
+}  // namespace
+
+// A clip inside a cached row holds where it does on the frame at 96 and 144 DPI
+// (Wine places a clip under a moved context as if the move were unscaled).
+TEST(RowCache, ClipInsideARowLooksAsDrawnDirectly) {
+  for (const float dpi : {96.0f, 144.0f}) {
+    TestWindow w(450, 240);  // 144 DPI: 300 x 160 DIPs
+    Renderer r = make(w, 450, 240, dpi);
+    const Image direct = clipped_cell_frame(r, false);
+    const Image cached = clipped_cell_frame(r, true);
+    EXPECT_EQ(r.row.made, 1u) << dpi;
+    std::size_t bright = 0;
+    for (std::size_t i = 0; i + 3 < cached.pixels.size(); i += 4)
+      bright += cached.pixels[i] > 230 && cached.pixels[i + 1] > 230 && cached.pixels[i + 2] > 230;
+    EXPECT_GT(bright, 30u) << dpi << ": the text is there";
+    expect_nearly_same(direct, cached, dpi);
+  }
+}
+
+}  // namespace vv::gfx

@@ -14,7 +14,7 @@ agent=""
 trap '[ -n "$agent" ] && kill "$agent" 2>/dev/null; wine_env_down; rm -rf "$work"' EXIT
 wine_env_up "$build"
 clip="$build/clips/bench-1080p60.bin"
-[ -s "$clip" ] || python3 "$root/tests/clips/make_h264_clip.py" "$clip" bench 1920 1080 10 60
+[ -s "$clip" ] || { mkdir -p "$(dirname "$clip")"; python3 "$root/tests/clips/make_h264_clip.py" "$clip" bench 1920 1080 10 60; }
 /usr/bin/python3 "$root/console/bench/direct_path_agent.py" "$clip" "$work/port" >"$work/agent.log" 2>&1 &
 agent=$!
 for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.1; done

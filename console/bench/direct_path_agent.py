@@ -34,6 +34,21 @@ def counted_t3_expired(self):
 
 rtcsctptransport.RTCSctpTransport._t3_expired = counted_t3_expired
 
+# When the last piece of each data-channel message first leaves the sender's
+# SCTP stack: what the sender's own pacing adds before the console sees it.
+MESSAGE_ENDS = []
+_send_chunk = rtcsctptransport.RTCSctpTransport._send_chunk
+
+
+async def noted_send_chunk(self, chunk):
+    await _send_chunk(self, chunk)
+    if isinstance(chunk, rtcsctptransport.DataChunk) and chunk.flags & rtcsctptransport.SCTP_DATA_LAST_FRAG \
+            and chunk._sent_count == 1 and chunk.protocol == rtcsctptransport.WEBRTC_BINARY:
+        MESSAGE_ENDS.append(time.time() * 1000.0)
+
+
+rtcsctptransport.RTCSctpTransport._send_chunk = noted_send_chunk
+
 
 def read_clip(path):
     units = []
@@ -123,7 +138,12 @@ class Agent:
         print("agent: sctp cwnd %d, ssthresh %s, rto %.3f s, %d retransmission timeouts"
               % (sctp._cwnd, sctp._ssthresh, sctp._rto, T3["expired"]), flush=True)
         await asyncio.sleep(2.0)
-        for sub, times in ((0, relay_times), (1, direct_times)):
+        # The last piece of each picture on the wire.
+        ends, on_wire = 0, []
+        for m in self.messages:
+            ends += (len(m) + PIECE - 1) // PIECE
+            on_wire.append(MESSAGE_ENDS[ends - 1] if ends <= len(MESSAGE_ENDS) else 0.0)
+        for sub, times in ((0, relay_times), (1, direct_times), (2, on_wire)):
             await self.relay(bytes([0xFE, sub]) + struct.pack("<%dd" % len(times), *times))
         await asyncio.sleep(1.0)
         reading.cancel()

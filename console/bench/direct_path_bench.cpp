@@ -399,8 +399,33 @@ double epoch_ms() {
 
 struct OutsideRun {
   Figures relay, direct;
+  std::vector<double> on_wire;  // when each picture's last piece left the agent's stack
   bool ok = false;
 };
+
+// Splits the direct path's latency at the moment the picture's last piece
+// left the agent's SCTP stack: the sender's own pacing before it, the wire and
+// the console after it.
+void report_split(const Figures& direct, const std::vector<double>& on_wire) {
+  std::vector<double> sender, console;
+  for (std::size_t i = 0; i < on_wire.size() && i < direct.arrived.size(); ++i) {
+    if (on_wire[i] <= 0 || direct.arrived[i] <= 0) continue;
+    sender.push_back(on_wire[i] - direct.sent[i]);
+    console.push_back(direct.arrived[i] - on_wire[i]);
+  }
+  if (sender.empty()) return;
+  auto avg_p95 = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    double sum = 0;
+    for (double x : v) sum += x;
+    return std::make_pair(sum / static_cast<double>(v.size()), v[v.size() * 95 / 100]);
+  };
+  const auto [s_avg, s_p95] = avg_p95(sender);
+  const auto [c_avg, c_p95] = avg_p95(console);
+  std::printf("direct: of that latency, handed to the agent's stack -> last piece sent: avg %.2f ms, p95 %.2f ms; "
+              "last piece sent -> whole in the console: avg %.2f ms, p95 %.2f ms\n",
+              s_avg, s_p95, c_avg, c_p95);
+}
 
 OutsideRun run_outside(std::size_t count, std::uint16_t port) {
   OutsideRun r;
@@ -408,6 +433,7 @@ OutsideRun run_outside(std::size_t count, std::uint16_t port) {
     f->sent.assign(count, 0);
     f->arrived.assign(count, 0);
   }
+  r.on_wire.assign(count, 0);
   SOCKET tcp = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   sockaddr_in a{};
   a.sin_family = AF_INET;
@@ -452,7 +478,7 @@ OutsideRun run_outside(std::size_t count, std::uint16_t port) {
   net::WsParser parser;
   std::vector<char> buf(256 * 1024);
   std::size_t relay_got = 0, direct_got = 0;
-  bool started = false, relay_times = false, direct_times = false;
+  bool started = false, relay_times = false, direct_times = false, wire_times = false;
   double relay_cpu = 0, cpu0 = bench::thread_cpu_ms();
   const double give_up = bench::wall_ms() + 120000;
   auto arrived = [&](Figures& f, std::size_t& got, std::string_view m) {
@@ -464,10 +490,10 @@ OutsideRun run_outside(std::size_t count, std::uint16_t port) {
     ++got;
     if (&f == &r.relay && got == count) relay_cpu = bench::thread_cpu_ms() - cpu0;
   };
-  auto read_times = [&](Figures& f, std::string_view m) {
-    for (std::size_t i = 0; i < count && 2 + 8 * (i + 1) <= m.size(); ++i) std::memcpy(&f.sent[i], m.data() + 2 + 8 * i, 8);
+  auto read_times = [&](std::vector<double>& to, std::string_view m) {
+    for (std::size_t i = 0; i < count && 2 + 8 * (i + 1) <= m.size(); ++i) std::memcpy(&to[i], m.data() + 2 + 8 * i, 8);
   };
-  while (!(relay_times && direct_times) && bench::wall_ms() < give_up) {
+  while (!(relay_times && direct_times && wire_times) && bench::wall_ms() < give_up) {
     for (auto& m : p2p::take_direct_messages(handle))
       if (!m.empty() && m[0] == 9) arrived(r.direct, direct_got, m);
     const int n = recv(tcp, buf.data(), static_cast<int>(buf.size()), 0);
@@ -504,11 +530,14 @@ OutsideRun run_outside(std::size_t count, std::uint16_t port) {
         }
       } else if (kind == 0xFE) {
         if (m[1] == 0) {
-          read_times(r.relay, m);
+          read_times(r.relay.sent, m);
           relay_times = true;
-        } else {
-          read_times(r.direct, m);
+        } else if (m[1] == 1) {
+          read_times(r.direct.sent, m);
           direct_times = true;
+        } else {
+          read_times(r.on_wire, m);
+          wire_times = true;
         }
       }
     }
@@ -549,18 +578,21 @@ int main(int argc, char** argv) {
   std::printf("clip: %zu pictures, %.1f kB on average, sent at 60 per second\n", messages.size(),
               static_cast<double>(bytes) / 1024.0 / static_cast<double>(messages.size()));
   Figures relay, direct;
+  std::vector<double> on_wire;
   if (argc >= 4 && std::string_view(argv[2]) == "--agent") {
     std::printf("both paths from the agent outside Wine (aiortc)\n");
     OutsideRun r = run_outside(messages.size(), static_cast<std::uint16_t>(std::atoi(argv[3])));
     if (!r.ok) return 1;
     relay = std::move(r.relay);
     direct = std::move(r.direct);
+    on_wire = std::move(r.on_wire);
   } else {
     relay = run_relay(messages);
   }
   report("relay:", relay, messages.size());
   if (argc < 4) direct = run_direct(messages);
   report("direct:", direct, messages.size());
+  report_split(direct, on_wire);
   const double per_relay = relay.cpu_ms * 1000.0 / static_cast<double>(messages.size());
   const double per_direct = direct.cpu_ms * 1000.0 / static_cast<double>(messages.size());
   std::printf("direct stack adds %.0f us CPU per picture over the relay path\n", per_direct - per_relay);

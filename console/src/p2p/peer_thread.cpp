@@ -22,6 +22,7 @@ constexpr auto idle_wait = 3600s;
 constexpr auto stun_step = 400ms;
 constexpr std::uint32_t stun_round_limit = 3;
 constexpr std::size_t receive_buffer = 2048;
+constexpr std::size_t max_held = 64;  // a flood of datagrams still gets its answers, in steps
 constexpr char channel_label[] = "kx-media";
 
 const std::string channel_open_message("\xF4\x01", 2);
@@ -52,6 +53,20 @@ void add_counter_gains(IceStats& stats, Peer& p) {
   stats.packets_received += p.received - p.received_recorded;
   p.sent_recorded = p.sent;
   p.received_recorded = p.received;
+}
+
+void send_datagram(Peer& p, const rtc::Datagram& d) {
+  for (auto& sock : p.sockets) {
+    const auto own = sock->local_address();
+    if (!own || *own != d.source) continue;
+    if (sock->send_to(d.destination, d.bytes)) p.sent += 1;
+    return;
+  }
+}
+
+void flush_held(PeerThreadState& s) {
+  for (const auto& d : s.held) send_datagram(*s.peer, d);
+  s.held.clear();
 }
 
 void send_offer(PeerThreadState& s) {
@@ -133,6 +148,8 @@ void close_peer(PeerThreadState& s, bool notify) {
   }
   s.peer.reset();
   s.poll_at.reset();
+  s.holding = false;
+  s.held.clear();
   if (existed && notify) s.relay(give_up_message);
   s.direct->store(false);
   reset_reassembly(s.reassembly);
@@ -158,15 +175,14 @@ PumpVerdict pump_output(PeerThreadState& s) {
   for (;;) {
     rtc::RtcOutput o = p.session->poll_output();
     switch (o.kind) {
-      case rtc::RtcOutput::Transmit: {
-        for (auto& sock : p.sockets) {
-          const auto own = sock->local_address();
-          if (!own || *own != o.datagram.source) continue;
-          if (sock->send_to(o.datagram.destination, o.datagram.bytes)) p.sent += 1;
+      case rtc::RtcOutput::Transmit:
+        if (!s.holding) {
+          send_datagram(p, o.datagram);
           break;
         }
+        s.held.push_back(std::move(o.datagram));
+        if (s.held.size() >= max_held) flush_held(s);
         break;
-      }
       case rtc::RtcOutput::IceChange: {
         {
           std::lock_guard lock(s.stats->lock);
@@ -333,6 +349,10 @@ bool drive_peer(PeerThreadState& s) {
   }
   stun_round(s, now);
   std::vector<std::pair<std::size_t, rtc::SocketAddr>> outside;
+  // A picture comes as a burst of datagrams: read them all before answering,
+  // so the last piece is not kept waiting behind acknowledgement sends (each
+  // a server round trip under Wine) and the message reaches the inbox first.
+  s.holding = true;
   for (std::size_t i = 0; i < s.peer->sockets.size(); ++i) {
     for (;;) {
       auto got = s.peer->sockets[i]->receive(buffer.data(), buffer.size());
@@ -357,6 +377,8 @@ bool drive_peer(PeerThreadState& s) {
       }
     }
   }
+  s.holding = false;
+  flush_held(s);
   trickle_outside(s, outside);
   if (!s.peer) return false;
   now = sys.now();

@@ -22,7 +22,9 @@ constexpr auto idle_wait = 3600s;
 constexpr auto stun_step = 400ms;
 constexpr std::uint32_t stun_round_limit = 3;
 constexpr std::size_t receive_buffer = 2048;
-constexpr std::size_t max_held = 64;  // a flood of datagrams still gets its answers, in steps
+// Datagrams read from one socket in a pass: a flood still gets its
+// acknowledgements, commands and timers in steps.
+constexpr std::size_t max_reads_per_pass = 64;
 constexpr char channel_label[] = "kx-media";
 
 const std::string channel_open_message("\xF4\x01", 2);
@@ -62,11 +64,6 @@ void send_datagram(Peer& p, const rtc::Datagram& d) {
     if (sock->send_to(d.destination, d.bytes)) p.sent += 1;
     return;
   }
-}
-
-void flush_held(PeerThreadState& s) {
-  for (const auto& d : s.held) send_datagram(*s.peer, d);
-  s.held.clear();
 }
 
 void send_offer(PeerThreadState& s) {
@@ -148,8 +145,6 @@ void close_peer(PeerThreadState& s, bool notify) {
   }
   s.peer.reset();
   s.poll_at.reset();
-  s.holding = false;
-  s.held.clear();
   if (existed && notify) s.relay(give_up_message);
   s.direct->store(false);
   reset_reassembly(s.reassembly);
@@ -176,12 +171,7 @@ PumpVerdict pump_output(PeerThreadState& s) {
     rtc::RtcOutput o = p.session->poll_output();
     switch (o.kind) {
       case rtc::RtcOutput::Transmit:
-        if (!s.holding) {
-          send_datagram(p, o.datagram);
-          break;
-        }
-        s.held.push_back(std::move(o.datagram));
-        if (s.held.size() >= max_held) flush_held(s);
+        send_datagram(p, o.datagram);
         break;
       case rtc::RtcOutput::IceChange: {
         {
@@ -352,9 +342,14 @@ bool drive_peer(PeerThreadState& s) {
   // A picture comes as a burst of datagrams: read them all before answering,
   // so the last piece is not kept waiting behind acknowledgement sends (each
   // a server round trip under Wine) and the message reaches the inbox first.
-  s.holding = true;
+  s.peer->session->hold_sctp_output(true);
+  bool more_waiting = false;
   for (std::size_t i = 0; i < s.peer->sockets.size(); ++i) {
-    for (;;) {
+    for (std::size_t reads = 0;; ++reads) {
+      if (reads == max_reads_per_pass) {
+        more_waiting = true;
+        break;
+      }
       auto got = s.peer->sockets[i]->receive(buffer.data(), buffer.size());
       if (!got) break;
       const std::string_view d(buffer.data(), got->second);
@@ -377,15 +372,18 @@ bool drive_peer(PeerThreadState& s) {
       }
     }
   }
-  s.holding = false;
-  flush_held(s);
+  s.peer->session->hold_sctp_output(false);
+  if (pump_output(s) == PumpVerdict::Close) {
+    close_peer(s, true);
+    return false;
+  }
   trickle_outside(s, outside);
   if (!s.peer) return false;
   now = sys.now();
   if (s.poll_at && now >= *s.poll_at) {
     s.peer->session->handle_timeout(now);
     s.poll_at.reset();
-  } else {
+  } else if (!more_waiting) {
     sys.wait_datagrams(next_deadline(s));
   }
   return true;

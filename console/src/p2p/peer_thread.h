@@ -54,10 +54,6 @@ struct PeerThreadState {
   PeerSystem* system = nullptr;
   std::optional<Instant> poll_at;  // when the stack asked to be called again
   std::vector<char> buffer;        // one received datagram
-  // While the sockets are read, the stack's datagrams wait here and go out
-  // once nothing more is waiting.
-  bool holding = false;
-  std::vector<rtc::Datagram> held;
 };
 
 // The state for a session's handle; the system is borrowed for the thread's life.

@@ -400,18 +400,21 @@ double epoch_ms() {
 struct OutsideRun {
   Figures relay, direct;
   std::vector<double> on_wire;  // when each picture's last piece left the agent's stack
+  std::vector<double> whole;    // when the peer thread put it whole into the inbox
   bool ok = false;
 };
 
 // Splits the direct path's latency at the moment the picture's last piece
 // left the agent's SCTP stack: the sender's own pacing before it, the wire and
 // the console after it.
-void report_split(const Figures& direct, const std::vector<double>& on_wire) {
-  std::vector<double> sender, console;
-  for (std::size_t i = 0; i < on_wire.size() && i < direct.arrived.size(); ++i) {
-    if (on_wire[i] <= 0 || direct.arrived[i] <= 0) continue;
+void report_split(const Figures& direct, const std::vector<double>& on_wire, const std::vector<double>& whole) {
+  std::vector<double> sender, console, peer_thread, hand_over;
+  for (std::size_t i = 0; i < on_wire.size() && i < direct.arrived.size() && i < whole.size(); ++i) {
+    if (on_wire[i] <= 0 || direct.arrived[i] <= 0 || whole[i] <= 0) continue;
     sender.push_back(on_wire[i] - direct.sent[i]);
     console.push_back(direct.arrived[i] - on_wire[i]);
+    peer_thread.push_back(whole[i] - on_wire[i]);
+    hand_over.push_back(direct.arrived[i] - whole[i]);
   }
   if (sender.empty()) return;
   auto avg_p95 = [](std::vector<double> v) {
@@ -422,9 +425,12 @@ void report_split(const Figures& direct, const std::vector<double>& on_wire) {
   };
   const auto [s_avg, s_p95] = avg_p95(sender);
   const auto [c_avg, c_p95] = avg_p95(console);
+  const auto [p_avg, p_p95] = avg_p95(peer_thread);
+  const auto [h_avg, h_p95] = avg_p95(hand_over);
   std::printf("direct: of that latency, handed to the agent's stack -> last piece sent: avg %.2f ms, p95 %.2f ms; "
-              "last piece sent -> whole in the console: avg %.2f ms, p95 %.2f ms\n",
-              s_avg, s_p95, c_avg, c_p95);
+              "last piece sent -> whole in the console: avg %.2f ms, p95 %.2f ms (to the peer thread's inbox "
+              "avg %.2f ms, p95 %.2f ms; its hand-over to the connection thread avg %.2f ms, p95 %.2f ms)\n",
+              s_avg, s_p95, c_avg, c_p95, p_avg, p_p95, h_avg, h_p95);
 }
 
 OutsideRun run_outside(std::size_t count, std::uint16_t port) {
@@ -434,6 +440,7 @@ OutsideRun run_outside(std::size_t count, std::uint16_t port) {
     f->arrived.assign(count, 0);
   }
   r.on_wire.assign(count, 0);
+  r.whole.assign(count, 0);
   SOCKET tcp = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   sockaddr_in a{};
   a.sin_family = AF_INET;
@@ -474,7 +481,13 @@ OutsideRun run_outside(std::size_t count, std::uint16_t port) {
   // one loop, woken by either.
   OwnedHandle ready(CreateEventW(nullptr, FALSE, FALSE, nullptr));
   WSAEventSelect(tcp, ready.get(), FD_READ | FD_CLOSE);
-  p2p::on_direct_message(handle, [h = ready.get()] { (void)SetEvent(h); });
+  // Called on the peer thread as each picture goes whole into the inbox, in order.
+  std::atomic<std::size_t> pushed{0};
+  p2p::on_direct_message(handle, [h = ready.get(), &pushed, &r, count] {
+    const std::size_t k = pushed++;
+    if (k < count) r.whole[k] = epoch_ms();
+    (void)SetEvent(h);
+  });
   net::WsParser parser;
   std::vector<char> buf(256 * 1024);
   std::size_t relay_got = 0, direct_got = 0;
@@ -578,7 +591,7 @@ int main(int argc, char** argv) {
   std::printf("clip: %zu pictures, %.1f kB on average, sent at 60 per second\n", messages.size(),
               static_cast<double>(bytes) / 1024.0 / static_cast<double>(messages.size()));
   Figures relay, direct;
-  std::vector<double> on_wire;
+  std::vector<double> on_wire, whole;
   if (argc >= 4 && std::string_view(argv[2]) == "--agent") {
     std::printf("both paths from the agent outside Wine (aiortc)\n");
     OutsideRun r = run_outside(messages.size(), static_cast<std::uint16_t>(std::atoi(argv[3])));
@@ -586,13 +599,14 @@ int main(int argc, char** argv) {
     relay = std::move(r.relay);
     direct = std::move(r.direct);
     on_wire = std::move(r.on_wire);
+    whole = std::move(r.whole);
   } else {
     relay = run_relay(messages);
   }
   report("relay:", relay, messages.size());
   if (argc < 4) direct = run_direct(messages);
   report("direct:", direct, messages.size());
-  report_split(direct, on_wire);
+  report_split(direct, on_wire, whole);
   const double per_relay = relay.cpu_ms * 1000.0 / static_cast<double>(messages.size());
   const double per_direct = direct.cpu_ms * 1000.0 / static_cast<double>(messages.size());
   std::printf("direct stack adds %.0f us CPU per picture over the relay path\n", per_direct - per_relay);

@@ -418,7 +418,8 @@ double epoch_ms() {
 // pictures are units 0..count-1, the direct ones follow.
 class PicturePath {
  public:
-  explicit PicturePath(std::size_t count) : count_(count), keys_(2 * count), handed_at_(2 * count) {
+  explicit PicturePath(std::size_t count)
+      : count_(count), keys_(2 * count), frames_(2 * count), handed_at_(2 * count) {
     shown_.reserve(2 * count);
     session_ = remote::new_session_state(OwnedHandle(CreateEventW(nullptr, FALSE, FALSE, nullptr)), false);
     session_->connected.store(true);
@@ -451,6 +452,7 @@ class PicturePath {
     const std::size_t unit = fed_++;
     if (unit < keys_.size()) {
       keys_[unit] = key;
+      frames_[unit] = frame_of(m);
       handed_at_[unit] = epoch_ms();
     }
     busy_ = true;
@@ -466,9 +468,10 @@ class PicturePath {
     }
   }
 
-  // Relay 0, direct 1; arrivals by key, epoch ms. After finish().
-  void report(int leg, const char* name, const std::vector<double>& arrivals) const {
+  // Relay 0, direct 1; arrivals by key, send times by frame, epoch ms. After finish().
+  void report(int leg, const char* name, const std::vector<double>& arrivals, const std::vector<double>& sent) const {
     Leg l;
+    std::vector<double> from_send;
     std::vector<double> handed;
     for (std::size_t u = leg == 0 ? 0 : count_; u < std::min(fed_, leg == 0 ? count_ : 2 * count_); ++u)
       if (keys_[u] < arrivals.size() && arrivals[keys_[u]] > 0) handed.push_back(handed_at_[u] - arrivals[keys_[u]]);
@@ -479,6 +482,8 @@ class PicturePath {
       ++l.shown;
       if (s.named && keys_[s.unit] < arrivals.size() && arrivals[keys_[s.unit]] > 0)
         l.latency.push_back(s.at - arrivals[keys_[s.unit]]);
+      if (s.named && frames_[s.unit] < sent.size() && sent[frames_[s.unit]] > 0)
+        from_send.push_back(s.at - sent[frames_[s.unit]]);
     }
     auto stats = [](std::vector<double> v) {
       std::sort(v.begin(), v.end());
@@ -492,13 +497,14 @@ class PicturePath {
     };
     const auto p = stats(l.latency);
     const auto h = stats(handed);
+    const auto f = stats(from_send);
     const double span_s = (l.last - l.first) / 1000.0;
     std::printf("%-7s arrival to Present: %llu pictures shown, %.1f shown/s, avg %.2f ms, median %.2f ms, "
                 "p95 %.2f ms; of it arrival to the handler (the connection thread takes it): avg %.2f ms, "
-                "median %.2f ms, p95 %.2f ms\n",
+                "median %.2f ms, p95 %.2f ms; the agent's send to Present: avg %.2f ms, median %.2f ms\n",
                 name, static_cast<unsigned long long>(l.shown),
                 span_s > 0 && l.shown > 1 ? static_cast<double>(l.shown - 1) / span_s : 0.0, p.avg, p.median, p.p95,
-                h.avg, h.median, h.p95);
+                h.avg, h.median, h.p95, f.avg, f.median);
   }
   bool failed() const { return failed_; }
 
@@ -570,6 +576,7 @@ class PicturePath {
 
   std::size_t count_;
   std::vector<std::size_t> keys_;   // per unit; the connection thread's
+  std::vector<std::uint32_t> frames_;  // per unit
   std::vector<double> handed_at_;   // per unit: when the handler got it, epoch ms
   std::size_t fed_ = 0;
   std::vector<Shown> shown_;  // the window thread's
@@ -694,16 +701,23 @@ OutsideRun run_outside(std::size_t count, std::uint16_t port, PicturePath* path)
   auto read_times = [&](std::vector<double>& to, std::string_view m) {
     for (std::size_t i = 0; i < count && 2 + 8 * (i + 1) <= m.size(); ++i) std::memcpy(&to[i], m.data() + 2 + 8 * i, 8);
   };
-  while (!(relay_times && direct_times && wire_times) && bench::wall_ms() < give_up) {
+  // After the agent's send times, the pictures still queued (a slow picture
+  // path holds them in the inbox) get at most 10 s more.
+  double times_at = 0;
+  while (bench::wall_ms() < give_up) {
+    if (relay_times && direct_times && wire_times) {
+      if (times_at == 0) times_at = bench::wall_ms();
+      if (direct_got == count || bench::wall_ms() > times_at + 10000) break;
+    }
     for (auto& m : p2p::take_direct_messages(handle)) {
       const std::size_t k = taken++;
       if (!m.empty() && m[0] == 9 && arrived(r.direct, direct_got, m) && path)
         path->hand_over(m, k);
     }
     const int n = recv(tcp, buf.data(), static_cast<int>(buf.size()), 0);
-    if (n == 0) break;
-    if (n < 0) {
-      if (WSAGetLastError() != WSAEWOULDBLOCK) break;
+    if (n == 0 && !times_at) break;
+    if (n <= 0) {
+      if (n < 0 && WSAGetLastError() != WSAEWOULDBLOCK) break;
       (void)WaitForSingleObject(ready.get(), 1);
       continue;
     }
@@ -801,8 +815,8 @@ int main(int argc, char** argv) {
       Sleep(200);  // the last picture's Present
       path.finish();
       if (path.failed()) std::printf("picture path: no window or renderer\n");
-      path.report(0, "relay:", r.relay.arrived);
-      path.report(1, "direct:", r.whole);
+      path.report(0, "relay:", r.relay.arrived, r.relay.sent);
+      path.report(1, "direct:", r.whole, r.direct.sent);
     }
     relay = std::move(r.relay);
     direct = std::move(r.direct);

@@ -22,8 +22,8 @@ INTERVAL = 1.0 / 60.0
 # Loopback only: the bench's peer has no other address, and nothing leaves this machine.
 aioice.ice.get_host_addresses = lambda use_ipv4, use_ipv6: ["127.0.0.1"]
 
-# Retransmission timeouts of the sender, counted for the report.
-T3 = {"expired": 0}
+# Retransmission timeouts and resent pieces of the sender, counted for the report.
+T3 = {"expired": 0, "resent": 0}
 _t3_expired = rtcsctptransport.RTCSctpTransport._t3_expired
 
 
@@ -33,6 +33,24 @@ def counted_t3_expired(self):
 
 
 rtcsctptransport.RTCSctpTransport._t3_expired = counted_t3_expired
+
+# When the last piece of each data-channel message first leaves the sender's
+# SCTP stack: what the sender's own pacing adds before the console sees it.
+MESSAGE_ENDS = []
+_send_chunk = rtcsctptransport.RTCSctpTransport._send_chunk
+
+
+async def noted_send_chunk(self, chunk):
+    await _send_chunk(self, chunk)
+    if not isinstance(chunk, rtcsctptransport.DataChunk):
+        return
+    if chunk._sent_count > 1:
+        T3["resent"] += 1
+    elif chunk.flags & rtcsctptransport.SCTP_DATA_LAST_FRAG and chunk.protocol == rtcsctptransport.WEBRTC_BINARY:
+        MESSAGE_ENDS.append(time.time() * 1000.0)
+
+
+rtcsctptransport.RTCSctpTransport._send_chunk = noted_send_chunk
 
 
 def read_clip(path):
@@ -120,10 +138,15 @@ class Agent:
         print("agent: the direct leg took %.1f s of CPU in %.1f s" % (time.process_time() - cpu,
                                                                        time.monotonic() - wall), flush=True)
         sctp = self.pc.sctp
-        print("agent: sctp cwnd %d, ssthresh %s, rto %.3f s, %d retransmission timeouts"
-              % (sctp._cwnd, sctp._ssthresh, sctp._rto, T3["expired"]), flush=True)
+        print("agent: sctp cwnd %d, ssthresh %s, rto %.3f s, %d retransmission timeouts, %d pieces sent again"
+              % (sctp._cwnd, sctp._ssthresh, sctp._rto, T3["expired"], T3["resent"]), flush=True)
         await asyncio.sleep(2.0)
-        for sub, times in ((0, relay_times), (1, direct_times)):
+        # The last piece of each picture on the wire.
+        ends, on_wire = 0, []
+        for m in self.messages:
+            ends += (len(m) + PIECE - 1) // PIECE
+            on_wire.append(MESSAGE_ENDS[ends - 1] if ends <= len(MESSAGE_ENDS) else 0.0)
+        for sub, times in ((0, relay_times), (1, direct_times), (2, on_wire)):
             await self.relay(bytes([0xFE, sub]) + struct.pack("<%dd" % len(times), *times))
         await asyncio.sleep(1.0)
         reading.cancel()

@@ -10,10 +10,17 @@
 // With --agent PORT both paths come instead from direct_path_agent.py, an
 // aiortc peer outside Wine (scripts/bench-direct.sh runs the pair), so the
 // sender no longer shares the console's wineserver.
-//   bench_direct_path.exe CLIP [--agent PORT]
+// With the agent, each picture also goes the session's way after arrival
+// (connection thread, decode, draw, Present) and is timed from its arrival
+// (relay: read whole from the socket; direct: whole in the peer thread) to its
+// Present; --no-show leaves that out, so the transport is timed alone.
+//   bench_direct_path.exe CLIP [--agent PORT [--no-show]]
 //   (python3 tests/clips/make_h264_clip.py CLIP bench 1920 1080 10 60)
 #include <winsock2.h>
 #include <ws2tcpip.h>
+#include <objbase.h>
+#include <timeapi.h>
+#include <wincodec.h>
 
 #include <algorithm>
 #include <atomic>
@@ -31,6 +38,10 @@
 #include "p2p/chunk_reassembly.h"
 #include "p2p/peer_thread.h"
 #include "p2p/signalling.h"
+#include "remote/incoming_messages.h"
+#include "remote/picture_slots.h"
+#include "remote/session_state.h"
+#include "remote/video_pipeline.h"
 #include "rtc/rtc_session.h"
 
 using namespace vv;
@@ -397,17 +408,230 @@ double epoch_ms() {
   return static_cast<double>(ticks - 116444736000000000ULL) / 10000.0;
 }
 
+// ---- the session's picture path after arrival ----
+// What the session does with a picture once it has arrived: the connection
+// thread hands it to the session's message handler, which decodes it, and a
+// window thread uploads, draws and presents it, woken by the render event, as
+// the session window does. Each picture shown is timed from the arrival of its
+// own access unit to the Present that shows it, once the run is over and the
+// arrivals are known. One session and decoder for both paths: the relay's
+// pictures are units 0..count-1, the direct ones follow.
+class PicturePath {
+ public:
+  explicit PicturePath(std::size_t count)
+      : count_(count), keys_(2 * count), frames_(2 * count), handed_at_(2 * count) {
+    shown_.reserve(2 * count);
+    session_ = remote::new_session_state(OwnedHandle(CreateEventW(nullptr, FALSE, FALSE, nullptr)), false);
+    session_->connected.store(true);
+    (void)CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&imaging_));
+    context_ = std::make_unique<remote::DecodeContext>(remote::make_decode_context(session_, imaging_.Get()));
+    std::string screen(19, '\0');  // 1920 x 1080, H.264
+    screen[0] = 1;
+    const std::uint32_t w = 1920, h = 1080;
+    for (int i = 0; i < 4; ++i) {
+      screen[1 + i] = static_cast<char>((w >> (8 * i)) & 0xFF);
+      screen[5 + i] = static_cast<char>((h >> (8 * i)) & 0xFF);
+    }
+    screen[18] = 1;
+    (void)remote::handle_session_message(*context_, screen);
+    window_ = std::thread([this] { show(); });
+  }
+  ~PicturePath() { finish(); }
+  // Ends the window thread; its figures are read after this.
+  void finish() {
+    stop_ = true;
+    (void)SetEvent(session_->render_event.get());
+    if (window_.joinable()) window_.join();
+  }
+  PicturePath(const PicturePath&) = delete;
+  PicturePath& operator=(const PicturePath&) = delete;
+
+  // On the connection thread, for each picture in arrival order; key: where
+  // the path's own record holds its arrival.
+  void hand_over(std::string_view m, std::size_t key) {
+    const std::size_t unit = fed_++;
+    if (unit < keys_.size()) {
+      keys_[unit] = key;
+      frames_[unit] = frame_of(m);
+      handed_at_[unit] = epoch_ms();
+    }
+    busy_ = true;
+    const double cpu0 = bench::thread_cpu_ms();
+    const std::uint64_t before = session_->pictures_handled.load();
+    (void)remote::handle_session_message(*context_, m);
+    handler_cpu_ms += bench::thread_cpu_ms() - cpu0;
+    if (session_->pictures_handled.load() != before && context_->decoder && context_->decoder->picture_unit &&
+        *context_->decoder->picture_unit < keys_.size())
+      newest_ = static_cast<std::size_t>(*context_->decoder->picture_unit) + 1;
+    busy_ = false;
+    while (remote::take_outgoing(*session_)) {
+    }
+  }
+
+  // Relay 0, direct 1; arrivals by key, send times by frame, epoch ms. After finish().
+  void report(int leg, const char* name, const std::vector<double>& arrivals, const std::vector<double>& sent) const {
+    Leg l;
+    std::vector<double> from_send;
+    std::vector<double> handed;
+    for (std::size_t u = leg == 0 ? 0 : count_; u < std::min(fed_, leg == 0 ? count_ : 2 * count_); ++u)
+      if (keys_[u] < arrivals.size() && arrivals[keys_[u]] > 0) handed.push_back(handed_at_[u] - arrivals[keys_[u]]);
+    for (const Shown& s : shown_) {
+      if ((s.unit < count_) != (leg == 0)) continue;
+      if (l.shown == 0) l.first = s.at;
+      l.last = s.at;
+      ++l.shown;
+      if (s.named && keys_[s.unit] < arrivals.size() && arrivals[keys_[s.unit]] > 0)
+        l.latency.push_back(s.at - arrivals[keys_[s.unit]]);
+      if (s.named && frames_[s.unit] < sent.size() && sent[frames_[s.unit]] > 0)
+        from_send.push_back(s.at - sent[frames_[s.unit]]);
+    }
+    auto stats = [](std::vector<double> v) {
+      std::sort(v.begin(), v.end());
+      double sum = 0;
+      for (double x : v) sum += x;
+      struct {
+        double avg, median, p95;
+      } out{v.empty() ? 0 : sum / static_cast<double>(v.size()), v.empty() ? 0 : v[v.size() / 2],
+            v.empty() ? 0 : v[v.size() * 95 / 100]};
+      return out;
+    };
+    const auto p = stats(l.latency);
+    const auto h = stats(handed);
+    const auto f = stats(from_send);
+    const double span_s = (l.last - l.first) / 1000.0;
+    std::printf("%-7s arrival to Present: %llu pictures shown, %.1f shown/s, avg %.2f ms, median %.2f ms, "
+                "p95 %.2f ms; of it arrival to the handler (the connection thread takes it): avg %.2f ms, "
+                "median %.2f ms, p95 %.2f ms; the agent's send to Present: avg %.2f ms, median %.2f ms\n",
+                name, static_cast<unsigned long long>(l.shown),
+                span_s > 0 && l.shown > 1 ? static_cast<double>(l.shown - 1) / span_s : 0.0, p.avg, p.median, p.p95,
+                h.avg, h.median, h.p95, f.avg, f.median);
+  }
+  bool failed() const { return failed_; }
+
+  double handler_cpu_ms = 0;  // the connection thread's decoding, kept out of the receiving CPU
+
+ private:
+  struct Leg {
+    std::uint64_t shown = 0;
+    double first = 0, last = 0;
+    std::vector<double> latency;
+  };
+  struct Shown {
+    std::size_t unit;
+    double at;   // its Present, epoch ms
+    bool named;  // the picture taken is surely the unit's
+  };
+
+  void show() {
+    (void)CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    kit::WindowOptions options;
+    options.title = "bench";
+    options.size = {1280, 720};
+    options.resizable = true;
+    auto window = kit::create_window(options);
+    std::optional<gfx::Renderer> r;
+    std::optional<remote::VideoPipeline> pipeline;
+    if (window) {
+      const kit::WindowState* ws = kit::window_state(*window);
+      if (auto made = gfx::create_renderer(*window, static_cast<std::uint32_t>(ws->client_size.w),
+                                           static_cast<std::uint32_t>(ws->client_size.h), ws->dpi, false))
+        r.emplace(std::move(made).value());
+      if (r)
+        if (auto made = remote::create_video_pipeline(r->device.Get())) pipeline.emplace(std::move(made).value());
+    }
+    if (!pipeline) {
+      failed_ = true;
+      CoUninitialize();
+      return;
+    }
+    kit::show_window(*window);
+    HANDLE render_event = session_->render_event.get();
+    while (!stop_) {
+      MSG msg;
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+      (void)MsgWaitForMultipleObjectsEx(1, &render_event, 250, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+      bool fresh;
+      {
+        std::lock_guard lock(session_->picture_lock);
+        fresh = session_->picture.frame.has_value();
+      }
+      // The handler signals before it returns and names the picture's unit:
+      // wait out that tail so the picture taken is the one named.
+      while (fresh && busy_) std::this_thread::yield();
+      const std::size_t newest = newest_;
+      const std::uint64_t handled = session_->pictures_handled.load();
+      remote::apply_picture_changes(*session_, *pipeline, r->device.Get(), r->immediate.Get());
+      const bool named = handled == session_->pictures_handled.load();
+      const remote::DrawRect rect{0, 0, static_cast<float>(r->width), static_cast<float>(r->height)};
+      (void)remote::clear_around(*pipeline, *r, rect, 0x090F1C);
+      if (pipeline->picture_width) (void)remote::draw_picture(*pipeline, *r, rect, remote::Sampler::Linear);
+      gfx::begin_draw(*r);
+      gfx::fill_rect(*r, {0, 0, static_cast<float>(r->width) * 96 / r->dpi, 40}, 0xE0101828);
+      (void)gfx::end_draw(*r);
+      gfx::present(*r);
+      if (fresh && newest != 0) shown_.push_back(Shown{newest - 1, epoch_ms(), named});
+    }
+    CoUninitialize();
+  }
+
+  std::size_t count_;
+  std::vector<std::size_t> keys_;   // per unit; the connection thread's
+  std::vector<std::uint32_t> frames_;  // per unit
+  std::vector<double> handed_at_;   // per unit: when the handler got it, epoch ms
+  std::size_t fed_ = 0;
+  std::vector<Shown> shown_;  // the window thread's
+  remote::Session session_;
+  Microsoft::WRL::ComPtr<IWICImagingFactory> imaging_;
+  std::unique_ptr<remote::DecodeContext> context_;
+  std::atomic<bool> busy_{false}, stop_{false}, failed_{false};
+  std::atomic<std::size_t> newest_{0};  // unit + 1 of the newest decoded picture
+  std::thread window_;
+};
+
 struct OutsideRun {
   Figures relay, direct;
+  std::vector<double> on_wire;  // when each picture's last piece left the agent's stack
+  std::vector<double> whole;    // when the peer thread put it whole into the inbox
   bool ok = false;
 };
 
-OutsideRun run_outside(std::size_t count, std::uint16_t port) {
+// Splits the direct path's latency at the moment the picture's last piece
+// left the agent's SCTP stack: the sender's own pacing before it, the wire and
+// the console after it.
+void report_split(const Figures& direct, const std::vector<double>& on_wire, const std::vector<double>& whole) {
+  std::vector<double> sender, console, peer_thread, hand_over;
+  for (std::size_t i = 0; i < on_wire.size() && i < direct.arrived.size() && i < whole.size(); ++i) {
+    if (on_wire[i] <= 0 || direct.arrived[i] <= 0 || whole[i] <= 0) continue;
+    sender.push_back(on_wire[i] - direct.sent[i]);
+    console.push_back(direct.arrived[i] - on_wire[i]);
+    peer_thread.push_back(whole[i] - on_wire[i]);
+    hand_over.push_back(direct.arrived[i] - whole[i]);
+  }
+  if (sender.empty()) return;
+  auto avg_p95 = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    double sum = 0;
+    for (double x : v) sum += x;
+    return std::make_pair(sum / static_cast<double>(v.size()), v[v.size() * 95 / 100]);
+  };
+  const auto [s_avg, s_p95] = avg_p95(sender);
+  const auto [c_avg, c_p95] = avg_p95(console);
+  const auto [p_avg, p_p95] = avg_p95(peer_thread);
+  const auto [h_avg, h_p95] = avg_p95(hand_over);
+  std::printf("direct: of that latency, handed to the agent's stack -> last piece sent: avg %.2f ms, p95 %.2f ms; "
+              "last piece sent -> whole in the console: avg %.2f ms, p95 %.2f ms (to the peer thread's inbox "
+              "avg %.2f ms, p95 %.2f ms; its hand-over to the connection thread avg %.2f ms, p95 %.2f ms)\n",
+              s_avg, s_p95, c_avg, c_p95, p_avg, p_p95, h_avg, h_p95);
+}
+
+OutsideRun run_outside(std::size_t count, std::uint16_t port, PicturePath* path) {
   OutsideRun r;
   for (Figures* f : {&r.relay, &r.direct}) {
     f->sent.assign(count, 0);
     f->arrived.assign(count, 0);
   }
+  r.on_wire.assign(count, 0);
+  r.whole.assign(count, 0);
   SOCKET tcp = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   sockaddr_in a{};
   a.sin_family = AF_INET;
@@ -448,32 +672,52 @@ OutsideRun run_outside(std::size_t count, std::uint16_t port) {
   // one loop, woken by either.
   OwnedHandle ready(CreateEventW(nullptr, FALSE, FALSE, nullptr));
   WSAEventSelect(tcp, ready.get(), FD_READ | FD_CLOSE);
-  p2p::on_direct_message(handle, [h = ready.get()] { (void)SetEvent(h); });
+  // Called on the peer thread as each picture goes whole into the inbox, in order.
+  std::atomic<std::size_t> pushed{0};
+  p2p::on_direct_message(handle, [h = ready.get(), &pushed, &r, count] {
+    const std::size_t k = pushed++;
+    if (k < count) r.whole[k] = epoch_ms();
+    (void)SetEvent(h);
+  });
   net::WsParser parser;
   std::vector<char> buf(256 * 1024);
   std::size_t relay_got = 0, direct_got = 0;
-  bool started = false, relay_times = false, direct_times = false;
+  bool started = false, relay_times = false, direct_times = false, wire_times = false;
   double relay_cpu = 0, cpu0 = bench::thread_cpu_ms();
   const double give_up = bench::wall_ms() + 120000;
+  // Arrived whole: relay, read whole from the socket; direct, taken from the
+  // inbox (the picture path times it from when the peer thread had it whole).
   auto arrived = [&](Figures& f, std::size_t& got, std::string_view m) {
     const std::uint32_t frame = frame_of(m);
-    if (frame >= count || f.arrived[frame] > 0) return;
+    if (frame >= count || f.arrived[frame] > 0) return false;
     f.arrived[frame] = epoch_ms();
     if (got == 0) f.first = f.arrived[frame];
     f.last = f.arrived[frame];
     ++got;
-    if (&f == &r.relay && got == count) relay_cpu = bench::thread_cpu_ms() - cpu0;
+    if (&f == &r.relay && got == count) relay_cpu = bench::thread_cpu_ms() - cpu0 - (path ? path->handler_cpu_ms : 0);
+    return true;
   };
-  auto read_times = [&](Figures& f, std::string_view m) {
-    for (std::size_t i = 0; i < count && 2 + 8 * (i + 1) <= m.size(); ++i) std::memcpy(&f.sent[i], m.data() + 2 + 8 * i, 8);
+  std::size_t taken = 0;
+  auto read_times = [&](std::vector<double>& to, std::string_view m) {
+    for (std::size_t i = 0; i < count && 2 + 8 * (i + 1) <= m.size(); ++i) std::memcpy(&to[i], m.data() + 2 + 8 * i, 8);
   };
-  while (!(relay_times && direct_times) && bench::wall_ms() < give_up) {
-    for (auto& m : p2p::take_direct_messages(handle))
-      if (!m.empty() && m[0] == 9) arrived(r.direct, direct_got, m);
+  // After the agent's send times, the pictures still queued (a slow picture
+  // path holds them in the inbox) get at most 10 s more.
+  double times_at = 0;
+  while (bench::wall_ms() < give_up) {
+    if (relay_times && direct_times && wire_times) {
+      if (times_at == 0) times_at = bench::wall_ms();
+      if (direct_got == count || bench::wall_ms() > times_at + 10000) break;
+    }
+    for (auto& m : p2p::take_direct_messages(handle)) {
+      const std::size_t k = taken++;
+      if (!m.empty() && m[0] == 9 && arrived(r.direct, direct_got, m) && path)
+        path->hand_over(m, k);
+    }
     const int n = recv(tcp, buf.data(), static_cast<int>(buf.size()), 0);
-    if (n == 0) break;
-    if (n < 0) {
-      if (WSAGetLastError() != WSAEWOULDBLOCK) break;
+    if (n == 0 && !times_at) break;
+    if (n <= 0) {
+      if (n < 0 && WSAGetLastError() != WSAEWOULDBLOCK) break;
       (void)WaitForSingleObject(ready.get(), 1);
       continue;
     }
@@ -485,7 +729,7 @@ OutsideRun run_outside(std::size_t count, std::uint16_t port) {
       if (m.size() < 2) continue;
       const auto kind = static_cast<std::uint8_t>(m[0]);
       if (kind == 9) {
-        arrived(r.relay, relay_got, m);
+        if (arrived(r.relay, relay_got, m) && path) path->hand_over(m, frame_of(m));
         if (relay_got == count && !started) {
           // The relay leg is over: now the direct path.
           started = true;
@@ -504,11 +748,14 @@ OutsideRun run_outside(std::size_t count, std::uint16_t port) {
         }
       } else if (kind == 0xFE) {
         if (m[1] == 0) {
-          read_times(r.relay, m);
+          read_times(r.relay.sent, m);
           relay_times = true;
-        } else {
-          read_times(r.direct, m);
+        } else if (m[1] == 1) {
+          read_times(r.direct.sent, m);
           direct_times = true;
+        } else {
+          read_times(r.on_wire, m);
+          wire_times = true;
         }
       }
     }
@@ -540,6 +787,9 @@ int main(int argc, char** argv) {
   }
   WSADATA wsa;
   WSAStartup(MAKEWORD(2, 2), &wsa);
+  // As the connection thread: COM for the decoder, a 1 ms timer.
+  (void)CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  timeBeginPeriod(1);
   std::vector<std::string> messages;
   std::size_t bytes = 0;
   for (std::size_t i = 0; i < units.size(); ++i) {
@@ -549,18 +799,36 @@ int main(int argc, char** argv) {
   std::printf("clip: %zu pictures, %.1f kB on average, sent at 60 per second\n", messages.size(),
               static_cast<double>(bytes) / 1024.0 / static_cast<double>(messages.size()));
   Figures relay, direct;
+  std::vector<double> on_wire, whole;
   if (argc >= 4 && std::string_view(argv[2]) == "--agent") {
     std::printf("both paths from the agent outside Wine (aiortc)\n");
-    OutsideRun r = run_outside(messages.size(), static_cast<std::uint16_t>(std::atoi(argv[3])));
-    if (!r.ok) return 1;
+    OutsideRun r;
+    const auto port = static_cast<std::uint16_t>(std::atoi(argv[3]));
+    if (argc >= 5 && std::string_view(argv[4]) == "--no-show") {
+      std::printf("pictures end at the connection thread (no decode, draw or Present)\n");
+      r = run_outside(messages.size(), port, nullptr);
+      if (!r.ok) return 1;
+    } else {
+      PicturePath path(messages.size());
+      r = run_outside(messages.size(), port, &path);
+      if (!r.ok) return 1;
+      Sleep(200);  // the last picture's Present
+      path.finish();
+      if (path.failed()) std::printf("picture path: no window or renderer\n");
+      path.report(0, "relay:", r.relay.arrived, r.relay.sent);
+      path.report(1, "direct:", r.whole, r.direct.sent);
+    }
     relay = std::move(r.relay);
     direct = std::move(r.direct);
+    on_wire = std::move(r.on_wire);
+    whole = std::move(r.whole);
   } else {
     relay = run_relay(messages);
   }
   report("relay:", relay, messages.size());
   if (argc < 4) direct = run_direct(messages);
   report("direct:", direct, messages.size());
+  report_split(direct, on_wire, whole);
   const double per_relay = relay.cpu_ms * 1000.0 / static_cast<double>(messages.size());
   const double per_direct = direct.cpu_ms * 1000.0 / static_cast<double>(messages.size());
   std::printf("direct stack adds %.0f us CPU per picture over the relay path\n", per_direct - per_relay);

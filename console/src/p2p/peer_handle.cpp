@@ -50,10 +50,14 @@ std::vector<std::string> take_direct_messages(const PeerHandle& peer) {
 }
 
 bool push_direct_message(DirectInbox& inbox, std::string message) {
-  std::lock_guard lock(inbox.lock);
-  if (inbox.messages.size() >= max_direct_inbox) return false;
-  inbox.messages.push_back(std::move(message));
-  if (inbox.arrived) inbox.arrived();
+  std::shared_ptr<const std::function<void()>> tell;
+  {
+    std::lock_guard lock(inbox.lock);
+    if (inbox.messages.size() >= max_direct_inbox) return false;
+    inbox.messages.push_back(std::move(message));
+    tell = inbox.arrived;
+  }
+  if (tell) (*tell)();
   return true;
 }
 
@@ -62,8 +66,9 @@ bool push_direct_message(const PeerHandle& peer, std::string message) {
 }
 
 void on_direct_message(const PeerHandle& peer, std::function<void()> arrived) {
+  auto told = arrived ? std::make_shared<const std::function<void()>>(std::move(arrived)) : nullptr;
   std::lock_guard lock(peer.inbox->lock);
-  peer.inbox->arrived = std::move(arrived);
+  peer.inbox->arrived = std::move(told);
 }
 
 }  // namespace vv::p2p

@@ -35,8 +35,10 @@ struct DirectInbox {
   SrwLock lock;
   std::deque<std::string> messages;  // at most max_direct_inbox
   // Called after each message taken in, so the reader need not look on a
-  // timer; set by the reader, under the lock.
-  std::function<void()> arrived;
+  // timer; set by the reader, under the lock. Called outside the lock: a
+  // reader woken by it takes the lock at once, and under Wine the wake is a
+  // server round trip it would otherwise wait out.
+  std::shared_ptr<const std::function<void()>> arrived;
 };
 
 struct IceStats {
@@ -105,7 +107,8 @@ std::vector<std::string> take_direct_messages(const PeerHandle& peer);
 // else tells the reader.
 bool push_direct_message(DirectInbox& inbox, std::string message);
 bool push_direct_message(const PeerHandle& peer, std::string message);
-// What push_direct_message calls after each message it keeps.
+// What push_direct_message calls after each message it keeps. A push under
+// way may still call the one it replaces.
 void on_direct_message(const PeerHandle& peer, std::function<void()> arrived);
 
 }  // namespace vv::p2p

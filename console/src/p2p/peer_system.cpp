@@ -56,27 +56,19 @@ class WinsockUdp final : public UdpSocket {
            static_cast<int>(bytes.size());
   }
   std::optional<std::pair<rtc::SocketAddr, std::size_t>> receive(char* buf, std::size_t size) override {
-    // After a datagram, ask FIONREAD whether another waits instead of making
-    // a read that comes back empty (under Wine both are server round trips,
-    // FIONREAD about half the cost). A zero-length datagram also reads as 0:
-    // the next call, after a wait, reads for real and takes it.
-    if (after_datagram_) {
-      after_datagram_ = false;
-      u_long waiting = 0;
-      if (ioctlsocket(s_, FIONREAD, &waiting) == 0 && waiting == 0) return std::nullopt;
-    }
+    // No FIONREAD first: under Wine it costs a server round trip as the read
+    // does, so asking before each read doubled the calls of a burst; the one
+    // read that finds nothing ends it.
     sockaddr_in from{};
     int len = sizeof from;
     const int n = recvfrom(s_, buf, static_cast<int>(size), 0, reinterpret_cast<sockaddr*>(&from), &len);
     if (n < 0 || from.sin_family != AF_INET) return std::nullopt;
-    after_datagram_ = true;
     return std::make_pair(from_sockaddr(from), static_cast<std::size_t>(n));
   }
 
  private:
   SOCKET s_;
   std::optional<rtc::SocketAddr> own_;
-  bool after_datagram_ = false;
 };
 
 std::vector<AdapterRecord> read_adapters() {

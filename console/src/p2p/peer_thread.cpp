@@ -22,6 +22,9 @@ constexpr auto idle_wait = 3600s;
 constexpr auto stun_step = 400ms;
 constexpr std::uint32_t stun_round_limit = 3;
 constexpr std::size_t receive_buffer = 2048;
+// Datagrams read from one socket in a pass: a flood still gets its
+// acknowledgements, commands and timers in steps.
+constexpr std::size_t max_reads_per_pass = 64;
 constexpr char channel_label[] = "kx-media";
 
 const std::string channel_open_message("\xF4\x01", 2);
@@ -52,6 +55,15 @@ void add_counter_gains(IceStats& stats, Peer& p) {
   stats.packets_received += p.received - p.received_recorded;
   p.sent_recorded = p.sent;
   p.received_recorded = p.received;
+}
+
+void send_datagram(Peer& p, const rtc::Datagram& d) {
+  for (auto& sock : p.sockets) {
+    const auto own = sock->local_address();
+    if (!own || *own != d.source) continue;
+    if (sock->send_to(d.destination, d.bytes)) p.sent += 1;
+    return;
+  }
 }
 
 void send_offer(PeerThreadState& s) {
@@ -158,15 +170,9 @@ PumpVerdict pump_output(PeerThreadState& s) {
   for (;;) {
     rtc::RtcOutput o = p.session->poll_output();
     switch (o.kind) {
-      case rtc::RtcOutput::Transmit: {
-        for (auto& sock : p.sockets) {
-          const auto own = sock->local_address();
-          if (!own || *own != o.datagram.source) continue;
-          if (sock->send_to(o.datagram.destination, o.datagram.bytes)) p.sent += 1;
-          break;
-        }
+      case rtc::RtcOutput::Transmit:
+        send_datagram(p, o.datagram);
         break;
-      }
       case rtc::RtcOutput::IceChange: {
         {
           std::lock_guard lock(s.stats->lock);
@@ -333,8 +339,17 @@ bool drive_peer(PeerThreadState& s) {
   }
   stun_round(s, now);
   std::vector<std::pair<std::size_t, rtc::SocketAddr>> outside;
+  // A picture comes as a burst of datagrams: read them all before answering,
+  // so the last piece is not kept waiting behind acknowledgement sends (each
+  // a server round trip under Wine) and the message reaches the inbox first.
+  s.peer->session->hold_sctp_output(true);
+  bool more_waiting = false;
   for (std::size_t i = 0; i < s.peer->sockets.size(); ++i) {
-    for (;;) {
+    for (std::size_t reads = 0;; ++reads) {
+      if (reads == max_reads_per_pass) {
+        more_waiting = true;
+        break;
+      }
       auto got = s.peer->sockets[i]->receive(buffer.data(), buffer.size());
       if (!got) break;
       const std::string_view d(buffer.data(), got->second);
@@ -357,13 +372,18 @@ bool drive_peer(PeerThreadState& s) {
       }
     }
   }
+  s.peer->session->hold_sctp_output(false);
+  if (pump_output(s) == PumpVerdict::Close) {
+    close_peer(s, true);
+    return false;
+  }
   trickle_outside(s, outside);
   if (!s.peer) return false;
   now = sys.now();
   if (s.poll_at && now >= *s.poll_at) {
     s.peer->session->handle_timeout(now);
     s.poll_at.reset();
-  } else {
+  } else if (!more_waiting) {
     sys.wait_datagrams(next_deadline(s));
   }
   return true;

@@ -193,7 +193,9 @@ void RtcSession::pump(Instant now) {
           moved = true;
           sctp_->handle_packet(now, *pkt);
         }
-        while (auto pkt = sctp_->poll_transmit()) {
+        while (!holding_) {
+          auto pkt = sctp_->poll_transmit();
+          if (!pkt) break;
           moved = true;
           (void)dtls_->send(now, *pkt);
         }
@@ -221,6 +223,11 @@ void RtcSession::pump(Instant now) {
     }
     if (!moved) break;
   }
+}
+
+void RtcSession::hold_sctp_output(bool hold) {
+  holding_ = hold;
+  if (!hold) pump(now_);
 }
 
 RtcOutput RtcSession::poll_output() {

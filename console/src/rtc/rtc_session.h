@@ -75,6 +75,11 @@ class RtcSession {
   // Never empty: when nothing else is waiting, the time to be called again.
   RtcOutput poll_output();
 
+  // While set, the SCTP packets the stack makes (mostly acknowledgements)
+  // wait unencrypted, so a reader can take a whole burst of datagrams before
+  // it spends time answering; clearing it lets them out, in order.
+  void hold_sctp_output(bool hold);
+
   // One binary message on an open channel (the test peers send with it).
   bool send(std::uint16_t channel, std::string_view message);
 
@@ -99,6 +104,7 @@ class RtcSession {
   std::optional<std::pair<SocketAddr, SocketAddr>> last_route_;  // where DTLS last came from
   std::deque<RtcOutput> out_;
   bool failed_ = false;
+  bool holding_ = false;
 };
 
 }  // namespace vv::rtc

@@ -112,6 +112,49 @@ TEST(RtcSession, ChannelOpensAndCarriesMessagesToTheConsole) {
   EXPECT_FALSE(Pair::has(p.console, RtcOutput::Error));
 }
 
+// The console reads a burst of datagrams with its SCTP output held: nothing
+// may go out until it lets go, and then the acknowledgements must, or the
+// sender stalls on its window.
+TEST(RtcSession, AcknowledgementsHeldDuringABurstGoOutWhenReleased) {
+  Pair p;
+  ASSERT_TRUE(p.open());
+  p.run_for(3s);
+  std::optional<std::uint16_t> channel;
+  for (const auto& e : p.agent.events)
+    if (e.kind == RtcOutput::ChannelOpen) channel = e.channel;
+  ASSERT_TRUE(channel);
+  const std::string picture(20000, 'z');
+  ASSERT_TRUE(p.agent.s.send(*channel, picture));
+  std::vector<Datagram> flight;
+  for (RtcOutput o = p.agent.s.poll_output(); o.kind != RtcOutput::Timeout; o = p.agent.s.poll_output())
+    if (o.kind == RtcOutput::Transmit) flight.push_back(std::move(o.datagram));
+  ASSERT_GE(flight.size(), 2u);  // more than one packet before the first acknowledgement
+
+  auto console_transmits = [&] {
+    std::vector<Datagram> out;
+    for (RtcOutput o = p.console.s.poll_output(); o.kind != RtcOutput::Timeout; o = p.console.s.poll_output()) {
+      if (o.kind == RtcOutput::Transmit) out.push_back(std::move(o.datagram));
+      else p.console.events.push_back(std::move(o));
+    }
+    return out;
+  };
+  p.console.s.hold_sctp_output(true);
+  for (const auto& d : flight) ASSERT_TRUE(p.console.s.handle_datagram(p.now, d.source, d.destination, d.bytes));
+  EXPECT_TRUE(console_transmits().empty());
+  p.console.s.hold_sctp_output(false);
+  const auto acks = console_transmits();
+  ASSERT_FALSE(acks.empty());
+  for (const auto& d : acks) p.agent.s.handle_datagram(p.now, d.source, d.destination, d.bytes);
+
+  // Acknowledged at once, the rest of the picture comes well before any retransmission timer.
+  p.run_for(50ms);
+  std::vector<std::string> got;
+  for (const auto& e : p.console.events)
+    if (e.kind == RtcOutput::ChannelData) got.push_back(e.data);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0], picture);
+}
+
 TEST(RtcSession, ACertificateThatDoesNotMatchTheAnswerNeverOpensTheChannel) {
   Pair p;
   ASSERT_TRUE(p.open([](std::string answer) {

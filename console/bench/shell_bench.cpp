@@ -1,4 +1,4 @@
-// The main window's frame with 10,000 and with 100 devices loaded, on the
+// The main window's frame with 1,000 and with 10,000 devices loaded, on the
 // device list and on the dashboard: main-thread CPU time per frame, split into
 // building the frame (our code and the drawing calls) and presenting it. Then
 // an idle main window: frames and CPU over 30 s of its 1 s timer.
@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -78,7 +79,9 @@ Split measure(ShellState& s, vv::kit::Ui& ui, int batches) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // --idle: only the idle part, for looking at what a tick does.
+  const bool idle_only = argc > 1 && std::string(argv[1]) == "--idle";
   std::optional<vv::bench::BenchWindow> bench = vv::bench::open_main_bench_window();
   if (!bench) return 1;
   vv::kit::Ui& ui = bench->ui;
@@ -90,28 +93,32 @@ int main() {
   vv::shell::init_shell_state(s, client, settings, Clock::now());
   s.window = hwnd;
 
-  std::printf("main window 1380 x 860, main-thread CPU per frame (median of batches of 10):\n");
-  for (const char* page : {"Naprave", "Pregled"}) {
-    Split at[2];
-    const std::size_t sizes[2] = {100, 10000};
-    for (int k = 0; k < 2; ++k) {
-      settle(s, sizes[k], page);
-      measure(s, ui, 3);  // warm caches
-      at[k] = measure(s, ui, 20);
+  if (!idle_only) {
+    std::printf("main window 1380 x 860, main-thread CPU per frame (median of batches of 10):\n");
+    for (const char* page : {"Naprave", "Pregled"}) {
+      Split at[2];
+      const std::size_t sizes[2] = {1000, 10000};
+      for (int k = 0; k < 2; ++k) {
+        settle(s, sizes[k], page);
+        measure(s, ui, 3);  // warm caches
+        at[k] = measure(s, ui, 20);
+      }
+      // The anchor in the same minutes: an empty frame (begin, clear, end; not presented).
+      const double empty = vv::bench::empty_frame_ms(ui, 3, 1000, false);
+      std::printf("  %s: 1,000 devices build %.3f ms, present %.3f ms; 10,000 devices build %.3f ms, present %.3f ms;"
+                  " 10,000 / 1,000 %.2f; anchor: empty frame %.4f ms, 10,000 / empty %.1f\n",
+                  page, at[0].build, at[0].present, at[1].build, at[1].present,
+                  at[0].build > 0 ? at[1].build / at[0].build : 0.0, empty, empty > 0 ? at[1].build / empty : 0.0);
     }
-    std::printf("  %s: 100 devices build %.3f ms, present %.3f ms; 10,000 devices build %.3f ms, present %.3f ms;"
-                " build ratio %.2f\n",
-                page, at[0].build, at[0].present, at[1].build, at[1].present,
-                at[0].build > 0 ? at[1].build / at[0].build : 0.0);
-  }
 
-  // Our own steps alone (polls, slots, rules), without the drawing calls.
-  for (std::size_t n : {std::size_t{100}, std::size_t{10000}}) {
-    settle(s, n, "Pregled");
-    const int rounds = 20000;
-    const double t0 = thread_cpu_ms();
-    for (int i = 0; i < rounds; ++i) vv::shell::frame_requests(s, ui, Clock::now());
-    std::printf("  frame steps without drawing, %zu devices: %.4f ms per frame\n", n, (thread_cpu_ms() - t0) / rounds);
+    // Our own steps alone (polls, slots, rules), without the drawing calls.
+    for (std::size_t n : {std::size_t{100}, std::size_t{10000}}) {
+      settle(s, n, "Pregled");
+      const int rounds = 20000;
+      const double t0 = thread_cpu_ms();
+      for (int i = 0; i < rounds; ++i) vv::shell::frame_requests(s, ui, Clock::now());
+      std::printf("  frame steps without drawing, %zu devices: %.4f ms per frame\n", n, (thread_cpu_ms() - t0) / rounds);
+    }
   }
 
   // Idle: the real loop with the 1 s timer, closed from another thread. First
@@ -153,14 +160,17 @@ int main() {
     vv::kit::window_state(hwnd)->close_requested = false;
     return out;
   };
+  // The window first draws what it had pending since it was made; the idle
+  // figure is what it costs once that is on the screen.
+  const IdleRun pending = idle_run(true, 2000);
   const IdleRun quiet = idle_run(true, 30000);
   const IdleRun every = idle_run(false, 10000);
   const int anchor_frames = 1000;
   const double empty = vv::bench::empty_frame_ms(ui, 1, anchor_frames, true);
   const auto share = [](double cpu, double wall) { return wall > 0 ? 100.0 * cpu / wall : 0.0; };
-  std::printf("idle main window, 10,000 devices, %.1f s: %d frames drawn, main thread %.1f ms CPU (%.2f %% of a core),"
-              " process %.1f ms (%.2f %%)\n",
-              quiet.wall_ms / 1000, quiet.frames, quiet.thread_ms, share(quiet.thread_ms, quiet.wall_ms),
+  std::printf("idle main window, 10,000 devices, %.1f s (after %d pending frames drawn): %d frames drawn,"
+              " main thread %.1f ms CPU (%.2f %% of a core), process %.1f ms (%.2f %%)\n",
+              quiet.wall_ms / 1000, pending.frames, quiet.frames, quiet.thread_ms, share(quiet.thread_ms, quiet.wall_ms),
               quiet.process_ms, share(quiet.process_ms, quiet.wall_ms));
   std::printf("  every tick drawn, %.1f s: %d frames, main thread %.2f %% of a core, process %.2f %%\n",
               every.wall_ms / 1000, every.frames, share(every.thread_ms, every.wall_ms),

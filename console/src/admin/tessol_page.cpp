@@ -88,7 +88,7 @@ void draw_tessol_page(kit::Ui& ui, TessolPageState& t, const api::Client& client
   if (inside(list, ui.input.pointer_x, ui.input.pointer_y) && ui.input.wheel_y != 0)
     t.scroll -= 80 * ui.input.wheel_y;
   t.scroll = std::clamp(t.scroll, 0.0f, std::max(0.0f, 52.0f * static_cast<float>(entries.size()) - list.h));
-  r.context->PushAxisAlignedClip(gfx::to_d2d(list), D2D1_ANTIALIAS_MODE_ALIASED);
+  gfx::push_clip(r, list);
   const TessolCustomerRow* chosen = nullptr;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const gfx::Rect e{list.x, list.y - t.scroll + 52.0f * static_cast<float>(i), list.w, 48};
@@ -107,7 +107,7 @@ void draw_tessol_page(kit::Ui& ui, TessolPageState& t, const api::Client& client
                      pal.text_muted, gfx::align_left);
     if (ui.input.released && hover && !t.login_reply.busy()) chosen = &entries[i];
   }
-  r.context->PopAxisAlignedClip();
+  gfx::pop_clip(r);
   // Under the last entry, so the own entry never hides it.
   std::string status;
   if (t.customers_reply.busy()) status = "Nalagam stranke …";

@@ -176,7 +176,7 @@ std::optional<nlohmann::json> draw_tickets_page(kit::Ui& ui, TicketPaneState& t,
     total += h + 28;
   }
   if (area.h > 0) {
-    r.context->PushAxisAlignedClip(gfx::to_d2d(area), D2D1_ANTIALIAS_MODE_ALIASED);
+    gfx::push_clip(r, area);
     float cy = total > area.h ? area_bottom - total : line;
     for (std::size_t i = 0; i < comments.size(); ++i) {
       const nlohmann::json& c = comments[i];
@@ -187,7 +187,7 @@ std::optional<nlohmann::json> draw_tickets_page(kit::Ui& ui, TicketPaneState& t,
       gfx::draw_paragraph(r, json_field_text(c, "text"), tx, cy + 18, tw, gfx::TextStyle{13, 400, 0}, pal.text, 0);
       cy += heights[i] + 28;
     }
-    r.context->PopAxisAlignedClip();
+    gfx::pop_clip(r);
   }
   if (editable) {
     kit::text_area(ui, "tk.reply", gfx::Rect{tx, bottom - 130, tw, 64}, t.reply_text);

@@ -188,7 +188,7 @@ float draw_screen_card(kit::Ui& ui, float x, float y, float w, const OverviewInp
                  gfx::align_center);
   if (picture) {
     const gfx::Rect pr{x + card_pad, y + 48, p * scale, q * scale};
-    if (ui.renderer.context) {
+    if (ui.renderer.context && !ui.renderer.dry) {
       gfx::stop_row(ui.renderer);  // the picture is not kept as row data
       const D2D1_RECT_F dest = gfx::to_d2d(pr);
       ui.renderer.context->DrawBitmap(in.picture->bitmap.Get(), &dest, 1.0f, D2D1_INTERPOLATION_MODE_HIGH_QUALITY_CUBIC,

@@ -138,7 +138,7 @@ std::optional<nlohmann::json> draw_wall(kit::Ui& ui, WallState& w, pages::PageSt
   gfx::draw_text(r, "Zaslon se nikoli ne prikazuje samodejno: sličica se naredi samo, ko kliknete »Sličica«.",
                  gfx::Rect{x, y + 136, width, 18}, gfx::TextStyle{12, 400, 0}, pal.text_muted, gfx::align_left);
   const gfx::Rect clip{x - 8, y + 158, width + 16, std::max(0.0f, y + height - (y + 158))};
-  r.context->PushAxisAlignedClip(gfx::to_d2d(clip), D2D1_ANTIALIAS_MODE_ALIASED);
+  gfx::push_clip(r, clip);
   const std::optional<gfx::Rect> old_clip = ui.clip;
   ui.clip = clip;
   const float top = y + 164 - page.page_scroll;
@@ -191,8 +191,8 @@ std::optional<nlohmann::json> draw_wall(kit::Ui& ui, WallState& w, pages::PageSt
           const D2D1_RECT_F dest{pic.x + (IW - dw) / 2, pic.y + (T - dh) / 2, pic.x + (IW + dw) / 2,
                                  pic.y + (T + dh) / 2};
           gfx::push_rounded_clip(r, pic, 10);
-          r.context->DrawBitmap(t.bitmap.Get(), dest, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
-          r.context->PopLayer();
+          if (!r.dry) r.context->DrawBitmap(t.bitmap.Get(), dest, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
+          gfx::pop_rounded_clip(r);
         } else {
           gfx::draw_text(r, "\xEE\x9F\xB4", gfx::Rect{pic.x, pic.y + T / 2 - 32, IW, 34}, gfx::TextStyle{26, 400, 2},
                          pal.text_muted, gfx::align_center);
@@ -267,7 +267,7 @@ std::optional<nlohmann::json> draw_wall(kit::Ui& ui, WallState& w, pages::PageSt
     page.content_height = next_line + page.page_scroll - y + 12;
   }
   ui.clip = old_clip;
-  r.context->PopAxisAlignedClip();
+  gfx::pop_clip(r);
   return opened;
 }
 

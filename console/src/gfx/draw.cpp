@@ -144,26 +144,27 @@ void fill_dot(Renderer& r, float cx, float cy, std::uint32_t colour) {
 }
 
 void stroke_rounded_rect_width(Renderer& r, const Rect& rect, float radius, float width, std::uint32_t colour) {
-  if (!r.context) return;
+  if (!r.context || r.dry) return;
   draw_op(r, DrawOp{'w', 0, rect, colour, radius, width}, {});
 }
 
 void fill_ellipse(Renderer& r, float cx, float cy, float rx, float ry, std::uint32_t colour) {
-  if (!r.context) return;
+  if (!r.context || r.dry) return;
   draw_op(r, DrawOp{'e', 0, Rect{cx, cy, rx, ry}, colour}, {});
 }
 
 void push_clip(Renderer& r, const Rect& rect) {
-  if (!r.context) return;
+  if (!r.context || r.dry) return;
   draw_op(r, DrawOp{'c', 0, rect}, {});
 }
 
 void pop_clip(Renderer& r) {
-  if (!r.context) return;
+  if (!r.context || r.dry) return;
   draw_op(r, DrawOp{'p'}, {});
 }
 
 void push_rounded_clip(Renderer& r, const Rect& rect, float radius) {
+  if (r.dry) return;
   stop_row(r);
   ComPtr<ID2D1RoundedRectangleGeometry> geometry;
   if (FAILED(r.d2d_factory->CreateRoundedRectangleGeometry(D2D1::RoundedRect(to_d2d(rect), radius, radius),
@@ -175,6 +176,10 @@ void push_rounded_clip(Renderer& r, const Rect& rect, float radius) {
   r.context->PushLayer(D2D1::LayerParameters1(to_d2d(rect), geometry.Get(), D2D1_ANTIALIAS_MODE_PER_PRIMITIVE,
                                               D2D1::IdentityMatrix(), 1.0f, nullptr, D2D1_LAYER_OPTIONS1_NONE),
                        nullptr);
+}
+
+void pop_rounded_clip(Renderer& r) {
+  if (!r.dry) r.context->PopLayer();
 }
 
 ComPtr<ID2D1GradientStopCollection> make_stops(ID2D1DeviceContext* context, const GradientStop* stops, int count) {

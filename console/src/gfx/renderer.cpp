@@ -281,13 +281,9 @@ HRESULT end_draw(Renderer& r) {
 
 bool begin_dry_frame(Renderer& r) {
   if (!r.context) return false;
-  if (!r.dry_target) {
-    const D2D1_BITMAP_PROPERTIES1 props = D2D1::BitmapProperties1(
-        D2D1_BITMAP_OPTIONS_TARGET, D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED),
-        r.dpi, r.dpi);
-    if (FAILED(r.context->CreateBitmap(D2D1::SizeU(1, 1), nullptr, 0, &props, &r.dry_target))) return false;
-  }
-  r.context->SetTarget(r.dry_target.Get());
+  // On the window's own target: switching targets churns Direct3D state, and
+  // under Wine that alone woke the command thread. BeginDraw and EndDraw with
+  // nothing between reach no Direct3D.
   r.shown = fold_seed;
   r.frame_clips.clear();
   r.row.depth = 0;
@@ -300,7 +296,6 @@ bool begin_dry_frame(Renderer& r) {
 
 bool end_dry_frame(Renderer& r) {
   note_failure(r, r.context->EndDraw(), "EndDraw");
-  r.context->SetTarget(r.target.Get());
   r.dry = false;
   return r.shown != r.drawn;
 }

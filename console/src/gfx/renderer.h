@@ -134,9 +134,11 @@ struct Renderer {
   std::uint64_t shown = 0;
   std::uint64_t drawn = 0;
   // A frame run only to learn whether what it shows changed: the operations
-  // fold their arguments and draw nothing; other drawing lands on `dry_target`.
+  // fold their arguments and make no drawing call, and a caller's own drawing
+  // checks this too. Under Wine any call that reaches Direct3D (a draw, a new
+  // buffer, a changed target) wakes its command thread, which then spins for
+  // tens of milliseconds: such ticks cost the idle main window 5 % of a core.
   bool dry = false;
-  ComPtr<ID2D1Bitmap1> dry_target;
 };
 
 // ---- creation and size ----
@@ -182,8 +184,9 @@ void fill_rect(Renderer& r, const Rect& rect, std::uint32_t colour);
 void fill_rounded_rect(Renderer& r, const Rect& rect, float radius, std::uint32_t colour);
 void stroke_rounded_rect(Renderer& r, const Rect& rect, float radius, std::uint32_t colour);
 void fill_dot(Renderer& r, float cx, float cy, std::uint32_t colour);
-// Everything drawn until the caller's PopLayer is clipped to the rounded rectangle.
+// Everything drawn until pop_rounded_clip is clipped to the rounded rectangle.
 void push_rounded_clip(Renderer& r, const Rect& rect, float radius);
+void pop_rounded_clip(Renderer& r);
 // An outline of any width, not snapped to pixels; and an ellipse. Neither is
 // folded into `shown` (widgets draw them from state their texts already show).
 void stroke_rounded_rect_width(Renderer& r, const Rect& rect, float radius, float width, std::uint32_t colour);

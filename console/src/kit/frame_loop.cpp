@@ -31,9 +31,11 @@ void draw_tooltip(Ui& ui) {
   const gfx::Rect box = tooltip_box(ui.tooltip->x, ui.tooltip->y, width, window_width_dips(ui), window_height_dips(ui));
   gfx::draw_shadow(r, box, 8, 14, 4, ui.palette.shadow_alpha * 0.8f);
   gfx::fill_rounded_rect(r, box, 8, ui.palette.surface_raised);
-  gfx::set_brush(r, ui.palette.border);
-  r.context->DrawRoundedRectangle(
-      D2D1::RoundedRect(D2D1::RectF(box.x + 1, box.y + 1, box.x + box.w - 1, box.y + 25), 7, 7), r.brush.Get(), 1);
+  if (!r.dry) {
+    gfx::set_brush(r, ui.palette.border);
+    r.context->DrawRoundedRectangle(
+        D2D1::RoundedRect(D2D1::RectF(box.x + 1, box.y + 1, box.x + box.w - 1, box.y + 25), 7, 7), r.brush.Get(), 1);
+  }
   gfx::draw_text(r, ui.tooltip->text, box, style, ui.palette.text, gfx::align_center);
 }
 

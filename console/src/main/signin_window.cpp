@@ -58,7 +58,7 @@ void draw_hero(kit::Ui& ui) {
   gfx::Renderer& r = ui.renderer;
   gfx::push_rounded_clip(r, Rect{19, 19, 400, 602}, 17);
   gfx::fill_rect(r, Rect{19, 19, 400, 602}, 0xFF10213D);
-  r.context->PopLayer();
+  gfx::pop_rounded_clip(r);
   gfx::draw_logo(r.context.Get(), r.brush.Get(), 59, 59, 44);
   gfx::draw_text(r, "Velostran Vuvi", Rect{115, 60, 260, 24}, TextStyle{18, 600, 1}, 0xFFFFFFFF, gfx::align_left);
   gfx::draw_text(r, "Reriziv za podporo", Rect{115, 84, 260, 16}, TextStyle{12, 400, 0}, 0x99D8E6EE,

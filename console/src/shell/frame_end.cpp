@@ -58,7 +58,7 @@ void viewer(ShellState& s, kit::Ui& ui) {
   gfx::Renderer& r = ui.renderer;
   gfx::fill_rect(r, {0, 0, w, h}, viewer_scrim);
   const ViewerPlacement at = viewer_placement(w, h, picture.width, picture.height);
-  if (r.context && picture.bitmap) {
+  if (r.context && !r.dry && picture.bitmap) {
     const D2D1_RECT_F dest{at.x, at.y, at.x + static_cast<float>(picture.width) * at.scale,
                            at.y + static_cast<float>(picture.height) * at.scale};
     r.context->DrawBitmap(picture.bitmap.Get(), &dest, 1.0f, D2D1_INTERPOLATION_MODE_HIGH_QUALITY_CUBIC, nullptr);

@@ -50,7 +50,7 @@ void draw_notifications_panel(ShellState& s, kit::Ui& ui, std::optional<gfx::Rec
 
   // The list, cut at the panel's bottom; no scrolling.
   const gfx::Rect clip{x, 150, 428, std::max(0.0f, h + 96 - 150)};
-  r.context->PushAxisAlignedClip(gfx::to_d2d(clip), D2D1_ANTIALIAS_MODE_ALIASED);
+  gfx::push_clip(r, clip);
   float line = 150;
   for (const nlohmann::json& n : s.notifications) {
     if (line > h + 100) break;
@@ -66,16 +66,16 @@ void draw_notifications_panel(ShellState& s, kit::Ui& ui, std::optional<gfx::Rec
     float m = 0;
     if (const std::string* message = json_field_string(n, "message")) {
       // The message has a box of 372 x 80; a longer one is cut there.
-      r.context->PushAxisAlignedClip(gfx::to_d2d(gfx::Rect{x + 34, line + 20, 372, 80}), D2D1_ANTIALIAS_MODE_ALIASED);
+      gfx::push_clip(r, gfx::Rect{x + 34, line + 20, 372, 80});
       m = std::min(80.0f, gfx::draw_paragraph(r, *message, x + 34, line + 20, 372, gfx::TextStyle{13, 400, 0}, ink, 0));
-      r.context->PopAxisAlignedClip();
+      gfx::pop_clip(r);
     }
     const nlohmann::json created = n.is_object() && n.contains("createdAt") ? n["createdAt"] : nlohmann::json();
     gfx::draw_text(r, present::relative_time_text(created), gfx::Rect{x + 34, line + m + 22, 200, 16},
                    gfx::TextStyle{12, 400, 0}, pal.text_muted, gfx::align_left);
     line += m + 48;
   }
-  r.context->PopAxisAlignedClip();
+  gfx::pop_clip(r);
 }
 
 }  // namespace vv::shell

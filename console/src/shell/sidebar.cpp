@@ -61,7 +61,7 @@ bool overlaps_list(float top, float height, float list_bottom) { return top + he
 
 void draw_mark(ShellState& s, kit::Ui& ui, float side) {
   gfx::Renderer& r = ui.renderer;
-  gfx::draw_logo(r.context.Get(), r.brush.Get(), 22, 18, 36);
+  if (!r.dry) gfx::draw_logo(r.context.Get(), r.brush.Get(), 22, 18, 36);
   gfx::draw_text(r, "Velostran Vuvi", {69, 20, side - 78, 20}, {15.5f, 600, 1}, ui.palette.text, gfx::align_left);
   gfx::draw_text(r, s.server_host, {69, 40, side - 78, 14}, {11, 400, 0}, ui.palette.text_muted, gfx::align_left);
 }
@@ -299,7 +299,7 @@ bool sidebar_step(ShellState& s, kit::Ui& ui) {
   // With the system backdrop in the dark theme the window is cleared see-through, so the backdrop shows.
   const bool see_through = s.mica && s.user_settings->dark;
   if (!see_through) gfx::fill_rect(ui.renderer, {0, 0, w, h}, ui.palette.bg);
-  else if (ui.renderer.context) ui.renderer.context->Clear(D2D1::ColorF(0, 0, 0, 0));
+  else if (ui.renderer.context && !ui.renderer.dry) ui.renderer.context->Clear(D2D1::ColorF(0, 0, 0, 0));
 
   const float side = current_sidebar_width(s, ui);
   draw_mark(s, ui, side);

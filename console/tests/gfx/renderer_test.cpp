@@ -211,6 +211,69 @@ TEST(Renderer, ProductMark) {
   EXPECT_TRUE(close_to(pixel(im, 86, 36), 0xFFFFFFFF, 40)) << std::hex << pixel(im, 86, 36);
 }
 
+// A dry frame folds what each operation shows and draws none of it: it runs on
+// the window's own target, so an operation that drew would change the back
+// buffer. (Under Wine any such call also wakes Direct3D's command thread.)
+TEST(Renderer, DryFrameFoldsEveryOperationAndDrawsNone) {
+  TestWindow w(240, 160);
+  Renderer r = make(w, 240, 160);
+  const GradientStop stops[] = {{0.0f, 0xFFFF0000}, {1.0f, 0xFF0000FF}};
+  const auto operations = [&](std::uint32_t ink) {
+    fill_rect(r, Rect{10, 10, 40, 20}, ink);
+    fill_rounded_rect(r, Rect{60, 10, 40, 20}, 6, ink);
+    stroke_rounded_rect(r, Rect{110, 10, 40, 20}, 6, ink);
+    fill_dot(r, 170, 20, ink);
+    stroke_rounded_rect_width(r, Rect{190, 10, 40, 20}, 6, 3, ink);
+    fill_ellipse(r, 30, 50, 12, 8, ink);
+    push_clip(r, Rect{50, 40, 60, 30});
+    fill_rect(r, Rect{40, 40, 80, 40}, ink);
+    pop_clip(r);
+    push_rounded_clip(r, Rect{120, 40, 50, 30}, 10);
+    fill_rect(r, Rect{120, 40, 50, 30}, ink);
+    pop_rounded_clip(r);
+    fill_linear_gradient(r, Rect{180, 40, 50, 30}, 4, 1, 0, stops, 2);
+    draw_shadow(r, Rect{20, 90, 40, 20}, 6, 8, 3, 0.8f);
+    draw_text(r, "Besedilo", Rect{70, 85, 80, 20}, TextStyle{}, ink, align_left);
+    draw_paragraph(r, "Odstavek v dveh vrsticah", 160, 85, 70, TextStyle{}, ink, 0);
+    begin_block(r, Rect{0, 0, 240, 160});
+    fill_rounded_rect(r, Rect{10, 125, 60, 25}, 5, ink);
+    draw_text(r, "Blok", Rect{15, 127, 50, 20}, TextStyle{}, ink, align_left);
+    end_row(r);
+  };
+  const auto drawn_frame = [&](std::uint32_t ink) {
+    begin_draw(r);
+    r.context->Clear(D2D1::ColorF(0, 0, 0, 1));
+    operations(ink);
+    end_draw(r);
+  };
+  const auto dry_frame = [&](std::uint32_t ink) {
+    EXPECT_TRUE(begin_dry_frame(r));
+    const std::uint32_t calls = r.draw_calls;
+    operations(ink);
+    EXPECT_EQ(r.draw_calls, calls);
+    EXPECT_FALSE(r.row.on);
+    return end_dry_frame(r);
+  };
+
+  begin_draw(r);
+  r.context->Clear(D2D1::ColorF(0, 0, 0, 1));
+  end_draw(r);
+  EXPECT_TRUE(dry_frame(0xFFFFFFFF)) << "everything drawn is new";
+  const Image empty = shot(r);
+  for (std::uint32_t y = 0; y < empty.height; y += 3)
+    for (std::uint32_t x = 0; x < empty.width; x += 3) ASSERT_EQ(pixel(empty, x, y), 0xFF000000u) << x << "," << y;
+
+  drawn_frame(0xFFFFFFFF);
+  const Image before = shot(r);
+  EXPECT_EQ(pixel(before, 20, 20), 0xFFFFFFFFu);
+  EXPECT_FALSE(dry_frame(0xFFFFFFFF)) << "the same operations show the same";
+  EXPECT_TRUE(dry_frame(0xFFFF0000)) << "another colour is another look";
+  EXPECT_FALSE(r.dry);
+  const Image after = shot(r);
+  ASSERT_EQ(after.pixels.size(), before.pixels.size());
+  EXPECT_TRUE(after.pixels == before.pixels) << "a dry frame changed the back buffer";
+}
+
 TEST(Text, FamiliesTakeTheFirstInstalledCandidateElseTheLast) {
   TestWindow w(16, 16);
   Renderer r = make(w, 16, 16);

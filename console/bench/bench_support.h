@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -16,6 +17,19 @@
 #include "kit/window.h"
 
 namespace vv::bench {
+
+// The screen message that announces a w x h H.264 picture: kind 1, the two
+// sizes little-endian, and the codec byte last.
+inline std::string h264_screen_message(std::uint32_t w, std::uint32_t h) {
+  std::string screen(19, '\0');
+  screen[0] = 1;
+  for (int i = 0; i < 4; ++i) {
+    screen[1 + i] = static_cast<char>((w >> (8 * i)) & 0xFF);
+    screen[5 + i] = static_cast<char>((h >> (8 * i)) & 0xFF);
+  }
+  screen[18] = 1;
+  return screen;
+}
 
 inline double filetime_ms(FILETIME kernel, FILETIME user) {
   auto ticks = [](FILETIME f) { return (static_cast<unsigned long long>(f.dwHighDateTime) << 32) | f.dwLowDateTime; };

@@ -425,15 +425,7 @@ class PicturePath {
     session_->connected.store(true);
     (void)CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&imaging_));
     context_ = std::make_unique<remote::DecodeContext>(remote::make_decode_context(session_, imaging_.Get()));
-    std::string screen(19, '\0');  // 1920 x 1080, H.264
-    screen[0] = 1;
-    const std::uint32_t w = 1920, h = 1080;
-    for (int i = 0; i < 4; ++i) {
-      screen[1 + i] = static_cast<char>((w >> (8 * i)) & 0xFF);
-      screen[5 + i] = static_cast<char>((h >> (8 * i)) & 0xFF);
-    }
-    screen[18] = 1;
-    (void)remote::handle_session_message(*context_, screen);
+    (void)remote::handle_session_message(*context_, bench::h264_screen_message(1920, 1080));
     window_ = std::thread([this] { show(); });
   }
   ~PicturePath() { finish(); }

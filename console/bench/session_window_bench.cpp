@@ -29,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_support.h"
 #include "base/files.h"
 #include "base/utf.h"
 #include "gfx/renderer.h"
@@ -148,15 +149,7 @@ int wmain(int argc, wchar_t** argv) {
       Microsoft::WRL::ComPtr<IWICImagingFactory> imaging;
       CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&imaging));
       remote::DecodeContext c = remote::make_decode_context(session, imaging.Get());
-      std::string screen(19, '\0');
-      screen[0] = 1;
-      const std::uint32_t w = 1920, h = 1080;
-      for (int i = 0; i < 4; ++i) {
-        screen[1 + i] = static_cast<char>((w >> (8 * i)) & 0xFF);
-        screen[5 + i] = static_cast<char>((h >> (8 * i)) & 0xFF);
-      }
-      screen[18] = 1;
-      remote::handle_session_message(c, screen);
+      remote::handle_session_message(c, bench::h264_screen_message(1920, 1080));
       const auto start = SteadyClock::now();
       for (std::size_t i = 0; i < units->size(); ++i) {
         std::this_thread::sleep_until(start + std::chrono::microseconds(16667 * i));

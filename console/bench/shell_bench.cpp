@@ -47,12 +47,15 @@ void settle(ShellState& s, std::size_t devices, const char* page) {
 
 struct Split {
   double build = 0, present = 0;
+  double calls = 0;  // Direct2D drawing calls on the frame, per frame
 };
 
-// Median over batches of ten frames (the CPU clock ticks coarsely).
+// Median over batches of fifty frames (the CPU clock ticks every 10-16 ms,
+// and a settled frame takes a few).
 Split measure(ShellState& s, vv::kit::Ui& ui, int batches) {
-  constexpr int batch = 10;
+  constexpr int batch = 50;
   std::vector<double> build, present;
+  const std::uint32_t calls = ui.renderer.draw_calls;
   for (int b = 0; b < batches; ++b) {
     double built = 0, shown = 0;
     for (int i = 0; i < batch; ++i) {
@@ -74,7 +77,8 @@ Split measure(ShellState& s, vv::kit::Ui& ui, int batches) {
   }
   std::sort(build.begin(), build.end());
   std::sort(present.begin(), present.end());
-  return {build[build.size() / 2], present[present.size() / 2]};
+  return {build[build.size() / 2], present[present.size() / 2],
+          static_cast<double>(ui.renderer.draw_calls - calls) / (batches * batch)};
 }
 
 }  // namespace
@@ -94,7 +98,7 @@ int main(int argc, char** argv) {
   s.window = hwnd;
 
   if (!idle_only) {
-    std::printf("main window 1380 x 860, main-thread CPU per frame (median of batches of 10):\n");
+    std::printf("main window 1380 x 860, main-thread CPU per frame (median of batches of 50):\n");
     for (const char* page : {"Naprave", "Pregled"}) {
       Split at[2];
       const std::size_t sizes[2] = {1000, 10000};
@@ -105,9 +109,9 @@ int main(int argc, char** argv) {
       }
       // The anchor in the same minutes: an empty frame (begin, clear, end; not presented).
       const double empty = vv::bench::empty_frame_ms(ui, 3, 1000, false);
-      std::printf("  %s: 1,000 devices build %.3f ms, present %.3f ms; 10,000 devices build %.3f ms, present %.3f ms;"
-                  " 10,000 / 1,000 %.2f; anchor: empty frame %.4f ms, 10,000 / empty %.1f\n",
-                  page, at[0].build, at[0].present, at[1].build, at[1].present,
+      std::printf("  %s: 1,000 devices build %.3f ms, present %.3f ms; 10,000 devices build %.3f ms, present %.3f ms"
+                  " (%.0f drawing calls a frame); 10,000 / 1,000 %.2f; anchor: empty frame %.4f ms, 10,000 / empty %.1f\n",
+                  page, at[0].build, at[0].present, at[1].build, at[1].present, at[1].calls,
                   at[0].build > 0 ? at[1].build / at[0].build : 0.0, empty, empty > 0 ? at[1].build / empty : 0.0);
     }
 

@@ -3,7 +3,6 @@
 // into VelostranVuvi\Prenosi in the temporary folder.
 #include <algorithm>
 
-#include "base/hash.h"
 #include "base/json_fields.h"
 #include "base/utf.h"
 #include "device/file_listing.h"
@@ -37,31 +36,6 @@ void start_list_directory(TabFrame& t, std::string path) {
   start_into(t.f, s.listing_reply, [client = t.f.client, id = t.device_id, path = std::move(path)]() mutable {
     return device::list_directory_thread(std::move(client), std::move(id), std::move(path));
   });
-}
-
-template <class T>
-std::uint64_t fold(std::uint64_t h, const T& value) {
-  return fnv1a64(std::string_view(reinterpret_cast<const char*>(&value), sizeof value), h);
-}
-
-// What the grid's looks depend on besides its entries' texts: the pointer and
-// this frame's input, scrolling, selection, columns, place and scale. The same
-// as the last frame's, the grid is likely to look the same again.
-std::uint64_t grid_look(const kit::Ui& ui, const device::DevicePageState& s, const gfx::Rect& grid) {
-  const kit::FrameInput& in = ui.input;
-  const kit::TableState& t = s.file_table;
-  std::uint64_t h = fnv1a64_basis;
-  for (const float f : {in.pointer_x, in.pointer_y, in.wheel_x, in.wheel_y, t.scroll_x, t.scroll_y, t.thumb_grab,
-                        t.row_height, grid.x, grid.y, grid.w, grid.h, ui.renderer.dpi})
-    h = fold(h, f);
-  for (const bool b : {in.down, in.pressed, in.released, in.double_click, t.thumb_drag, t.resize.has_value(),
-                       t.selected.has_value()})
-    h = fold(h, b);
-  h = fold(h, t.selected.value_or(0));
-  h = fold(h, s.file_entries.size());
-  h = fold(h, s.file_entries.data());
-  for (const std::optional<float>& w : t.user_widths) h = fold(h, w.value_or(-1));
-  return h;
 }
 
 std::string glyph(char32_t cp) {
@@ -161,14 +135,9 @@ void draw_files_tab(TabFrame& t) {
                      u.palette.text, gfx::align_left);
     }
   };
-  // A grid drawn from what the last frame's was (no scrolling, pointer or
-  // input) is one cached bitmap: its key is every operation drawn, so a
-  // changed entry is drawn anew. Otherwise its rows are cached one by one, as
-  // a scrolled or hovered grid reuses most of them.
-  const std::uint64_t look = grid_look(ui, s, grid);
-  const bool steady = look == s.file_grid_look && gfx::fits_one_bitmap(ui.renderer, grid);
-  s.file_grid_look = look;
-  if (steady) gfx::begin_block(ui.renderer, grid);
+  // A settled grid is one cached bitmap, its key every operation drawn, so a changed entry is drawn anew.
+  const bool steady = kit::begin_steady_table(ui, s.file_grid_look, s.file_table, grid, s.file_entries.size(),
+                                              reinterpret_cast<std::uintptr_t>(s.file_entries.data()));
   const std::optional<std::size_t> opened =
       kit::table(ui, "fs.grid", s.file_table, grid, file_columns, s.file_entries.size(), painter);
   if (steady) gfx::end_row(ui.renderer);

@@ -43,6 +43,7 @@ struct DeviceListState {
   bool favourites_only = false;
   bool technical_columns = false;
   kit::TableState table_state;
+  std::uint64_t table_look = 0;  // what the table's last frame was drawn from
   bool add_computer_requested = false;
   bool bulk_requested = false;
   bool edit_requested = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "gfx/row_cache.h"
 #include "gfx/text.h"
 #include "kit/colour_math.h"
 #include "kit/table.h"
@@ -201,6 +202,9 @@ void draw_device_list(kit::Ui& ui, DeviceListState& list, const api::Client& cli
 
   const float left = page.x + 24, cw = page.w - 48, right = left + cw;
   const bool narrow = cw < narrow_below;
+  // Everything above the table is one cached bitmap while it looks the same:
+  // each drawing call costs Wine far more than the blit.
+  gfx::begin_block(r, page);
   // 3-4. title and header buttons
   gfx::draw_text(r, "Naprave", {left, page.y + 24, 300, 40}, gfx::TextStyle{30, 700, 1}, p.text, gfx::align_left);
   header_buttons(ui, list, client, right, page.y + 26);
@@ -269,12 +273,17 @@ void draw_device_list(kit::Ui& ui, DeviceListState& list, const api::Client& cli
   float summary_y = chip_y;
   if (cx - 6 > right - sw) summary_y += 33;
   gfx::draw_text(r, summary, {right - sw, summary_y, sw, 30}, summary_style, p.text_muted, gfx::align_right);
+  gfx::end_row(r);
   // 14. the table
   const float table_y = summary_y + 42;
   RowPainter painter{list, shown, list.technical_columns ? technical_column_count : 0, std::nullopt};
-  const std::optional<std::size_t> opened =
-      kit::table(ui, "dev.grid", list.table_state, {left, table_y, cw, std::max(page.y + page.h - 24 - table_y, 0.0f)},
-                 device_columns(list.technical_columns), shown.size(), kit::CellPainter(painter));
+  const gfx::Rect grid{left, table_y, cw, std::max(page.y + page.h - 24 - table_y, 0.0f)};
+  const bool steady = kit::begin_steady_table(ui, list.table_look, list.table_state, grid, shown.size(),
+                                              list.rows_version ^ (list.technical_columns ? 1ull << 63 : 0));
+  const std::optional<std::size_t> opened = kit::table(ui, "dev.grid", list.table_state, grid,
+                                                       device_columns(list.technical_columns), shown.size(),
+                                                       kit::CellPainter(painter));
+  if (steady) gfx::end_row(r);
   list.current_row_id.reset();
   if (list.table_state.selected && *list.table_state.selected < shown.size()) {
     const records::DeviceRecord& rec = list.rows[shown[*list.table_state.selected]];

@@ -10,6 +10,7 @@
 
 #include "gfx/draw_internal.h"
 #include "gfx/image_checks.h"
+#include "gfx/logo.h"
 #include "gfx/renderer.h"
 #include "gfx/row_cache.h"
 
@@ -92,6 +93,12 @@ void play_op(Renderer& r, ID2D1DeviceContext* ctx, ID2D1SolidColorBrush* brush, 
     case 'P':
       play_paragraph(r, ctx, brush, op, text);
       break;
+    case 'l':
+      ctx->DrawLine(D2D1::Point2F(a.x, a.y), D2D1::Point2F(a.x + a.w, a.y + a.h), brush, op.extra);
+      break;
+    case 'L':
+      draw_logo(ctx, brush, a.x, a.y, a.w);
+      break;
     case 'c': {
       // Wine leaves a translation unscaled by the DPI when it places a clip:
       // a row bitmap's context (translated) pushes its clip moved by hand.
@@ -151,6 +158,21 @@ void stroke_rounded_rect_width(Renderer& r, const Rect& rect, float radius, floa
 void fill_ellipse(Renderer& r, float cx, float cy, float rx, float ry, std::uint32_t colour) {
   if (!r.context || r.dry) return;
   draw_op(r, DrawOp{'e', 0, Rect{cx, cy, rx, ry}, colour}, {});
+}
+
+void draw_line(Renderer& r, float x0, float y0, float x1, float y1, float width, std::uint32_t colour) {
+  if (!r.context || r.dry) return;
+  draw_op(r, DrawOp{'l', 0, Rect{x0, y0, x1 - x0, y1 - y0}, colour, width}, {});
+}
+
+void draw_logo(Renderer& r, float x, float y, float size) {
+  note_op(r, 'L', Rect{x, y, size, size}, 0, 0);
+  if (!r.context || r.dry) return;
+  // Held to its square: Wine draws the letter's round joins as miter spikes
+  // that reach past it, and a cached bitmap would cut them off elsewhere.
+  push_clip(r, Rect{x, y, size, size});
+  draw_op(r, DrawOp{'L', 0, Rect{x, y, size, size}}, {});
+  pop_clip(r);
 }
 
 void push_clip(Renderer& r, const Rect& rect) {

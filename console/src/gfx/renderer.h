@@ -39,7 +39,8 @@ struct RecordedText {
 // 'f' fill, 'r' rounded fill, 's' one-pixel rounded outline, 'w' rounded outline
 // of `extra2` width, 'd' dot, 'e' ellipse (x, y centre; w, h radii), 't' text,
 // 'c' clip pushed, 'p' clip popped, 'P' wrapped paragraph (`rect.h` its laid-out
-// height, `extra` its line height).
+// height, `extra` its line height), 'l' line from (x, y) to (x + w, y + h) of
+// `extra` width, 'L' the product mark in the square (x, y, w, w).
 struct DrawOp {
   char kind = 0;
   std::uint8_t alignment = 0;
@@ -191,6 +192,8 @@ void pop_rounded_clip(Renderer& r);
 // folded into `shown` (widgets draw them from state their texts already show).
 void stroke_rounded_rect_width(Renderer& r, const Rect& rect, float radius, float width, std::uint32_t colour);
 void fill_ellipse(Renderer& r, float cx, float cy, float rx, float ry, std::uint32_t colour);
+// A straight line of `width`, not folded into `shown` either.
+void draw_line(Renderer& r, float x0, float y0, float x1, float y1, float width, std::uint32_t colour);
 // Axis-aligned clip until the matching pop_clip.
 void push_clip(Renderer& r, const Rect& rect);
 void pop_clip(Renderer& r);

@@ -154,6 +154,13 @@ Rect op_bounds(const DrawOp& op) {
       return Rect{a.x - 3, a.y - 3, 6, 6};
     case 'e':
       return Rect{a.x - a.w, a.y - a.h, 2 * a.w, 2 * a.h};
+    case 'l': {
+      const float pad = op.extra / 2;
+      return Rect{std::min(a.x, a.x + a.w) - pad, std::min(a.y, a.y + a.h) - pad, std::fabs(a.w) + op.extra,
+                  std::fabs(a.h) + op.extra};
+    }
+    case 'L':
+      return Rect{a.x, a.y, a.w, a.w};
     default:
       return a;
   }

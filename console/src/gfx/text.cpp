@@ -126,9 +126,17 @@ bool draw_text_from_bitmap(Renderer& r, ID2D1DeviceContext* ctx, std::string_vie
     if (!bitmap) return false;
     lru_put(r.text_bitmaps, std::move(key), bitmap, static_cast<std::size_t>(w * h) * 4);
   }
-  // Whole device pixels, so the blit copies the bitmap one to one and stays sharp.
-  const float x = std::round((rect.x + m.dx) * scale) / scale - m.dx;
-  const float y = std::round((rect.y + m.dy) * scale) / scale - m.dy;
+  // Whole device pixels, so the blit copies the bitmap one to one and stays
+  // sharp: the pixel the frame would use, moved by a cached bitmap's whole-pixel
+  // shift, so a text lands where it would have directly (rounded together, a
+  // half pixel fell either way).
+  const auto place = [scale](float at, float shift) {
+    const float moved = shift * scale;
+    const float whole = std::round(moved);
+    const float px = std::fabs(moved - whole) < 1e-3f ? std::round(at * scale) + whole : std::round((at + shift) * scale);
+    return px / scale - shift;
+  };
+  const float x = place(rect.x, m.dx), y = place(rect.y, m.dy);
   ctx->DrawBitmap(bitmap.Get(), D2D1::RectF(x, y, x + w / scale, y + h / scale), 1.0f,
                   D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
   return true;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/hash.h"
 #include "gfx/row_cache.h"
 #include "gfx/text.h"
 #include "kit/colour_math.h"
@@ -14,6 +15,28 @@ namespace {
 
 bool inside(float x, float y, float w, float h, float px, float py) {
   return x <= px && px < x + w && y <= py && py < y + h;
+}
+
+template <class T>
+std::uint64_t fold(std::uint64_t h, const T& value) {
+  return fnv1a64(std::string_view(reinterpret_cast<const char*>(&value), sizeof value), h);
+}
+
+std::uint64_t table_look(const Ui& ui, const TableState& t, const gfx::Rect& rect, std::size_t rows,
+                         std::uint64_t rows_tag) {
+  const FrameInput& in = ui.input;
+  std::uint64_t h = fnv1a64_basis;
+  for (const float f : {in.pointer_x, in.pointer_y, in.wheel_x, in.wheel_y, t.scroll_x, t.scroll_y, t.thumb_grab,
+                        t.row_height, rect.x, rect.y, rect.w, rect.h, ui.renderer.dpi})
+    h = fold(h, f);
+  for (const bool b : {in.down, in.pressed, in.released, in.double_click, t.thumb_drag, t.resize.has_value(),
+                       t.selected.has_value()})
+    h = fold(h, b);
+  h = fold(h, t.selected.value_or(0));
+  h = fold(h, rows);
+  h = fold(h, rows_tag);
+  for (const std::optional<float>& w : t.user_widths) h = fold(h, w.value_or(-1));
+  return h;
 }
 
 }  // namespace
@@ -153,6 +176,15 @@ std::optional<std::size_t> table(Ui& ui, std::string_view id_text, TableState& s
     gfx::fill_rounded_rect(ui.renderer, {x0 + g.iw - 7, top, 5, tv}, 2.5f, pal.border_strong);
   }
   return result;
+}
+
+bool begin_steady_table(Ui& ui, std::uint64_t& last, const TableState& state, const gfx::Rect& rect, std::size_t rows,
+                        std::uint64_t rows_tag) {
+  const std::uint64_t look = table_look(ui, state, rect, rows, rows_tag);
+  const bool steady = look == last && gfx::fits_one_bitmap(ui.renderer, rect);
+  last = look;
+  if (steady) gfx::begin_block(ui.renderer, rect);
+  return steady;
 }
 
 std::uint32_t popup_menu(Ui& ui, std::optional<Menu>& menu) {

@@ -34,6 +34,17 @@ class CellPainter {
 std::optional<std::size_t> table(Ui& ui, std::string_view id_text, TableState& state, const gfx::Rect& rect,
                                  std::span<const ColumnSpec> columns, std::size_t rows, CellPainter painter);
 
+// A table whose looks depend on nothing but what they did in the last frame
+// (the pointer and this frame's input, scrolling, selection, column widths,
+// place and scale, and the caller's rows: their count and `rows_tag`, a
+// storage or a version) is likely to look the same again: it is begun as one
+// cached block, whose key still holds every cell drawn. Otherwise its rows are
+// cached one by one, as a scrolled or hovered table reuses most of them.
+// `last` keeps the look from frame to frame; true when a block was begun, to
+// be ended with gfx::end_row after the table.
+bool begin_steady_table(Ui& ui, std::uint64_t& last, const TableState& state, const gfx::Rect& rect, std::size_t rows,
+                        std::uint64_t rows_tag);
+
 // Returns the action chosen in this frame, or 0; sets the menu to none when it closes.
 std::uint32_t popup_menu(Ui& ui, std::optional<Menu>& menu);
 

@@ -161,11 +161,9 @@ float draw_page_header(ShellState& s, kit::Ui& ui) {
   const float x = area.x + content_inset, w = std::max(area.w - 2 * content_inset, 0.0f);
   const gfx::TextStyle style{12.5f, 400, 0};
   gfx::Renderer& r = ui.renderer;
-  float text_height = banner_line;
-  if (const auto layout = gfx::text_layout(r, text, style, std::max(w - 70, 1.0f), 20000, gfx::align_left, true)) {
-    DWRITE_TEXT_METRICS m{};
-    if (SUCCEEDED(layout->GetMetrics(&m))) text_height = m.height;
-  }
+  // The laid-out paragraph is kept, so its height costs no new layout frame after frame.
+  const float measured = gfx::paragraph_height(r, text, style, std::max(w - 70, 1.0f), 0);
+  const float text_height = measured > 0 ? measured : banner_line;
   const auto lines = static_cast<std::size_t>(std::max(1.0f, std::ceil(text_height / banner_line)));
   const float height = banner_height(lines);
   const gfx::Rect card{x, header_top, w, height};

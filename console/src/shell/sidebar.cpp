@@ -13,6 +13,7 @@
 #include "base/unicode_case.h"
 #include "base/utf.h"
 #include "gfx/logo.h"
+#include "gfx/row_cache.h"
 #include "gfx/text.h"
 #include "kit/colour_math.h"
 #include "kit/widget_draw.h"
@@ -61,7 +62,7 @@ bool overlaps_list(float top, float height, float list_bottom) { return top + he
 
 void draw_mark(ShellState& s, kit::Ui& ui, float side) {
   gfx::Renderer& r = ui.renderer;
-  if (!r.dry) gfx::draw_logo(r.context.Get(), r.brush.Get(), 22, 18, 36);
+  gfx::draw_logo(r, 22, 18, 36);
   gfx::draw_text(r, "Velostran Vuvi", {69, 20, side - 78, 20}, {15.5f, 600, 1}, ui.palette.text, gfx::align_left);
   gfx::draw_text(r, s.server_host, {69, 40, side - 78, 14}, {11, 400, 0}, ui.palette.text_muted, gfx::align_left);
 }
@@ -302,6 +303,9 @@ bool sidebar_step(ShellState& s, kit::Ui& ui) {
   else if (ui.renderer.context && !ui.renderer.dry) ui.renderer.context->Clear(D2D1::ColorF(0, 0, 0, 0));
 
   const float side = current_sidebar_width(s, ui);
+  // Drawn as one cached bitmap while it looks the same: the frame's calls
+  // cost Wine far more than the blit.
+  gfx::begin_block(ui.renderer, {0, 0, w, h});
   draw_mark(s, ui, side);
   width_drag(s, ui);
   if (kit::WindowState* ws = kit::window_state(s.window)) ws->caption_inset = current_sidebar_width(s, ui);
@@ -313,7 +317,9 @@ bool sidebar_step(ShellState& s, kit::Ui& ui) {
   }
   entry_list(s, ui, side);
   views_and_presets(s, ui, side, h);
-  return user_card(s, ui, side, h);
+  const bool stays = user_card(s, ui, side, h);
+  gfx::end_row(ui.renderer);
+  return stays;
 }
 
 }  // namespace vv::shell

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "base/unicode_case.h"
+#include "gfx/row_cache.h"
 #include "gfx/text.h"
 #include "kit/colour_math.h"
 #include "kit/widget_draw.h"
@@ -47,26 +48,24 @@ bool icon_font_installed(gfx::Renderer& r) {
 }
 
 void caption_lines(gfx::Renderer& r, const gfx::Rect& button, char32_t icon, std::uint32_t colour) {
-  if (!r.context || r.dry) return;
   const float cx = button.x + button.w / 2, cy = button.y + button.h / 2, e = 5;
-  gfx::set_brush(r, colour);
-  ID2D1SolidColorBrush* b = r.brush.Get();
+  const auto line = [&](float x0, float y0, float x1, float y1) { gfx::draw_line(r, x0, y0, x1, y1, 1, colour); };
   switch (icon) {
     case 0xE8BB:  // close
-      r.context->DrawLine({cx - e, cy - e}, {cx + e, cy + e}, b, 1);
-      r.context->DrawLine({cx - e, cy + e}, {cx + e, cy - e}, b, 1);
+      line(cx - e, cy - e, cx + e, cy + e);
+      line(cx - e, cy + e, cx + e, cy - e);
       break;
     case 0xE922:  // maximize
-      r.context->DrawRectangle(D2D1::RectF(cx - e + 0.5f, cy - e + 0.5f, cx + e - 0.5f, cy + e - 0.5f), b, 1);
+      gfx::stroke_rounded_rect_width(r, {cx - e + 0.5f, cy - e + 0.5f, 2 * e - 1, 2 * e - 1}, 0, 1, colour);
       break;
     case 0xE923:  // restore
-      r.context->DrawRectangle(D2D1::RectF(cx - e + 0.5f, cy - e + 2.5f, cx + e - 2.5f, cy + e - 0.5f), b, 1);
-      r.context->DrawLine({cx - e + 2.5f, cy - e + 2.5f}, {cx - e + 2.5f, cy - e + 0.5f}, b, 1);
-      r.context->DrawLine({cx - e + 2.5f, cy - e + 0.5f}, {cx + e - 0.5f, cy - e + 0.5f}, b, 1);
-      r.context->DrawLine({cx + e - 0.5f, cy - e + 0.5f}, {cx + e - 0.5f, cy + e - 2.5f}, b, 1);
+      gfx::stroke_rounded_rect_width(r, {cx - e + 0.5f, cy - e + 2.5f, 2 * e - 3, 2 * e - 3}, 0, 1, colour);
+      line(cx - e + 2.5f, cy - e + 2.5f, cx - e + 2.5f, cy - e + 0.5f);
+      line(cx - e + 2.5f, cy - e + 0.5f, cx + e - 0.5f, cy - e + 0.5f);
+      line(cx + e - 0.5f, cy - e + 0.5f, cx + e - 0.5f, cy + e - 2.5f);
       break;
     default:  // minimize
-      r.context->DrawLine({cx - e, cy + 0.5f}, {cx + e, cy + 0.5f}, b, 1);
+      line(cx - e, cy + 0.5f, cx + e, cy + 0.5f);
       break;
   }
 }
@@ -198,26 +197,37 @@ bool caption_step(ShellState& s, kit::Ui& ui) {
   const float w = kit::window_width_dips(ui), h = kit::window_height_dips(ui);
   const float side = current_sidebar_width(s, ui);
   gfx::Renderer& r = ui.renderer;
+  // One cached bitmap while it looks the same (see the sidebar).
+  gfx::begin_block(r, {0, 0, w, h});
   // Reaching past the right and bottom edges, so only the top-left corner shows round.
   gfx::fill_rounded_rect(r, {side, 40, w - side + 20, h - 40 + 20}, 18, ui.palette.bg2);
   gfx::stroke_rounded_rect(r, {side + 0.5f, 40.5f, w - side + 20, h - 40 + 20}, 17.5f, ui.palette.border);
   if (s.sidebar_drag.active || over_width_handle(s, ui, ui.input.pointer_x, ui.input.pointer_y))
     gfx::fill_rect(r, {side, 54, 2, std::max(h - 20 - 54, 0.0f)}, ui.palette.accent);
-  if (s.mica) return true;
-  if (caption_button(ui, 0, 0xE8BB, w)) return false;
+  if (s.mica) {
+    gfx::end_row(r);
+    return true;
+  }
+  const bool close = caption_button(ui, 0, 0xE8BB, w);
   const bool zoomed = s.window && IsZoomed(s.window);
-  if (caption_button(ui, 1, zoomed ? 0xE923 : 0xE922, w) && s.window) ShowWindow(s.window, zoomed ? SW_RESTORE : SW_MAXIMIZE);
-  if (caption_button(ui, 2, 0xE921, w) && s.window) ShowWindow(s.window, SW_MINIMIZE);
+  const bool zoom = caption_button(ui, 1, zoomed ? 0xE923 : 0xE922, w);
+  const bool minimise = caption_button(ui, 2, 0xE921, w);
+  gfx::end_row(r);
+  if (close) return false;
+  if (zoom && s.window) ShowWindow(s.window, zoomed ? SW_RESTORE : SW_MAXIMIZE);
+  if (minimise && s.window) ShowWindow(s.window, SW_MINIMIZE);
   return true;
 }
 
 void tools_step(ShellState& s, kit::Ui& ui, Clock::time_point now) {
   const float w = kit::window_width_dips(ui);
   const float side = current_sidebar_width(s, ui);
+  gfx::begin_block(ui.renderer, {0, 0, w, kit::window_height_dips(ui)});
   bell(s, ui, w);
   const float hub_x = hub_pill(s, ui, w);
   const float left = session_pills(s, ui, hub_x - 8, side, now);
   search_field(s, ui, side, left);
+  gfx::end_row(ui.renderer);
 }
 
 }  // namespace vv::shell

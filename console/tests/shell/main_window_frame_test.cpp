@@ -1,0 +1,206 @@
+// The main window drawn from cached bitmaps (the sidebar, the caption and
+// tools, the page's parts, a settled table) shows every change at once, with
+// the pixels of the same frame drawn call by call without any cache.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+
+#include "base/files.h"
+#include "gfx/image.h"
+#include "gfx/row_cache.h"
+#include "kit/widget_window.h"
+#include "pages/nav_rules.h"
+#include "pages/page_table.h"
+#include "shell/main_frame.h"
+#include "shell/shell_state.h"
+#include "support/temp_dir.h"
+
+namespace vv::shell {
+namespace {
+
+using json = nlohmann::json;
+
+json device(std::size_t i) {
+  char id[32];
+  std::snprintf(id, sizeof id, "dev-%04zu", i);
+  return json{{"id", id},
+              {"displayName", std::string("Računalnik ") + id},
+              {"customerName", "Stranka " + std::to_string(i % 7)},
+              {"state", i % 3 ? "Online" : "Offline"},
+              {"health", i % 5 ? "Healthy" : "Warning"},
+              {"lastSeenAt", "2026-03-06T10:00:00Z"}};
+}
+
+struct Shot {
+  gfx::Image image;
+  std::uint32_t calls = 0, made = 0;
+};
+
+class MainWindowFrame : public ::testing::TestWithParam<const wchar_t*> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(w_.ok()) << w_.error;
+    auto client = api::connect("http://127.0.0.1:9");  // nothing answers; the state asks for nothing
+    ASSERT_TRUE(client);
+    client_ = std::move(client).value();
+    {
+      std::lock_guard lock(client_->token_lock);
+      client_->user = json{{"username", "tehnik"}, {"permissions", pages::permission_names}};
+    }
+    init_shell_state(s_, client_, settings_, Clock::now());
+    s_.window = w_.hwnd();
+    s_.user = json{{"username", "tehnik"}, {"permissions", pages::permission_names}};
+    for (std::size_t i = 0; i < 300; ++i) s_.device_list.rows.push_back(device(i));
+    ++s_.device_list.rows_version;
+    s_.device_list.loaded = true;
+    s_.notifications_requested = true;
+    s_.ravik_panel.last_status = Clock::now() + std::chrono::hours(1);
+    s_.dashboard = json{{"totalDevices", 300}, {"activeSessions", 3}};
+    s_.monitor_fetched_at = Clock::now() + std::chrono::hours(1);
+    show("Naprave");
+  }
+  void TearDown() override { testing_support::remove_tree(dir_); }
+
+  void show(std::string_view page) { s_.nav_index = *pages::nav_position(pages::nav_table, page); }
+  // A page shown anew fades in over a quarter of a second, whatever the frames.
+  void show_and_wait(std::string_view page) {
+    show(page);
+    frame();
+    Sleep(400);
+  }
+
+  // One frame of the main window, ended without presenting so that the shot
+  // is of this frame; `direct` draws it without the cache, call by call.
+  Shot frame(bool direct = false) {
+    kit::Ui& ui = w_.ui();
+    gfx::Renderer& r = ui.renderer;
+    Shot out;
+    const std::uint32_t calls = r.draw_calls, made = r.row.made;
+    r.row.enabled = !direct;
+    kit::begin_frame(ui);
+    gfx::begin_draw(r);
+    EXPECT_TRUE(main_frame(s_, ui));
+    kit::end_frame(ui);
+    (void)gfx::end_draw(r);
+    r.row.enabled = true;
+    out.calls = r.draw_calls - calls;
+    out.made = r.row.made - made;
+    const std::wstring path = files::join(dir_, L"main.png");
+    EXPECT_TRUE(gfx::save_png(r, path));
+    const auto bytes = files::read_all(path);
+    EXPECT_TRUE(bytes);
+    auto image = gfx::decode_image(bytes ? bytes.value() : std::string(), 0xFFFFFFFF);
+    EXPECT_TRUE(image);
+    if (image) out.image = std::move(image).value();
+    return out;
+  }
+  // Posted input reaches the toolkit in a frame of the window, without the shell.
+  void take_input() {
+    w_.frame([](kit::Ui&) {});
+  }
+
+  // The same pixels as drawn directly: the cached bitmaps round a channel once
+  // more where they blend, and Wine's Direct2D covers the odd corner pixel of
+  // a rounded outline a little differently when it is drawn at another place
+  // of another bitmap; a stale part differs in far more pixels by far more.
+  void expect_as_drawn_directly(const Shot& cached, const std::string& what) {
+    const Shot direct = frame(true);
+    ASSERT_EQ(direct.image.pixels.size(), cached.image.pixels.size()) << what;
+    ASSERT_FALSE(direct.image.pixels.empty()) << what;
+    int worst = 0;
+    std::size_t off = 0, first = 0;  // pixels with a channel more than 2 apart, the first of them
+    for (std::size_t p = 0; p + 3 < direct.image.pixels.size(); p += 4) {
+      int d = 0;
+      for (std::size_t c = 0; c < 4; ++c) d = std::max(d, std::abs(int(direct.image.pixels[p + c]) - int(cached.image.pixels[p + c])));
+      worst = std::max(worst, d);
+      if (d > 2 && off++ == 0) first = p / 4;
+    }
+    EXPECT_LE(off, 16u) << what << ": the first pixel off at " << first % direct.image.width << ","
+                        << first / direct.image.width;
+    EXPECT_LE(worst, 64) << what;
+  }
+
+  const kit::testing::TestScale scale_{GetParam()};
+  kit::testing::WidgetWindow w_{1380, 860};
+  api::Client client_;
+  settings::Settings settings_;
+  ShellState s_;
+  std::wstring dir_ = testing_support::make_temp_dir(L"main-frame");
+};
+
+TEST_P(MainWindowFrame, EveryChangeIsDrawnAtOnce) {
+  frame();
+  frame();
+  const Shot steady = frame();
+  EXPECT_EQ(steady.made, 0u);
+  // A settled window is a handful of blits, whatever its rows and texts.
+  EXPECT_LE(steady.calls, 12u);
+  expect_as_drawn_directly(steady, "steady");
+
+  const float px = w_.ui().renderer.dpi / 96.0f;  // posted pointers are in pixels
+  struct Change {
+    const char* what;
+    bool drawn_anew;  // only the key can tell the frame from the last one
+    std::function<void()> apply;
+    // The window itself shows it from the next frame on (a hover read from the
+    // frame before, a button enabled by the row the table selected).
+    bool shown_a_frame_later = false;
+  };
+  const Change changes[] = {
+      {"a device renamed in place", true,
+       [&] {
+         s_.device_list.rows[1]["displayName"] = "Računalnik dev-0009";
+         ++s_.device_list.rows_version;
+       }},
+      {"a device gone offline", true,
+       [&] {
+         s_.device_list.rows[2]["state"] = "Offline";
+         ++s_.device_list.rows_version;
+       }},
+      {"another selected row", false, [&] { s_.device_list.table_state.selected = 4; }, true},
+      {"a typed search", false, [&] { s_.device_list.search_text = "dev-001"; }},
+      {"the technical columns", false, [&] { s_.device_list.technical_columns = true; }},
+      {"a scrolled table", false, [&] { s_.device_list.table_state.scroll_y = 44 * 5; }},
+      {"a pointer over a table row", false, [&] {
+         w_.move(700 * px, 500 * px);
+         take_input();
+       }},
+      {"a pointer over the sidebar", false, [&] {
+         w_.move(100 * px, 200 * px);
+         take_input();
+       }, true},
+      {"a pointer gone", false, [&] {
+         w_.leave();
+         take_input();
+       }, true},
+      {"unread notifications", true, [&] { s_.unread_notifications = 3; }},
+      {"the dashboard", false, [&] { show_and_wait("Pregled"); }, true},
+      {"new dashboard figures", false, [&] { s_.dashboard = json{{"totalDevices", 301}, {"activeSessions", 4}}; }},
+      {"the device list again", false, [&] { show_and_wait("Naprave"); }, true},
+  };
+  for (const auto& [what, drawn_anew, change, later] : changes) {
+    frame();
+    change();
+    // The frame of the change, and the first that looks as the one before it.
+    const Shot changed = frame();
+    if (!later) expect_as_drawn_directly(changed, std::string(what) + " (changed)");
+    const Shot settled = frame();
+    expect_as_drawn_directly(settled, std::string(what) + " (settled)");
+    if (drawn_anew) {
+      EXPECT_GE(changed.made, 1u) << what << ": drawn anew";
+    }
+    const Shot again = frame();
+    EXPECT_EQ(again.made, 0u) << what << ": the same window again is blitted";
+    // The dashboard's own cards are drawn call by call.
+    if (s_.nav_index == *pages::nav_position(pages::nav_table, "Naprave")) {
+      EXPECT_LE(again.calls, 12u) << what;
+    }
+    EXPECT_EQ(again.image.pixels, settled.image.pixels) << what;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Dpi, MainWindowFrame, ::testing::Values(L"96", L"144"));
+
+}  // namespace
+}  // namespace vv::shell

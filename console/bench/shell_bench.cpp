@@ -107,12 +107,18 @@ int main(int argc, char** argv) {
         measure(s, ui, 3);  // warm caches
         at[k] = measure(s, ui, 20);
       }
-      // The anchor in the same minutes: an empty frame (begin, clear, end; not presented).
+      // The anchors in the same minutes: an empty frame (begin, clear, end), not
+      // presented and presented. The ratios take the whole frame, build and
+      // present: Wine's drawing waits in whichever of them comes first.
       const double empty = vv::bench::empty_frame_ms(ui, 3, 1000, false);
+      const double empty_shown = vv::bench::empty_frame_ms(ui, 3, 300, true);
+      const double whole[2] = {at[0].build + at[0].present, at[1].build + at[1].present};
       std::printf("  %s: 1,000 devices build %.3f ms, present %.3f ms; 10,000 devices build %.3f ms, present %.3f ms"
-                  " (%.0f drawing calls a frame); 10,000 / 1,000 %.2f; anchor: empty frame %.4f ms, 10,000 / empty %.1f\n",
+                  " (%.0f drawing calls a frame); 10,000 / 1,000 %.2f; anchor: empty frame %.4f ms (presented %.4f ms),"
+                  " 10,000 / empty %.1f (/ empty presented %.1f)\n",
                   page, at[0].build, at[0].present, at[1].build, at[1].present, at[1].calls,
-                  at[0].build > 0 ? at[1].build / at[0].build : 0.0, empty, empty > 0 ? at[1].build / empty : 0.0);
+                  whole[0] > 0 ? whole[1] / whole[0] : 0.0, empty, empty_shown, empty > 0 ? whole[1] / empty : 0.0,
+                  empty_shown > 0 ? whole[1] / empty_shown : 0.0);
     }
 
     // Our own steps alone (polls, slots, rules), without the drawing calls.

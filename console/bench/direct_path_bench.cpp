@@ -14,7 +14,9 @@
 // (connection thread, decode, draw, Present) and is timed from its arrival
 // (relay: read whole from the socket; direct: whole in the peer thread) to its
 // Present; --no-show leaves that out, so the transport is timed alone.
-//   bench_direct_path.exe CLIP [--agent PORT [--no-show]]
+// --show does the same with the bench's own senders in this process (the
+// direct one on our WebRTC stack), so both peers are ours.
+//   bench_direct_path.exe CLIP [--show | --agent PORT [--no-show]]
 //   (python3 tests/clips/make_h264_clip.py CLIP bench 1920 1080 10 60)
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -101,6 +103,218 @@ void report(const char* name, const Figures& f, std::size_t count) {
               lat.empty() ? 0 : lat.back(), lat.empty() ? 0 : f.cpu_ms * 1000.0 / static_cast<double>(lat.size()));
 }
 
+double epoch_ms() {
+  FILETIME ft;
+  GetSystemTimePreciseAsFileTime(&ft);
+  const auto ticks = (static_cast<unsigned long long>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+  return static_cast<double>(ticks - 116444736000000000ULL) / 10000.0;
+}
+
+// ---- the session's picture path after arrival ----
+// What the session does with a picture once it has arrived: the connection
+// thread hands it to the session's message handler, which decodes it, and a
+// window thread uploads, draws and presents it, woken by the render event, as
+// the session window does. Each picture shown is timed from the arrival of its
+// own access unit to the Present that shows it, once the run is over and the
+// arrivals are known. One session and decoder for both paths: the relay's
+// pictures are units 0..count-1, the direct ones follow.
+class PicturePath {
+ public:
+  explicit PicturePath(std::size_t count)
+      : count_(count), keys_(2 * count), frames_(2 * count), handed_at_(2 * count), done_at_(2 * count) {
+    shown_.reserve(2 * count);
+    session_ = remote::new_session_state(OwnedHandle(CreateEventW(nullptr, FALSE, FALSE, nullptr)), false);
+    session_->connected.store(true);
+    (void)CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&imaging_));
+    context_ = std::make_unique<remote::DecodeContext>(remote::make_decode_context(session_, imaging_.Get()));
+    (void)remote::handle_session_message(*context_, bench::h264_screen_message(1920, 1080));
+    window_ = std::thread([this] { show(); });
+  }
+  ~PicturePath() { finish(); }
+  // Ends the window thread; its figures are read after this.
+  void finish() {
+    stop_ = true;
+    (void)SetEvent(session_->render_event.get());
+    if (window_.joinable()) window_.join();
+  }
+  PicturePath(const PicturePath&) = delete;
+  PicturePath& operator=(const PicturePath&) = delete;
+
+  // On the connection thread, for each picture in arrival order; key: where
+  // the path's own record holds its arrival.
+  void hand_over(std::string_view m, std::size_t key) {
+    const std::size_t unit = fed_++;
+    if (unit < keys_.size()) {
+      keys_[unit] = key;
+      frames_[unit] = frame_of(m);
+      handed_at_[unit] = epoch_ms();
+    }
+    busy_ = true;
+    const double cpu0 = bench::thread_cpu_ms();
+    const std::uint64_t before = session_->pictures_handled.load();
+    (void)remote::handle_session_message(*context_, m);
+    handler_cpu_ms += bench::thread_cpu_ms() - cpu0;
+    if (session_->pictures_handled.load() != before && context_->decoder && context_->decoder->picture_unit &&
+        *context_->decoder->picture_unit < keys_.size())
+      newest_ = static_cast<std::size_t>(*context_->decoder->picture_unit) + 1;
+    busy_ = false;
+    if (unit < done_at_.size()) done_at_[unit] = epoch_ms();
+    while (remote::take_outgoing(*session_)) {
+    }
+  }
+
+  // Relay 0, direct 1; arrivals by key; send times and the moments each
+  // picture's last byte left the sender (wire, named by from) by frame; epoch
+  // ms. After finish().
+  // Arrival is not the same moment on both paths: the relay's is its read by
+  // the connection thread, after any wait in the socket, the direct one's is
+  // when the peer thread had it whole. From the wire on, both count the same.
+  void report(int leg, const char* name, const std::vector<double>& arrivals, const std::vector<double>& sent,
+              const std::vector<double>& wire, const char* from) const {
+    Leg l;
+    std::vector<double> from_send, from_wire, handed, to_handler, busy, handler, after_handler, idle_wire;
+    std::vector<bool> found_idle(2 * count_, false);
+    const std::size_t begin = leg == 0 ? 0 : count_, end = std::min(fed_, leg == 0 ? count_ : 2 * count_);
+    auto wire_of = [&](std::size_t u) { return frames_[u] < wire.size() ? wire[frames_[u]] : 0.0; };
+    for (std::size_t u = begin; u < end; ++u) {
+      if (keys_[u] < arrivals.size() && arrivals[keys_[u]] > 0) handed.push_back(handed_at_[u] - arrivals[keys_[u]]);
+      handler.push_back(done_at_[u] - handed_at_[u]);
+      if (wire_of(u) <= 0) continue;
+      to_handler.push_back(handed_at_[u] - wire_of(u));
+      // The connection thread still at the picture before when this one was on the wire.
+      busy.push_back(u > begin ? std::max(0.0, std::min(done_at_[u - 1], handed_at_[u]) - wire_of(u)) : 0.0);
+      found_idle[u] = busy.back() == 0.0;
+    }
+    for (const Shown& s : shown_) {
+      if ((s.unit < count_) != (leg == 0)) continue;
+      if (l.shown == 0) l.first = s.at;
+      l.last = s.at;
+      ++l.shown;
+      if (!s.named) continue;
+      if (keys_[s.unit] < arrivals.size() && arrivals[keys_[s.unit]] > 0)
+        l.latency.push_back(s.at - arrivals[keys_[s.unit]]);
+      if (frames_[s.unit] < sent.size() && sent[frames_[s.unit]] > 0) from_send.push_back(s.at - sent[frames_[s.unit]]);
+      if (wire_of(s.unit) > 0) from_wire.push_back(s.at - wire_of(s.unit));
+      if (wire_of(s.unit) > 0 && found_idle[s.unit]) idle_wire.push_back(s.at - wire_of(s.unit));
+      after_handler.push_back(s.at - done_at_[s.unit]);
+    }
+    auto stats = [](std::vector<double> v) {
+      std::sort(v.begin(), v.end());
+      double sum = 0;
+      for (double x : v) sum += x;
+      struct {
+        double avg, median, p95;
+      } out{v.empty() ? 0 : sum / static_cast<double>(v.size()), v.empty() ? 0 : v[v.size() / 2],
+            v.empty() ? 0 : v[v.size() * 95 / 100]};
+      return out;
+    };
+    const auto p = stats(l.latency);
+    const auto h = stats(handed);
+    const auto f = stats(from_send);
+    const auto w = stats(from_wire);
+    const auto t = stats(to_handler);
+    const auto b = stats(busy);
+    const auto d = stats(handler);
+    const auto a = stats(after_handler);
+    const auto i = stats(idle_wire);
+    const double span_s = (l.last - l.first) / 1000.0;
+    std::printf("%-7s arrival to Present: %llu pictures shown, %.1f shown/s, avg %.2f ms, median %.2f ms, "
+                "p95 %.2f ms; of it arrival to the handler (the connection thread takes it): avg %.2f ms, "
+                "median %.2f ms, p95 %.2f ms; the agent's send to Present: avg %.2f ms, median %.2f ms\n",
+                name, static_cast<unsigned long long>(l.shown),
+                span_s > 0 && l.shown > 1 ? static_cast<double>(l.shown - 1) / span_s : 0.0, p.avg, p.median, p.p95,
+                h.avg, h.median, h.p95, f.avg, f.median);
+    std::printf("%-7s %s to Present: avg %.2f ms, median %.2f ms, "
+                "p95 %.2f ms; of it to the handler avg %.2f ms, median %.2f ms, p95 %.2f ms (the connection thread "
+                "still at the picture before: avg %.2f ms, median %.2f ms, p95 %.2f ms); the handler avg %.2f ms, "
+                "median %.2f ms; its end to Present avg %.2f ms, median %.2f ms; for the %zu pictures shown that found "
+                "the connection thread idle: avg %.2f ms, median %.2f ms, p95 %.2f ms\n",
+                name, from, w.avg, w.median, w.p95, t.avg, t.median, t.p95, b.avg, b.median, b.p95, d.avg, d.median, a.avg,
+                a.median, idle_wire.size(), i.avg, i.median, i.p95);
+  }
+  bool failed() const { return failed_; }
+
+  double handler_cpu_ms = 0;  // the connection thread's decoding, kept out of the receiving CPU
+
+ private:
+  struct Leg {
+    std::uint64_t shown = 0;
+    double first = 0, last = 0;
+    std::vector<double> latency;
+  };
+  struct Shown {
+    std::size_t unit;
+    double at;   // its Present, epoch ms
+    bool named;  // the picture taken is surely the unit's
+  };
+
+  void show() {
+    (void)CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    kit::WindowOptions options;
+    options.title = "bench";
+    options.size = {1280, 720};
+    options.resizable = true;
+    auto window = kit::create_window(options);
+    std::optional<gfx::Renderer> r;
+    std::optional<remote::VideoPipeline> pipeline;
+    if (window) {
+      const kit::WindowState* ws = kit::window_state(*window);
+      if (auto made = gfx::create_renderer(*window, static_cast<std::uint32_t>(ws->client_size.w),
+                                           static_cast<std::uint32_t>(ws->client_size.h), ws->dpi, false))
+        r.emplace(std::move(made).value());
+      if (r)
+        if (auto made = remote::create_video_pipeline(r->device.Get())) pipeline.emplace(std::move(made).value());
+    }
+    if (!pipeline) {
+      failed_ = true;
+      CoUninitialize();
+      return;
+    }
+    kit::show_window(*window);
+    HANDLE render_event = session_->render_event.get();
+    while (!stop_) {
+      MSG msg;
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+      (void)MsgWaitForMultipleObjectsEx(1, &render_event, 250, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+      bool fresh;
+      {
+        std::lock_guard lock(session_->picture_lock);
+        fresh = session_->picture.frame.has_value();
+      }
+      // The handler signals before it returns and names the picture's unit:
+      // wait out that tail so the picture taken is the one named.
+      while (fresh && busy_) std::this_thread::yield();
+      const std::size_t newest = newest_;
+      const std::uint64_t handled = session_->pictures_handled.load();
+      remote::apply_picture_changes(*session_, *pipeline, r->device.Get(), r->immediate.Get());
+      const bool named = handled == session_->pictures_handled.load();
+      const remote::DrawRect rect{0, 0, static_cast<float>(r->width), static_cast<float>(r->height)};
+      (void)remote::clear_around(*pipeline, *r, rect, 0x090F1C);
+      if (pipeline->picture_width) (void)remote::draw_picture(*pipeline, *r, rect, remote::Sampler::Linear);
+      gfx::begin_draw(*r);
+      gfx::fill_rect(*r, {0, 0, static_cast<float>(r->width) * 96 / r->dpi, 40}, 0xE0101828);
+      (void)gfx::end_draw(*r);
+      gfx::present(*r);
+      if (fresh && newest != 0) shown_.push_back(Shown{newest - 1, epoch_ms(), named});
+    }
+    CoUninitialize();
+  }
+
+  std::size_t count_;
+  std::vector<std::size_t> keys_;   // per unit; the connection thread's
+  std::vector<std::uint32_t> frames_;  // per unit
+  std::vector<double> handed_at_;   // per unit: when the handler got it, epoch ms
+  std::vector<double> done_at_;     // per unit: when the handler returned, epoch ms
+  std::size_t fed_ = 0;
+  std::vector<Shown> shown_;  // the window thread's
+  remote::Session session_;
+  Microsoft::WRL::ComPtr<IWICImagingFactory> imaging_;
+  std::unique_ptr<remote::DecodeContext> context_;
+  std::atomic<bool> busy_{false}, stop_{false}, failed_{false};
+  std::atomic<std::size_t> newest_{0};  // unit + 1 of the newest decoded picture
+  std::thread window_;
+};
+
 // ---- relay: WebSocket binary frames on loopback TCP ----
 std::string server_frame(std::string_view payload) {
   std::string h;
@@ -118,7 +332,8 @@ std::string server_frame(std::string_view payload) {
   return h + std::string(payload);
 }
 
-Figures run_relay(const std::vector<std::string>& messages) {
+// With a picture path, each picture goes on to it from the reading thread.
+Figures run_relay(const std::vector<std::string>& messages, PicturePath* path) {
   Figures f;
   f.sent.assign(messages.size(), 0);
   f.arrived.assign(messages.size(), 0);
@@ -141,7 +356,7 @@ Figures run_relay(const std::vector<std::string>& messages) {
     for (std::size_t i = 0; i < messages.size(); ++i) {
       while (bench::wall_ms() < start + static_cast<double>(i) * interval_ms) std::this_thread::sleep_for(200us);
       const std::string frame = server_frame(messages[i]);
-      f.sent[i] = bench::wall_ms();
+      f.sent[i] = epoch_ms();
       std::size_t off = 0;
       while (off < frame.size()) {
         const int n = send(server, frame.data() + off, static_cast<int>(frame.size() - off), 0);
@@ -163,10 +378,11 @@ Figures run_relay(const std::vector<std::string>& messages) {
         if (!m || !*m) break;
         const std::uint32_t frame = frame_of((*m)->data);
         if (frame < messages.size()) {
-          f.arrived[frame] = bench::wall_ms();
+          f.arrived[frame] = epoch_ms();
           if (got == 0) f.first = f.arrived[frame];
           f.last = f.arrived[frame];
           ++got;
+          if (path) path->hand_over((*m)->data, frame);
         }
       }
     } else {
@@ -174,7 +390,7 @@ Figures run_relay(const std::vector<std::string>& messages) {
       (void)WSAPoll(&fd, 1, 1);
     }
   }
-  f.cpu_ms = bench::thread_cpu_ms() - cpu0;
+  f.cpu_ms = bench::thread_cpu_ms() - cpu0 - (path ? path->handler_cpu_ms : 0);
   done = true;
   sender.join();
   closesocket(client);
@@ -270,7 +486,9 @@ double run_peer(p2p::PeerThreadState& state, const p2p::PeerHandle& handle, cons
   return bench::thread_cpu_ms() - (cpu0 < 0 ? 0 : cpu0);
 }
 
-Figures run_direct(const std::vector<std::string>& messages) {
+// With a picture path, each picture goes on to it from the thread that takes
+// the inbox; whole: when the peer thread put each whole into the inbox, in order.
+Figures run_direct(const std::vector<std::string>& messages, PicturePath* path, std::vector<double>& whole) {
   Figures f;
   f.sent.assign(messages.size(), 0);
   f.arrived.assign(messages.size(), 0);
@@ -347,20 +565,31 @@ Figures run_direct(const std::vector<std::string>& messages) {
   // Takes the inbox the way the connection thread does: woken by each message,
   // else after at most 1 ms (its wait on the relay socket).
   OwnedHandle arrived(CreateEventW(nullptr, FALSE, FALSE, nullptr));
-  p2p::on_direct_message(handle, [h = arrived.get()] { (void)SetEvent(h); });
+  whole.assign(messages.size(), 0);
+  std::atomic<std::size_t> pushed{0};
+  p2p::on_direct_message(handle, [h = arrived.get(), &pushed, &whole] {
+    const std::size_t k = pushed++;
+    if (k < whole.size()) whole[k] = epoch_ms();
+    (void)SetEvent(h);
+  });
   std::thread consumer([&] {
+    (void)CoInitializeEx(nullptr, COINIT_MULTITHREADED);  // the decoder's thread
+    std::size_t taken = 0;
     while (got < messages.size() && !stop) {
       for (auto& m : p2p::take_direct_messages(handle)) {
+        const std::size_t k = taken++;
         const std::uint32_t frame = frame_of(m);
         if (frame < messages.size()) {
-          f.arrived[frame] = bench::wall_ms();
+          f.arrived[frame] = epoch_ms();
           if (got == 0) f.first = f.arrived[frame];
           f.last = f.arrived[frame];
           ++got;
+          if (path) path->hand_over(m, k);
         }
       }
       (void)WaitForSingleObject(arrived.get(), 1);
     }
+    CoUninitialize();
   });
   const p2p::Instant start = agent_sys.now();
   auto due = [&](std::size_t i) {
@@ -374,7 +603,7 @@ Figures run_direct(const std::vector<std::string>& messages) {
       wait_agent(due(i));
     }
     const std::string& m = messages[i];
-    f.sent[i] = bench::wall_ms();
+    f.sent[i] = epoch_ms();
     const auto count = static_cast<std::uint16_t>((m.size() + p2p::chunk_piece_length - 1) / p2p::chunk_piece_length);
     ++id;
     for (std::uint16_t c = 0; c < count; ++c)
@@ -383,7 +612,8 @@ Figures run_direct(const std::vector<std::string>& messages) {
                                                                         p2p::chunk_piece_length)));
     drive_agent();
   }
-  const double tail = bench::wall_ms() + 5000;
+  // A slow picture path still holds pictures in the inbox.
+  const double tail = bench::wall_ms() + (path ? 10000 : 5000);
   while (got < messages.size() && bench::wall_ms() < tail) {
     drive_agent();
     wait_agent(agent_sys.now() + 5ms);
@@ -401,185 +631,6 @@ Figures run_direct(const std::vector<std::string>& messages) {
 // One loopback TCP connection is the relay: the agent sends WebSocket frames
 // (pictures, signalling, at the end its send times), the bench sends it
 // 4-byte big-endian length-prefixed messages (what the peer thread relays).
-double epoch_ms() {
-  FILETIME ft;
-  GetSystemTimePreciseAsFileTime(&ft);
-  const auto ticks = (static_cast<unsigned long long>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
-  return static_cast<double>(ticks - 116444736000000000ULL) / 10000.0;
-}
-
-// ---- the session's picture path after arrival ----
-// What the session does with a picture once it has arrived: the connection
-// thread hands it to the session's message handler, which decodes it, and a
-// window thread uploads, draws and presents it, woken by the render event, as
-// the session window does. Each picture shown is timed from the arrival of its
-// own access unit to the Present that shows it, once the run is over and the
-// arrivals are known. One session and decoder for both paths: the relay's
-// pictures are units 0..count-1, the direct ones follow.
-class PicturePath {
- public:
-  explicit PicturePath(std::size_t count)
-      : count_(count), keys_(2 * count), frames_(2 * count), handed_at_(2 * count) {
-    shown_.reserve(2 * count);
-    session_ = remote::new_session_state(OwnedHandle(CreateEventW(nullptr, FALSE, FALSE, nullptr)), false);
-    session_->connected.store(true);
-    (void)CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&imaging_));
-    context_ = std::make_unique<remote::DecodeContext>(remote::make_decode_context(session_, imaging_.Get()));
-    (void)remote::handle_session_message(*context_, bench::h264_screen_message(1920, 1080));
-    window_ = std::thread([this] { show(); });
-  }
-  ~PicturePath() { finish(); }
-  // Ends the window thread; its figures are read after this.
-  void finish() {
-    stop_ = true;
-    (void)SetEvent(session_->render_event.get());
-    if (window_.joinable()) window_.join();
-  }
-  PicturePath(const PicturePath&) = delete;
-  PicturePath& operator=(const PicturePath&) = delete;
-
-  // On the connection thread, for each picture in arrival order; key: where
-  // the path's own record holds its arrival.
-  void hand_over(std::string_view m, std::size_t key) {
-    const std::size_t unit = fed_++;
-    if (unit < keys_.size()) {
-      keys_[unit] = key;
-      frames_[unit] = frame_of(m);
-      handed_at_[unit] = epoch_ms();
-    }
-    busy_ = true;
-    const double cpu0 = bench::thread_cpu_ms();
-    const std::uint64_t before = session_->pictures_handled.load();
-    (void)remote::handle_session_message(*context_, m);
-    handler_cpu_ms += bench::thread_cpu_ms() - cpu0;
-    if (session_->pictures_handled.load() != before && context_->decoder && context_->decoder->picture_unit &&
-        *context_->decoder->picture_unit < keys_.size())
-      newest_ = static_cast<std::size_t>(*context_->decoder->picture_unit) + 1;
-    busy_ = false;
-    while (remote::take_outgoing(*session_)) {
-    }
-  }
-
-  // Relay 0, direct 1; arrivals by key, send times by frame, epoch ms. After finish().
-  void report(int leg, const char* name, const std::vector<double>& arrivals, const std::vector<double>& sent) const {
-    Leg l;
-    std::vector<double> from_send;
-    std::vector<double> handed;
-    for (std::size_t u = leg == 0 ? 0 : count_; u < std::min(fed_, leg == 0 ? count_ : 2 * count_); ++u)
-      if (keys_[u] < arrivals.size() && arrivals[keys_[u]] > 0) handed.push_back(handed_at_[u] - arrivals[keys_[u]]);
-    for (const Shown& s : shown_) {
-      if ((s.unit < count_) != (leg == 0)) continue;
-      if (l.shown == 0) l.first = s.at;
-      l.last = s.at;
-      ++l.shown;
-      if (s.named && keys_[s.unit] < arrivals.size() && arrivals[keys_[s.unit]] > 0)
-        l.latency.push_back(s.at - arrivals[keys_[s.unit]]);
-      if (s.named && frames_[s.unit] < sent.size() && sent[frames_[s.unit]] > 0)
-        from_send.push_back(s.at - sent[frames_[s.unit]]);
-    }
-    auto stats = [](std::vector<double> v) {
-      std::sort(v.begin(), v.end());
-      double sum = 0;
-      for (double x : v) sum += x;
-      struct {
-        double avg, median, p95;
-      } out{v.empty() ? 0 : sum / static_cast<double>(v.size()), v.empty() ? 0 : v[v.size() / 2],
-            v.empty() ? 0 : v[v.size() * 95 / 100]};
-      return out;
-    };
-    const auto p = stats(l.latency);
-    const auto h = stats(handed);
-    const auto f = stats(from_send);
-    const double span_s = (l.last - l.first) / 1000.0;
-    std::printf("%-7s arrival to Present: %llu pictures shown, %.1f shown/s, avg %.2f ms, median %.2f ms, "
-                "p95 %.2f ms; of it arrival to the handler (the connection thread takes it): avg %.2f ms, "
-                "median %.2f ms, p95 %.2f ms; the agent's send to Present: avg %.2f ms, median %.2f ms\n",
-                name, static_cast<unsigned long long>(l.shown),
-                span_s > 0 && l.shown > 1 ? static_cast<double>(l.shown - 1) / span_s : 0.0, p.avg, p.median, p.p95,
-                h.avg, h.median, h.p95, f.avg, f.median);
-  }
-  bool failed() const { return failed_; }
-
-  double handler_cpu_ms = 0;  // the connection thread's decoding, kept out of the receiving CPU
-
- private:
-  struct Leg {
-    std::uint64_t shown = 0;
-    double first = 0, last = 0;
-    std::vector<double> latency;
-  };
-  struct Shown {
-    std::size_t unit;
-    double at;   // its Present, epoch ms
-    bool named;  // the picture taken is surely the unit's
-  };
-
-  void show() {
-    (void)CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    kit::WindowOptions options;
-    options.title = "bench";
-    options.size = {1280, 720};
-    options.resizable = true;
-    auto window = kit::create_window(options);
-    std::optional<gfx::Renderer> r;
-    std::optional<remote::VideoPipeline> pipeline;
-    if (window) {
-      const kit::WindowState* ws = kit::window_state(*window);
-      if (auto made = gfx::create_renderer(*window, static_cast<std::uint32_t>(ws->client_size.w),
-                                           static_cast<std::uint32_t>(ws->client_size.h), ws->dpi, false))
-        r.emplace(std::move(made).value());
-      if (r)
-        if (auto made = remote::create_video_pipeline(r->device.Get())) pipeline.emplace(std::move(made).value());
-    }
-    if (!pipeline) {
-      failed_ = true;
-      CoUninitialize();
-      return;
-    }
-    kit::show_window(*window);
-    HANDLE render_event = session_->render_event.get();
-    while (!stop_) {
-      MSG msg;
-      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-      (void)MsgWaitForMultipleObjectsEx(1, &render_event, 250, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-      bool fresh;
-      {
-        std::lock_guard lock(session_->picture_lock);
-        fresh = session_->picture.frame.has_value();
-      }
-      // The handler signals before it returns and names the picture's unit:
-      // wait out that tail so the picture taken is the one named.
-      while (fresh && busy_) std::this_thread::yield();
-      const std::size_t newest = newest_;
-      const std::uint64_t handled = session_->pictures_handled.load();
-      remote::apply_picture_changes(*session_, *pipeline, r->device.Get(), r->immediate.Get());
-      const bool named = handled == session_->pictures_handled.load();
-      const remote::DrawRect rect{0, 0, static_cast<float>(r->width), static_cast<float>(r->height)};
-      (void)remote::clear_around(*pipeline, *r, rect, 0x090F1C);
-      if (pipeline->picture_width) (void)remote::draw_picture(*pipeline, *r, rect, remote::Sampler::Linear);
-      gfx::begin_draw(*r);
-      gfx::fill_rect(*r, {0, 0, static_cast<float>(r->width) * 96 / r->dpi, 40}, 0xE0101828);
-      (void)gfx::end_draw(*r);
-      gfx::present(*r);
-      if (fresh && newest != 0) shown_.push_back(Shown{newest - 1, epoch_ms(), named});
-    }
-    CoUninitialize();
-  }
-
-  std::size_t count_;
-  std::vector<std::size_t> keys_;   // per unit; the connection thread's
-  std::vector<std::uint32_t> frames_;  // per unit
-  std::vector<double> handed_at_;   // per unit: when the handler got it, epoch ms
-  std::size_t fed_ = 0;
-  std::vector<Shown> shown_;  // the window thread's
-  remote::Session session_;
-  Microsoft::WRL::ComPtr<IWICImagingFactory> imaging_;
-  std::unique_ptr<remote::DecodeContext> context_;
-  std::atomic<bool> busy_{false}, stop_{false}, failed_{false};
-  std::atomic<std::size_t> newest_{0};  // unit + 1 of the newest decoded picture
-  std::thread window_;
-};
-
 struct OutsideRun {
   Figures relay, direct;
   std::vector<double> on_wire;  // when each picture's last piece left the agent's stack
@@ -807,18 +858,31 @@ int main(int argc, char** argv) {
       Sleep(200);  // the last picture's Present
       path.finish();
       if (path.failed()) std::printf("picture path: no window or renderer\n");
-      path.report(0, "relay:", r.relay.arrived, r.relay.sent);
-      path.report(1, "direct:", r.whole, r.direct.sent);
+      // The relay's bytes are on the loopback connection as the agent sends them.
+      path.report(0, "relay:", r.relay.arrived, r.relay.sent, r.relay.sent, "last byte on the wire (the console's share)");
+      path.report(1, "direct:", r.whole, r.direct.sent, r.on_wire, "last byte on the wire (the console's share)");
     }
     relay = std::move(r.relay);
     direct = std::move(r.direct);
     on_wire = std::move(r.on_wire);
     whole = std::move(r.whole);
+  } else if (argc >= 3 && std::string_view(argv[2]) == "--show") {
+    std::printf("both paths from the bench's own senders in this process; each picture shown\n");
+    PicturePath path(messages.size());
+    relay = run_relay(messages, &path);
+    direct = run_direct(messages, &path, whole);
+    Sleep(200);  // the last picture's Present
+    path.finish();
+    if (path.failed()) std::printf("picture path: no window or renderer\n");
+    // The relay's bytes are on the wire as they are sent; the direct sender's
+    // own stack paces them, and that is counted here.
+    path.report(0, "relay:", relay.arrived, relay.sent, relay.sent, "the send");
+    path.report(1, "direct:", whole, direct.sent, direct.sent, "the send");
   } else {
-    relay = run_relay(messages);
+    relay = run_relay(messages, nullptr);
+    direct = run_direct(messages, nullptr, whole);
   }
   report("relay:", relay, messages.size());
-  if (argc < 4) direct = run_direct(messages);
   report("direct:", direct, messages.size());
   report_split(direct, on_wire, whole);
   const double per_relay = relay.cpu_ms * 1000.0 / static_cast<double>(messages.size());

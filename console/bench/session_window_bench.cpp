@@ -205,8 +205,10 @@ int wmain(int argc, wchar_t** argv) {
       if (parts) wait_for_card();
       auto tc = SteadyClock::now();
       if (parts && pipeline.picture_width) {
-        // The same picture drawn once more: the pass alone, without the
-        // texture's move to the card that the first draw waits for.
+        // The same picture drawn once more, at once. The first draw costs
+        // more, though not for the new textures: drawn first into a texture
+        // of its own, the picture takes as long as here, and the draw into
+        // the back buffer after it still costs the more.
         (void)remote::draw_picture(pipeline, r, rect, remote::Sampler::Linear);
         wait_for_card();
         const auto again = SteadyClock::now();

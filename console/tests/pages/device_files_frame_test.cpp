@@ -11,6 +11,7 @@
 #include "device/page_state.h"
 #include "gfx/image.h"
 #include "gfx/row_cache.h"
+#include "kit/frame_shot.h"
 #include "kit/widget_window.h"
 #include "pages/page_engine.h"
 #include "shell/page_hooks.h"
@@ -32,10 +33,7 @@ std::vector<json> listing(const std::string& stem) {
   return out;
 }
 
-struct Shot {
-  gfx::Image image;
-  std::uint32_t calls = 0, made = 0;
-};
+using Shot = kit::testing::FrameShot;
 
 class DeviceFilesFrame : public ::testing::TestWithParam<const wchar_t*> {
  protected:
@@ -61,31 +59,13 @@ class DeviceFilesFrame : public ::testing::TestWithParam<const wchar_t*> {
   }
   void TearDown() override { testing_support::remove_tree(dir_); }
 
-  // One frame, ended without presenting so that the shot is of this frame;
-  // `direct` draws it without the row cache, call by call.
+  // One frame of the page; `direct` draws it without the row cache, call by call.
   Shot frame(bool direct = false) {
     kit::Ui& ui = w_.ui();
-    gfx::Renderer& r = ui.renderer;
-    Shot out;
-    const std::uint32_t calls = r.draw_calls, made = r.row.made;
-    r.row.enabled = !direct;
-    kit::begin_frame(ui);
-    gfx::begin_draw(r);
-    gfx::fill_rect(r, {0, 0, 1100, 700}, ui.palette.bg);
-    draw_page(ui, s_, client_, {0, 0, 1100, 700}, requested_, connect_, nullptr);
-    kit::end_frame(ui);
-    (void)gfx::end_draw(r);
-    r.row.enabled = true;
-    out.calls = r.draw_calls - calls;
-    out.made = r.row.made - made;
-    const std::wstring path = files::join(dir_, L"grid.png");
-    EXPECT_TRUE(gfx::save_png(r, path));
-    const auto bytes = files::read_all(path);
-    EXPECT_TRUE(bytes);
-    auto image = gfx::decode_image(bytes ? bytes.value() : std::string(), 0xFFFFFFFF);
-    EXPECT_TRUE(image);
-    if (image) out.image = std::move(image).value();
-    return out;
+    return kit::testing::shoot_frame(ui, dir_, direct, [&] {
+      gfx::fill_rect(ui.renderer, {0, 0, 1100, 700}, ui.palette.bg);
+      draw_page(ui, s_, client_, {0, 0, 1100, 700}, requested_, connect_, nullptr);
+    });
   }
   // Posted input reaches the toolkit in a frame of the window, without the page.
   void take_input() {
@@ -97,15 +77,9 @@ class DeviceFilesFrame : public ::testing::TestWithParam<const wchar_t*> {
   void expect_as_drawn_directly(const Shot& cached, const char* what) {
     const Shot direct = frame(true);
     ASSERT_EQ(direct.image.pixels.size(), cached.image.pixels.size()) << what;
-    int worst = 0;
-    std::size_t off = 0, first = 0;  // channels more than 2 apart, the first of them
-    for (std::size_t i = 0; i < direct.image.pixels.size(); ++i) {
-      const int d = std::abs(int(direct.image.pixels[i]) - int(cached.image.pixels[i]));
-      worst = std::max(worst, d);
-      if (d > 2 && off++ == 0) first = i / 4;
-    }
-    EXPECT_LE(worst, 2) << what << ": " << off << " channels off, the first at " << first % direct.image.width
-                        << "," << first / direct.image.width;
+    const kit::testing::PixelGap gap = kit::testing::pixel_gap(direct.image, cached.image);
+    EXPECT_LE(gap.worst, 2) << what << ": " << gap.off << " pixels off, the first at "
+                            << gap.first % direct.image.width << "," << gap.first / direct.image.width;
   }
 
   const kit::testing::TestScale scale_{GetParam()};

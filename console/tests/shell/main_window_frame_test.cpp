@@ -9,6 +9,7 @@
 #include "base/files.h"
 #include "gfx/image.h"
 #include "gfx/row_cache.h"
+#include "kit/frame_shot.h"
 #include "kit/widget_window.h"
 #include "pages/nav_rules.h"
 #include "pages/page_table.h"
@@ -32,10 +33,7 @@ json device(std::size_t i) {
               {"lastSeenAt", "2026-03-06T10:00:00Z"}};
 }
 
-struct Shot {
-  gfx::Image image;
-  std::uint32_t calls = 0, made = 0;
-};
+using Shot = kit::testing::FrameShot;
 
 class MainWindowFrame : public ::testing::TestWithParam<const wchar_t*> {
  protected:
@@ -70,30 +68,9 @@ class MainWindowFrame : public ::testing::TestWithParam<const wchar_t*> {
     Sleep(400);
   }
 
-  // One frame of the main window, ended without presenting so that the shot
-  // is of this frame; `direct` draws it without the cache, call by call.
+  // One frame of the main window; `direct` draws it without the cache, call by call.
   Shot frame(bool direct = false) {
-    kit::Ui& ui = w_.ui();
-    gfx::Renderer& r = ui.renderer;
-    Shot out;
-    const std::uint32_t calls = r.draw_calls, made = r.row.made;
-    r.row.enabled = !direct;
-    kit::begin_frame(ui);
-    gfx::begin_draw(r);
-    EXPECT_TRUE(main_frame(s_, ui));
-    kit::end_frame(ui);
-    (void)gfx::end_draw(r);
-    r.row.enabled = true;
-    out.calls = r.draw_calls - calls;
-    out.made = r.row.made - made;
-    const std::wstring path = files::join(dir_, L"main.png");
-    EXPECT_TRUE(gfx::save_png(r, path));
-    const auto bytes = files::read_all(path);
-    EXPECT_TRUE(bytes);
-    auto image = gfx::decode_image(bytes ? bytes.value() : std::string(), 0xFFFFFFFF);
-    EXPECT_TRUE(image);
-    if (image) out.image = std::move(image).value();
-    return out;
+    return kit::testing::shoot_frame(w_.ui(), dir_, direct, [&] { EXPECT_TRUE(main_frame(s_, w_.ui())); });
   }
   // Posted input reaches the toolkit in a frame of the window, without the shell.
   void take_input() {
@@ -108,17 +85,10 @@ class MainWindowFrame : public ::testing::TestWithParam<const wchar_t*> {
     const Shot direct = frame(true);
     ASSERT_EQ(direct.image.pixels.size(), cached.image.pixels.size()) << what;
     ASSERT_FALSE(direct.image.pixels.empty()) << what;
-    int worst = 0;
-    std::size_t off = 0, first = 0;  // pixels with a channel more than 2 apart, the first of them
-    for (std::size_t p = 0; p + 3 < direct.image.pixels.size(); p += 4) {
-      int d = 0;
-      for (std::size_t c = 0; c < 4; ++c) d = std::max(d, std::abs(int(direct.image.pixels[p + c]) - int(cached.image.pixels[p + c])));
-      worst = std::max(worst, d);
-      if (d > 2 && off++ == 0) first = p / 4;
-    }
-    EXPECT_LE(off, 16u) << what << ": the first pixel off at " << first % direct.image.width << ","
-                        << first / direct.image.width;
-    EXPECT_LE(worst, 64) << what;
+    const kit::testing::PixelGap gap = kit::testing::pixel_gap(direct.image, cached.image);
+    EXPECT_LE(gap.off, 16u) << what << ": the first pixel off at " << gap.first % direct.image.width << ","
+                            << gap.first / direct.image.width;
+    EXPECT_LE(gap.worst, 64) << what;
   }
 
   const kit::testing::TestScale scale_{GetParam()};

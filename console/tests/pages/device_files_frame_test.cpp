@@ -4,13 +4,9 @@
 // the screen at once, with the pixels of a grid drawn without any cache.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 
-#include "base/files.h"
 #include "device/page_state.h"
-#include "gfx/image.h"
-#include "gfx/row_cache.h"
 #include "kit/frame_shot.h"
 #include "kit/widget_window.h"
 #include "pages/page_engine.h"

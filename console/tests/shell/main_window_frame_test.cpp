@@ -6,9 +6,6 @@
 #include <cstdlib>
 #include <functional>
 
-#include "base/files.h"
-#include "gfx/image.h"
-#include "gfx/row_cache.h"
 #include "kit/frame_shot.h"
 #include "kit/widget_window.h"
 #include "pages/nav_rules.h"

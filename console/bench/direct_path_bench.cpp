@@ -460,9 +460,9 @@ class LoopbackSystem final : public p2p::PeerSystem {
   std::optional<p2p::PeerCommand> wait_command(Channel<p2p::PeerCommand>& c, p2p::Instant d) override {
     return real->wait_command(c, d);
   }
-  void wait_datagrams(p2p::Instant deadline) override {
+  bool wait_datagrams(p2p::Instant deadline) override {
     if (counts) counts->waits += 1;
-    real->wait_datagrams(deadline);
+    return real->wait_datagrams(deadline);
   }
   std::function<void()> waker() override { return real->waker(); }
   std::unique_ptr<p2p::UdpSocket> bind_udp(std::uint32_t ip) override {

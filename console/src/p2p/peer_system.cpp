@@ -116,14 +116,15 @@ class SystemPeerEnv final : public PeerSystem {
     if (left <= Instant::duration::zero()) return commands.try_recv();
     return commands.recv_for(left);
   }
-  void wait_datagrams(Instant deadline) override {
+  bool wait_datagrams(Instant deadline) override {
     const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - now()).count();
-    if (left <= 0 || !ready_->valid()) return;
+    if (left <= 0 || !ready_->valid()) return true;
     // Rounded up: a wait that ends just before the deadline only comes back for another.
     const auto ms = static_cast<DWORD>(std::min<long long>((left + 999) / 1000, 3600 * 1000));
     // Auto-reset, so taking it clears it before the sockets are read; a
-    // datagram after the last read sets it again.
-    (void)WaitForSingleObject(ready_->get(), ms);
+    // datagram after the last read sets it again, so a wait that runs out
+    // means none came.
+    return WaitForSingleObject(ready_->get(), ms) != WAIT_TIMEOUT;
   }
   std::function<void()> waker() override {
     return [ready = ready_] {

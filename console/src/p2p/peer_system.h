@@ -39,8 +39,10 @@ class PeerSystem {
   // Waits for a command until the deadline; none when it passed first.
   virtual std::optional<PeerCommand> wait_command(Channel<PeerCommand>& commands, Instant deadline) = 0;
   // Waits until a datagram may wait on one of the sockets bound here, the
-  // waker was called, or the deadline passed.
-  virtual void wait_datagrams(Instant deadline) = 0;
+  // waker was called, or the deadline passed. False only when the deadline
+  // passed in a wait that nothing ended: no datagram came since the sockets
+  // were last read empty.
+  virtual bool wait_datagrams(Instant deadline) = 0;
   // Ends a wait_datagrams early; callable from any thread, also after the
   // system is gone.
   virtual std::function<void()> waker() = 0;

@@ -145,6 +145,7 @@ void close_peer(PeerThreadState& s, bool notify) {
   }
   s.peer.reset();
   s.poll_at.reset();
+  s.quiet = false;
   if (existed && notify) s.relay(give_up_message);
   s.direct->store(false);
   reset_reassembly(s.reassembly);
@@ -344,7 +345,11 @@ bool drive_peer(PeerThreadState& s) {
   // a server round trip under Wine) and the message reaches the inbox first.
   s.peer->session->hold_sctp_output(true);
   bool more_waiting = false;
-  for (std::size_t i = 0; i < s.peer->sockets.size(); ++i) {
+  // After a wait that ran out (a timer's turn) a read could only find nothing:
+  // under Wine that is a server round trip per socket, once per timer.
+  const std::size_t sockets_to_read = s.quiet ? 0 : s.peer->sockets.size();
+  s.quiet = false;
+  for (std::size_t i = 0; i < sockets_to_read; ++i) {
     for (std::size_t reads = 0;; ++reads) {
       if (reads == max_reads_per_pass) {
         more_waiting = true;
@@ -383,9 +388,14 @@ bool drive_peer(PeerThreadState& s) {
   if (s.poll_at && now >= *s.poll_at) {
     s.peer->session->handle_timeout(now);
     s.poll_at.reset();
-  } else if (!more_waiting) {
-    sys.wait_datagrams(next_deadline(s));
+    // What the timers made goes out now, and the wait follows at once: the
+    // sockets were read empty above, so a datagram since then ends it.
+    if (pump_output(s) == PumpVerdict::Close) {
+      close_peer(s, true);
+      return false;
+    }
   }
+  if (!more_waiting) s.quiet = !sys.wait_datagrams(next_deadline(s));
   return true;
 }
 

@@ -53,6 +53,7 @@ struct PeerThreadState {
   PeerSettings settings;
   PeerSystem* system = nullptr;
   std::optional<Instant> poll_at;  // when the stack asked to be called again
+  bool quiet = false;              // the last wait ran out: the sockets have nothing
   std::vector<char> buffer;        // one received datagram
 };
 

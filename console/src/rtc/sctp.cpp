@@ -34,7 +34,13 @@ constexpr std::uint16_t stream_count = 1024;
 // SCTP packets travel inside DTLS records: they must fit one record below the
 // DTLS MTU whatever the path could take.
 constexpr std::uint32_t sctp_mtu = 1200;
-constexpr auto tick = std::chrono::milliseconds(10);
+// Pictures come in bursts: a picture's last odd packet should not wait 200 ms for its SACK.
+constexpr std::uint32_t delayed_sack_ms = 20;
+// The library's timers are driven on every call and, in silence, one tick
+// after the last: a lone packet's delayed SACK, the shortest timer while data
+// flows, is due just then, and the gap between two pictures at 60 a second
+// passes without a wake (each a server round trip under Wine).
+constexpr auto tick = std::chrono::milliseconds(delayed_sack_ms);
 
 // The library keeps one stack per process: every call into it happens under
 // this lock, and its output callback finds the association by its number.
@@ -61,8 +67,7 @@ void init_stack() {
   usrsctp_sysctl_set_sctp_ecn_enable(0);
   usrsctp_sysctl_set_sctp_blackhole(2);
   usrsctp_sysctl_set_sctp_nr_outgoing_streams_default(stream_count);
-  // Pictures come in bursts: a picture's last odd packet should not wait 200 ms for its SACK.
-  usrsctp_sysctl_set_sctp_delayed_sack_time_default(20);
+  usrsctp_sysctl_set_sctp_delayed_sack_time_default(delayed_sack_ms);
 }
 
 // The library's timers run on the clock of whoever calls in; a clock that

@@ -25,6 +25,7 @@ struct FakeNet {
   const Instant start = now;
   std::map<rtc::SocketAddr, std::deque<std::pair<rtc::SocketAddr, std::string>>> inbound;
   std::vector<Sent> sent;
+  std::uint64_t reads = 0, empty_reads = 0;  // the console's socket reads
   std::vector<std::pair<Instant, std::string>> log;
   std::function<void(const Sent&)> on_send;  // a peer on the network answers here
 
@@ -51,7 +52,11 @@ class FakeSocket final : public UdpSocket {
   }
   std::optional<std::pair<rtc::SocketAddr, std::size_t>> receive(char* buf, std::size_t size) override {
     auto& q = net_.inbound[addr_];
-    if (q.empty()) return std::nullopt;
+    net_.reads += 1;
+    if (q.empty()) {
+      net_.empty_reads += 1;
+      return std::nullopt;
+    }
     auto [from, bytes] = std::move(q.front());
     q.pop_front();
     const std::size_t n = std::min(size, bytes.size());
@@ -84,16 +89,19 @@ class FakeSystem final : public PeerSystem {
     return std::nullopt;
   }
   // Comes back at once for a datagram waiting on a bound socket or a wake, else moves the clock.
-  void wait_datagrams(Instant deadline) override {
+  // False when it ran to the deadline (or the limit) with nothing waiting.
+  bool wait_datagrams(Instant deadline) override {
     waits += 1;
     if (*woken) {
       *woken = false;
-      return;
+      return true;
     }
     for (const auto& a : bound)
-      if (!net_.inbound[a].empty()) return;
+      if (!net_.inbound[a].empty()) return true;
     const Instant to = std::min(deadline, limit);
-    if (to > net_.now) net_.now = to;
+    if (to <= net_.now) return true;
+    net_.now = to;
+    return false;
   }
   std::function<void()> waker() override {
     return [w = woken] { *w = true; };

@@ -57,10 +57,19 @@ TEST(PeerSystem, DatagramsAndTheWakerEndTheWait) {
   const auto wake = p.sys->waker();
   EXPECT_LT(wait_while(*p.sys, wake), 15s);
 
-  // Nothing: the deadline ends it, not earlier.
+  // Nothing: the deadline ends it, not earlier, and it says so.
   const auto t0 = std::chrono::steady_clock::now();
-  p.sys->wait_datagrams(t0 + 300ms);
+  EXPECT_FALSE(p.sys->wait_datagrams(t0 + 300ms));
   EXPECT_GE(std::chrono::steady_clock::now() - t0, 290ms);
+  // A datagram that came while nobody waited ends the next wait at once.
+  ASSERT_TRUE(p.b->send_to(to, "early"));
+  std::this_thread::sleep_for(50ms);
+  const auto t1 = std::chrono::steady_clock::now();
+  EXPECT_TRUE(p.sys->wait_datagrams(t1 + 10s));
+  EXPECT_LT(std::chrono::steady_clock::now() - t1, 5s);
+  ASSERT_TRUE(p.a->receive(buf, sizeof buf));
+  EXPECT_EQ(std::string(buf, 5), "early");
+  EXPECT_FALSE(p.a->receive(buf, sizeof buf));
 
   // A burst is read whole in one go, and a zero-length datagram, which the
   // look for more cannot tell from none, still comes out at the next read

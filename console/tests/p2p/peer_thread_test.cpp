@@ -210,6 +210,39 @@ TEST(PeerThread, AnsweredPeerOpensTheChannelAndChunksReachTheInboxOnlyWhileDirec
   EXPECT_FALSE(h.handle.direct->load());
 }
 
+// Between pictures the stack's timers come every few milliseconds: a pass on
+// a timer's turn reads no socket (under Wine each read is a server round
+// trip), only a wait that something ended leads to reads, and what arrives
+// after a quiet stretch is still taken at once.
+TEST(PeerThread, QuietWaitsLeadToNoReadsAndNothingThatArrivesIsMissed) {
+  Harness h;
+  Agent agent(h.net);
+  agent.attach();
+  h.start();
+  h.pass();
+  const auto answer = agent.s.accept_offer(h.last_offer(), h.net.now);
+  ASSERT_TRUE(answer);
+  h.signal(signal_answer, *answer);
+  run_with(h, agent, 3);
+  ASSERT_TRUE(agent.channel);
+  h.relay_mode(true);
+  run_with(h, agent, 3.1);
+
+  const std::uint64_t waits = h.sys.waits, empty_reads = h.net.empty_reads;
+  run_with(h, agent, 5);  // two seconds in one-millisecond slices, the stack's timers among them
+  EXPECT_GT(h.sys.waits - waits, 1000u);
+  EXPECT_LT(h.net.empty_reads - empty_reads, 20u);  // only after the consent checks' datagrams
+
+  ASSERT_TRUE(agent.s.send(*agent.channel, encode_chunk(7, 0, 1, 3, "\x09zz")));
+  agent.pump();
+  const Instant sent_at = h.net.now;
+  for (int i = 0; i < 3; ++i) h.pass();  // passes that leave the clock where it is
+  const auto got = take_direct_messages(h.handle);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0], "\x09zz");
+  EXPECT_EQ(h.net.now, sent_at);
+}
+
 TEST(PeerThread, RelayFallBackRestartsOnceThirtySecondsLater) {
   Harness h;
   h.start();

@@ -155,6 +155,42 @@ TEST(RtcSession, AcknowledgementsHeldDuringABurstGoOutWhenReleased) {
   EXPECT_EQ(got[0], picture);
 }
 
+// A lone packet is acknowledged by the delayed-acknowledgement timer: the
+// session must still be called in time for it, so a picture's odd last
+// packet never holds the sender's window for long.
+TEST(RtcSession, ALonePacketIsAcknowledgedTwentyMillisecondsLater) {
+  Pair p;
+  ASSERT_TRUE(p.open());
+  p.run_for(3s);
+  std::optional<std::uint16_t> channel;
+  for (const auto& e : p.agent.events)
+    if (e.kind == RtcOutput::ChannelOpen) channel = e.channel;
+  ASSERT_TRUE(channel);
+  ASSERT_TRUE(p.agent.s.send(*channel, "one"));
+  std::vector<Datagram> flight;
+  for (RtcOutput o = p.agent.s.poll_output(); o.kind != RtcOutput::Timeout; o = p.agent.s.poll_output())
+    if (o.kind == RtcOutput::Transmit) flight.push_back(std::move(o.datagram));
+  ASSERT_EQ(flight.size(), 1u);
+  const Instant arrived = p.now;
+  ASSERT_TRUE(p.console.s.handle_datagram(p.now, flight[0].source, flight[0].destination, flight[0].bytes));
+  // Called only when it asks to be, as the peer thread does.
+  std::optional<Instant> acked;
+  for (int ms = 0; ms < 100 && !acked; ++ms, p.now += 1ms) {
+    if (ms > 0 && p.now >= p.console.wake) p.console.s.handle_timeout(p.now);
+    for (RtcOutput o = p.console.s.poll_output();; o = p.console.s.poll_output()) {
+      if (o.kind == RtcOutput::Timeout) {
+        p.console.wake = o.at;
+        break;
+      }
+      const auto first = o.kind == RtcOutput::Transmit && !o.datagram.bytes.empty() ? o.datagram.bytes[0] : 0;
+      if (first >= 20 && first <= 63 && !acked) acked = p.now;  // a DTLS record: the SCTP answer
+    }
+  }
+  ASSERT_TRUE(acked);
+  EXPECT_GE(*acked - arrived, 19ms);
+  EXPECT_LE(*acked - arrived, 22ms);
+}
+
 TEST(RtcSession, ACertificateThatDoesNotMatchTheAnswerNeverOpensTheChannel) {
   Pair p;
   ASSERT_TRUE(p.open([](std::string answer) {

@@ -389,7 +389,8 @@ bool drive_peer(PeerThreadState& s) {
     s.peer->session->handle_timeout(now);
     s.poll_at.reset();
     // What the timers made goes out now, and the wait follows at once: the
-    // sockets were read empty above, so a datagram since then ends it.
+    // sockets were last read empty (above, or before a wait that ran out),
+    // so a datagram since then ends it.
     if (pump_output(s) == PumpVerdict::Close) {
       close_peer(s, true);
       return false;

@@ -1,17 +1,21 @@
 // The picture path of a session at 60 pictures per second: a feeder thread
 // hands the clip's access units to the session's message handler as the
 // connection thread does (decoding there), and a window thread shows them the
-// way the session window does (upload, draw, Present), woken by the render
-// event. Prints the pictures shown per second, the time from the arrival of
-// each picture's own access unit to its Present (median and 99th percentile)
-// and the pictures the decoder held back. A second run waits for each stage
-// on the window thread (upload and draw, then Present) to give the program's
-// own share of a picture; beside it, in the same run, the decoder alone and
-// an empty frame (clear and Present) as anchors. A third run waits for each
-// step of upload and draw on its own (the picture also drawn again, linear
-// and point sampled) to show where the time goes; its waits make it longer
-// than the second run's total. The relay socket itself is measured by
-// bench_session.
+// way the session window does (upload, draw, the caption and toolbar band over
+// it, Present), woken by the render event. Prints the pictures shown per
+// second, the time from the arrival of each picture's own access unit to its
+// Present (median and 99th percentile) and the pictures the decoder held back.
+// A second run waits for each stage on the window thread (upload and draw,
+// then Present) to give the program's own share of a picture: the window's
+// upload and draw plus the handler's time outside the decoder's own calls
+// (timed inside the handler: a decoder fed at 60/s runs slower than one fed
+// back to back, with or without drawing beside it). Beside it, in the same
+// run, the decoder alone (back to back and paced at 60/s) and an empty frame
+// (clear and Present) as anchors. A third run waits for each step of upload
+// and draw on its own (the picture also drawn again, linear and point
+// sampled, after the first draw is timed) to show where the time goes; its
+// waits make it longer than the second run's total. The relay socket itself
+// is measured by bench_session.
 //
 //   bench_session_window.exe CLIP [--no-earlier]   (length-prefixed access units, 1080p60)
 #include <winsock2.h>
@@ -33,11 +37,15 @@
 #include "base/files.h"
 #include "base/utf.h"
 #include "gfx/renderer.h"
+#include "kit/palette.h"
 #include "kit/window.h"
 #include "main/bench_file.h"
 #include "remote/incoming_messages.h"
 #include "remote/picture_slots.h"
+#include "remote/session_bars.h"
 #include "remote/video_pipeline.h"
+#include "session/picture_layout.h"
+#include "timed_transform.h"
 
 namespace {
 
@@ -96,12 +104,26 @@ int wmain(int argc, wchar_t** argv) {
   auto renderer = gfx::create_renderer(*window, static_cast<std::uint32_t>(ws->client_size.w),
                                        static_cast<std::uint32_t>(ws->client_size.h), ws->dpi, false);
   if (!renderer) return 1;
-  gfx::Renderer r = std::move(renderer).value();
+  kit::Ui ui = kit::new_ui(std::move(renderer).value(), kit::palette_dark);
+  gfx::Renderer& r = ui.renderer;
   auto made = remote::create_video_pipeline(r.device.Get());
   if (!made) return 1;
   remote::VideoPipeline pipeline = std::move(made).value();
   kit::show_window(*window);
 
+  remote::SessionStart start;
+  start.device_name = "PISARNA-01";
+  // Where the session window puts the picture: below the caption and the toolbar band.
+  const auto picture_rect = [&] {
+    session::LayoutInput in;
+    in.client_width = static_cast<float>(r.width);
+    in.client_height = static_cast<float>(r.height);
+    in.dpi = r.dpi;
+    in.picture_width = 1920;
+    in.picture_height = 1080;
+    const session::PictureLayout layout = session::lay_out_picture(in);
+    return remote::DrawRect{layout.left, layout.top, layout.width, layout.height};
+  };
   const auto ns = [] { return std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now().time_since_epoch()).count(); };
   // A Direct3D event query: waiting for it waits for the card (WARP's threads) to finish.
   Microsoft::WRL::ComPtr<ID3D11Query> done_query;
@@ -120,10 +142,12 @@ int wmain(int argc, wchar_t** argv) {
     std::uint64_t shown = 0, decoded = 0, skipped = 0, held = 0;
     double seconds = 0, median_ms = 0, p99_ms = 0;
     double handler_ms = 0;           // the message handler per access unit (decode included)
+    double in_decoder_ms = 0;        // of it, inside the decoder transform's calls
     double upload_draw_ms = 0;       // window thread: upload, clear, picture, bars, waited for
     double upload_ms = 0, clear_ms = 0, picture_ms = 0, band_ms = 0;  // its parts, each waited for
     double redraw_ms = 0, point_ms = 0;  // the picture drawn a second time, then with point sampling
     double present_ms = 0;           // window thread: Present
+    std::uint32_t bars_made = 0, bars_blitted = 0, bars_played = 0;  // the bars' cached block
   };
   // through_bgra: the earlier path for comparison in the same run: each
   // picture converted into the BGRA texture, the whole window cleared with
@@ -142,13 +166,14 @@ int wmain(int argc, wchar_t** argv) {
     std::atomic<std::int64_t> newest_arrival{0};
     std::atomic<std::uint64_t> most_held{0};
     std::atomic<bool> feeding{true};
-    double handler_total = 0;
+    double handler_total = 0, in_decoder = 0;
 
     std::thread feeder([&] {
       CoInitializeEx(nullptr, COINIT_MULTITHREADED);
       Microsoft::WRL::ComPtr<IWICImagingFactory> imaging;
       CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&imaging));
       remote::DecodeContext c = remote::make_decode_context(session, imaging.Get());
+      bench::transform_ns.store(0);
       remote::handle_session_message(c, bench::h264_screen_message(1920, 1080));
       const auto start = SteadyClock::now();
       for (std::size_t i = 0; i < units->size(); ++i) {
@@ -166,11 +191,18 @@ int wmain(int argc, wchar_t** argv) {
         while (remote::take_outgoing(*session)) {
         }
       }
+      in_decoder = static_cast<double>(bench::transform_ns.load()) / 1e6;
       feeding.store(false);
       SetEvent(render_event);
       CoUninitialize();
     });
 
+    // The bars as the session window has them on a connected session.
+    remote::BarsState bars;
+    std::optional<voice::Capture> microphone;
+    const std::string session_id = "bench", statistics = "60 sl./s · 12.0 Mbit/s";
+    const remote::BarsInput bars_input{start, session, session_id, statistics, *window, microphone};
+    const gfx::RowRecording row_before = r.row;
     std::vector<double> latencies_ms;
     double upload_draw = 0, presenting = 0, uploading = 0, clearing = 0, picturing = 0, banding = 0, redrawing = 0, pointing = 0;
     const auto start = SteadyClock::now();
@@ -189,8 +221,8 @@ int wmain(int argc, wchar_t** argv) {
       if (parts) wait_for_card();
       const auto ta = SteadyClock::now();
       // As the session window draws: the bars cleared, the picture, then the
-      // toolbar band drawn over it with Direct2D.
-      const remote::DrawRect rect{0, 0, static_cast<float>(r.width), static_cast<float>(r.height)};
+      // caption and toolbar band drawn with Direct2D.
+      const remote::DrawRect rect = picture_rect();
       if (through_bgra) {
         remote::convert_to_picture(pipeline, r.immediate.Get());
         gfx::begin_draw(r);
@@ -203,12 +235,12 @@ int wmain(int argc, wchar_t** argv) {
       const auto tb = SteadyClock::now();
       if (pipeline.picture_width) (void)remote::draw_picture(pipeline, r, rect, remote::Sampler::Linear);
       if (parts) wait_for_card();
-      auto tc = SteadyClock::now();
+      const auto tc = SteadyClock::now();
+      auto td = tc;  // after the extra draws of the parts run
       if (parts && pipeline.picture_width) {
-        // The same picture drawn once more, at once. The first draw costs
-        // more, though not for the new textures: drawn first into a texture
-        // of its own, the picture takes as long as here, and the draw into
-        // the back buffer after it still costs the more.
+        // The same picture drawn once more, at once, after the first draw
+        // was timed: the first one also carries the planes onto the card
+        // (Wine copies a written texture over when it is first drawn from).
         (void)remote::draw_picture(pipeline, r, rect, remote::Sampler::Linear);
         wait_for_card();
         const auto again = SteadyClock::now();
@@ -220,10 +252,13 @@ int wmain(int argc, wchar_t** argv) {
           redrawing += std::chrono::duration<double, std::milli>(again - tc).count();
           pointing += std::chrono::duration<double, std::milli>(pointed - again).count();
         }
-        tc = pointed;
+        td = pointed;
       }
+      kit::begin_frame(ui);
       gfx::begin_draw(r);
-      gfx::fill_rect(r, {0, 0, static_cast<float>(r.width) * 96 / r.dpi, 40}, 0xE0101828);
+      (void)remote::draw_bars(bars, ui, bars_input);
+      kit::draw_toasts(ui);
+      kit::end_frame(ui);
       (void)gfx::end_draw(r);
       if (waited) wait_for_card();
       const auto t1 = SteadyClock::now();
@@ -236,7 +271,7 @@ int wmain(int argc, wchar_t** argv) {
         uploading += std::chrono::duration<double, std::milli>(ta - t0).count();
         clearing += std::chrono::duration<double, std::milli>(tb - ta).count();
         picturing += std::chrono::duration<double, std::milli>(tc - tb).count();
-        banding += std::chrono::duration<double, std::milli>(t1 - tc).count();
+        banding += std::chrono::duration<double, std::milli>(t1 - td).count();
         presenting += std::chrono::duration<double, std::milli>(t2 - t1).count();
         if (arrival) latencies_ms.push_back(static_cast<double>(ns() - arrival) / 1e6);
       }
@@ -248,7 +283,11 @@ int wmain(int argc, wchar_t** argv) {
     out.held = most_held.load();
     out.median_ms = percentile(latencies_ms, 0.5);
     out.p99_ms = percentile(latencies_ms, 0.99);
+    out.bars_made = r.row.made - row_before.made;
+    out.bars_blitted = r.row.blits - row_before.blits;
+    out.bars_played = r.row.played - row_before.played;
     out.handler_ms = handler_total / static_cast<double>(units->size());
+    out.in_decoder_ms = in_decoder / static_cast<double>(units->size());
     const double n = out.shown ? static_cast<double>(out.shown) : 1.0;
     out.upload_draw_ms = upload_draw / n;
     out.present_ms = presenting / n;
@@ -262,24 +301,51 @@ int wmain(int argc, wchar_t** argv) {
   };
 
   // Anchor: the decoder alone on this thread, every unit as fast as it goes.
-  double decode_ms = 0;
+  double decode_ms = 0, decode_in_ms = 0;
+  h264dec::set_transform_factory_for_tests(&bench::timed_system_transform);
   {
     auto decoder = h264dec::create_decoder();
     if (!decoder) return 1;
     decoder->lend = true;  // as the session's handler decodes
     h264dec::Nv12Frame frame;
+    bench::transform_ns.store(0);
     const auto t0 = SteadyClock::now();
     for (std::string_view unit : *units) (void)h264dec::decode(*decoder, unit, frame);
     decode_ms = std::chrono::duration<double, std::milli>(SteadyClock::now() - t0).count() /
                 static_cast<double>(units->size());
+    decode_in_ms = static_cast<double>(bench::transform_ns.load()) / 1e6 / static_cast<double>(units->size());
+  }
+  double paced_ms = 0, paced_in_ms = 0;
+  {
+    auto decoder = h264dec::create_decoder();
+    if (!decoder) return 1;
+    decoder->lend = true;
+    h264dec::Nv12Frame frame;
+    bench::transform_ns.store(0);
+    double total = 0;
+    const auto start = SteadyClock::now();
+    for (std::size_t i = 0; i < units->size(); ++i) {
+      std::this_thread::sleep_until(start + std::chrono::microseconds(16667 * i));
+      const auto t0 = SteadyClock::now();
+      (void)h264dec::decode(*decoder, (*units)[i], frame);
+      total += std::chrono::duration<double, std::milli>(SteadyClock::now() - t0).count();
+    }
+    paced_ms = total / static_cast<double>(units->size());
+    paced_in_ms = static_cast<double>(bench::transform_ns.load()) / 1e6 / static_cast<double>(units->size());
   }
   // Anchor: an empty frame, cleared and presented.
   double empty_ms = 0;
   {
     constexpr int frames = 300;
+    Microsoft::WRL::ComPtr<ID3D11Texture2D> back;
+    Microsoft::WRL::ComPtr<ID3D11RenderTargetView> back_target;
+    if (FAILED(r.swap_chain->GetBuffer(0, IID_PPV_ARGS(&back))) ||
+        FAILED(r.device->CreateRenderTargetView(back.Get(), nullptr, &back_target)))
+      return 1;
+    const float colour[4] = {0x09 / 255.0f, 0x0F / 255.0f, 0x1C / 255.0f, 1};
     const auto t0 = SteadyClock::now();
     for (int i = 0; i < frames; ++i) {
-      (void)remote::clear_around(pipeline, r, remote::DrawRect{0, 0, 0, 0}, 0x090F1C);
+      r.immediate->ClearRenderTargetView(back_target.Get(), colour);
       gfx::present(r);
     }
     wait_for_card();
@@ -289,10 +355,20 @@ int wmain(int argc, wchar_t** argv) {
   const Run free_run = run(false, false);
   const Run waited = run(true, false);
   const Run parts = run(true, false, true);
-  // --no-earlier leaves out the earlier path (a shorter run for profiling).
+  // --no-earlier leaves out the earlier paths (a shorter run for profiling).
   const bool earlier = !(argc > 2 && std::wstring_view(argv[2]) == L"--no-earlier");
   const Run old_free = earlier ? run(false, true) : Run{};
   const Run old_waited = earlier ? run(true, true) : Run{};
+  Run bars_direct;
+  if (earlier) {
+    r.row.enabled = false;  // the bars drawn call by call, as before they were one cached block
+    bars_direct = run(true, false, true);
+    r.row.enabled = true;
+  }
+  // The handler's share outside the decoder: its time less the time inside
+  // the decoder's own calls, both in the same run.
+  const auto own_share = [](const Run& x) { return x.upload_draw_ms + std::max(0.0, x.handler_ms - x.in_decoder_ms); };
+  const auto share_by_anchor = [&](const Run& x) { return x.upload_draw_ms + std::max(0.0, x.handler_ms - decode_ms); };
   std::printf("session window picture path, %zu access units of 1920x1080 at 60/s\n", units->size());
   std::printf("shown: %llu pictures in %.2f s = %.1f per second (decoded %llu, skipped %llu)\n",
               static_cast<unsigned long long>(free_run.shown), free_run.seconds,
@@ -300,25 +376,34 @@ int wmain(int argc, wchar_t** argv) {
               static_cast<unsigned long long>(free_run.decoded), static_cast<unsigned long long>(free_run.skipped));
   std::printf("own access unit's arrival to Present: median %.2f ms, p99 %.2f ms\n", free_run.median_ms,
               free_run.p99_ms);
-  std::printf("handler per unit as the program runs: %.2f ms\n", free_run.handler_ms);
+  std::printf("handler per unit as the program runs: %.2f ms, of it inside the decoder's calls %.2f ms\n",
+              free_run.handler_ms, free_run.in_decoder_ms);
   std::printf("decoder held up to %llu pictures (%.1f ms at 60/s)\n", static_cast<unsigned long long>(free_run.held),
               static_cast<double>(free_run.held) * 1000.0 / 60.0);
-  std::printf("each stage waited for (%.1f pictures per second then): handler %.2f ms per unit (decoder alone %.2f ms),"
-              " upload and draw %.2f ms, Present %.2f ms\n",
-              static_cast<double>(waited.shown) / waited.seconds, waited.handler_ms, decode_ms, waited.upload_draw_ms,
-              waited.present_ms);
-  std::printf("  upload and draw in parts (a run of its own, each waited for): take and upload %.2f ms, clear %.2f ms, picture %.2f ms (drawn again: %.2f ms, with point sampling %.2f ms), band over it %.2f ms\n",
-              parts.upload_ms, parts.clear_ms, parts.picture_ms, parts.redraw_ms, parts.point_ms, parts.band_ms);
-  std::printf("own share of a picture (all but the decoder's and Present's own time): %.2f ms\n",
-              waited.upload_draw_ms + std::max(0.0, waited.handler_ms - decode_ms));
+  std::printf("each stage waited for (%.1f pictures per second then): handler %.2f ms per unit, of it inside the"
+              " decoder's calls %.2f ms; upload and draw %.2f ms, Present %.2f ms\n",
+              static_cast<double>(waited.shown) / waited.seconds, waited.handler_ms, waited.in_decoder_ms,
+              waited.upload_draw_ms, waited.present_ms);
+  std::printf("  upload and draw in parts (a run of its own, each waited for): take and upload %.2f ms, clear %.2f ms,"
+              " picture %.2f ms (drawn again: %.2f ms, with point sampling %.2f ms), caption and toolbar band %.2f ms"
+              " (their block drawn anew %u times, from its cache %u, call by call %u)\n",
+              parts.upload_ms, parts.clear_ms, parts.picture_ms, parts.redraw_ms, parts.point_ms, parts.band_ms,
+              parts.bars_made, parts.bars_blitted, parts.bars_played);
+  if (earlier)
+    std::printf("  the bars drawn call by call instead (a run of its own, each waited for): caption and toolbar band"
+                " %.2f ms\n", bars_direct.band_ms);
+  std::printf("own share of a picture (all but the decoder's and Present's own time): %.2f ms"
+              " (with the decoder alone back to back taken for the decoder's time instead: %.2f ms)\n",
+              own_share(waited), share_by_anchor(waited));
   if (earlier)
     std::printf("the earlier path in the same run (converted to BGRA, whole window cleared with Direct2D): %.1f pictures"
               " per second, arrival to Present median %.2f ms; waited: upload and draw %.2f ms, Present %.2f ms, own share"
               " %.2f ms\n",
               static_cast<double>(old_free.shown) / old_free.seconds, old_free.median_ms, old_waited.upload_draw_ms,
-              old_waited.present_ms, old_waited.upload_draw_ms + std::max(0.0, old_waited.handler_ms - decode_ms));
-  std::printf("anchors: decoder alone %.2f ms per unit; an empty frame cleared and presented %.2f ms\n", decode_ms,
-              empty_ms);
+              old_waited.present_ms, own_share(old_waited));
+  std::printf("anchors: decoder alone %.2f ms per unit back to back (inside its calls %.2f ms), %.2f ms paced at 60/s"
+              " (inside its calls %.2f ms); an empty frame cleared and presented %.2f ms\n",
+              decode_ms, decode_in_ms, paced_ms, paced_in_ms, empty_ms);
   kit::destroy_window(*window);
   return 0;
 }

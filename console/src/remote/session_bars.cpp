@@ -6,6 +6,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "gfx/row_cache.h"
 #include "gfx/text.h"
 #include "kit/clipboard.h"
 #include "kit/table.h"
@@ -307,8 +308,12 @@ bool draw_bars(BarsState& b, kit::Ui& ui, const BarsInput& in) {
   poll_collaborators(b, in);
   bool close = false;
   if (!b.full_screen) {
+    // One cached bitmap while they look the same: most frames change only
+    // the picture under them, and Wine's Direct2D pays for every call.
+    gfx::begin_block(ui.renderer, {0, 0, width, kit::window_height_dips(ui)});
     close |= draw_caption(ui, *in.session, in, width);
     if (toolbar_shown(b, ui)) close |= draw_band(b, ui, in, width);
+    gfx::end_row(ui.renderer);
   } else {
     close |= draw_floating_bar(b, ui, in, width);
   }

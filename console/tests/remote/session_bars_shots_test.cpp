@@ -24,6 +24,8 @@ struct Shot {
   gfx::Image image;
   float scale = 1;
   std::vector<gfx::RecordedText> texts;
+  // Of the last frame: blocks blitted from the cache, drawn anew, played call by call.
+  std::uint32_t blitted = 0, made = 0, played = 0;
 
   // The pixel at a point given in DIPs, as 0xRRGGBB.
   std::uint32_t at(float x, float y) const {
@@ -103,12 +105,16 @@ class SessionBarsShots : public ::testing::TestWithParam<const wchar_t*> {
     }
     kit::Ui& ui = w.ui();
     ui.renderer.record_on = true;
+    const gfx::RowRecording before = ui.renderer.row;
     kit::begin_frame(ui);
     gfx::begin_draw(ui.renderer);
     frame(ui);
     kit::end_frame(ui);
     (void)gfx::end_draw(ui.renderer);
     Shot shot;
+    shot.blitted = ui.renderer.row.blits - before.blits;
+    shot.made = ui.renderer.row.made - before.made;
+    shot.played = ui.renderer.row.played - before.played;
     shot.texts = ui.renderer.texts;
     ui.renderer.record_on = false;
     shot.scale = ui.renderer.dpi / 96;
@@ -188,6 +194,11 @@ TEST_P(SessionBarsShots, CaptionAndBandInTheWindowedMode) {
     EXPECT_LE(handoff->rect.x + handoff->rect.w, 617 + label_width(w.ui(), "Predaj upravljanje"));
     EXPECT_FALSE(bars.handoff_in_menu);
     EXPECT_FALSE(s.text("Predaj upravljanje …"));
+    // Unchanged since the frame before, the caption and the band are one
+    // bitmap blitted from the cache: the pixels and texts above come from it.
+    EXPECT_EQ(s.blitted, 1u);
+    EXPECT_EQ(s.made, 0u);
+    EXPECT_EQ(s.played, 0u);
   }
 }
 

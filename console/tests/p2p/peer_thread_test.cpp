@@ -152,9 +152,8 @@ void run_with(Harness& h, Agent& a, double until) {
   }
 }
 
-TEST(PeerThread, AnsweredPeerOpensTheChannelAndChunksReachTheInboxOnlyWhileDirect) {
-  Harness h;
-  Agent agent(h.net);
+// The console's offer answered by the agent and run until the channel is open.
+void open_direct(Harness& h, Agent& agent) {
   agent.attach();
   h.start();
   h.pass();
@@ -163,6 +162,12 @@ TEST(PeerThread, AnsweredPeerOpensTheChannelAndChunksReachTheInboxOnlyWhileDirec
   h.signal(signal_answer, *answer);
   run_with(h, agent, 3);
   ASSERT_TRUE(agent.channel);
+}
+
+TEST(PeerThread, AnsweredPeerOpensTheChannelAndChunksReachTheInboxOnlyWhileDirect) {
+  Harness h;
+  Agent agent(h.net);
+  ASSERT_NO_FATAL_FAILURE(open_direct(h, agent));
   EXPECT_TRUE(h.net.logged("p2p: answer accepted"));
   EXPECT_TRUE(h.net.logged("p2p: channel open"));
   EXPECT_EQ(h.times_of('\xF4', 1).size(), 1u);
@@ -217,14 +222,7 @@ TEST(PeerThread, AnsweredPeerOpensTheChannelAndChunksReachTheInboxOnlyWhileDirec
 TEST(PeerThread, QuietWaitsLeadToNoReadsAndNothingThatArrivesIsMissed) {
   Harness h;
   Agent agent(h.net);
-  agent.attach();
-  h.start();
-  h.pass();
-  const auto answer = agent.s.accept_offer(h.last_offer(), h.net.now);
-  ASSERT_TRUE(answer);
-  h.signal(signal_answer, *answer);
-  run_with(h, agent, 3);
-  ASSERT_TRUE(agent.channel);
+  ASSERT_NO_FATAL_FAILURE(open_direct(h, agent));
   h.relay_mode(true);
   run_with(h, agent, 3.1);
 

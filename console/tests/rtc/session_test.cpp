@@ -72,6 +72,21 @@ struct Pair {
     }
   }
 
+  // The channel as the agent sees it, once open.
+  std::optional<std::uint16_t> agent_channel() const {
+    for (const auto& e : agent.events)
+      if (e.kind == RtcOutput::ChannelOpen) return e.channel;
+    return std::nullopt;
+  }
+
+  // What the agent has to send now, taken without delivering it.
+  std::vector<Datagram> agent_flight() {
+    std::vector<Datagram> flight;
+    for (RtcOutput o = agent.s.poll_output(); o.kind != RtcOutput::Timeout; o = agent.s.poll_output())
+      if (o.kind == RtcOutput::Transmit) flight.push_back(std::move(o.datagram));
+    return flight;
+  }
+
   static bool has(const Side& side, RtcOutput::Kind k) {
     for (const auto& e : side.events)
       if (e.kind == k) return true;
@@ -119,15 +134,11 @@ TEST(RtcSession, AcknowledgementsHeldDuringABurstGoOutWhenReleased) {
   Pair p;
   ASSERT_TRUE(p.open());
   p.run_for(3s);
-  std::optional<std::uint16_t> channel;
-  for (const auto& e : p.agent.events)
-    if (e.kind == RtcOutput::ChannelOpen) channel = e.channel;
+  const auto channel = p.agent_channel();
   ASSERT_TRUE(channel);
   const std::string picture(20000, 'z');
   ASSERT_TRUE(p.agent.s.send(*channel, picture));
-  std::vector<Datagram> flight;
-  for (RtcOutput o = p.agent.s.poll_output(); o.kind != RtcOutput::Timeout; o = p.agent.s.poll_output())
-    if (o.kind == RtcOutput::Transmit) flight.push_back(std::move(o.datagram));
+  const std::vector<Datagram> flight = p.agent_flight();
   ASSERT_GE(flight.size(), 2u);  // more than one packet before the first acknowledgement
 
   auto console_transmits = [&] {
@@ -162,14 +173,10 @@ TEST(RtcSession, ALonePacketIsAcknowledgedTwentyMillisecondsLater) {
   Pair p;
   ASSERT_TRUE(p.open());
   p.run_for(3s);
-  std::optional<std::uint16_t> channel;
-  for (const auto& e : p.agent.events)
-    if (e.kind == RtcOutput::ChannelOpen) channel = e.channel;
+  const auto channel = p.agent_channel();
   ASSERT_TRUE(channel);
   ASSERT_TRUE(p.agent.s.send(*channel, "one"));
-  std::vector<Datagram> flight;
-  for (RtcOutput o = p.agent.s.poll_output(); o.kind != RtcOutput::Timeout; o = p.agent.s.poll_output())
-    if (o.kind == RtcOutput::Transmit) flight.push_back(std::move(o.datagram));
+  const std::vector<Datagram> flight = p.agent_flight();
   ASSERT_EQ(flight.size(), 1u);
   const Instant arrived = p.now;
   ASSERT_TRUE(p.console.s.handle_datagram(p.now, flight[0].source, flight[0].destination, flight[0].bytes));

@@ -13,32 +13,16 @@
 #include <cstdint>
 
 #include "h264dec/h264dec.h"
+#include "support/stub_transform.h"
 
 namespace vv::bench {
 
 // Nanoseconds inside the transform's decoding calls since the last reset.
 inline std::atomic<std::int64_t> transform_ns{0};
 
-class TimedTransform final : public IMFTransform {
+class TimedTransform final : public testing_support::StubTransform {
  public:
   explicit TimedTransform(Microsoft::WRL::ComPtr<IMFTransform> inner) : inner_(std::move(inner)) {}
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    if (riid == __uuidof(IUnknown) || riid == __uuidof(IMFTransform)) {
-      *out = static_cast<IMFTransform*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
 
   HRESULT STDMETHODCALLTYPE GetStreamLimits(DWORD* a, DWORD* b, DWORD* c, DWORD* d) override {
     return inner_->GetStreamLimits(a, b, c, d);
@@ -106,17 +90,14 @@ class TimedTransform final : public IMFTransform {
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count());
   }
   Microsoft::WRL::ComPtr<IMFTransform> inner_;
-  std::atomic<ULONG> refs_{1};
 };
 
-// {62CE7E72-4C71-4D20-B15D-452831A87D9D}: the system's H.264 decoder transform.
+// The system's decoder behind the wrapper.
 inline Result<Microsoft::WRL::ComPtr<IMFTransform>> timed_system_transform() {
-  constexpr CLSID decoder_class = {0x62CE7E72, 0x4C71, 0x4D20, {0xB1, 0x5D, 0x45, 0x28, 0x31, 0xA8, 0x7D, 0x9D}};
-  Microsoft::WRL::ComPtr<IMFTransform> inner;
-  const HRESULT hr = CoCreateInstance(decoder_class, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&inner));
-  if (FAILED(hr) || !inner) return make_sys_error(static_cast<std::uint32_t>(hr), "H.264");
+  auto inner = h264dec::system_transform();
+  if (!inner) return inner;
   Microsoft::WRL::ComPtr<IMFTransform> timed;
-  timed.Attach(new TimedTransform(std::move(inner)));
+  timed.Attach(new TimedTransform(std::move(inner).value()));
   return timed;
 }
 

@@ -39,15 +39,6 @@ HRESULT or_fail(HRESULT hr, const P& out) {
 
 // ---- creation ----
 
-Result<ComPtr<IMFTransform>> system_transform() {
-  ComPtr<IMFTransform> transform;
-  const HRESULT hr = or_fail(CoCreateInstance(clsid_h264_decoder, nullptr, CLSCTX_INPROC_SERVER,
-                                              IID_PPV_ARGS(&transform)),
-                             transform);
-  if (FAILED(hr)) return step_failed(hr, "dekodirnika H.264 ni mogoče ustvariti");
-  return transform;
-}
-
 bool processor_forced() {
   bool present = false;
   files::env(L"ZEZODADIZIDIV_AZ_OV_IDOZOD", &present);
@@ -65,6 +56,15 @@ Status set_input_type(IMFTransform* transform) {
 }
 
 }  // namespace
+
+Result<ComPtr<IMFTransform>> system_transform() {
+  ComPtr<IMFTransform> transform;
+  const HRESULT hr = or_fail(CoCreateInstance(clsid_h264_decoder, nullptr, CLSCTX_INPROC_SERVER,
+                                              IID_PPV_ARGS(&transform)),
+                             transform);
+  if (FAILED(hr)) return step_failed(hr, "dekodirnika H.264 ni mogoče ustvariti");
+  return transform;
+}
 
 void set_transform_factory_for_tests(TransformFactory factory) { g_factory.store(factory); }
 

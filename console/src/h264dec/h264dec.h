@@ -97,6 +97,9 @@ Status choose_output_type(Decoder& decoder);
 Result<ComPtr<IMFSample>> new_output_sample(Decoder& decoder);
 Status take_frame(Decoder& decoder, IMFSample* sample, Nv12Frame& frame);
 
+// The system's H.264 decoder transform, as create_decoder makes it.
+Result<ComPtr<IMFTransform>> system_transform();
+
 // Test seam: while set, create_decoder takes its transform from here instead of
 // the system's decoder class.
 using TransformFactory = Result<ComPtr<IMFTransform>> (*)();

@@ -72,6 +72,13 @@ struct Pair {
     }
   }
 
+  // Opened and run until the channel is up; the channel as the agent sees it.
+  std::optional<std::uint16_t> open_channel() {
+    if (!open()) return std::nullopt;
+    run_for(std::chrono::seconds(3));
+    return agent_channel();
+  }
+
   // The channel as the agent sees it, once open.
   std::optional<std::uint16_t> agent_channel() const {
     for (const auto& e : agent.events)
@@ -132,9 +139,7 @@ TEST(RtcSession, ChannelOpensAndCarriesMessagesToTheConsole) {
 // sender stalls on its window.
 TEST(RtcSession, AcknowledgementsHeldDuringABurstGoOutWhenReleased) {
   Pair p;
-  ASSERT_TRUE(p.open());
-  p.run_for(3s);
-  const auto channel = p.agent_channel();
+  const auto channel = p.open_channel();
   ASSERT_TRUE(channel);
   const std::string picture(20000, 'z');
   ASSERT_TRUE(p.agent.s.send(*channel, picture));
@@ -171,9 +176,7 @@ TEST(RtcSession, AcknowledgementsHeldDuringABurstGoOutWhenReleased) {
 // packet never holds the sender's window for long.
 TEST(RtcSession, ALonePacketIsAcknowledgedTwentyMillisecondsLater) {
   Pair p;
-  ASSERT_TRUE(p.open());
-  p.run_for(3s);
-  const auto channel = p.agent_channel();
+  const auto channel = p.open_channel();
   ASSERT_TRUE(channel);
   ASSERT_TRUE(p.agent.s.send(*channel, "one"));
   const std::vector<Datagram> flight = p.agent_flight();

@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -300,39 +301,36 @@ int wmain(int argc, wchar_t** argv) {
     return out;
   };
 
-  // Anchor: the decoder alone on this thread, every unit as fast as it goes.
-  double decode_ms = 0, decode_in_ms = 0;
+  // Anchor: the decoder alone on this thread, every unit as fast as it goes
+  // or paced at 60/s; per unit, the whole call and the time inside the
+  // decoder transform's own calls.
   h264dec::set_transform_factory_for_tests(&bench::timed_system_transform);
-  {
+  struct DecoderAlone {
+    double ms = 0, in_ms = 0;
+  };
+  const auto decoder_alone = [&](bool paced) -> std::optional<DecoderAlone> {
     auto decoder = h264dec::create_decoder();
-    if (!decoder) return 1;
+    if (!decoder) return std::nullopt;
     decoder->lend = true;  // as the session's handler decodes
-    h264dec::Nv12Frame frame;
-    bench::transform_ns.store(0);
-    const auto t0 = SteadyClock::now();
-    for (std::string_view unit : *units) (void)h264dec::decode(*decoder, unit, frame);
-    decode_ms = std::chrono::duration<double, std::milli>(SteadyClock::now() - t0).count() /
-                static_cast<double>(units->size());
-    decode_in_ms = static_cast<double>(bench::transform_ns.load()) / 1e6 / static_cast<double>(units->size());
-  }
-  double paced_ms = 0, paced_in_ms = 0;
-  {
-    auto decoder = h264dec::create_decoder();
-    if (!decoder) return 1;
-    decoder->lend = true;
     h264dec::Nv12Frame frame;
     bench::transform_ns.store(0);
     double total = 0;
     const auto start = SteadyClock::now();
     for (std::size_t i = 0; i < units->size(); ++i) {
-      std::this_thread::sleep_until(start + std::chrono::microseconds(16667 * i));
+      if (paced) std::this_thread::sleep_until(start + std::chrono::microseconds(16667 * i));
       const auto t0 = SteadyClock::now();
       (void)h264dec::decode(*decoder, (*units)[i], frame);
       total += std::chrono::duration<double, std::milli>(SteadyClock::now() - t0).count();
     }
-    paced_ms = total / static_cast<double>(units->size());
-    paced_in_ms = static_cast<double>(bench::transform_ns.load()) / 1e6 / static_cast<double>(units->size());
-  }
+    const auto n = static_cast<double>(units->size());
+    return DecoderAlone{total / n, static_cast<double>(bench::transform_ns.load()) / 1e6 / n};
+  };
+  const auto back_to_back = decoder_alone(false);
+  const auto paced = decoder_alone(true);
+  if (!back_to_back || !paced) return 1;
+  const double decode_ms = back_to_back->ms, decode_in_ms = back_to_back->in_ms;
+  const double paced_ms = paced->ms, paced_in_ms = paced->in_ms;
+
   // Anchor: an empty frame, cleared and presented.
   double empty_ms = 0;
   {

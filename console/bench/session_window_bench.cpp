@@ -14,7 +14,9 @@
 // (clear and Present) as anchors. A third run waits for each step of upload
 // and draw on its own (the picture also drawn again, linear and point
 // sampled, after the first draw is timed) to show where the time goes; its
-// waits make it longer than the second run's total. The relay socket itself
+// waits make it longer than the second run's total. The second and third runs
+// are made once more with the caption and toolbar block blitted by Direct2D
+// instead of the renderer's own pass, for comparison. The relay socket itself
 // is measured by bench_session.
 //
 //   bench_session_window.exe CLIP [--no-earlier]   (length-prefixed access units, 1080p60)
@@ -149,6 +151,7 @@ int wmain(int argc, wchar_t** argv) {
     double redraw_ms = 0, point_ms = 0;  // the picture drawn a second time, then with point sampling
     double present_ms = 0;           // window thread: Present
     std::uint32_t bars_made = 0, bars_blitted = 0, bars_played = 0;  // the bars' cached block
+    std::uint32_t bars_passes = 0;  // of the blits, by the renderer's own Direct3D pass
   };
   // through_bgra: the earlier path for comparison in the same run: each
   // picture converted into the BGRA texture, the whole window cleared with
@@ -287,6 +290,7 @@ int wmain(int argc, wchar_t** argv) {
     out.bars_made = r.row.made - row_before.made;
     out.bars_blitted = r.row.blits - row_before.blits;
     out.bars_played = r.row.played - row_before.played;
+    out.bars_passes = r.row.passes - row_before.passes;
     out.handler_ms = handler_total / static_cast<double>(units->size());
     out.in_decoder_ms = in_decoder / static_cast<double>(units->size());
     const double n = out.shown ? static_cast<double>(out.shown) : 1.0;
@@ -353,6 +357,11 @@ int wmain(int argc, wchar_t** argv) {
   const Run free_run = run(false, false);
   const Run waited = run(true, false);
   const Run parts = run(true, false, true);
+  // The same with the bars' block blitted by Direct2D, as before the renderer had its own pass.
+  r.row.direct3d = false;
+  const Run waited_d2d = run(true, false);
+  const Run parts_d2d = run(true, false, true);
+  r.row.direct3d = true;
   // --no-earlier leaves out the earlier paths (a shorter run for profiling).
   const bool earlier = !(argc > 2 && std::wstring_view(argv[2]) == L"--no-earlier");
   const Run old_free = earlier ? run(false, true) : Run{};
@@ -384,15 +393,21 @@ int wmain(int argc, wchar_t** argv) {
               waited.upload_draw_ms, waited.present_ms);
   std::printf("  upload and draw in parts (a run of its own, each waited for): take and upload %.2f ms, clear %.2f ms,"
               " picture %.2f ms (drawn again: %.2f ms, with point sampling %.2f ms), caption and toolbar band %.2f ms"
-              " (their block drawn anew %u times, from its cache %u, call by call %u)\n",
+              " (their block drawn anew %u times, from its cache %u, of them by the renderer's own pass %u, call by"
+              " call %u)\n",
               parts.upload_ms, parts.clear_ms, parts.picture_ms, parts.redraw_ms, parts.point_ms, parts.band_ms,
-              parts.bars_made, parts.bars_blitted, parts.bars_played);
+              parts.bars_made, parts.bars_blitted, parts.bars_passes, parts.bars_played);
+  std::printf("  the block blitted by Direct2D instead (a run of its own, each waited for): caption and toolbar band"
+              " %.2f ms, clear %.2f ms, picture %.2f ms (own pass %u times)\n",
+              parts_d2d.band_ms, parts_d2d.clear_ms, parts_d2d.picture_ms, parts_d2d.bars_passes);
   if (earlier)
     std::printf("  the bars drawn call by call instead (a run of its own, each waited for): caption and toolbar band"
                 " %.2f ms\n", bars_direct.band_ms);
   std::printf("own share of a picture (all but the decoder's and Present's own time): %.2f ms"
               " (with the decoder alone back to back taken for the decoder's time instead: %.2f ms)\n",
               own_share(waited), share_by_anchor(waited));
+  std::printf("  with the block blitted by Direct2D instead: upload and draw %.2f ms, own share %.2f ms\n",
+              waited_d2d.upload_draw_ms, own_share(waited_d2d));
   if (earlier)
     std::printf("the earlier path in the same run (converted to BGRA, whole window cleared with Direct2D): %.1f pictures"
               " per second, arrival to Present median %.2f ms; waited: upload and draw %.2f ms, Present %.2f ms, own share"

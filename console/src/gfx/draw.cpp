@@ -188,6 +188,7 @@ void pop_clip(Renderer& r) {
 void push_rounded_clip(Renderer& r, const Rect& rect, float radius) {
   if (r.dry) return;
   stop_row(r);
+  ++r.layers;
   ComPtr<ID2D1RoundedRectangleGeometry> geometry;
   if (FAILED(r.d2d_factory->CreateRoundedRectangleGeometry(D2D1::RoundedRect(to_d2d(rect), radius, radius),
                                                            &geometry))) {
@@ -201,7 +202,9 @@ void push_rounded_clip(Renderer& r, const Rect& rect, float radius) {
 }
 
 void pop_rounded_clip(Renderer& r) {
-  if (!r.dry) r.context->PopLayer();
+  if (r.dry) return;
+  if (r.layers > 0) --r.layers;
+  r.context->PopLayer();
 }
 
 ComPtr<ID2D1GradientStopCollection> make_stops(ID2D1DeviceContext* context, const GradientStop* stops, int count) {

@@ -34,6 +34,11 @@ void play_text(Renderer& r, ID2D1DeviceContext* ctx, ID2D1SolidColorBrush* brush
 void draw_op(Renderer& r, const DrawOp& op, std::string_view text);
 // Keeps the operation in the row under recording; false when none is.
 bool record_op(Renderer& r, const DrawOp& op, std::string_view text);
+// Blits a cached bitmap with its top-left corner on the back buffer's whole
+// pixel (px, py) through the renderer's own Direct3D pass; false, with nothing
+// drawn, when the frame's clips, layers or target, or the device, leave that to
+// Direct2D.
+bool blit_with_pass(Renderer& r, RowBitmap& b, float px, float py);
 ComPtr<ID2D1GradientStopCollection> make_stops(ID2D1DeviceContext* context, const GradientStop* stops, int count);
 void fill_gradient_on(ID2D1DeviceContext* context, const Rect& rect, float radius, float fx, float fy,
                       const GradientStop* stops, int count);

@@ -235,6 +235,7 @@ void resize(Renderer& r, std::uint32_t width, std::uint32_t height, float dpi) {
   if (width == r.width && height == r.height && dpi == r.dpi) return;
   r.context->SetTarget(nullptr);
   r.target.Reset();
+  r.bitmap_pass.target.Reset();
   r.immediate->ClearState();
   r.immediate->Flush();
   DXGI_SWAP_CHAIN_DESC1 desc{};
@@ -266,6 +267,7 @@ void note_shown(Renderer& r, const void* data, std::size_t size) {
 void begin_draw(Renderer& r) {
   r.shown = fold_seed;
   r.frame_clips.clear();
+  r.layers = 0;
   r.row.depth = 0;
   r.row.on = false;
   r.context->BeginDraw();
@@ -286,6 +288,7 @@ bool begin_dry_frame(Renderer& r) {
   // nothing between reach no Direct3D.
   r.shown = fold_seed;
   r.frame_clips.clear();
+  r.layers = 0;
   r.row.depth = 0;
   r.row.on = false;
   r.dry = true;

@@ -67,6 +67,29 @@ struct RowRecording {
   std::uint32_t blits = 0;       // rows blitted from the cache (tests, benchmark)
   std::uint32_t made = 0;        // row bitmaps drawn anew
   std::uint32_t played = 0;      // rows played straight on the frame
+  // Off: cached bitmaps are always blitted with Direct2D (tests, benchmark).
+  bool direct3d = true;
+  std::uint32_t passes = 0;      // cached bitmaps blitted with the renderer's own pass
+};
+
+// A row or block bitmap and, once it was blitted by the renderer's own pass,
+// the view that pass reads it through.
+struct RowBitmap {
+  ComPtr<ID2D1Bitmap1> bitmap;
+  ComPtr<ID3D11ShaderResourceView> view;
+};
+
+// The renderer's own Direct3D pass that blits a cached bitmap onto the back
+// buffer: under Wine every Direct2D draw swaps the whole Direct3D state out and
+// back, which costs a steady frame more than the blit itself. Made on first
+// use; `failed` keeps a device without it on Direct2D.
+struct BitmapPass {
+  ComPtr<ID3D11VertexShader> vertex_shader;
+  ComPtr<ID3D11PixelShader> pixel_shader;
+  ComPtr<ID3D11SamplerState> sampler;
+  ComPtr<ID3D11BlendState> blend;
+  ComPtr<ID3D11RenderTargetView> target;  // the back buffer's; let go before a resize
+  bool failed = false;
 };
 
 struct Renderer {
@@ -91,13 +114,14 @@ struct Renderer {
   // Table rows drawn once into bitmaps, keyed by their recorded operations
   // relative to the row's whole-pixel origin; a context of their own draws them
   // (the text cache's context may be drawing a text the row needs meanwhile).
-  LruCache<std::string, ComPtr<ID2D1Bitmap1>, std::hash<std::string>> row_bitmaps{512, std::size_t{64} << 20};
+  LruCache<std::string, RowBitmap, std::hash<std::string>> row_bitmaps{512, std::size_t{64} << 20};
   ComPtr<ID2D1DeviceContext> row_context;
   // Wrapped paragraphs laid out once: Wine's DirectWrite shapes a new layout slowly,
   // and a page asks for a paragraph's height and then draws it, frame after frame.
   LruCache<ParagraphKey, ComPtr<IDWriteTextLayout>, ParagraphKeyHash> paragraphs{256, std::size_t{1} << 20};
   ComPtr<ID2D1SolidColorBrush> row_brush;
   RowRecording row;
+  BitmapPass bitmap_pass;
   // Direct2D drawing calls issued on the frame's context (benchmark).
   std::uint32_t draw_calls = 0;
   // The frame's axis clips pushed through push_clip, each intersected with the
@@ -105,6 +129,8 @@ struct Renderer {
   // sent to Direct2D; it is folded, dumped and recorded as always.
   std::vector<Rect> frame_clips;
   std::uint32_t culled = 0;  // operations left out so (tests, benchmark)
+  // Rounded clips (layers) pushed and not yet popped in the frame.
+  int layers = 0;
   ComPtr<IWICImagingFactory> imaging;
   HWND window = nullptr;
   ComPtr<IDCompositionDevice> composition;

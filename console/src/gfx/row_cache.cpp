@@ -252,19 +252,23 @@ void end_row(Renderer& r) {
   const float px0 = left - margin_px, py0 = top - margin_px;
   const float ox = px0 / s - m.dx, oy = py0 / s - m.dy;  // the bitmap's origin in the frame's DIPs
   make_key(row, r.dpi, w, h, ox, oy);
-  ComPtr<ID2D1Bitmap1> bitmap;
-  if (const ComPtr<ID2D1Bitmap1>* found = lru_find(r.row_bitmaps, row.key)) {
-    bitmap = *found;
+  RowBitmap fresh;
+  RowBitmap* found = lru_find(r.row_bitmaps, row.key);
+  if (found) {
     ++row.blits;
   } else {
-    bitmap = draw_row_bitmap(r, w, h, -ox, -oy);
-    if (!bitmap) return play_directly(r);
-    lru_put(r.row_bitmaps, row.key, bitmap, static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+    fresh.bitmap = draw_row_bitmap(r, w, h, -ox, -oy);
+    if (!fresh.bitmap) return play_directly(r);
     ++row.made;
   }
-  ++r.draw_calls;
-  r.context->DrawBitmap(bitmap.Get(), D2D1::RectF(ox, oy, ox + w / s, oy + h / s), 1.0f,
-                        D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
+  RowBitmap& b = found ? *found : fresh;
+  if (!blit_with_pass(r, b, px0, py0)) {
+    ++r.draw_calls;
+    r.context->DrawBitmap(b.bitmap.Get(), D2D1::RectF(ox, oy, ox + w / s, oy + h / s), 1.0f,
+                          D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
+  }
+  // Kept after the blit, with the view the pass may have made for it.
+  if (!found) lru_put(r.row_bitmaps, row.key, std::move(fresh), static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
 }
 
 }  // namespace vv::gfx

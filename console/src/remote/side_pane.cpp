@@ -166,10 +166,10 @@ void draw_side_pane(PaneState& p, kit::Ui& ui, SessionShared& s, float top) {
   gfx::draw_text(r, p.chat_open ? "Klepet s stranko" : "Ukazni poziv", {left + 14, top + 8, 300, 26}, {14, 600, 0},
                  pal.text, gfx::align_left);
   const gfx::Rect content{left + 14, top + 40, side_pane_width - 28, std::max(h - 56 - (top + 40), 0.0f)};
-  r.context->PushAxisAlignedClip(gfx::to_d2d(content), D2D1_ANTIALIAS_MODE_ALIASED);
+  gfx::push_clip(r, content);
   if (p.chat_open) draw_chat(ui, s, content);
   else draw_terminal(ui, s, content);
-  r.context->PopAxisAlignedClip();
+  gfx::pop_clip(r);
   const gfx::Rect box{left + 10, h - 48, 320, 38};
   const bool entered = p.chat_open
       ? kit::text_input(ui, "r.chatbox", box, p.chat_input, "Sporočilo za stranko", false, 10, {13, 400, 0})
@@ -206,9 +206,9 @@ void draw_camera_pane(PaneState& p, kit::Ui& ui, SessionShared& s, bool band_pin
     return;
   }
   const std::string_view text = p.camera_text.empty() ? "Čakam, da stranka dovoli kamero …" : p.camera_text;
-  r.context->PushAxisAlignedClip(D2D1::RectF(box.x + 14, box.y + 120, box.x + 326, box.y + 180), D2D1_ANTIALIAS_MODE_ALIASED);
+  gfx::push_clip(r, {box.x + 14, box.y + 120, 312, 60});
   gfx::draw_paragraph(r, text, box.x + 14, box.y + 120, 312, {13, 400, 0}, pal.text, 0);
-  r.context->PopAxisAlignedClip();
+  gfx::pop_clip(r);
 }
 
 }  // namespace vv::remote

@@ -13,6 +13,7 @@
 
 #include "base/files.h"
 #include "base/try.h"
+#include "gfx/shaders.h"
 #include "gfx/texture_read.h"
 
 namespace vv::remote {
@@ -24,12 +25,6 @@ Error step_failed(HRESULT hr, const char* what) {
 }
 
 // ---- shaders ----
-
-// One triangle over the whole viewport, made from the vertex number; t runs
-// from (0, 0) top left to (1, 1) bottom right.
-constexpr std::string_view vertex_source =
-    "struct O{float4 p:SV_Position;float2 t:TEXCOORD0;};"
-    "O main(uint i:SV_VertexID){O o;o.t=float2((i<<1)&2,i&2);o.p=float4(o.t.x*2-1,1-o.t.y*2,0,1);return o;}";
 
 // BT.709 limited range (luma 16-235, chroma 16-240) to full-range RGB. R is
 // the screen's size over the planes' size: a picture smaller than the screen
@@ -48,7 +43,7 @@ constexpr std::string_view rgb_source =
     "float4 main(float4 p:SV_Position,float2 t:TEXCOORD0):SV_Target{return float4(T.Sample(S,t).rgb,1);}";
 
 Result<ComPtr<ID3D11PixelShader>> pixel_shader(ID3D11Device* device, std::string_view source) {
-  VV_TRY_LET(code, compile_shader(source, "ps_4_0"));
+  VV_TRY_LET(code, gfx::compile_shader(source, "ps_4_0"));
   ComPtr<ID3D11PixelShader> shader;
   HRESULT hr = device->CreatePixelShader(code->data(), code->size(), nullptr, &shader);
   if (SUCCEEDED(hr) && !shader) hr = E_FAIL;
@@ -172,21 +167,9 @@ bool clear_view_works(ID3D11Device* device) {
 
 // ---- creation ----
 
-Result<ComPtr<ID3D11SamplerState>> create_sampler(ID3D11Device* device, D3D11_FILTER filter) {
-  D3D11_SAMPLER_DESC d{};
-  d.Filter = filter;
-  d.AddressU = d.AddressV = d.AddressW = D3D11_TEXTURE_ADDRESS_CLAMP;
-  d.MaxLOD = 0;  // every texture here has one level
-  ComPtr<ID3D11SamplerState> sampler;
-  HRESULT hr = device->CreateSamplerState(&d, &sampler);
-  if (SUCCEEDED(hr) && !sampler) hr = E_FAIL;
-  if (FAILED(hr)) return step_failed(hr, "Vzorčevalnika ni mogoče ustvariti");
-  return sampler;
-}
-
 Result<VideoPipeline> create_video_pipeline(ID3D11Device* device) {
   VideoPipeline p;
-  VV_TRY_LET(vs, compile_shader(vertex_source, "vs_4_0"));
+  VV_TRY_LET(vs, gfx::compile_shader(gfx::viewport_vertex_source, "vs_4_0"));
   HRESULT hr = device->CreateVertexShader(vs->data(), vs->size(), nullptr, &p.vertex_shader);
   if (SUCCEEDED(hr) && !p.vertex_shader) hr = E_FAIL;
   if (FAILED(hr)) return step_failed(hr, "Senčilnika oglišč ni mogoče ustvariti");
@@ -194,9 +177,9 @@ Result<VideoPipeline> create_video_pipeline(ID3D11Device* device) {
   p.nv12_shader = std::move(nv12).value();
   VV_TRY_LET(rgb, pixel_shader(device, rgb_source));
   p.rgb_shader = std::move(rgb).value();
-  VV_TRY_LET(linear, create_sampler(device, D3D11_FILTER_MIN_MAG_LINEAR_MIP_POINT));
+  VV_TRY_LET(linear, gfx::create_sampler(device, D3D11_FILTER_MIN_MAG_LINEAR_MIP_POINT));
   p.linear_sampler = std::move(linear).value();
-  VV_TRY_LET(point, create_sampler(device, D3D11_FILTER_MIN_MAG_MIP_POINT));
+  VV_TRY_LET(point, gfx::create_sampler(device, D3D11_FILTER_MIN_MAG_MIP_POINT));
   p.point_sampler = std::move(point).value();
   D3D11_BUFFER_DESC b{};
   b.ByteWidth = 16;

@@ -12,7 +12,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <string_view>
 #include <vector>
 
 #include "base/result.h"
@@ -66,9 +65,6 @@ enum class Sampler : std::uint8_t { Linear = 0, Point = 1 };
 
 // Compiles the three shaders and makes both samplers; no textures yet.
 Result<VideoPipeline> create_video_pipeline(ID3D11Device* device);
-// D3DCompile from d3dcompiler_47.dll, loaded on first use; entry "main".
-Result<std::vector<std::uint8_t>> compile_shader(std::string_view source, const char* target);
-Result<ComPtr<ID3D11SamplerState>> create_sampler(ID3D11Device* device, D3D11_FILTER filter);
 
 // A black picture texture of the new size; a zero side or the same size does
 // nothing; a failure keeps the old texture.

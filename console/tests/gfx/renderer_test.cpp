@@ -13,6 +13,7 @@
 #include "gfx/row_cache.h"
 #include "gfx/test_helpers.h"
 #include "gfx/text.h"
+#include "gfx/texture_read.h"
 #include "support/checked.h"
 
 namespace vv::gfx {
@@ -572,9 +573,9 @@ TEST(RowCache, BlockLooksAsDrawnDirectly) {
     ASSERT_EQ(direct.pixels.size(), cached.pixels.size());
     expect_nearly_same(direct, cached, dpi);
 
-    const std::uint32_t calls = r.draw_calls;
+    const std::uint32_t calls = r.draw_calls, passes = r.row.passes;
     const Image again = card_frame(r, 30.4f, true);
-    EXPECT_EQ(r.draw_calls - calls, 1u) << "one blit for the card";
+    EXPECT_EQ(r.draw_calls - calls + r.row.passes - passes, 1u) << "one blit for the card";
     EXPECT_EQ(again.pixels, cached.pixels);
 
     const std::uint32_t made = r.row.made, calls_before = r.draw_calls;
@@ -654,6 +655,109 @@ TEST(RowCache, ClipInsideARowLooksAsDrawnDirectly) {
       bright += cached.pixels[i] > 230 && cached.pixels[i + 1] > 230 && cached.pixels[i + 2] > 230;
     EXPECT_GT(bright, 30u) << dpi << ": the text is there";
     expect_nearly_same(direct, cached, dpi);
+  }
+}
+
+}  // namespace vv::gfx
+
+namespace vv::gfx {
+namespace {
+
+// A Direct3D clear of the whole back buffer, as the session window's picture
+// lies under its frame.
+void clear_back_buffer(Renderer& r, float red, float green, float blue) {
+  ComPtr<ID3D11Texture2D> back;
+  ComPtr<ID3D11RenderTargetView> target;
+  ASSERT_TRUE(SUCCEEDED(r.swap_chain->GetBuffer(0, IID_PPV_ARGS(&back))));
+  ASSERT_TRUE(SUCCEEDED(r.device->CreateRenderTargetView(back.Get(), nullptr, &target)));
+  const float colour[4] = {red, green, blue, 1};
+  r.immediate->ClearRenderTargetView(target.Get(), colour);
+}
+
+// A caption-like block: a half-transparent rounded band with antialiased
+// corners, an opaque button and a text, between pixels; under it a picture
+// cleared with Direct3D and, with `band`, a Direct2D fill drawn first.
+Image block_over_picture(Renderer& r, bool pass, bool band, bool clipped) {
+  r.row.direct3d = pass;
+  clear_back_buffer(r, 0.55f, 0.10f, 0.30f);
+  begin_draw(r);
+  if (band) fill_rect(r, Rect{0, 50, 300, 40}, 0xFF2060A0);
+  if (clipped) push_clip(r, Rect{0, 0, 200, 160});
+  begin_block(r, Rect{0, 0, 300, 160});
+  fill_rounded_rect(r, Rect{20.3f, 30.4f, 240, 70}, 14, 0x80FFC040);
+  fill_rounded_rect(r, Rect{200.6f, 45.2f, 40, 24}, 6, 0xFF30A050);
+  draw_text(r, "Velostran", Rect{34, 40, 150, 30}, TextStyle{15, 600, 0}, 0xFFFFFFFF, align_left);
+  end_row(r);
+  if (clipped) pop_clip(r);
+  end_draw(r);
+  // As the back buffer holds them, the fourth byte too.
+  ComPtr<ID3D11Texture2D> back;
+  EXPECT_TRUE(SUCCEEDED(r.swap_chain->GetBuffer(0, IID_PPV_ARGS(&back))));
+  Result<Image> read = read_texture(r.device.Get(), r.immediate.Get(), back.Get());
+  EXPECT_TRUE(read);
+  return read ? std::move(read).value() : Image{};
+}
+
+std::uint32_t raw_pixel(const Image& im, std::uint32_t x, std::uint32_t y) {
+  const std::uint8_t* p = &im.pixels[(std::size_t{y} * im.width + x) * 4];
+  return std::uint32_t{p[3]} << 24 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
+}
+
+}  // namespace
+
+// A block blitted from the cache by the renderer's own Direct3D pass has the
+// very pixels (all four channels) of the Direct2D blit, over a picture drawn
+// with Direct3D and over a Direct2D fill drawn before it; its transparent
+// margins leave what lies under them. Inside a clip the block stays with
+// Direct2D. The pass lets the back buffer go before a resize.
+TEST(RowCache, BlockBlittedByOwnPassLooksAsTheDirect2DBlit) {
+  struct Case {
+    float dpi;
+    bool band;
+  };
+  for (const Case c : {Case{96, false}, Case{96, true}, Case{144, false}, Case{144, true}}) {
+    TestWindow w(300, 160);
+    Renderer r = make(w, 300, 160, c.dpi);
+    block_over_picture(r, false, c.band, false);  // makes the bitmap
+    const std::uint32_t calls = r.draw_calls;
+    const Image direct2d = block_over_picture(r, false, c.band, false);
+    EXPECT_EQ(r.row.passes, 0u);
+    const std::uint32_t d2d_calls = r.draw_calls - calls;
+    const Image own = block_over_picture(r, true, c.band, false);
+    EXPECT_EQ(r.row.passes, 1u) << c.dpi << c.band;
+    EXPECT_EQ(r.row.blits, 2u);
+    EXPECT_EQ(r.row.made, 1u);
+    EXPECT_EQ(r.draw_calls - calls - d2d_calls, d2d_calls - 1) << "the blit left Direct2D";
+    ASSERT_EQ(own.pixels.size(), direct2d.pixels.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < own.pixels.size(); ++i) differing += own.pixels[i] != direct2d.pixels[i];
+    EXPECT_EQ(differing, 0u) << c.dpi << " " << c.band;
+
+    // The half-transparent band shows the ground through it; its margins and
+    // what lies beside it keep the ground.
+    const std::uint32_t ground = raw_pixel(own, 2, 2);
+    EXPECT_EQ(ground, 0xFF8C1A4Cu);
+    const float s = c.dpi / 96;
+    const auto at = [&](float x, float y) {
+      return raw_pixel(own, static_cast<std::uint32_t>(x * s), static_cast<std::uint32_t>(y * s));
+    };
+    const std::uint32_t through = at(100, 95);
+    EXPECT_NE(through, ground);
+    EXPECT_NE(through & 0xFFFFFF, 0xFFC040u);
+    EXPECT_EQ(at(100, 101.5f), ground) << "just below the band: a margin of the bitmap";
+    EXPECT_EQ(at(19, 60), c.band ? 0xFF2060A0u : ground) << "just left of the band";
+
+    // Clipped by the frame: Direct2D blits it, as before.
+    const Image clipped_d2d = block_over_picture(r, false, c.band, true);
+    const std::uint32_t passes = r.row.passes;
+    const Image clipped_own = block_over_picture(r, true, c.band, true);
+    EXPECT_EQ(r.row.passes, passes);
+    EXPECT_EQ(clipped_own.pixels, clipped_d2d.pixels);
+
+    resize(r, 260, 150, c.dpi);
+    const Image resized = block_over_picture(r, true, c.band, false);
+    EXPECT_EQ(resized.width, 260u) << "the swap chain took the new size";
+    EXPECT_EQ(r.row.passes, passes + 1);
   }
 }
 

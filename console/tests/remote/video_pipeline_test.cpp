@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "gfx/renderer.h"
+#include "gfx/shaders.h"
 #include "gfx/test_helpers.h"
 #include "remote/picture_slots.h"
 #include "remote/video_pipeline.h"
@@ -452,7 +453,7 @@ TEST_F(Pipeline, ReadBackZeroesTheFourthByte) {
 }
 
 TEST_F(Pipeline, BadShaderSourceIsAnError) {
-  auto code = compile_shader("float4 main( : SV_Target {", "ps_4_0");
+  auto code = gfx::compile_shader("float4 main( : SV_Target {", "ps_4_0");
   ASSERT_FALSE(code);
   EXPECT_NE(code.error().sys_code, 0u);
 }

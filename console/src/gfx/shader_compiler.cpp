@@ -1,14 +1,16 @@
 // The shader compiler, loaded from d3dcompiler_47.dll on first use so the
-// program starts without it.
+// program starts without it; and samplers.
 #include <d3dcommon.h>
 
-#include <mutex>
+#include <string>
 
 #include "base/files.h"
-#include "remote/video_pipeline.h"
+#include "gfx/shaders.h"
 
-namespace vv::remote {
+namespace vv::gfx {
 namespace {
+
+using Microsoft::WRL::ComPtr;
 
 using CompileFn = HRESULT(WINAPI*)(const void*, SIZE_T, const char*, const D3D_SHADER_MACRO*, ID3DInclude*,
                                    const char*, const char*, UINT, UINT, ID3DBlob**, ID3DBlob**);
@@ -39,4 +41,19 @@ Result<std::vector<std::uint8_t>> compile_shader(std::string_view source, const 
   return std::vector<std::uint8_t>(bytes, bytes + code->GetBufferSize());
 }
 
-}  // namespace vv::remote
+Result<ComPtr<ID3D11SamplerState>> create_sampler(ID3D11Device* device, D3D11_FILTER filter) {
+  D3D11_SAMPLER_DESC d{};
+  d.Filter = filter;
+  d.AddressU = d.AddressV = d.AddressW = D3D11_TEXTURE_ADDRESS_CLAMP;
+  d.MaxLOD = 0;  // every texture here has one level
+  ComPtr<ID3D11SamplerState> sampler;
+  HRESULT hr = device->CreateSamplerState(&d, &sampler);
+  if (SUCCEEDED(hr) && !sampler) hr = E_FAIL;
+  if (FAILED(hr)) {
+    const auto code = static_cast<std::uint32_t>(hr);
+    return make_sys_error(code, "Vzorčevalnika ni mogoče ustvariti (" + files::hex_code(code) + ").");
+  }
+  return sampler;
+}
+
+}  // namespace vv::gfx

@@ -1,0 +1,111 @@
+// The renderer's own Direct3D blit of a cached row or block bitmap onto the
+// back buffer (see BitmapPass): one to one, point sampled and blended as
+// premultiplied pixels, so it shows what the Direct2D blit would.
+#include <d3d11.h>
+
+#include "gfx/draw_internal.h"
+#include "gfx/shaders.h"
+
+namespace vv::gfx {
+namespace {
+
+constexpr std::string_view blit_source =
+    "Texture2D<float4> T:register(t0);SamplerState S:register(s0);"
+    "float4 main(float4 p:SV_Position,float2 t:TEXCOORD0):SV_Target{return T.Sample(S,t);}";
+
+bool make_pass(Renderer& r) {
+  BitmapPass& p = r.bitmap_pass;
+  if (p.pixel_shader) return true;
+  if (p.failed || !r.device) return false;
+  p.failed = true;  // until every part is made
+  const Result<std::vector<std::uint8_t>> vs = compile_shader(viewport_vertex_source, "vs_4_0");
+  const Result<std::vector<std::uint8_t>> ps = compile_shader(blit_source, "ps_4_0");
+  if (!vs || !ps) return false;
+  ComPtr<ID3D11VertexShader> vertex;
+  ComPtr<ID3D11PixelShader> pixel;
+  if (FAILED(r.device->CreateVertexShader(vs->data(), vs->size(), nullptr, &vertex)) || !vertex) return false;
+  if (FAILED(r.device->CreatePixelShader(ps->data(), ps->size(), nullptr, &pixel)) || !pixel) return false;
+  Result<ComPtr<ID3D11SamplerState>> sampler = create_sampler(r.device.Get(), D3D11_FILTER_MIN_MAG_MIP_POINT);
+  if (!sampler) return false;
+  D3D11_BLEND_DESC d{};
+  D3D11_RENDER_TARGET_BLEND_DESC& t = d.RenderTarget[0];
+  t.BlendEnable = TRUE;
+  t.SrcBlend = t.SrcBlendAlpha = D3D11_BLEND_ONE;
+  t.DestBlend = t.DestBlendAlpha = D3D11_BLEND_INV_SRC_ALPHA;
+  t.BlendOp = t.BlendOpAlpha = D3D11_BLEND_OP_ADD;
+  t.RenderTargetWriteMask = D3D11_COLOR_WRITE_ENABLE_ALL;
+  ComPtr<ID3D11BlendState> blend;
+  if (FAILED(r.device->CreateBlendState(&d, &blend)) || !blend) return false;
+  p.vertex_shader = std::move(vertex);
+  p.pixel_shader = std::move(pixel);
+  p.sampler = std::move(sampler).value();
+  p.blend = std::move(blend);
+  p.failed = false;
+  return true;
+}
+
+bool back_buffer_target(Renderer& r) {
+  BitmapPass& p = r.bitmap_pass;
+  if (p.target) return true;
+  ComPtr<ID3D11Texture2D> back;
+  if (!r.swap_chain || FAILED(r.swap_chain->GetBuffer(0, IID_PPV_ARGS(&back))) || !back) return false;
+  return SUCCEEDED(r.device->CreateRenderTargetView(back.Get(), nullptr, &p.target)) && p.target;
+}
+
+bool shader_view(Renderer& r, RowBitmap& b) {
+  if (b.view) return true;
+  ComPtr<IDXGISurface> surface;
+  ComPtr<ID3D11Texture2D> texture;
+  if (!b.bitmap || FAILED(b.bitmap->GetSurface(&surface)) || !surface || FAILED(surface.As(&texture)) || !texture)
+    return false;
+  D3D11_TEXTURE2D_DESC d{};
+  texture->GetDesc(&d);
+  if (!(d.BindFlags & D3D11_BIND_SHADER_RESOURCE) || d.Format != DXGI_FORMAT_B8G8R8A8_UNORM) return false;
+  return SUCCEEDED(r.device->CreateShaderResourceView(texture.Get(), nullptr, &b.view)) && b.view;
+}
+
+// Whether the frame's context would put the bitmap on the back buffer
+// unclipped: no clip or layer of its own, its target the window's.
+bool unclipped_on_window(const Renderer& r) {
+  if (!r.frame_clips.empty() || r.layers != 0 || !r.target) return false;
+  ComPtr<ID2D1Image> target;
+  r.context->GetTarget(&target);
+  return target.Get() == static_cast<ID2D1Image*>(r.target.Get());
+}
+
+}  // namespace
+
+bool blit_with_pass(Renderer& r, RowBitmap& b, float px, float py) {
+  if (!r.row.direct3d || r.dry || !r.context || !unclipped_on_window(r) || !make_pass(r) || !shader_view(r, b) ||
+      !back_buffer_target(r))
+    return false;
+  // What the frame's context drew so far reaches the device first, so the
+  // blit lands over it; a failure there shows at EndDraw.
+  (void)r.context->Flush();
+  const BitmapPass& p = r.bitmap_pass;
+  ID3D11DeviceContext* c = r.immediate.Get();
+  const D2D1_SIZE_U size = b.bitmap->GetPixelSize();
+  const D3D11_VIEWPORT viewport{px, py, static_cast<float>(size.width), static_cast<float>(size.height), 0, 1};
+  ID3D11RenderTargetView* target = p.target.Get();
+  ID3D11ShaderResourceView* view = b.view.Get();
+  ID3D11SamplerState* sampler = p.sampler.Get();
+  c->OMSetRenderTargets(1, &target, nullptr);
+  c->OMSetBlendState(p.blend.Get(), nullptr, 0xFFFFFFFF);
+  c->RSSetViewports(1, &viewport);
+  c->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+  c->IASetInputLayout(nullptr);
+  c->VSSetShader(p.vertex_shader.Get(), nullptr, 0);
+  c->PSSetShader(p.pixel_shader.Get(), nullptr, 0);
+  c->PSSetShaderResources(0, 1, &view);
+  c->PSSetSamplers(0, 1, &sampler);
+  c->Draw(3, 0);
+  // Nothing stays bound: the next pass of the window sets what it needs.
+  ID3D11ShaderResourceView* none = nullptr;
+  c->PSSetShaderResources(0, 1, &none);
+  c->OMSetRenderTargets(0, nullptr, nullptr);
+  c->OMSetBlendState(nullptr, nullptr, 0xFFFFFFFF);
+  ++r.row.passes;
+  return true;
+}
+
+}  // namespace vv::gfx

@@ -148,7 +148,10 @@ int wmain(int argc, wchar_t** argv) {
     double in_decoder_ms = 0;        // of it, inside the decoder transform's calls
     double upload_draw_ms = 0;       // window thread: upload, clear, picture, bars, waited for
     double upload_ms = 0, clear_ms = 0, picture_ms = 0, band_ms = 0;  // its parts, each waited for
-    double redraw_ms = 0, point_ms = 0;  // the picture drawn a second time, then with point sampling
+    double redraw_ms = 0, point_ms = 0;
+    // The band's steps in the parts run: begin, the bars drawn (recorded, keyed
+    // and blitted), the frame's end with EndDraw, then the wait for the card.
+    double band_parts_ms[4] = {};  // the picture drawn a second time, then with point sampling
     double present_ms = 0;           // window thread: Present
     std::uint32_t bars_made = 0, bars_blitted = 0, bars_played = 0;  // the bars' cached block
     std::uint32_t bars_passes = 0;  // of the blits, by the renderer's own Direct3D pass
@@ -208,6 +211,7 @@ int wmain(int argc, wchar_t** argv) {
     const remote::BarsInput bars_input{start, session, session_id, statistics, *window, microphone};
     const gfx::RowRecording row_before = r.row;
     std::vector<double> latencies_ms;
+    double band_begin = 0, band_bars = 0, band_end = 0, band_card = 0;
     double upload_draw = 0, presenting = 0, uploading = 0, clearing = 0, picturing = 0, banding = 0, redrawing = 0, pointing = 0;
     const auto start = SteadyClock::now();
     while (feeding.load()) {
@@ -233,7 +237,7 @@ int wmain(int argc, wchar_t** argv) {
         r.context->Clear(D2D1::ColorF(0x090F1C));
         (void)gfx::end_draw(r);
       } else {
-        (void)remote::clear_around(pipeline, r, rect, 0x090F1C);
+        (void)remote::clear_around(pipeline, r, rect, 0x090F1C, remote::opaque_top_rows(bars, ui));
       }
       if (parts) wait_for_card();
       const auto tb = SteadyClock::now();
@@ -260,12 +264,21 @@ int wmain(int argc, wchar_t** argv) {
       }
       kit::begin_frame(ui);
       gfx::begin_draw(r);
+      const auto tb0 = SteadyClock::now();
       (void)remote::draw_bars(bars, ui, bars_input);
+      const auto tb1 = SteadyClock::now();
       kit::draw_toasts(ui);
       kit::end_frame(ui);
       (void)gfx::end_draw(r);
+      const auto tb2 = SteadyClock::now();
       if (waited) wait_for_card();
       const auto t1 = SteadyClock::now();
+      if (fresh && parts) {
+        band_begin += std::chrono::duration<double, std::milli>(tb0 - td).count();
+        band_bars += std::chrono::duration<double, std::milli>(tb1 - tb0).count();
+        band_end += std::chrono::duration<double, std::milli>(tb2 - tb1).count();
+        band_card += std::chrono::duration<double, std::milli>(t1 - tb2).count();
+      }
       gfx::present(r);
       if (waited) wait_for_card();
       const auto t2 = SteadyClock::now();
@@ -300,6 +313,10 @@ int wmain(int argc, wchar_t** argv) {
     out.clear_ms = clearing / n;
     out.picture_ms = picturing / n;
     out.band_ms = banding / n;
+    out.band_parts_ms[0] = band_begin / n;
+    out.band_parts_ms[1] = band_bars / n;
+    out.band_parts_ms[2] = band_end / n;
+    out.band_parts_ms[3] = band_card / n;
     out.redraw_ms = redrawing / n;
     out.point_ms = pointing / n;
     return out;
@@ -397,6 +414,11 @@ int wmain(int argc, wchar_t** argv) {
               " call %u)\n",
               parts.upload_ms, parts.clear_ms, parts.picture_ms, parts.redraw_ms, parts.point_ms, parts.band_ms,
               parts.bars_made, parts.bars_blitted, parts.bars_passes, parts.bars_played);
+  std::printf("  the band's steps: begin %.2f ms, bars drawn %.2f ms, frame's end %.2f ms, waiting for the card"
+              " %.2f ms; with Direct2D's blit: %.2f, %.2f, %.2f, %.2f ms\n",
+              parts.band_parts_ms[0], parts.band_parts_ms[1], parts.band_parts_ms[2], parts.band_parts_ms[3],
+              parts_d2d.band_parts_ms[0], parts_d2d.band_parts_ms[1], parts_d2d.band_parts_ms[2],
+              parts_d2d.band_parts_ms[3]);
   std::printf("  the block blitted by Direct2D instead (a run of its own, each waited for): caption and toolbar band"
               " %.2f ms, clear %.2f ms, picture %.2f ms (own pass %u times)\n",
               parts_d2d.band_ms, parts_d2d.clear_ms, parts_d2d.picture_ms, parts_d2d.bars_passes);

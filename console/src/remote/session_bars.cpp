@@ -296,6 +296,14 @@ bool toolbar_shown(const BarsState& b, const kit::Ui& ui) {
   return !b.folded || (ui.input.pointer_y >= 0 && ui.input.pointer_y < 84);
 }
 
+std::uint32_t opaque_top_rows(const BarsState& b, const kit::Ui& ui) {
+  // Entering full screen this frame leaves the caption out.
+  if (b.full_screen || b.toggle_full_screen_next) return 0;
+  if ((ui.palette.bg >> 24) != 0xFF || (ui.palette.bg2 >> 24) != 0xFF) return 0;
+  const float dips = band_pinned(b) ? toolbar_top + toolbar_h : caption_h;
+  return static_cast<std::uint32_t>(std::floor(dips * ui.renderer.dpi / 96.0f));
+}
+
 bool draw_bars(BarsState& b, kit::Ui& ui, const BarsInput& in) {
   const float width = kit::window_width_dips(ui);
   if (b.toggle_full_screen_next) {

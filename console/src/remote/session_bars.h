@@ -68,6 +68,9 @@ struct BarsInput {
 bool toolbar_shown(const BarsState& b, const kit::Ui& ui);
 // The windowed band shown for good: not folded, not full screen.
 bool band_pinned(const BarsState& b);
+// The rows at the window's top that draw_bars paints opaquely this frame (the
+// caption, and the band while pinned): what lies under them needs no clear.
+std::uint32_t opaque_top_rows(const BarsState& b, const kit::Ui& ui);
 // Draws the bars and carries out their buttons and menu commands, then runs
 // the pending dialog; true when the technician asked to close the session.
 bool draw_bars(BarsState& b, kit::Ui& ui, const BarsInput& in);

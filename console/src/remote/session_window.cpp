@@ -272,11 +272,12 @@ bool frame(SessionWindow& w, kit::WindowState& ws, SteadyInstant now) {
   write_locked(w.geometry->limits, InputLimits{layout.input_top, layout.input_right, layout.input_bottom});
 
   // The picture goes straight into the back buffer, under everything else;
-  // only the bars beside it are cleared.
+  // only the bars beside it are cleared, less the rows the caption and the
+  // band paint over.
   const bool picture_shown = w.pipeline.picture && size.width != 0;
   const DrawRect picture_rect =
       picture_shown ? DrawRect{layout.left, layout.top, layout.width, layout.height} : DrawRect{0, 0, 0, 0};
-  (void)clear_around(w.pipeline, r, picture_rect, 0x090F1C);
+  (void)clear_around(w.pipeline, r, picture_rect, 0x090F1C, opaque_top_rows(w.bars, ui));
   if (picture_shown)
     (void)draw_picture(w.pipeline, r, picture_rect, layout.one_to_one ? Sampler::Point : Sampler::Linear);
 

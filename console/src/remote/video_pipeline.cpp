@@ -286,8 +286,9 @@ void convert_to_picture(VideoPipeline& p, ID3D11DeviceContext* context) {
   p.nv12_newest = false;
 }
 
-Status clear_around(const VideoPipeline& p, gfx::Renderer& r, DrawRect rect, std::uint32_t rgb) {
-  const std::vector<D3D11_RECT> bars = bars_around(rect, r.width, r.height);
+Status clear_around(const VideoPipeline& p, gfx::Renderer& r, DrawRect rect, std::uint32_t rgb,
+                    std::uint32_t covered_top) {
+  const std::vector<D3D11_RECT> bars = bars_around(rect, r.width, r.height, covered_top);
   if (bars.empty()) return {};  // the picture covers every pixel: nothing to clear
   VV_TRY_LET(target, back_buffer_target(r));
   const float colour[4] = {static_cast<float>((rgb >> 16) & 0xFF) / 255.0f, static_cast<float>((rgb >> 8) & 0xFF) / 255.0f,
@@ -302,7 +303,8 @@ Status clear_around(const VideoPipeline& p, gfx::Renderer& r, DrawRect rect, std
   return {};
 }
 
-std::vector<D3D11_RECT> bars_around(DrawRect rect, std::uint32_t width, std::uint32_t height) {
+std::vector<D3D11_RECT> bars_around(DrawRect rect, std::uint32_t width, std::uint32_t height,
+                                    std::uint32_t covered_top) {
   const auto w = static_cast<LONG>(width), h = static_cast<LONG>(height);
   // A pixel belongs to the picture when its centre lies inside the rectangle.
   const auto edge = [](float v, LONG limit) {
@@ -312,14 +314,19 @@ std::vector<D3D11_RECT> bars_around(DrawRect rect, std::uint32_t width, std::uin
              b = edge(rect.top + rect.height, h);
   std::vector<D3D11_RECT> out;
   if (w == 0 || h == 0) return out;
+  const LONG c = static_cast<LONG>(std::min<std::uint32_t>(covered_top, height));
+  const auto add = [&](D3D11_RECT bar) {
+    bar.top = std::max(bar.top, c);
+    if (bar.top < bar.bottom && bar.left < bar.right) out.push_back(bar);
+  };
   if (l >= r || t >= b) {
-    out.push_back({0, 0, w, h});
+    add({0, 0, w, h});
     return out;
   }
-  if (t > 0) out.push_back({0, 0, w, t});
-  if (b < h) out.push_back({0, b, w, h});
-  if (l > 0) out.push_back({0, t, l, b});
-  if (r < w) out.push_back({r, t, w, b});
+  add({0, 0, w, t});
+  add({0, b, w, h});
+  add({0, t, l, b});
+  add({r, t, w, b});
   return out;
 }
 

@@ -82,13 +82,17 @@ void convert_to_picture(VideoPipeline& p, ID3D11DeviceContext* context);
 Status draw_picture(VideoPipeline& p, gfx::Renderer& renderer, DrawRect rect, Sampler sampler);
 // A Direct3D clear of the back buffer outside the rectangle only: the bars
 // beside a picture that covers the rest; nothing when it covers every pixel.
-// Where ClearView ignores rectangles the whole back buffer is cleared
-// instead, as one clear.
-Status clear_around(const VideoPipeline& p, gfx::Renderer& renderer, DrawRect rect, std::uint32_t rgb);
+// The top `covered_top` rows are left as they are: the frame paints them
+// opaquely after. Where ClearView ignores rectangles the whole back buffer is
+// cleared instead, as one clear.
+Status clear_around(const VideoPipeline& p, gfx::Renderer& renderer, DrawRect rect, std::uint32_t rgb,
+                    std::uint32_t covered_top = 0);
 // The parts of a width x height target outside the rectangle (a pixel is the
-// picture's when its centre lies inside it), at most four; the whole target
-// when the rectangle covers no pixel.
-std::vector<D3D11_RECT> bars_around(DrawRect rect, std::uint32_t width, std::uint32_t height);
+// picture's when its centre lies inside it) and below the top `covered_top`
+// rows, at most four; the whole target below them when the rectangle covers
+// no pixel.
+std::vector<D3D11_RECT> bars_around(DrawRect rect, std::uint32_t width, std::uint32_t height,
+                                    std::uint32_t covered_top = 0);
 // A copy of the texture in memory; none on any failure.
 std::optional<BgrxPicture> read_back_picture(ID3D11Texture2D* texture, ID3D11Device* device,
                                              ID3D11DeviceContext* context);

@@ -10,6 +10,7 @@
 #include "base/files.h"
 #include "gfx/image.h"
 #include "gfx/text.h"
+#include "gfx/texture_read.h"
 #include "kit/widget_window.h"
 #include "remote/session_bars.h"
 #include "session/session_menus.h"
@@ -270,6 +271,63 @@ TEST_P(SessionBarsShots, FloatingBarInFullScreen) {
     bool handoff_item = false;
     for (const auto& item : bars.menu->items) handoff_item |= item.action == session::command::handoff;
     EXPECT_EQ(handoff_item, !wide);
+  }
+}
+
+// The rows the bars claim to paint opaquely are theirs to the last pixel:
+// over a back buffer left in a colour no bar uses (the session window does
+// not clear under them), none of it shows there; pinned, folded and in full
+// screen, and while entering full screen.
+TEST_P(SessionBarsShots, OpaqueTopRowsHideWhatLayUnderThem) {
+  const kit::testing::TestScale scale(GetParam());
+  constexpr float width = 1000;
+  kit::testing::WidgetWindow w(width, 800);
+  ASSERT_TRUE(size_exactly(w, width, 800)) << w.error;
+  struct Case {
+    bool folded, full_screen, entering;
+    float rows_dips;
+  } cases[] = {{false, false, false, 84}, {true, false, false, 40}, {false, true, false, 0}, {false, false, true, 84}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rows_dips);
+    BarsState bars;
+    bars.folded = c.folded;
+    if (c.full_screen) bars.full_screen = FullScreenSave{};
+    kit::Ui& ui = w.ui();
+    gfx::Renderer& r = ui.renderer;
+    const std::uint32_t rows = opaque_top_rows(bars, ui);
+    EXPECT_EQ(rows, static_cast<std::uint32_t>(c.rows_dips * r.dpi / 96));
+    if (c.entering) {
+      bars.toggle_full_screen_next = true;
+      EXPECT_EQ(opaque_top_rows(bars, ui), 0u);
+      continue;  // drawing it would make the test window full screen
+    }
+    BarsInput in{start, session, session_id, statistics, w.hwnd(), microphone};
+    for (int i = 0; i < 2; ++i) {  // the second frame blits the cached block
+      Microsoft::WRL::ComPtr<ID3D11Texture2D> back;
+      Microsoft::WRL::ComPtr<ID3D11RenderTargetView> target;
+      ASSERT_TRUE(SUCCEEDED(r.swap_chain->GetBuffer(0, IID_PPV_ARGS(&back))));
+      ASSERT_TRUE(SUCCEEDED(r.device->CreateRenderTargetView(back.Get(), nullptr, &target)));
+      const float magenta[4] = {1, 0, 1, 1};
+      r.immediate->ClearRenderTargetView(target.Get(), magenta);
+      kit::begin_frame(ui);
+      gfx::begin_draw(r);
+      (void)draw_bars(bars, ui, in);
+      kit::end_frame(ui);
+      (void)gfx::end_draw(r);
+      const Result<gfx::Image> read = gfx::read_texture(r.device.Get(), r.immediate.Get(), back.Get());
+      ASSERT_TRUE(read);
+      std::size_t shows = 0;
+      for (std::uint32_t y = 0; y < rows && y < read->height; ++y)
+        for (std::uint32_t x = 0; x < read->width; ++x) {
+          const std::uint8_t* p = &read->pixels[(std::size_t{y} * read->width + x) * 4];
+          shows += p[0] > 0xC0 && p[2] > 0xC0 && p[1] < 0x40;
+        }
+      EXPECT_EQ(shows, 0u) << "frame " << i;
+      if (rows < read->height) {
+        const std::uint8_t* below = &read->pixels[(std::size_t{rows} * read->width + 500) * 4];
+        EXPECT_TRUE(below[0] > 0xC0 && below[2] > 0xC0 && below[1] < 0x40) << "the row below is the picture's";
+      }
+    }
   }
 }
 

@@ -424,6 +424,7 @@ TEST(PictureBars, BarsAroundTheRectangle) {
     DrawRect rect;
     std::size_t count;
     long cleared;
+    std::uint32_t covered_top = 0;
   } cases[] = {
       {{0, 0, 1280, 720}, 0, 0},                 // the picture covers everything
       {{160, 0, 960, 720}, 2, 320 * 720},        // pillar box
@@ -434,11 +435,18 @@ TEST(PictureBars, BarsAroundTheRectangle) {
       {{1300, 0, 100, 100}, 1, 1280 * 720},      // wholly outside: everything
       {{10.6f, 0, 0.3f, 720}, 1, 1280 * 720},    // covers no pixel centre
       {{0.5f, 0, 1279.5f, 720}, 0, 0},           // the first column's centre is inside
+      // The top rows painted over by the frame are left out.
+      {{0, 84, 1280, 636}, 0, 0, 84},            // below the caption and band
+      {{0, 84, 1280, 636}, 1, 1280 * 44, 40},    // folded band: the caption only
+      {{75, 84, 1130, 636}, 2, 150 * 636, 84},   // pillar box below the band
+      {{0, 0, 0, 0}, 1, 1280 * 636, 84},         // no picture: everything below the band
+      {{0, 84, 1280, 636}, 0, 0, 5000},          // more rows than the target's
   };
   for (const Case& c : cases) {
-    const auto bars = bars_around(c.rect, 1280, 720);
-    EXPECT_EQ(bars.size(), c.count) << c.rect.left << "," << c.rect.top;
-    EXPECT_EQ(area(bars), c.cleared) << c.rect.left << "," << c.rect.top;
+    const auto bars = bars_around(c.rect, 1280, 720, c.covered_top);
+    EXPECT_EQ(bars.size(), c.count) << c.rect.left << "," << c.rect.top << " " << c.covered_top;
+    EXPECT_EQ(area(bars), c.cleared) << c.rect.left << "," << c.rect.top << " " << c.covered_top;
+    for (const D3D11_RECT& bar : bars) EXPECT_GE(bar.top, static_cast<LONG>(c.covered_top));
   }
   EXPECT_TRUE(bars_around({0, 0, 10, 10}, 0, 720).empty());
 }

@@ -3,6 +3,8 @@
 // premultiplied pixels, so it shows what the Direct2D blit would.
 #include <d3d11.h>
 
+#include <algorithm>
+
 #include "gfx/draw_internal.h"
 #include "gfx/shaders.h"
 
@@ -36,6 +38,14 @@ bool make_pass(Renderer& r) {
   t.RenderTargetWriteMask = D3D11_COLOR_WRITE_ENABLE_ALL;
   ComPtr<ID3D11BlendState> blend;
   if (FAILED(r.device->CreateBlendState(&d, &blend)) || !blend) return false;
+  D3D11_RASTERIZER_DESC raster{};
+  raster.FillMode = D3D11_FILL_SOLID;
+  raster.CullMode = D3D11_CULL_BACK;
+  raster.DepthClipEnable = TRUE;
+  raster.ScissorEnable = TRUE;
+  ComPtr<ID3D11RasterizerState> scissored;
+  if (FAILED(r.device->CreateRasterizerState(&raster, &scissored)) || !scissored) return false;
+  p.scissored = std::move(scissored);
   p.vertex_shader = std::move(vertex);
   p.pixel_shader = std::move(pixel);
   p.sampler = std::move(sampler).value();
@@ -49,7 +59,9 @@ bool back_buffer_target(Renderer& r) {
   if (p.target) return true;
   ComPtr<ID3D11Texture2D> back;
   if (!r.swap_chain || FAILED(r.swap_chain->GetBuffer(0, IID_PPV_ARGS(&back))) || !back) return false;
-  return SUCCEEDED(r.device->CreateRenderTargetView(back.Get(), nullptr, &p.target)) && p.target;
+  if (FAILED(r.device->CreateRenderTargetView(back.Get(), nullptr, &p.target)) || !p.target) return false;
+  p.back = std::move(back);
+  return true;
 }
 
 bool shader_view(Renderer& r, RowBitmap& b) {
@@ -58,6 +70,7 @@ bool shader_view(Renderer& r, RowBitmap& b) {
   ComPtr<ID3D11Texture2D> texture;
   if (!b.bitmap || FAILED(b.bitmap->GetSurface(&surface)) || !surface || FAILED(surface.As(&texture)) || !texture)
     return false;
+  b.texture = texture;
   D3D11_TEXTURE2D_DESC d{};
   texture->GetDesc(&d);
   if (!(d.BindFlags & D3D11_BIND_SHADER_RESOURCE) || d.Format != DXGI_FORMAT_B8G8R8A8_UNORM) return false;
@@ -71,6 +84,20 @@ bool unclipped_on_window(const Renderer& r) {
   ComPtr<ID2D1Image> target;
   r.context->GetTarget(&target);
   return target.Get() == static_cast<ID2D1Image*>(r.target.Get());
+}
+
+// The bitmap's opaque rectangle onto the back buffer with its top-left
+// corner at (x, y), cut to the back buffer.
+void copy_opaque(Renderer& r, const RowBitmap& b, LONG x, LONG y) {
+  const D3D11_RECT o = b.opaque;
+  const LONG left = std::max(o.left + x, 0L), top = std::max(o.top + y, 0L);
+  const LONG right = std::min(o.right + x, static_cast<LONG>(r.width));
+  const LONG bottom = std::min(o.bottom + y, static_cast<LONG>(r.height));
+  if (left >= right || top >= bottom) return;
+  const D3D11_BOX box{static_cast<UINT>(left - x), static_cast<UINT>(top - y), 0, static_cast<UINT>(right - x),
+                      static_cast<UINT>(bottom - y), 1};
+  r.immediate->CopySubresourceRegion(r.bitmap_pass.back.Get(), 0, static_cast<UINT>(left), static_cast<UINT>(top), 0,
+                                     b.texture.Get(), 0, &box);
 }
 
 }  // namespace
@@ -98,7 +125,27 @@ bool blit_with_pass(Renderer& r, RowBitmap& b, float px, float py) {
   c->PSSetShader(p.pixel_shader.Get(), nullptr, 0);
   c->PSSetShaderResources(0, 1, &view);
   c->PSSetSamplers(0, 1, &sampler);
-  c->Draw(3, 0);
+  const D3D11_RECT o = b.opaque;
+  const auto x = static_cast<LONG>(px), y = static_cast<LONG>(py);
+  const auto bw = static_cast<LONG>(size.width), bh = static_cast<LONG>(size.height);
+  if (o.left >= o.right || o.top >= o.bottom) {
+    c->Draw(3, 0);
+  } else {
+    // Blending costs a software rasterizer per pixel: the opaque part is
+    // copied (the same pixels, as an opaque pixel blends to itself), only
+    // the strips around it are blended.
+    copy_opaque(r, b, x, y);
+    const D3D11_RECT strips[4] = {{0, 0, bw, o.top}, {0, o.bottom, bw, bh}, {0, o.top, o.left, o.bottom},
+                                  {o.right, o.top, bw, o.bottom}};
+    c->RSSetState(p.scissored.Get());
+    for (const D3D11_RECT& strip : strips) {
+      if (strip.left >= strip.right || strip.top >= strip.bottom) continue;
+      const D3D11_RECT at{strip.left + x, strip.top + y, strip.right + x, strip.bottom + y};
+      c->RSSetScissorRects(1, &at);
+      c->Draw(3, 0);
+    }
+    c->RSSetState(nullptr);
+  }
   // Nothing stays bound: the next pass of the window sets what it needs.
   ID3D11ShaderResourceView* none = nullptr;
   c->PSSetShaderResources(0, 1, &none);

@@ -236,6 +236,7 @@ void resize(Renderer& r, std::uint32_t width, std::uint32_t height, float dpi) {
   r.context->SetTarget(nullptr);
   r.target.Reset();
   r.bitmap_pass.target.Reset();
+  r.bitmap_pass.back.Reset();
   r.immediate->ClearState();
   r.immediate->Flush();
   DXGI_SWAP_CHAIN_DESC1 desc{};

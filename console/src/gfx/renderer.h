@@ -73,10 +73,14 @@ struct RowRecording {
 };
 
 // A row or block bitmap and, once it was blitted by the renderer's own pass,
-// the view that pass reads it through.
+// its texture and the view that pass reads it through; `opaque` is a rectangle of its pixels
+// that an opaque fill covers wholly (empty when none), which the pass copies
+// instead of blending.
 struct RowBitmap {
   ComPtr<ID2D1Bitmap1> bitmap;
+  ComPtr<ID3D11Texture2D> texture;
   ComPtr<ID3D11ShaderResourceView> view;
+  D3D11_RECT opaque{};
 };
 
 // The renderer's own Direct3D pass that blits a cached bitmap onto the back
@@ -88,7 +92,9 @@ struct BitmapPass {
   ComPtr<ID3D11PixelShader> pixel_shader;
   ComPtr<ID3D11SamplerState> sampler;
   ComPtr<ID3D11BlendState> blend;
-  ComPtr<ID3D11RenderTargetView> target;  // the back buffer's; let go before a resize
+  ComPtr<ID3D11RasterizerState> scissored;
+  ComPtr<ID3D11Texture2D> back;           // the back buffer and its target view; let go before a resize
+  ComPtr<ID3D11RenderTargetView> target;
   bool failed = false;
 };
 

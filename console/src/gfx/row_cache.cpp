@@ -95,6 +95,42 @@ std::optional<Rect> ink_area(const RowRecording& row) {
   return u;
 }
 
+// The largest rectangle of bitmap pixels wholly covered by the row's opaque
+// fills outside any clip, fills that touch merged: nothing drawn over an
+// opaque pixel makes it less so. (ox, oy) is the bitmap's origin in DIPs.
+D3D11_RECT opaque_cover(const RowRecording& row, float s, float ox, float oy, int w, int h) {
+  D3D11_RECT best{};
+  long best_area = 0;
+  D3D11_RECT run{};
+  int depth = 0;
+  constexpr float e = 1e-3f;  // a coverage this short of whole still rounds to opaque
+  for (std::size_t i = 0; i < row.count; ++i) {
+    const DrawOp& op = row.ops[i];
+    depth += op.kind == 'c' ? 1 : op.kind == 'p' ? -1 : 0;
+    if (op.kind != 'f' || depth != 0 || (op.colour >> 24) != 0xFF) continue;
+    D3D11_RECT c{static_cast<LONG>(std::ceil((op.rect.x - ox) * s - e)),
+                 static_cast<LONG>(std::ceil((op.rect.y - oy) * s - e)),
+                 static_cast<LONG>(std::floor((op.rect.x + op.rect.w - ox) * s + e)),
+                 static_cast<LONG>(std::floor((op.rect.y + op.rect.h - oy) * s + e))};
+    c.left = std::max(c.left, 0L);
+    c.top = std::max(c.top, 0L);
+    c.right = std::min(c.right, static_cast<LONG>(w));
+    c.bottom = std::min(c.bottom, static_cast<LONG>(h));
+    if (c.left >= c.right || c.top >= c.bottom) continue;
+    // A fill right below the one before, as wide: one rectangle.
+    if (run.left == c.left && run.right == c.right && c.top >= run.top && c.top <= run.bottom)
+      run.bottom = std::max(run.bottom, c.bottom);
+    else
+      run = c;
+    const long area = static_cast<long>(run.right - run.left) * (run.bottom - run.top);
+    if (area > best_area) {
+      best = run;
+      best_area = area;
+    }
+  }
+  return best;
+}
+
 void make_key(RowRecording& row, float dpi, int w, int h, float ox, float oy) {
   std::string& key = row.key;
   key.clear();
@@ -259,6 +295,7 @@ void end_row(Renderer& r) {
   } else {
     fresh.bitmap = draw_row_bitmap(r, w, h, -ox, -oy);
     if (!fresh.bitmap) return play_directly(r);
+    fresh.opaque = opaque_cover(row, s, ox, oy, w, h);
     ++row.made;
   }
   RowBitmap& b = found ? *found : fresh;

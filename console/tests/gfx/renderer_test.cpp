@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "base/files.h"
@@ -687,6 +688,10 @@ Image block_over_picture(Renderer& r, bool pass, bool band, bool clipped) {
   fill_rounded_rect(r, Rect{20.3f, 30.4f, 240, 70}, 14, 0x80FFC040);
   fill_rounded_rect(r, Rect{200.6f, 45.2f, 40, 24}, 6, 0xFF30A050);
   draw_text(r, "Velostran", Rect{34, 40, 150, 30}, TextStyle{15, 600, 0}, 0xFFFFFFFF, align_left);
+  // Opaque fills, one right below the other, with a text over them.
+  fill_rect(r, Rect{40.5f, 108, 150, 20}, 0xFF3050C0);
+  fill_rect(r, Rect{40.5f, 128, 150, 12}, 0xFF203890);
+  draw_text(r, "Povezano", Rect{44, 108.3f, 140, 30}, TextStyle{13, 400, 0}, 0xFFFFFFFF, align_left);
   end_row(r);
   if (clipped) pop_clip(r);
   end_draw(r);
@@ -728,6 +733,11 @@ TEST(RowCache, BlockBlittedByOwnPassLooksAsTheDirect2DBlit) {
     EXPECT_EQ(r.row.blits, 2u);
     EXPECT_EQ(r.row.made, 1u);
     EXPECT_EQ(r.draw_calls - calls - d2d_calls, d2d_calls - 1) << "the blit left Direct2D";
+    // The two fills' whole pixels, as one rectangle, are copied rather than blended.
+    ASSERT_EQ(r.row_bitmaps.order.size(), 1u);
+    const D3D11_RECT opaque = r.row_bitmaps.order.front().value.opaque;
+    EXPECT_EQ(opaque.right - opaque.left, static_cast<LONG>(std::floor(190.5f * c.dpi / 96) - std::ceil(40.5f * c.dpi / 96)));
+    EXPECT_EQ(opaque.bottom - opaque.top, static_cast<LONG>(std::floor(140 * c.dpi / 96) - std::ceil(108 * c.dpi / 96)));
     ASSERT_EQ(own.pixels.size(), direct2d.pixels.size());
     std::size_t differing = 0;
     for (std::size_t i = 0; i < own.pixels.size(); ++i) differing += own.pixels[i] != direct2d.pixels[i];

@@ -1,6 +1,7 @@
 // The renderer's own Direct3D blit of a cached row or block bitmap onto the
 // back buffer (see BitmapPass): one to one, point sampled and blended as
-// premultiplied pixels, so it shows what the Direct2D blit would.
+// premultiplied pixels, so it shows what the Direct2D blit would; the
+// bitmap's opaque rectangle is copied instead.
 #include <d3d11.h>
 
 #include <algorithm>
@@ -73,7 +74,11 @@ bool shader_view(Renderer& r, RowBitmap& b) {
   b.texture = texture;
   D3D11_TEXTURE2D_DESC d{};
   texture->GetDesc(&d);
-  if (!(d.BindFlags & D3D11_BIND_SHADER_RESOURCE) || d.Format != DXGI_FORMAT_B8G8R8A8_UNORM) return false;
+  // The bitmap's own texture, all of it: the pass maps the texture onto the bitmap's pixels.
+  const D2D1_SIZE_U size = b.bitmap->GetPixelSize();
+  if (!(d.BindFlags & D3D11_BIND_SHADER_RESOURCE) || d.Format != DXGI_FORMAT_B8G8R8A8_UNORM || d.Width != size.width ||
+      d.Height != size.height || d.MipLevels != 1 || d.ArraySize != 1)
+    return false;
   return SUCCEEDED(r.device->CreateShaderResourceView(texture.Get(), nullptr, &b.view)) && b.view;
 }
 

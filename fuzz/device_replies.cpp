@@ -3,7 +3,6 @@
 // and time, the overview's state and card lines. None may fail on any JSON;
 // a listing comes out in display order and a script's output keeps its text.
 #include <algorithm>
-#include <limits>
 #include <string>
 
 #include "api/errors.h"
@@ -12,6 +11,7 @@
 #include "device/record_texts.h"
 #include "device/tab_texts.h"
 #include "fuzz_input.h"
+#include "present/time_text.h"
 
 using namespace vv;
 using json = nlohmann::json;
@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::require(bytes->size() <= device::max_thumbnail_base64 / 4 * 3, "a bounded picture");
   fuzz::require(device::preview_time_text(v).size() <= 8, "at most hh:mm:ss");
 
-  for (std::int64_t now : {std::int64_t{0}, std::int64_t{1772791200}, std::numeric_limits<std::int64_t>::max()}) {
+  for (std::int64_t now : {std::int64_t{0}, std::int64_t{1772791200}, present::latest_clock_seconds}) {
     (void)device::decide_state(v, now);
     (void)device::state_lines(v, now);
   }

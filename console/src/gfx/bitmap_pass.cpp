@@ -55,16 +55,6 @@ bool make_pass(Renderer& r) {
   return true;
 }
 
-bool back_buffer_target(Renderer& r) {
-  BitmapPass& p = r.bitmap_pass;
-  if (p.target) return true;
-  ComPtr<ID3D11Texture2D> back;
-  if (!r.swap_chain || FAILED(r.swap_chain->GetBuffer(0, IID_PPV_ARGS(&back))) || !back) return false;
-  if (FAILED(r.device->CreateRenderTargetView(back.Get(), nullptr, &p.target)) || !p.target) return false;
-  p.back = std::move(back);
-  return true;
-}
-
 bool shader_view(Renderer& r, RowBitmap& b) {
   if (b.view) return true;
   ComPtr<IDXGISurface> surface;
@@ -101,7 +91,7 @@ void copy_opaque(Renderer& r, const RowBitmap& b, LONG x, LONG y) {
   if (left >= right || top >= bottom) return;
   const D3D11_BOX box{static_cast<UINT>(left - x), static_cast<UINT>(top - y), 0, static_cast<UINT>(right - x),
                       static_cast<UINT>(bottom - y), 1};
-  r.immediate->CopySubresourceRegion(r.bitmap_pass.back.Get(), 0, static_cast<UINT>(left), static_cast<UINT>(top), 0,
+  r.immediate->CopySubresourceRegion(r.back_buffer.Get(), 0, static_cast<UINT>(left), static_cast<UINT>(top), 0,
                                      b.texture.Get(), 0, &box);
 }
 
@@ -109,7 +99,7 @@ void copy_opaque(Renderer& r, const RowBitmap& b, LONG x, LONG y) {
 
 bool blit_with_pass(Renderer& r, RowBitmap& b, float px, float py) {
   if (!r.row.direct3d || r.dry || !r.context || !unclipped_on_window(r) || !make_pass(r) || !shader_view(r, b) ||
-      !back_buffer_target(r))
+      FAILED(make_back_buffer_view(r)))
     return false;
   // What the frame's context drew so far reaches the device first, so the
   // blit lands over it; a failure there shows at EndDraw.
@@ -118,7 +108,7 @@ bool blit_with_pass(Renderer& r, RowBitmap& b, float px, float py) {
   ID3D11DeviceContext* c = r.immediate.Get();
   const D2D1_SIZE_U size = b.bitmap->GetPixelSize();
   const D3D11_VIEWPORT viewport{px, py, static_cast<float>(size.width), static_cast<float>(size.height), 0, 1};
-  ID3D11RenderTargetView* target = p.target.Get();
+  ID3D11RenderTargetView* target = r.back_view.Get();
   ID3D11ShaderResourceView* view = b.view.Get();
   ID3D11SamplerState* sampler = p.sampler.Get();
   c->OMSetRenderTargets(1, &target, nullptr);

@@ -235,8 +235,8 @@ void resize(Renderer& r, std::uint32_t width, std::uint32_t height, float dpi) {
   if (width == r.width && height == r.height && dpi == r.dpi) return;
   r.context->SetTarget(nullptr);
   r.target.Reset();
-  r.bitmap_pass.target.Reset();
-  r.bitmap_pass.back.Reset();
+  r.back_view.Reset();
+  r.back_buffer.Reset();
   r.immediate->ClearState();
   r.immediate->Flush();
   DXGI_SWAP_CHAIN_DESC1 desc{};
@@ -254,6 +254,20 @@ void resize(Renderer& r, std::uint32_t width, std::uint32_t height, float dpi) {
   r.height = height;
   r.dpi = dpi;
   create_target(r);
+}
+
+HRESULT make_back_buffer_view(Renderer& r) {
+  if (r.back_view) return S_OK;
+  ComPtr<ID3D11Texture2D> back;
+  HRESULT hr = r.swap_chain && r.device ? r.swap_chain->GetBuffer(0, IID_PPV_ARGS(&back)) : E_POINTER;
+  if (SUCCEEDED(hr) && !back) hr = E_FAIL;
+  ComPtr<ID3D11RenderTargetView> view;
+  if (SUCCEEDED(hr)) hr = r.device->CreateRenderTargetView(back.Get(), nullptr, &view);
+  if (SUCCEEDED(hr) && !view) hr = E_FAIL;
+  if (FAILED(hr)) return hr;
+  r.back_buffer = std::move(back);
+  r.back_view = std::move(view);
+  return S_OK;
 }
 
 constexpr std::uint64_t fold_seed = 14695981039346656037ull;

@@ -93,8 +93,6 @@ struct BitmapPass {
   ComPtr<ID3D11SamplerState> sampler;
   ComPtr<ID3D11BlendState> blend;
   ComPtr<ID3D11RasterizerState> scissored;
-  ComPtr<ID3D11Texture2D> back;           // the back buffer and its target view; let go before a resize
-  ComPtr<ID3D11RenderTargetView> target;
   bool failed = false;
 };
 
@@ -128,6 +126,10 @@ struct Renderer {
   ComPtr<ID2D1SolidColorBrush> row_brush;
   RowRecording row;
   BitmapPass bitmap_pass;
+  // The back buffer and its render-target view for the Direct3D passes, made
+  // once (see back_buffer_view); let go before a resize.
+  ComPtr<ID3D11Texture2D> back_buffer;
+  ComPtr<ID3D11RenderTargetView> back_view;
   // Direct2D drawing calls issued on the frame's context (benchmark).
   std::uint32_t draw_calls = 0;
   // The frame's axis clips pushed through push_clip, each intersected with the
@@ -185,6 +187,9 @@ bool tearing_supported(IDXGIFactory2* factory);
 void create_target(Renderer& r);
 // Adapts the swap chain only when the size or the DPI really changed.
 void resize(Renderer& r, std::uint32_t width, std::uint32_t height, float dpi);
+// Makes the back buffer's render-target view once and keeps it (back_view):
+// buffer 0 of the window's swap chain is always the one drawn next.
+HRESULT make_back_buffer_view(Renderer& r);
 
 // Test seam: while set, the graphics-card path of create_device fails, and a
 // renderer on the graphics card reports its device removed at the next Present.

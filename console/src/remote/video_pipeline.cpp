@@ -94,15 +94,10 @@ Status write_plane(ID3D11DeviceContext* context, ID3D11Texture2D* texture, const
   return {};
 }
 
-Result<ComPtr<ID3D11RenderTargetView>> back_buffer_target(gfx::Renderer& r) {
-  ComPtr<ID3D11Texture2D> back;
-  HRESULT hr = r.swap_chain ? r.swap_chain->GetBuffer(0, IID_PPV_ARGS(&back)) : E_POINTER;
-  if (SUCCEEDED(hr) && !back) hr = E_FAIL;
-  ComPtr<ID3D11RenderTargetView> target;
-  if (SUCCEEDED(hr)) hr = r.device->CreateRenderTargetView(back.Get(), nullptr, &target);
-  if (SUCCEEDED(hr) && !target) hr = E_FAIL;
+Result<ID3D11RenderTargetView*> back_buffer_target(gfx::Renderer& r) {
+  const HRESULT hr = gfx::make_back_buffer_view(r);
   if (FAILED(hr)) return step_failed(hr, "Slike ni mogoče narisati v okno");
-  return target;
+  return r.back_view.Get();
 }
 
 // One triangle over the viewport into the target with the pixel shader and
@@ -270,11 +265,11 @@ Status draw_picture(VideoPipeline& p, gfx::Renderer& r, DrawRect rect, Sampler c
     // One to one, point sampling hits every luma texel exactly and costs a
     // software rasterizer about a third less; each chroma pair then covers its
     // 2 x 2 block.
-    draw_nv12(p, c, target->Get(), viewport, choice == Sampler::Point ? p.point_sampler.Get() : p.linear_sampler.Get());
+    draw_nv12(p, c, *target, viewport, choice == Sampler::Point ? p.point_sampler.Get() : p.linear_sampler.Get());
     return {};
   }
   ID3D11ShaderResourceView* views[1] = {p.picture_view.Get()};
-  one_pass(p, c, target->Get(), viewport, p.rgb_shader.Get(), views,
+  one_pass(p, c, *target, viewport, p.rgb_shader.Get(), views,
            choice == Sampler::Point ? p.point_sampler.Get() : p.linear_sampler.Get());
   return {};
 }
@@ -296,10 +291,10 @@ Status clear_around(const VideoPipeline& p, gfx::Renderer& r, DrawRect rect, std
   ComPtr<ID3D11DeviceContext1> c1;
   if (!p.clear_rects || FAILED(r.immediate.As(&c1)) || !c1) {
     // Without rectangles the whole target is cleared; the picture is drawn over it next.
-    r.immediate->ClearRenderTargetView(target->Get(), colour);
+    r.immediate->ClearRenderTargetView(*target, colour);
     return {};
   }
-  c1->ClearView(target->Get(), colour, bars.data(), static_cast<UINT>(bars.size()));
+  c1->ClearView(*target, colour, bars.data(), static_cast<UINT>(bars.size()));
   return {};
 }
 

@@ -10,6 +10,7 @@
 #include "base/utf.h"
 #include "gfx/text.h"
 #include "hooks/test_hooks.h"
+#include "kit/cursor.h"
 #include "kit/frame_logic.h"
 #include "kit/ui.h"
 #include "log/log.h"
@@ -110,7 +111,7 @@ void begin_frame(Ui& ui) {
 void end_frame(Ui& ui) {
   if (ui.tooltip) draw_tooltip(ui);
 
-  SetCursor(LoadCursorW(nullptr, ui.cursor_resize ? IDC_SIZEWE : ui.cursor_hand ? IDC_HAND : IDC_ARROW));
+  set_frame_cursor(ui.cursor_resize ? FrameCursor::ResizeWE : ui.cursor_hand ? FrameCursor::Hand : FrameCursor::Arrow);
 
   bool tab = false;
   if (!ui.focus_order.empty()) {

@@ -17,6 +17,7 @@
 #include "base/utf.h"
 #include "base/worker.h"
 #include "hooks/test_hooks.h"
+#include "kit/cursor.h"
 #include "log/log.h"
 
 namespace vv::kit {
@@ -314,6 +315,7 @@ LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
     case WM_ERASEBKGND:
       return 1;
     case WM_SETCURSOR:
+      cursor_may_have_changed();
       if (LOWORD(lparam) == HTCLIENT) return 1;  // the frame sets the cursor
       break;
     case WM_GETMINMAXINFO: {

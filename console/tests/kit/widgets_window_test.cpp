@@ -98,6 +98,29 @@ TEST_F(Widgets, ChangedHoverAsksForOneMoreFrame) {
   EXPECT_FALSE(w.wants_frame());
 }
 
+// The frame sets the cursor it asks for; one set by something else since the
+// pointer last moved in (a WM_SETCURSOR) is replaced on the next frame.
+TEST_F(Widgets, TheFrameSetsTheCursorItAsksFor) {
+  Clicks k;
+  auto draw = [&](Ui& ui) { k.draw(ui); };
+  const HCURSOR hand = LoadCursorW(nullptr, IDC_HAND), arrow = LoadCursorW(nullptr, IDC_ARROW);
+  w.move(20, 20);
+  w.frame(draw);
+  EXPECT_EQ(GetCursor(), hand);
+  w.move(150, 20);
+  w.frame(draw);
+  EXPECT_EQ(GetCursor(), arrow);
+  w.move(220, 20);
+  w.frame(draw);
+  EXPECT_EQ(GetCursor(), hand);
+  SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+  SendMessageW(w.hwnd(), WM_SETCURSOR, reinterpret_cast<WPARAM>(w.hwnd()), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+  w.move(221, 20);
+  w.frame(draw);
+  EXPECT_EQ(GetCursor(), hand);
+  EXPECT_EQ(w.ui().hover, widget_id("t.b"));
+}
+
 TEST_F(Widgets, ClipRectangleHidesWidgetsFromThePointer) {
   int clicks = 0;
   auto draw = [&](Ui& ui) {

@@ -127,7 +127,7 @@ struct Renderer {
   RowRecording row;
   BitmapPass bitmap_pass;
   // The back buffer and its render-target view for the Direct3D passes, made
-  // once (see back_buffer_view); let go before a resize.
+  // once (see make_back_buffer_view); let go before a resize.
   ComPtr<ID3D11Texture2D> back_buffer;
   ComPtr<ID3D11RenderTargetView> back_view;
   // Direct2D drawing calls issued on the frame's context (benchmark).

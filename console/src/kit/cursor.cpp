@@ -6,8 +6,8 @@ namespace {
 // The cursor is per thread (per input queue), so is what was set last.
 thread_local HCURSOR g_set = nullptr;
 
-}  // namespace
-
+// The shared system cursor, loaded once: LoadCursorW gives the same handle
+// for every call.
 HCURSOR system_cursor(FrameCursor which) {
   static const HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
   static const HCURSOR hand = LoadCursorW(nullptr, IDC_HAND);
@@ -22,6 +22,8 @@ HCURSOR system_cursor(FrameCursor which) {
   }
   return arrow;
 }
+
+}  // namespace
 
 void set_frame_cursor(FrameCursor which) {
   const HCURSOR wanted = system_cursor(which);

@@ -10,10 +10,6 @@ namespace vv::kit {
 
 enum class FrameCursor { Arrow, Hand, ResizeWE };
 
-// The shared system cursor (loaded once; LoadCursorW gives the same handle
-// for every call).
-HCURSOR system_cursor(FrameCursor which);
-
 // Sets the cursor unless this thread set the same one and no WM_SETCURSOR
 // has reached one of its windows since.
 void set_frame_cursor(FrameCursor which);

@@ -141,8 +141,13 @@ int wmain(int argc, wchar_t** argv) {
     while (r.immediate->GetData(done_query.Get(), &done, sizeof done, 0) != S_OK) SwitchToThread();
   };
 
+  constexpr std::size_t steady_from = 60, steady_to = 540;  // units, at 60/s
   struct Run {
     std::uint64_t shown = 0, decoded = 0, skipped = 0, held = 0;
+    // The steady flow, from 1 s to 9 s of the feed: past the decoder's
+    // start-up (its first pictures come late and together, and the newest
+    // wins) and before the pictures it still holds when the feed ends.
+    std::uint64_t steady_shown = 0, steady_skipped = 0;
     double seconds = 0, median_ms = 0, p99_ms = 0;
     double handler_ms = 0;           // the message handler per access unit (decode included)
     double in_decoder_ms = 0;        // of it, inside the decoder transform's calls
@@ -173,6 +178,8 @@ int wmain(int argc, wchar_t** argv) {
     std::atomic<std::int64_t> newest_arrival{0};
     std::atomic<std::uint64_t> most_held{0};
     std::atomic<bool> feeding{true};
+    std::uint64_t skipped_from = 0, skipped_to = 0;
+    std::atomic<std::int64_t> feed_start{0};  // ns
     double handler_total = 0, in_decoder = 0;
 
     std::thread feeder([&] {
@@ -183,8 +190,11 @@ int wmain(int argc, wchar_t** argv) {
       bench::transform_ns.store(0);
       remote::handle_session_message(c, bench::h264_screen_message(1920, 1080));
       const auto start = SteadyClock::now();
+      feed_start.store(ns());
       for (std::size_t i = 0; i < units->size(); ++i) {
         std::this_thread::sleep_until(start + std::chrono::microseconds(16667 * i));
+        if (i == steady_from) skipped_from = session->skipped_pictures.load();
+        if (i == steady_to) skipped_to = session->skipped_pictures.load();
         arrivals[i].store(ns());
         const std::uint64_t before = session->pictures_handled.load();
         const auto h0 = SteadyClock::now();
@@ -284,6 +294,11 @@ int wmain(int argc, wchar_t** argv) {
       const auto t2 = SteadyClock::now();
       if (fresh) {
         ++out.shown;
+        const std::int64_t since = std::chrono::duration_cast<std::chrono::nanoseconds>(t2.time_since_epoch()).count() -
+                                   feed_start.load();
+        if (since >= static_cast<std::int64_t>(16667000 * steady_from) &&
+            since < static_cast<std::int64_t>(16667000 * steady_to))
+          ++out.steady_shown;
         upload_draw += std::chrono::duration<double, std::milli>(t1 - t0).count();
         uploading += std::chrono::duration<double, std::milli>(ta - t0).count();
         clearing += std::chrono::duration<double, std::milli>(tb - ta).count();
@@ -297,6 +312,7 @@ int wmain(int argc, wchar_t** argv) {
     feeder.join();
     out.decoded = session->pictures_handled.load();
     out.skipped = session->skipped_pictures.load();
+    out.steady_skipped = skipped_to - skipped_from;
     out.held = most_held.load();
     out.median_ms = percentile(latencies_ms, 0.5);
     out.p99_ms = percentile(latencies_ms, 0.99);
@@ -398,6 +414,9 @@ int wmain(int argc, wchar_t** argv) {
               static_cast<unsigned long long>(free_run.shown), free_run.seconds,
               static_cast<double>(free_run.shown) / free_run.seconds,
               static_cast<unsigned long long>(free_run.decoded), static_cast<unsigned long long>(free_run.skipped));
+  std::printf("  in the steady flow (1 s to 9 s of the feed): %llu pictures shown = %.1f per second, skipped %llu\n",
+              static_cast<unsigned long long>(free_run.steady_shown), static_cast<double>(free_run.steady_shown) * 60.0 / (steady_to - steady_from),
+              static_cast<unsigned long long>(free_run.steady_skipped));
   std::printf("own access unit's arrival to Present: median %.2f ms, p99 %.2f ms\n", free_run.median_ms,
               free_run.p99_ms);
   std::printf("handler per unit as the program runs: %.2f ms, of it inside the decoder's calls %.2f ms\n",

@@ -185,14 +185,31 @@ class PicturePath {
       busy.push_back(u > begin ? std::max(0.0, std::min(done_at_[u - 1], handed_at_[u]) - wire_of(u)) : 0.0);
       found_idle[u] = busy.back() == 0.0;
     }
+    // Between the path's first and last second: the process's first decoder
+    // start-up (GStreamer's, a few hundred ms) falls on the relay's first
+    // pictures, and the pictures the decoder holds at the relay's end come out
+    // only when the direct path starts feeding it.
+    constexpr std::size_t steady_margin = 60;
+    Leg steady;
+    std::vector<double> steady_from_send;
     for (const Shown& s : shown_) {
       if ((s.unit < count_) != (leg == 0)) continue;
       if (l.shown == 0) l.first = s.at;
       l.last = s.at;
       ++l.shown;
+      const bool in_steady = s.unit - begin >= steady_margin && s.unit - begin + steady_margin < count_;
+      if (in_steady) {
+        if (steady.shown == 0) steady.first = s.at;
+        steady.last = s.at;
+        ++steady.shown;
+      }
       if (!s.named) continue;
-      if (keys_[s.unit] < arrivals.size() && arrivals[keys_[s.unit]] > 0)
+      if (keys_[s.unit] < arrivals.size() && arrivals[keys_[s.unit]] > 0) {
         l.latency.push_back(s.at - arrivals[keys_[s.unit]]);
+        if (in_steady) steady.latency.push_back(l.latency.back());
+      }
+      if (in_steady && frames_[s.unit] < sent.size() && sent[frames_[s.unit]] > 0)
+        steady_from_send.push_back(s.at - sent[frames_[s.unit]]);
       if (frames_[s.unit] < sent.size() && sent[frames_[s.unit]] > 0) from_send.push_back(s.at - sent[frames_[s.unit]]);
       if (wire_of(s.unit) > 0) from_wire.push_back(s.at - wire_of(s.unit));
       if (wire_of(s.unit) > 0 && found_idle[s.unit]) idle_wire.push_back(s.at - wire_of(s.unit));
@@ -224,6 +241,14 @@ class PicturePath {
                 name, static_cast<unsigned long long>(l.shown),
                 span_s > 0 && l.shown > 1 ? static_cast<double>(l.shown - 1) / span_s : 0.0, p.avg, p.median, p.p95,
                 h.avg, h.median, h.p95, f.avg, f.median);
+    const auto sp = stats(steady.latency);
+    const auto sf = stats(steady_from_send);
+    const double steady_s = (steady.last - steady.first) / 1000.0;
+    std::printf("%-7s between its first and last second: %llu pictures shown, %.1f shown/s; arrival to Present avg %.2f ms, "
+                "median %.2f ms, p95 %.2f ms; the agent's send to Present avg %.2f ms, median %.2f ms, p95 %.2f ms\n",
+                name, static_cast<unsigned long long>(steady.shown),
+                steady_s > 0 && steady.shown > 1 ? static_cast<double>(steady.shown - 1) / steady_s : 0.0, sp.avg,
+                sp.median, sp.p95, sf.avg, sf.median, sf.p95);
     std::printf("%-7s %s to Present: avg %.2f ms, median %.2f ms, "
                 "p95 %.2f ms; of it to the handler avg %.2f ms, median %.2f ms, p95 %.2f ms (the connection thread "
                 "still at the picture before: avg %.2f ms, median %.2f ms, p95 %.2f ms); the handler avg %.2f ms, "

@@ -208,9 +208,10 @@ class PicturePath {
         l.latency.push_back(s.at - arrivals[keys_[s.unit]]);
         if (in_steady) steady.latency.push_back(l.latency.back());
       }
-      if (in_steady && frames_[s.unit] < sent.size() && sent[frames_[s.unit]] > 0)
-        steady_from_send.push_back(s.at - sent[frames_[s.unit]]);
-      if (frames_[s.unit] < sent.size() && sent[frames_[s.unit]] > 0) from_send.push_back(s.at - sent[frames_[s.unit]]);
+      if (frames_[s.unit] < sent.size() && sent[frames_[s.unit]] > 0) {
+        from_send.push_back(s.at - sent[frames_[s.unit]]);
+        if (in_steady) steady_from_send.push_back(from_send.back());
+      }
       if (wire_of(s.unit) > 0) from_wire.push_back(s.at - wire_of(s.unit));
       if (wire_of(s.unit) > 0 && found_idle[s.unit]) idle_wire.push_back(s.at - wire_of(s.unit));
       after_handler.push_back(s.at - done_at_[s.unit]);

@@ -415,7 +415,8 @@ int wmain(int argc, wchar_t** argv) {
               static_cast<double>(free_run.shown) / free_run.seconds,
               static_cast<unsigned long long>(free_run.decoded), static_cast<unsigned long long>(free_run.skipped));
   std::printf("  in the steady flow (1 s to 9 s of the feed): %llu pictures shown = %.1f per second, skipped %llu\n",
-              static_cast<unsigned long long>(free_run.steady_shown), static_cast<double>(free_run.steady_shown) * 60.0 / (steady_to - steady_from),
+              static_cast<unsigned long long>(free_run.steady_shown),
+              static_cast<double>(free_run.steady_shown) * 60.0 / static_cast<double>(steady_to - steady_from),
               static_cast<unsigned long long>(free_run.steady_skipped));
   std::printf("own access unit's arrival to Present: median %.2f ms, p99 %.2f ms\n", free_run.median_ms,
               free_run.p99_ms);

@@ -30,6 +30,7 @@ RUVEDIRADORUZ_ADMIN_DATA="$(winepath -w "$work/data")" KX_HIDDEN=1 KX_TEST_LOG="
   wine "$build/console/src/main/reriziv.exe" --bench-decode "$(winepath -w "$clip")" </dev/null >/dev/null 2>&1 || true
 echo "console (--bench-decode, Wine):"
 sed 's/^/  /' "$work/events.txt" 2>/dev/null || echo "  no event lines"
+sed -n 's/.*| video    | [^|]*| \(dekodirnik je zadržal.*\)/  \1/p' "$work/data/logs/reriziv.log" 2>/dev/null || true
 
 frames="$(python3 -c 'import struct,sys
 d=open(sys.argv[1],"rb").read();i=n=0

@@ -77,12 +77,14 @@ class CommandLineTest(unittest.TestCase):
         self.assertEqual(c.run(["--bench-decode", harness.windows_path(clip)], timeout=180), 0)
         lines = c.event_lines()
         self.assertEqual(len(lines), 2, lines)
-        m = re.match(r"^decode only: (\d+)/30 pictures, \d+\.\d fps, 320x240, checksum ([0-9a-f]{16}), "
-                     r"held (\d+) pictures \(\d+\.\d ms at 60 fps\)$", lines[0])
+        m = re.match(r"^decode only: (\d+)/30 pictures, \d+\.\d fps, 320x240, checksum ([0-9a-f]{16})$", lines[0])
         self.assertTrue(m, lines[0])
         pictures = int(m.group(1))
         self.assertGreaterEqual(pictures, 14)
-        self.assertGreaterEqual(int(m.group(3)), 30 - pictures, "the pictures held back include those not out at the end")
+        held = re.search(r"\| video +\| main +\| dekodirnik je zadržal največ (\d+) slik \(\d+\.\d ms pri 60 slikah na sekundo\)$",
+                         c.log_text(), re.M)
+        self.assertTrue(held, c.log_text())
+        self.assertGreaterEqual(int(held.group(1)), 30 - pictures, "the pictures held back include those not out at the end")
         step = ((pictures - 1) * 8) % 200
         luma = (bytes([16 + step]) * 160 + bytes([235 - step]) * 160) * 240
         checksum = 0xcbf29ce484222325

@@ -214,8 +214,11 @@ void run_bench_decode(const std::vector<std::wstring>& args) {
   std::snprintf(sum, sizeof sum, "%016llx", static_cast<unsigned long long>(checksum));
   log::event("decode only: " + std::to_string(pictures) + "/" + std::to_string(units->size()) + " pictures, " +
              rate(pictures, elapsed) + " fps, " + std::to_string(pictures ? frame.width : 0) + "x" +
-             std::to_string(pictures ? frame.height : 0) + ", checksum " + sum + ", held " +
-             std::to_string(most_held) + " pictures (" + rate(most_held * 1000, 60) + " ms at 60 fps)");
+             std::to_string(pictures ? frame.height : 0) + ", checksum " + sum);
+  // The event line keeps its fixed form; the decoder's latency goes to the log for the benchmark script.
+  log::write(log::Level::Info, "video",
+             "dekodirnik je zadržal največ " + std::to_string(most_held) + " slik (" + rate(most_held * 1000, 60) +
+                 " ms pri 60 slikah na sekundo)");
   bench_full_path(*units, frame);
 }
 

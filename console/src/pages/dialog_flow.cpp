@@ -202,6 +202,13 @@ void offer_dialog_state(DialogQueue& slot, DialogState next) {
   else slot.waiting.push_back(std::move(next));
 }
 
+void offer_pressed_action(DialogQueue& slot, DialogState next) {
+  if (std::holds_alternative<ActionRunning>(slot.current) || std::holds_alternative<ActionLoading>(slot.current))
+    slot.current = std::move(next);
+  else
+    offer_dialog_state(slot, std::move(next));
+}
+
 void take_waiting(DialogQueue& slot) {
   if (!is_idle(slot.current) || slot.waiting.empty()) return;
   slot.current = std::move(slot.waiting.front());

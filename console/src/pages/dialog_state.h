@@ -180,6 +180,10 @@ struct DialogQueue {
 
 // Shows `next` at once when the slot is idle, else queues it.
 void offer_dialog_state(DialogQueue& slot, DialogState next);
+// A pressed page action: it replaces an action still loading its lists or
+// waiting for its reply (that reply is dropped); anything else on screen is
+// modal, so the action waits its turn as any question.
+void offer_pressed_action(DialogQueue& slot, DialogState next);
 // At the start of the dialog step: an idle slot takes the first waiting question.
 void take_waiting(DialogQueue& slot);
 

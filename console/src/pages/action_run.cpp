@@ -160,6 +160,7 @@ std::optional<OpenDevice> run_requested_action(kit::Ui& ui, DialogQueue& slot, c
     return std::nullopt;
   }
   ActionCall call = action_call(a, std::move(filled).value());
+  call.form_without_row = pressed.page_action;
   if (auto special = special_path(ui, ctx, call)) {
     if (!is_idle(*special)) offer_pressed_action(slot, std::move(*special));
     return std::nullopt;

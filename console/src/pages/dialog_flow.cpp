@@ -96,7 +96,8 @@ DialogState step(kit::Ui& ui, const DialogContext& ctx, DialogEffects& fx, Dialo
             return Idle{};
           }
           if (!d.action.descriptor) return Idle{};
-          kit::Dialog form = open_action_form(*d.action.descriptor, d.row.is_null() ? nullptr : &d.row,
+          const bool prefill = !d.action.form_without_row && !d.row.is_null();
+          kit::Dialog form = open_action_form(*d.action.descriptor, prefill ? &d.row : nullptr,
                                               lists->value().customers, lists->value().entries);
           return ActionForm{std::move(d.action), std::move(d.row), std::move(form)};
         } else if constexpr (std::is_same_v<T, ActionForm>) {

@@ -42,6 +42,7 @@ struct ActionCall {
   bool show_result = false;   // the reply in a result dialog instead of a toast
   bool list_changes = false;  // an edit form: "Ste prepričani?" with its changes (lists_changes)
   const ActionDescriptor* descriptor = nullptr;  // the table's record: the form's fields and body rules
+  bool form_without_row = false;  // a page action's form: a new record, not the selected one
 };
 
 using PickListsReply = Result<FormPickLists>;

@@ -160,8 +160,9 @@ std::optional<OpenDevice> run_requested_action(kit::Ui& ui, DialogQueue& slot, c
     return std::nullopt;
   }
   ActionCall call = action_call(a, std::move(filled).value());
+  call.form_without_row = pressed.page_action;
   if (auto special = special_path(ui, ctx, call)) {
-    if (!is_idle(*special)) offer_dialog_state(slot, std::move(*special));
+    if (!is_idle(*special)) offer_pressed_action(slot, std::move(*special));
     return std::nullopt;
   }
   if (a.flags.opens_device) {
@@ -186,7 +187,7 @@ std::optional<OpenDevice> run_requested_action(kit::Ui& ui, DialogQueue& slot, c
       error_toast(ui, started.error().message);
       return std::nullopt;
     }
-    offer_dialog_state(slot, std::move(loading));
+    offer_pressed_action(slot, std::move(loading));
     return std::nullopt;
   }
   json body = build_action_body(a, nullptr, row_ptr).value_or(nullptr);
@@ -196,10 +197,10 @@ std::optional<OpenDevice> run_requested_action(kit::Ui& ui, DialogQueue& slot, c
     if (a.path == "/api/devices/{dev}/commands/console.install" && page.device)
       if (const std::optional<std::string> name = present::summary_name(*page.device)) title = "Namesti konzolo na " + *name;
     kit::Dialog d = kit::dialog_confirm(std::move(title), call.confirm_text, call.label, call.destructive);
-    offer_dialog_state(slot, dialog::ActionConfirm{std::move(call), std::move(body), row, std::move(d)});
+    offer_pressed_action(slot, dialog::ActionConfirm{std::move(call), std::move(body), row, std::move(d)});
     return std::nullopt;
   }
-  offer_dialog_state(slot, dialog::ActionChosen{std::move(call), std::move(body), row});
+  offer_pressed_action(slot, dialog::ActionChosen{std::move(call), std::move(body), row});
   return std::nullopt;
 }
 

@@ -96,7 +96,8 @@ DialogState step(kit::Ui& ui, const DialogContext& ctx, DialogEffects& fx, Dialo
             return Idle{};
           }
           if (!d.action.descriptor) return Idle{};
-          kit::Dialog form = open_action_form(*d.action.descriptor, d.row.is_null() ? nullptr : &d.row,
+          const bool prefill = !d.action.form_without_row && !d.row.is_null();
+          kit::Dialog form = open_action_form(*d.action.descriptor, prefill ? &d.row : nullptr,
                                               lists->value().customers, lists->value().entries);
           return ActionForm{std::move(d.action), std::move(d.row), std::move(form)};
         } else if constexpr (std::is_same_v<T, ActionForm>) {
@@ -200,6 +201,13 @@ DialogState step(kit::Ui& ui, const DialogContext& ctx, DialogEffects& fx, Dialo
 void offer_dialog_state(DialogQueue& slot, DialogState next) {
   if (is_idle(slot.current) && slot.waiting.empty()) slot.current = std::move(next);
   else slot.waiting.push_back(std::move(next));
+}
+
+void offer_pressed_action(DialogQueue& slot, DialogState next) {
+  if (std::holds_alternative<ActionRunning>(slot.current) || std::holds_alternative<ActionLoading>(slot.current))
+    slot.current = std::move(next);
+  else
+    offer_dialog_state(slot, std::move(next));
 }
 
 void take_waiting(DialogQueue& slot) {

@@ -42,6 +42,7 @@ struct ActionCall {
   bool show_result = false;   // the reply in a result dialog instead of a toast
   bool list_changes = false;  // an edit form: "Ste prepričani?" with its changes (lists_changes)
   const ActionDescriptor* descriptor = nullptr;  // the table's record: the form's fields and body rules
+  bool form_without_row = false;  // a page action's form: a new record, not the selected one
 };
 
 using PickListsReply = Result<FormPickLists>;
@@ -180,6 +181,10 @@ struct DialogQueue {
 
 // Shows `next` at once when the slot is idle, else queues it.
 void offer_dialog_state(DialogQueue& slot, DialogState next);
+// A pressed page action: it replaces an action still loading its lists or
+// waiting for its reply (that reply is dropped); anything else on screen is
+// modal, so the action waits its turn as any question.
+void offer_pressed_action(DialogQueue& slot, DialogState next);
 // At the start of the dialog step: an idle slot takes the first waiting question.
 void take_waiting(DialogQueue& slot);
 

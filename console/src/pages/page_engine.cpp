@@ -113,7 +113,7 @@ float draw_flat_buttons(PageFrame& f) {
     }
     const std::uint32_t colour = kit::button_surface(f.ui, id, r, as_style(buttons[i].style), enabled);
     gfx::draw_text(f.ui.renderer, caption, r, button_caption, colour, gfx::align_center);
-    if (clicked) f.requested = RequestedAction{&a, row_copy(f.s, 0)};
+    if (clicked) f.requested = RequestedAction{&a, row_copy(f.s, 0), buttons[i].page_action};
   }
   return buttons.empty() ? f.right : lefts.front();
 }
@@ -147,7 +147,7 @@ void draw_icon_buttons(PageFrame& f, const IconButtons& b, float top) {
     const ActionDescriptor& a = *b.actions[i];
     if (kit::icon_text_button(f.ui, "act.." + std::string(a.label), {x, top, b.widths[i], 33}, glyph(action_icon(a)),
                               b.captions[i], kit::ButtonStyle::Primary, button_caption, true))
-      f.requested = RequestedAction{&a, std::nullopt};
+      f.requested = RequestedAction{&a, std::nullopt, true};
     x += b.widths[i] + 8;
   }
 }

@@ -12,6 +12,8 @@ namespace vv::pages {
 struct RequestedAction {
   const ActionDescriptor* action = nullptr;
   std::optional<nlohmann::json> row;
+  // A page action: its row fills the path, but its form starts from the defaults.
+  bool page_action = false;
 };
 
 }  // namespace vv::pages

@@ -122,6 +122,31 @@ TEST_F(DialogFlow, AQuestionThatComesWhileBusyWaitsAndTheOutcomeIsStillReported)
   EXPECT_TRUE(slot_.waiting.empty());
 }
 
+TEST_F(DialogFlow, ASecondPressedActionReplacesOneStillRunningAndOnlyItsOutcomeIsShown) {
+  test_server().control("POST", "/__test/script",
+                        {{"method", "POST"}, {"path", "/api/devices/dev-1/reboot"}, {"status", 200},
+                         {"body", nlohmann::json::object()}, {"delay", 0.3}});
+  script("POST", "/api/devices/dev-1/wake", 200, nlohmann::json::object());
+  ActionCall first = restart();
+  first.confirm_text.clear();
+  w_.frame([&](kit::Ui& ui) { start_action(ui, slot_, ctx_, first, nullptr, nullptr); });
+  ASSERT_TRUE(std::holds_alternative<dialog::ActionRunning>(slot_.current));
+  ActionCall second{"Zbudi", "POST", "/api/devices/dev-1/wake", "", "Naprava se budi.", false, false, false};
+  offer_pressed_action(slot_, dialog::ActionChosen{second, nullptr, nullptr});
+  EXPECT_TRUE(slot_.waiting.empty());
+  run_until_idle();
+  Sleep(500);  // the first reply arrives, and nobody waits for it
+  for (int i = 0; i < 5; ++i) step();
+  EXPECT_EQ(toasts(), (std::vector<std::string>{"0 Naprava se budi."}));
+  EXPECT_EQ(events().find("act ok: Ponovni zagon"), std::string::npos) << events();
+
+  // A modal question on screen is not replaced: the pressed action waits its turn.
+  slot_.current = dialog::Message{kit::dialog_message("Prošnja za pridružitev", "Tehnik prosi za dostop.")};
+  offer_pressed_action(slot_, dialog::ActionChosen{second, nullptr, nullptr});
+  EXPECT_TRUE(std::holds_alternative<dialog::Message>(slot_.current));
+  EXPECT_EQ(slot_.waiting.size(), 1u);
+}
+
 TEST_F(DialogFlow, ANewApiKeySecretIsNeverLoggedNorToasted) {
   script("POST", "/api/api-keys", 200, {{"secret", "vvk_tajno_123456"}, {"key", {{"name", "CI"}}}});
   const ActionCall create{"Nov API ključ", "POST", "/api/api-keys", "", "Ključ je ustvarjen.", false, false, false};

@@ -248,5 +248,24 @@ TEST_F(PageActions, EditingAUserOrARoleSendsTheRecordAndListsItsChanges) {
   }
 }
 
+TEST_F(PageActions, APageActionsFormStartsEmptyWhileARowIsSelected) {
+  const json acme{{"id", "cus-1"}, {"name", "Acme"}, {"company", "Acme d.o.o."}, {"notes", "stara"}};
+  test_server().control("POST", "/__test/script",
+                        {{"method", "GET"}, {"path", "/api/customers"}, {"body", json::array({acme})}, {"times", 3}});
+  std::vector<std::string> shown;
+  const pages::DialogContext ctx{client_, w_.hwnd(), [&](kit::Ui&, kit::Dialog& d) {
+                            std::string fields;
+                            for (const kit::DialogField& f : d.fields) fields += "|" + f.key + "=" + f.value;
+                            shown.push_back(d.title + fields);
+                            return kit::dialog_cancelled;
+                          }};
+  // "Nova stranka" sits in the list's header beside the row actions; the selected customer is no template.
+  ShownPage page = new_shown_page(*pages::find_page("customers"));
+  press_on_page(page, "Nova stranka", ctx);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0], "Nova stranka …|name=|company=|companyNew=|notes=");
+  EXPECT_TRUE(bodies("POST", "/api/customers").empty());
+}
+
 }  // namespace
 }  // namespace vv::shell

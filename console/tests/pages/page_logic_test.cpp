@@ -430,6 +430,57 @@ TEST(ActionForm, WidgetsValuesAndDialogs) {
   EXPECT_EQ(e.fields[3].value, "devices.view,devices.edit");
 }
 
+TEST(ActionForm, TitlesButtonsAndPickListsByPathAndMethod) {
+  constexpr pages::FieldDescriptor device_fields[] = {
+      {"displayName", "Ime", "text", ""}, {"groupId", "Skupina", "group", ""}, {"customerId", "Stranka", "customer", ""},
+      {"target", "Naprava", "device", ""}, {"tags", "Oznake", "many:roles", ""}, {"on", "Vklop", "bool", "da"}};
+  const std::vector<json> customers{{{"id", "c1"}, {"name", "Kovač"}, {"company", "Acme"}}, {{"name", 5}}};
+  const pages::ActionDescriptor edit{.label = "Uredi …", .method = "PUT", .path = "/api/devices/{dev}", .fields = device_fields};
+  const pages::ActionDescriptor advanced{.label = "Napredno …", .method = "PUT", .path = "/api/devices/{dev}", .fields = device_fields};
+  const json row{{"displayName", "Pisarna 1"}, {"name", "ignored"}, {"tags", {"a", "b"}}};
+  const kit::Dialog e = pages::open_action_form(edit, &row, customers, {});
+  EXPECT_EQ(e.title, "Uredi Pisarna 1");
+  EXPECT_EQ(e.confirm_label, "Shrani");
+  EXPECT_EQ(e.cancel_label, "Prekliči");
+  EXPECT_FALSE(e.danger);
+  EXPECT_TRUE(e.steps.empty());
+  EXPECT_EQ(e.fields[1].options, (kit::ChoiceOptions{{"", "(brez skupine)"}}));
+  EXPECT_EQ(e.fields[2].options, (kit::ChoiceOptions{{"", "(brez stranke)"}, {"c1", "Kovač"}, {"", ""}}));
+  EXPECT_TRUE(e.fields[3].options.empty());
+  EXPECT_EQ(e.fields[3].kind, kit::FieldKind::Choice);
+  EXPECT_EQ(e.fields[4].kind, kit::FieldKind::Text);
+  EXPECT_EQ(e.fields[4].value, "a, b");
+  EXPECT_EQ(e.fields[5].value, "1");
+  EXPECT_EQ(pages::open_action_form(advanced, nullptr, {}, {}).title, "Napredno: ");
+
+  constexpr pages::FieldDescriptor three[] = {{"a", "A", "text", ""}, {"b", "B", "int", ""}, {"c", "C", "password", ""}};
+  const pages::ActionDescriptor small{.label = "Nov ključ …", .method = "POST", .path = "/api/x", .fields = three};
+  const kit::Dialog s = pages::open_action_form(small, nullptr, {}, {});
+  EXPECT_EQ(s.title, "Nov ključ …");
+  EXPECT_EQ(s.confirm_label, "V redu");
+  EXPECT_TRUE(s.steps.empty());
+  const pages::ActionDescriptor rule_edit{.label = "Uredi …", .method = "PUT", .path = "/api/alert-rules/{id}", .fields = three};
+  EXPECT_EQ(pages::open_action_form(rule_edit, &row, {}, {}).title, "Uredi pravilo ignored");
+  EXPECT_EQ(pages::open_action_form(rule_edit, nullptr, {}, {}).title, "Uredi …");
+
+  constexpr pages::FieldDescriptor rule[] = {{"kind", "Vrsta", "pick:Offline=Brez povezave", "Offline"},
+                                             {"threshold", "Prag", "int", ""},
+                                             {"customerId", "Stranka", "customer", ""},
+                                             {"groupId", "Skupina", "group", ""},
+                                             {"critical", "Kritično", "bool", ""},
+                                             {"enabled", "Vklopljeno", "bool", "true"},
+                                             {"name", "Ime", "text", ""}};
+  const pages::ActionDescriptor add_rule{.label = "Novo pravilo …", .method = "POST", .path = "/api/alert-rules", .fields = rule};
+  const kit::Dialog r = pages::open_action_form(add_rule, nullptr, {}, {});
+  EXPECT_EQ(r.title, "Novo pravilo");
+  EXPECT_EQ(r.confirm_label, "Naprej");
+  ASSERT_EQ(r.steps.size(), 3u);
+  EXPECT_EQ(r.steps[1].first_field, 1u);
+  EXPECT_EQ(r.steps[1].field_count, 3u);
+  EXPECT_EQ(r.steps[2].final_label, "Dodaj pravilo");
+  EXPECT_EQ(r.fields[3].options, (kit::ChoiceOptions{{"", "(vse skupine)"}}));
+}
+
 TEST(ActionForm, CompaniesMergeOnlyAsciiCase) {
   const std::vector<json> customers{{{"company", "beta"}}, {{"company", " Acme "}}, {{"company", "BETA"}},
                                     {{"company", "Čebela"}}, {{"company", "čebela"}}, {{"company", 5}}};

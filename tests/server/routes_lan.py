@@ -12,6 +12,9 @@ local endpoint of this machine:
   closed   a port nothing listens on: kind 14 with the system's reason
   nosession  kind 14 "Računalnik trenutno ni povezan v sejo." (config
            "nosession_times" makes the next N opens of any target answer so)
+  emptyclose kind 14 with an empty reason, before any confirmation
+  closeafter confirmed by an empty kind 13, then closed by kind 14 "konec"
+Config "omit_session_id" leaves "sessionId" out of the open reply.
 Anything unmapped gets kind 14 "Cilj ni dovoljen.". Every frame the agent gets
 is logged ({"session", "kind", "conn", "size"}); GET /__test/lan/state reads the
 log, POST /__test/lan/config changes the config, POST /__test/lan/reset clears.
@@ -112,6 +115,14 @@ def setup(app, state):
         if kind == "nosession":
             await send(ws, b"\x0e" + struct.pack("<I", conn) + NOT_IN_SESSION.encode())
             return
+        if kind == "emptyclose":
+            await send(ws, b"\x0e" + struct.pack("<I", conn))
+            return
+        if kind == "closeafter":
+            await send(ws, b"\x0d" + struct.pack("<I", conn))
+            await asyncio.sleep(0.2)
+            await send(ws, b"\x0e" + struct.pack("<I", conn) + b"konec")
+            return
         if kind not in ("echo", "http", "closed"):
             await send(ws, b"\x0e" + struct.pack("<I", conn) + "Cilj ni dovoljen.".encode())
             return
@@ -177,8 +188,10 @@ def setup(app, state):
         device = request.match_info["device"]
         sid, ticket = new_session()
         host = lan["config"]["hosts"].get(device, "192.168.88.1")
-        return web.json_response({"sessionId": sid, "viewer": {"path": "/relay/lan/" + sid, "ticket": ticket},
-                                  "host": host})
+        reply = {"sessionId": sid, "viewer": {"path": "/relay/lan/" + sid, "ticket": ticket}, "host": host}
+        if lan["config"].get("omit_session_id"):
+            del reply["sessionId"]
+        return web.json_response(reply)
 
     async def open_web(request):
         body = await request.json()

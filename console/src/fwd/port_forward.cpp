@@ -25,7 +25,7 @@ bool remove(ForwardTable& table, std::uint32_t id, const Connection* expected) {
   std::lock_guard lock(table.lock);
   const auto it = table.sockets.find(id);
   if (it == table.sockets.end() || (expected && it->second.get() != expected)) return false;
-  shutdown(it->second->socket.get(), SD_BOTH);
+  net::shut_down_and_wake(it->second->socket.get());
   table.sockets.erase(it);
   return true;
 }
@@ -150,7 +150,7 @@ void apply_remote_close(ForwardTable& table, std::uint32_t connection) { (void)r
 void close_all(ForwardTable& table) {
   std::lock_guard lock(table.lock);
   table.closed = true;
-  for (auto& [id, c] : table.sockets) shutdown(c->socket.get(), SD_BOTH);
+  for (auto& [id, c] : table.sockets) net::shut_down_and_wake(c->socket.get());
   table.sockets.clear();
 }
 

@@ -495,7 +495,8 @@ void close_connection(TunnelConnection& connection, const std::string& reason) {
     connection.pending->settle(Confirmation::Failed, reason.empty() ? closed_before_confirmation_text : reason);
     connection.pending.reset();
   } else if (connection.socket) {
-    shutdown(connection.socket->get(), SD_BOTH);
+    // Wakes the connection's pump, which ends it and tells the agent.
+    net::shut_down_and_wake(connection.socket->get());
   }
   connection.socket.reset();
 }

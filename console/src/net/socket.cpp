@@ -103,6 +103,11 @@ Error timeout_error(std::string_view what) {
 
 bool is_would_block(const Error& e) { return e.sys_code == WSAEWOULDBLOCK; }
 
+void shut_down_and_wake(SOCKET s) {
+  (void)shutdown(s, SD_BOTH);
+  (void)CancelIoEx(reinterpret_cast<HANDLE>(s), nullptr);
+}
+
 Result<bool> wait_socket(SOCKET s, bool for_write, Deadline deadline) {
   for (;;) {
     int ms = -1;

@@ -72,6 +72,11 @@ bool is_would_block(const Error& e);
 // Connects within the time-out; the socket comes back in blocking mode.
 Result<Socket> connect_tcp(const SockAddr& addr, std::chrono::milliseconds timeout);
 
+// Ends a connection that another thread reads: both directions shut down and
+// that thread's blocked read cancelled. The shutdown alone leaves the read
+// waiting for the peer (under Wine always).
+void shut_down_and_wake(SOCKET s);
+
 // Waits until the socket can be read (or written); false when the deadline passed.
 Result<bool> wait_socket(SOCKET s, bool for_write, Deadline deadline);
 

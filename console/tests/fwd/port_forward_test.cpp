@@ -137,10 +137,15 @@ TEST_F(Forward, ALocalCloseSendsOneCloseAndTheAgentsCloseIsNotAnswered) {
   ASSERT_TRUE(sink->wait_for(3));
   apply_remote_data(*table, *sink, 2, "");  // nothing to write
   apply_remote_data(*table, *sink, 99, "x");  // unknown: ignored
+  std::this_thread::sleep_for(200ms);  // its relay waits in its read
   apply_remote_close(*table, 2);
   char c;
   EXPECT_EQ(recv(b.get(), &c, 1, 0), 0);  // shut down
   std::this_thread::sleep_for(200ms);
+  // Its relay has ended too: what the program still writes reaches no frame.
+  (void)::send(b.get(), "late", 4, 0);
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(sink->count_of(0x8F), 0u);
   EXPECT_EQ(sink->count_of(0x90), 1u);
   std::lock_guard g(table->lock);
   EXPECT_TRUE(table->sockets.empty());

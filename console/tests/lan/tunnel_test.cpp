@@ -4,6 +4,8 @@
 
 #include <ws2tcpip.h>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "lan/tunnel_frame.h"
@@ -315,6 +317,53 @@ TEST(LanTunnel, AReplyWithoutHostEndsTheSession) {
   EXPECT_FALSE(info.reachable);
   EXPECT_EQ(info.probe_error, no_ticket_text);
   EXPECT_EQ(count_prefix(request_lines(), "POST /api/sessions/lan-x/end"), 1u);
+}
+
+// The agent's closes: with an empty reason before the confirmation the attempt
+// names it; after the confirmation the local program sees its connection end
+// and the agent hears the console's close for the id.
+TEST(LanTunnel, TheAgentsClosesBeforeAndAfterTheConfirmation) {
+  reset_lan_server();
+  test_server().control("POST", "/__test/lan/config",
+                        {{"hosts", {{"dev-empty", "192.168.88.40"}, {"dev-bye", "192.168.88.41"}}},
+                         {"targets", {{"192.168.88.40:23", "emptyclose"}, {"192.168.88.41:23", "closeafter"}}}});
+  auto registry = std::make_shared<TunnelRegistry>(signed_in_client());
+  const TunnelInfo empty = testing_support::checked(open_tunnel_listener(registry, "site-1", "dev-empty", 23, false));
+  EXPECT_FALSE(empty.reachable);
+  EXPECT_EQ(empty.probe_error, closed_before_confirmation_text);
+
+  const TunnelInfo bye = testing_support::checked(open_tunnel_listener(registry, "site-1", "dev-bye", 23, false));
+  ASSERT_TRUE(bye.reachable) << bye.probe_error;
+  net::Socket s = connect_to(bye.address);
+  const DWORD limit = 5000;
+  setsockopt(s.get(), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&limit), sizeof limit);
+  char buf[16];
+  EXPECT_EQ(recv(s.get(), buf, sizeof buf, 0), 0);  // shut down, not timed out
+  // The probe took id 1 on this listener; the local connection is id 2.
+  std::vector<std::string> frames;
+  for (int i = 0; i < 100; ++i) {
+    frames = agent_frames();
+    if (std::count(frames.begin(), frames.end(), "144:2") == 1) break;
+    Sleep(50);
+  }
+  EXPECT_EQ(std::count(frames.begin(), frames.end(), "144:2"), 1) << testing::PrintToString(frames);
+}
+
+// An open reply without "sessionId" still makes a tunnel; when it ends, no
+// session end request goes out.
+TEST(LanTunnel, ATunnelWithoutSessionIdEndsWithoutAnEndRequest) {
+  reset_lan_server();
+  test_server().control("POST", "/__test/lan/config", {{"omit_session_id", true}, {"nosession_times", 1}});
+  auto registry = std::make_shared<TunnelRegistry>(signed_in_client());
+  const TunnelInfo info = testing_support::checked(open_tunnel_listener(registry, "site-1", "dev-7", 22, false));
+  EXPECT_TRUE(info.reachable) << info.probe_error;
+  // The first tunnel ended on the agent's "not in session": once its relay is
+  // closed, its end request would follow at once.
+  for (int i = 0; i < 100 && test_server().control("GET", "/__test/lan/state")["open"].get<int>() > 1; ++i) Sleep(50);
+  Sleep(300);
+  const auto lines = request_lines();
+  EXPECT_EQ(count_prefix(lines, "POST /api/network-sites/site-1/devices/dev-7/open"), 2u);
+  EXPECT_EQ(count_prefix(lines, "POST /api/sessions/"), 0u);
 }
 
 TEST(LanTunnel, RefusesPortsOutsideTheRangeAndEncodesIds) {

@@ -1,5 +1,7 @@
 #include "api/errors.h"
 
+#include <initializer_list>
+
 #include "base/json_text.h"
 #include "base/utf.h"
 
@@ -64,27 +66,29 @@ ApiError http_error(std::uint16_t status, std::string_view body) {
 }
 
 std::string transport_error_text(const TransportFailure& failure) {
+  // The first rule that applies: the DNS kind, a TLS cause named in the
+  // description, an unreadable reply, a refused connection, a time-out named
+  // in the description, else the description itself. The Tls and TimedOut
+  // kinds name their cause in the description already; they count as named.
+  const std::string lower = ascii_lower(failure.description);
+  const auto names = [&](std::initializer_list<std::string_view> words) {
+    for (auto w : words)
+      if (lower.find(w) != std::string::npos) return true;
+    return false;
+  };
   std::string reason;
-  switch (failure.kind) {
-    case FailureKind::NameResolution:
-      reason = "imena strežnika ni mogoče razrešiti (DNS); omrežje morda blokira ta naslov";
-      break;
-    case FailureKind::Tls:
-      reason = "varno povezavo (TLS) prekinja požarni zid, proxy ali napačna ura računalnika";
-      break;
-    case FailureKind::MalformedReply:
-      reason = "strežnik je vrnil nepričakovan odgovor (stran požarnega zida ali proxyja namesto strežnika)";
-      break;
-    case FailureKind::Connection:
-      reason = "povezava s strežnikom je blokirana (požarni zid, filter omrežja ali VPN) ali strežnik ne odgovarja";
-      break;
-    case FailureKind::TimedOut:
-      reason = "strežnik ni odgovoril pravočasno";
-      break;
-    case FailureKind::Other:
-      reason = failure.description;
-      break;
-  }
+  if (failure.kind == FailureKind::NameResolution)
+    reason = "imena strežnika ni mogoče razrešiti (DNS); omrežje morda blokira ta naslov";
+  else if (failure.kind == FailureKind::Tls || names({"tls", "certificate", "schannel"}))
+    reason = "varno povezavo (TLS) prekinja požarni zid, proxy ali napačna ura računalnika";
+  else if (failure.kind == FailureKind::MalformedReply)
+    reason = "strežnik je vrnil nepričakovan odgovor (stran požarnega zida ali proxyja namesto strežnika)";
+  else if (failure.kind == FailureKind::Connection)
+    reason = "povezava s strežnikom je blokirana (požarni zid, filter omrežja ali VPN) ali strežnik ne odgovarja";
+  else if (failure.kind == FailureKind::TimedOut || names({"timed out", "timeout"}))
+    reason = "strežnik ni odgovoril pravočasno";
+  else
+    reason = failure.description;
   return "Strežnik ni dosegljiv: " + reason + ".";
 }
 

@@ -53,21 +53,36 @@ TEST(ReplyJson, BodyOfASuccessfulReply) {
   EXPECT_EQ(http_error(500, "{\"title\":" + deep + "}").message, status_text(500));
 }
 
-TEST(TransportText, TheKindAloneChoosesTheReason) {
-  // The English description never decides: a "TLS" or "timed out" in it changes nothing.
+TEST(TransportText, TheFirstRuleThatAppliesChoosesTheReason) {
+  // DNS kind, then a TLS word in the description (any case), then the unreadable
+  // reply, the refused connection, a time-out word, else the description itself.
+  const char* dns = "imena strežnika ni mogoče razrešiti (DNS); omrežje morda blokira ta naslov";
+  const char* tls = "varno povezavo (TLS) prekinja požarni zid, proxy ali napačna ura računalnika";
+  const char* odd = "strežnik je vrnil nepričakovan odgovor (stran požarnega zida ali proxyja namesto strežnika)";
+  const char* blocked = "povezava s strežnikom je blokirana (požarni zid, filter omrežja ali VPN) ali strežnik ne odgovarja";
+  const char* late = "strežnik ni odgovoril pravočasno";
   struct Case { FailureKind kind; const char* description; const char* reason; };
   const Case cases[] = {
-      {FailureKind::NameResolution, "TLS lookup", "imena strežnika ni mogoče razrešiti (DNS); omrežje morda blokira ta naslov"},
-      {FailureKind::Tls, "handshake failed", "varno povezavo (TLS) prekinja požarni zid, proxy ali napačna ura računalnika"},
-      {FailureKind::Connection, "TLS handshake failed", "povezava s strežnikom je blokirana (požarni zid, filter omrežja ali VPN) ali strežnik ne odgovarja"},
-      {FailureKind::MalformedReply, "status line", "strežnik je vrnil nepričakovan odgovor (stran požarnega zida ali proxyja namesto strežnika)"},
-      {FailureKind::Connection, "connection refused (10061)", "povezava s strežnikom je blokirana (požarni zid, filter omrežja ali VPN) ali strežnik ne odgovarja"},
-      {FailureKind::TimedOut, "waiting for the reply", "strežnik ni odgovoril pravočasno"},
-      {FailureKind::Other, "Timed Out, bad certificate", "Timed Out, bad certificate"},
+      {FailureKind::NameResolution, "TLS lookup", dns},
+      {FailureKind::Tls, "TLS handshake: 0x80090325", tls},
+      {FailureKind::Connection, "TLS handshake failed", tls},
+      {FailureKind::Connection, "bad CERTIFICATE chain", tls},
+      {FailureKind::MalformedReply, "Schannel says no", tls},
+      {FailureKind::Other, "Timed Out, bad certificate", tls},
+      {FailureKind::Other, "branje odgovora ni uspelo (TLS stream truncated)", tls},
+      {FailureKind::MalformedReply, "status line", odd},
+      {FailureKind::MalformedReply, "timed out inside the header", odd},
+      {FailureKind::Connection, "connection refused (10061)", blocked},
+      {FailureKind::Connection, "connect to h:443: timed out", blocked},
+      {FailureKind::TimedOut, "timed out waiting for the reply", late},
+      {FailureKind::Other, "send: TIMEOUT", late},
+      {FailureKind::Other, "read: connection timed out", late},
       {FailureKind::Other, "too many redirects", "too many redirects"},
+      {FailureKind::Other, "", ""},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(transport_error_text({c.kind, c.description}), std::string("Strežnik ni dosegljiv: ") + c.reason + ".");
+    EXPECT_EQ(transport_error_text({c.kind, c.description}), std::string("Strežnik ni dosegljiv: ") + c.reason + ".")
+        << c.description;
 }
 
 }  // namespace

@@ -120,14 +120,14 @@ void sign_out(const Client& client);
 // that is an error (no fail-over), or no server reached (the next base).
 enum class Reach { Answered, Refused, Unreachable };
 using ReachStep = std::function<Reach(const std::string& base)>;
-// The one policy of every connection to the server (REST and WebSocket): the
-// configured base, its alternative on port 443 and the web fall-back base,
-// each preference with its expiry.
+// The policy of every REST request: the configured base, its alternative on
+// port 443 and the web fall-back base, each preference with its expiry.
 void follow_failover(const Client& client, const ReachStep& step);
 using FailoverStep = std::function<SendOutcome(const std::string& base)>;
 SendOutcome run_failover(const Client& client, const FailoverStep& step);
 void prefer_alternative_base(const Client& client);
-// A WebSocket to the server under the same policy; the bearer goes into the handshake.
+// A WebSocket to the signed-in client's server (the connector's own order of
+// bases, never the web fall-back); the bearer goes into the handshake.
 Result<net::WebSocket> open_websocket(const Client& client, const std::string& path,
                                       const std::optional<std::string>& bearer);
 

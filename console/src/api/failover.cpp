@@ -75,14 +75,7 @@ SendOutcome run_failover(const Client& client, const FailoverStep& step) {
 Result<net::WebSocket> open_websocket(const Client& client, const std::string& path,
                                       const std::optional<std::string>& bearer) {
   if (!client) return make_error("Strežnik za sejo ni dosegljiv.");
-  std::optional<Result<net::WebSocket>> last;
-  follow_failover(client, [&](const std::string& base) {
-    bool reached = false;
-    last.emplace(net::connect_websocket(base, path, bearer, &reached));
-    if (last->ok()) return Reach::Answered;
-    return reached ? Reach::Refused : Reach::Unreachable;
-  });
-  return std::move(*last);
+  return net::connect_websocket(client->base, path, bearer);
 }
 
 }  // namespace vv::api

@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <atomic>
+
 #include "base/try.h"
 #include "net/http_message.h"
 #include "net/resolver.h"
@@ -19,6 +21,10 @@ namespace {
 
 constexpr int kSocketTimeoutMs = 6000;
 constexpr std::size_t kFlushAbove = 64 * 1024;
+
+// Set once a connection got through only on the alternative base; from then
+// on for the whole process every connection tries the alternative first.
+std::atomic<bool> g_alternative_first{false};
 
 Status set_option(SOCKET s, int level, int name, DWORD value, const char* what) {
   if (setsockopt(s, level, name, reinterpret_cast<const char*>(&value), sizeof value) == SOCKET_ERROR)
@@ -106,17 +112,45 @@ std::string websocket_handshake_request(const WsTarget& target, const std::strin
   return r;
 }
 
+std::vector<std::string> websocket_candidates(const std::string& base, bool alternative_first) {
+  auto alternative = alternative_base_url(base);
+  if (!alternative) return {base};
+  if (alternative_first) return {*alternative, base};
+  return {base, *alternative};
+}
+
+bool puts_alternative_first(std::string_view base, std::string_view candidate) {
+  return candidate.ends_with(":443") && base.find(':') != std::string_view::npos && !base.ends_with(":443");
+}
+
 Result<WebSocket> connect_websocket(const std::string& base, const std::string& path,
                                     const std::optional<std::string>& bearer, bool* reached) {
   if (reached) *reached = false;
   VV_TRY(ensure_winsock());
-  VV_TRY_LET(target, websocket_target(base, path));
-  VV_TRY_LET(addrs, resolve_server_address(target->host_port));
+  // The last failure wins: a later address or candidate overwrites an earlier one.
   Error last = make_error("Strežnik za sejo ni dosegljiv.");
-  for (const auto& addr : addrs.value()) {
-    auto ws = open_at(addr, *target, bearer, reached);
-    if (ws) return ws;
-    last = std::move(ws).error();
+  for (const std::string& candidate : websocket_candidates(base, g_alternative_first.load(std::memory_order_relaxed))) {
+    auto target = websocket_target(candidate, path);
+    if (!target) {
+      last = std::move(target).error();
+      continue;
+    }
+    auto addrs = resolve_server_address(target->host_port);
+    if (!addrs) {
+      last = std::move(addrs).error();
+      continue;
+    }
+    last = make_error("Strežnik za sejo ni dosegljiv.");
+    for (const auto& addr : addrs.value()) {
+      bool here = false;
+      auto ws = open_at(addr, *target, bearer, &here);
+      if (reached && here) *reached = true;
+      if (ws) {
+        if (puts_alternative_first(base, candidate)) g_alternative_first.store(true, std::memory_order_relaxed);
+        return ws;
+      }
+      last = std::move(ws).error();
+    }
   }
   return last;
 }

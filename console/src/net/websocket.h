@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "net/conn.h"
 #include "net/ws_frames.h"
@@ -45,12 +47,17 @@ class WebSocket {
   std::uint16_t port_ = 0;
 };
 
-// Opens a WebSocket to base + path, trying each address of the host; the
-// error message is the failure text of the last address tried. reached, when
-// given, tells whether a server took the connection (TCP and TLS) before the
-// failure: the fail-over policy above moves on only when none did.
+// Opens a WebSocket to base + path: the base and, for the default server off
+// port 443, its alternative on 443 (first once it has been the one that
+// answered), each address of each in turn; the error message is the failure
+// text of the last one tried. reached, when given, tells whether a server
+// took the connection (TCP and TLS) before the failure.
 Result<WebSocket> connect_websocket(const std::string& base, const std::string& path,
                                     const std::optional<std::string>& bearer, bool* reached = nullptr);
+// The bases the connector tries, in order (pure, for tests).
+std::vector<std::string> websocket_candidates(const std::string& base, bool alternative_first);
+// Whether a connection through this candidate puts the alternative first for good.
+bool puts_alternative_first(std::string_view base, std::string_view candidate);
 
 // The address the connector would use for one candidate base (pure, for tests):
 // {"wss://host:port/base-path/path", "host:port"}.

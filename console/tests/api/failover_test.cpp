@@ -63,14 +63,14 @@ TEST(Failover, OtherServersAndPort443HaveNoAlternative) {
   }
 }
 
-TEST(Failover, WebSocketsAndRequestsShareOnePolicy) {
+TEST(Failover, EveryStepFollowsTheSameDeadlines) {
   auto client = testing_support::checked(connect(kBase));
   Instant now{};
   client->now = [&] { return now; };
   const auto which = [](const std::string& base) {
     return base == kBase ? 'b' : base == kAlt ? 'a' : base == web_fallback_base ? 'w' : '?';
   };
-  // A request finds only the alternative: a connector that asks next starts there.
+  // A request finds only the alternative: the next step of any kind starts there.
   run_failover(client, [&](const std::string& base) { return outcome(which(base) == 'a' ? 'R' : 'U'); });
   std::string tried;
   follow_failover(client, [&](const std::string& base) {
@@ -78,7 +78,7 @@ TEST(Failover, WebSocketsAndRequestsShareOnePolicy) {
     return Reach::Answered;
   });
   EXPECT_EQ(tried, "a");
-  // An answer that is an error (a refused handshake) is no reason to move on.
+  // An answer that is an error is no reason to move on.
   now += std::chrono::seconds(301);
   tried.clear();
   follow_failover(client, [&](const std::string& base) {
@@ -86,7 +86,7 @@ TEST(Failover, WebSocketsAndRequestsShareOnePolicy) {
     return Reach::Refused;
   });
   EXPECT_EQ(tried, "b");
-  // The preference expires for both alike; a connector that reaches only the alternative sets it again.
+  // The preference expires; a step that reaches only the alternative sets it again.
   tried.clear();
   follow_failover(client, [&](const std::string& base) {
     tried.push_back(which(base));

@@ -3,6 +3,7 @@
 #include "net/websocket.h"
 #include "net/ws_frames.h"
 #include "support/checked.h"
+#include "product_config.h"
 
 namespace vv::net {
 namespace {
@@ -101,6 +102,36 @@ TEST(WsAddress, BuiltFromEveryBaseForm) {
   }
   EXPECT_EQ(websocket_target("foo://h.example", "/x").error().message, "manjkajo vrata strežnika");
   EXPECT_EQ(websocket_target("mailto:a@b", "/x").error().message, "manjka naslov strežnika");
+}
+
+// The default server off port 443 also has its alternative on 443, first once
+// a connection got through there; any other base is tried alone.
+TEST(WsCandidates, TheBaseAndTheDefaultServersAlternativeInTheirOrder) {
+  const std::string host = VV_DEFAULT_SERVER_HOST;
+  const std::string base = "https://" + host + ":8443", alt = "https://" + host + ":443";
+  struct Case { std::string base; bool alternative_first; std::vector<std::string> tried; };
+  const Case cases[] = {
+      {base, false, {base, alt}},
+      {base, true, {alt, base}},
+      {base + "/pot", false, {base + "/pot", alt}},
+      {"https://" + host, false, {"https://" + host}},
+      {"https://" + host, true, {"https://" + host}},
+      {"https://drug.example:8443", true, {"https://drug.example:8443"}},
+      {"http://127.0.0.1:5000", true, {"http://127.0.0.1:5000"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(websocket_candidates(c.base, c.alternative_first), c.tried) << c.base;
+}
+
+TEST(WsCandidates, OnlyAConnectionOn443ForABaseOffItPutsTheAlternativeFirst) {
+  const std::string host = VV_DEFAULT_SERVER_HOST;
+  struct Case { std::string base; std::string candidate; bool first; };
+  const Case cases[] = {
+      {"https://" + host + ":8443", "https://" + host + ":443", true},
+      {"https://" + host + ":8443", "https://" + host + ":8443", false},
+      {"https://" + host + ":443", "https://" + host + ":443", false},
+      {"https://" + host, "https://" + host, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(puts_alternative_first(c.base, c.candidate), c.first) << c.base << " " << c.candidate;
 }
 
 // A path from the server that could split the request line, carry the ticket

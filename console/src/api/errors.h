@@ -20,7 +20,8 @@ using ApiResult = vv::Result<nlohmann::json>;
 // handshake failed, the reply did not come in time, or it was not HTTP.
 enum class FailureKind { NameResolution, Connection, Tls, TimedOut, MalformedReply, Other };
 
-// No usable reply: the kind decides fail-over and the text, the English description names the cause.
+// No usable reply: the kind decides the fail-over; the kind and the words of the
+// English description, which names the cause, choose the text.
 struct TransportFailure {
   FailureKind kind = FailureKind::Other;
   std::string description;

@@ -42,8 +42,8 @@ HookVerdict handle_hook_key(SessionShared& s, const HookKey& key) {
   } else if ((scan == scan_left_shift || scan == scan_right_shift) && ext_flag) {
     scan = 0;  // a fake shift that comes with some extended keys
   }
-  const bool up = key.message == WM_KEYUP || key.message == WM_SYSKEYUP ||
-                  (key.message != WM_KEYDOWN && key.message != WM_SYSKEYDOWN && (key.flags & LLKHF_UP) != 0);
+  // The message says up; any other message defers to the event's own up flag.
+  const bool up = key.message == WM_KEYUP || key.message == WM_SYSKEYUP || (key.flags & LLKHF_UP) != 0;
 
   if (key.virtual_key == 'V') {
     if (!up) {

@@ -147,6 +147,9 @@ TEST(KeyboardHook, KeysGoToTheCustomerWithTheirScanCodesAndFlags) {
       {{VK_RCONTROL, 0x1D, LLKHF_EXTENDED, WM_KEYDOWN}, session::encode_key(0x1D, 2)},
       {{VK_RCONTROL, 0x1D, LLKHF_EXTENDED | LLKHF_UP, WM_KEYUP}, session::encode_key(0x1D, 3)},
       {{VK_TAB, 0x0F, LLKHF_ALTDOWN, WM_SYSKEYDOWN}, session::encode_key(0x0F, 0)},
+      {{'A', 0x1E, 0, WM_KEYDOWN}, session::encode_key(0x1E, 0)},
+      // A message that does not say up: the event's up flag decides.
+      {{'A', 0x1E, LLKHF_UP, WM_KEYDOWN}, session::encode_key(0x1E, 1)},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(handle_hook_key(*s, c.key), HookVerdict::Swallow);

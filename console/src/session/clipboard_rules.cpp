@@ -59,7 +59,9 @@ std::vector<CopiedFile> parse_copied_files(std::string_view text) {
     const std::size_t tab = line.find('\t');
     const std::string_view path = line.substr(0, tab);
     if (!absolute_customer_path(path)) continue;
-    out.push_back({std::string(path), tab == std::string_view::npos ? 0 : parse_size(line.substr(tab + 1))});
+    // The size ends at the next TAB: later fields of the line are not part of it.
+    const std::string_view rest = tab == std::string_view::npos ? std::string_view() : line.substr(tab + 1);
+    out.push_back({std::string(path), parse_size(rest.substr(0, rest.find('\t')))});
   }
   return out;
 }

@@ -18,8 +18,8 @@ TEST(ClipboardRules, TextIsSentOnceAndWithinItsLimit) {
 TEST(ClipboardRules, CopiedFilesNeedAnAbsolutePath) {
   const auto files = parse_copied_files(
       "C:\\Users\\Ana\\a.txt\t12\nrelative\\b.txt\t5\nD:/c.txt\t+7\n\\\\srv\\share\\d.txt\tx\n"
-      "E:\\e.txt\n\nC:f.txt\t3\r\nF:\\f.txt\t99999999999999999999999\n");
-  ASSERT_EQ(files.size(), 5u);
+      "E:\\e.txt\n\nC:f.txt\t3\r\nF:\\f.txt\t99999999999999999999999\nG:\\g.txt\t42\tfile\n");
+  ASSERT_EQ(files.size(), 6u);
   EXPECT_EQ(files[0].path, "C:\\Users\\Ana\\a.txt");
   EXPECT_EQ(files[0].size, 12u);
   EXPECT_EQ(files[1].size, 7u);
@@ -27,6 +27,7 @@ TEST(ClipboardRules, CopiedFilesNeedAnAbsolutePath) {
   EXPECT_EQ(files[2].size, 0u);
   EXPECT_EQ(files[3].size, 0u);
   EXPECT_EQ(files[4].size, 0u);  // too large to be a size
+  EXPECT_EQ(files[5].size, 42u);  // a further field after the size
 }
 
 TEST(ClipboardRules, TheSizeLimitCountsWithoutOverflow) {

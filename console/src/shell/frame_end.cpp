@@ -112,13 +112,13 @@ void end_of_frame(ShellState& s, kit::Ui& ui, Clock::time_point now) {
   page_change(s, ui, now);
   fade(s, ui, now);
   if (!s.pending_error.empty()) kit::toast(ui, kit::ToastKind::Error, std::exchange(s.pending_error, std::string()));
+  if (s.device_page && !s.device_page->notice.empty())
+    kit::toast(ui, kit::ToastKind::Success, std::exchange(s.device_page->notice, std::string()));
   // The network page's message: "!" marks an error.
   if (std::string status = std::exchange(s.network_page.status, std::string()); !status.empty()) {
     if (status.front() == '!') kit::toast(ui, kit::ToastKind::Error, status.substr(1));
     else kit::toast(ui, kit::ToastKind::Success, std::move(status));
   }
-  if (s.device_page && !s.device_page->notice.empty())
-    kit::toast(ui, kit::ToastKind::Success, std::exchange(s.device_page->notice, std::string()));
   finish_test_dump(s, ui);
   viewer(s, ui);
 }

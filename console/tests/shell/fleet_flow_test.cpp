@@ -359,6 +359,21 @@ TEST_F(FleetFlow, AnEnlargedPreviewOfALostGraphicsDeviceIsDropped) {
   EXPECT_FALSE(s_.device_page->device.preview_enlarged);
 }
 
+// What the frame left behind becomes toasts at its end: the connect failure,
+// the page's notice, then the network page's message ("!" marks an error).
+TEST_F(FleetFlow, LeftTextsBecomeToastsInTheirOrder) {
+  s_.device_page = new_shown_page(*pages::find_page(pages::PageKind::Device));
+  s_.device_page->device_id = "dev-1";
+  s_.pending_error = "Povezava na A ni mogoča: x";
+  s_.device_page->notice = "Ukaz je poslan.";
+  s_.network_page.status = "!Pregled ni uspel.";
+  w_.frame([&](kit::Ui& ui) { end_of_frame(s_, ui, Clock::now()); });
+  EXPECT_EQ(toasts(), (std::vector<std::string>{"2 Povezava na A ni mogoča: x", "0 Ukaz je poslan.", "2 Pregled ni uspel."}));
+  EXPECT_TRUE(s_.pending_error.empty());
+  EXPECT_TRUE(s_.device_page->notice.empty());
+  EXPECT_TRUE(s_.network_page.status.empty());
+}
+
 TEST_F(FleetFlow, NotificationsGoFirstAndCountAsUnread) {
   s_.notifications = {json{{"id", "old"}}};
   push(json{{"type", "Notification"}, {"payload", {{"id", "new"}, {"read", true}}}});

@@ -280,7 +280,8 @@ bool main_frame(ShellState& s, kit::Ui& ui) {
   if (!pages::is_idle(s.dialog.current) || s.palette.query || s.view_name_edit || viewer_shown(s))  // 11
     stash_input(ui);
   if (!ui.input_stash) shortcuts_step(s, ui, ctrl);           // 12
-  if (s.nav_index != 1) fleet::keep_device_list_loaded(ui, s.device_list, s.client);
+  if (!device_list_drawn(s.nav_index, current_page_label(s), s.device_page && s.device_page->device_id))
+    fleet::keep_device_list_loaded(ui, s.device_list, s.client);
   take_device_record(s, ui);                                  // 13
   if (on_dashboard(s) && !device_page) dashboard_step(s, ui, now);  // 14
   draw_page_body(s, ui, body_top, now);

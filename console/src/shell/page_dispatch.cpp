@@ -147,6 +147,10 @@ PageBody page_body(std::size_t nav_index, std::string_view label) {
   return PageBody::Table;
 }
 
+bool device_list_drawn(std::size_t nav_index, std::string_view label, bool device_page_open) {
+  return !device_page_open && page_body(nav_index, label) == PageBody::DeviceList;
+}
+
 gfx::Rect page_area(const ShellState& s, const kit::Ui& ui) {
   const float w = kit::window_width_dips(ui), h = kit::window_height_dips(ui);
   const float side = pages::sidebar_width(s.user_settings->sidebar_width, w);

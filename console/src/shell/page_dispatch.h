@@ -18,6 +18,9 @@ float banner_height(std::size_t lines);
 // Who draws the body of a sidebar entry when no device page is open.
 enum class PageBody { Home, DeviceList, Dashboard, Installations, Receiver, Camera, Network, Table };
 PageBody page_body(std::size_t nav_index, std::string_view label);
+// Whether this frame draws the device list page, which takes its own list
+// reply; a device page opened over it leaves that to the frame.
+bool device_list_drawn(std::size_t nav_index, std::string_view label, bool device_page_open);
 
 // The page area right of the sidebar, from the caption down.
 gfx::Rect page_area(const ShellState& s, const kit::Ui& ui);

@@ -127,6 +127,15 @@ TEST(Dispatch, BodiesByPositionAndLabel) {
   }
 }
 
+// The device list page takes its own list reply only while it is drawn; under
+// a device page, or on any other page, the frame takes it.
+TEST(Dispatch, TheFrameTakesTheDeviceListUnlessTheListPageIsDrawn) {
+  EXPECT_TRUE(device_list_drawn(1, "Naprave", false));
+  EXPECT_FALSE(device_list_drawn(1, "Naprave", true));
+  EXPECT_FALSE(device_list_drawn(0, "Poveži", false));
+  EXPECT_FALSE(device_list_drawn(11, "Pregled", true));
+}
+
 TEST(Dispatch, BannersByExactLabel) {
   EXPECT_TRUE(banner_text("Naprave").starts_with("Vsi računalniki strank."));
   EXPECT_EQ(banner_text("Avtomatizacija"), banner_text("Nastavitve"));

@@ -128,7 +128,7 @@ std::string inventory_summary(const json& hardware) {
   std::string out;
   if (const auto t = text_at(hardware, "processor")) join_piece(out, *t);
   if (const auto t = text_at(hardware, "cpuArch")) join_piece(out, *t);
-  if (const auto t = text_at(hardware, "firmware"); t && !equal_ascii_case(*t, "unknown"))
+  if (const auto t = text_at(hardware, "firmware"); t && *t != "unknown")
     join_piece(out, unicode_upper(*t));
   if (const auto ram = whole_number(member(hardware, "ramBytes")); ram && *ram > 0)
     join_piece(out, one_decimal(static_cast<double>(*ram) / 1073741824.0) + " GiB RAM");

@@ -40,6 +40,8 @@ TEST(InstallationTexts, HeaderAndInventorySummary) {
   EXPECT_EQ(inventory_summary(json{{"firmware", "unknown"}, {"ramBytes", 0}, {"secureBoot", true}}),
             "Varni zagon vključen");
   EXPECT_EQ(inventory_summary(json{{"ramBytes", 1.5}}), "");
+  // Only the exact word means the boot environment could not tell; any other text is shown in capitals.
+  EXPECT_EQ(inventory_summary(json{{"firmware", "Unknown"}}), "UNKNOWN");
 }
 
 TEST(InstallationTexts, DiskCells) {

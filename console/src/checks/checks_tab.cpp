@@ -326,10 +326,7 @@ void draw_checks_tab(kit::Ui& ui, ChecksTabState& state, const api::Client& clie
   const float px = x0 + lw + 16;
   draw_detail(f, {px, top, std::max(x0 + width - px, 80.0f), std::max(lh, 80.0f)});
 
-  if (check_running(state.runs) || state.quality.request.busy() || state.printers.request.busy() ||
-      state.plans_loader.busy() || state.sheet.busy() ||
-      (state.tools && state.tools->busy()))
-    kit::mark_dirty(ui);
+  if (tab_busy(state)) kit::mark_dirty(ui);
 }
 
 }  // namespace vv::checks

@@ -69,6 +69,10 @@ RowStatus row_status(const CheckRuns& runs, std::size_t index);
 // A scroll offset kept between 0 and content − visible (0 when it fits).
 float clamp_scroll(float offset, float content, float visible);
 
+// A worker of the tab is under way (a check, a note save, the plans, the
+// sheet, a report tool or a device tool): the tab keeps frames coming.
+bool tab_busy(const ChecksTabState& state);
+
 // ---- drawing ----
 
 void draw_checks_tab(kit::Ui& ui, ChecksTabState& state, const api::Client& client, const std::string& device_id,

@@ -32,4 +32,9 @@ float clamp_scroll(float offset, float content, float visible) {
   return std::clamp(offset, 0.0f, std::max(0.0f, content - visible));
 }
 
+bool tab_busy(const ChecksTabState& s) {
+  return check_running(s.runs) || s.note_save.busy() || s.quality.request.busy() || s.printers.request.busy() ||
+         s.plans_loader.busy() || s.sheet.busy() || s.sheet.note_save.busy() || (s.tools && s.tools->busy());
+}
+
 }  // namespace vv::checks

@@ -71,6 +71,26 @@ TEST(TabLayout, ListRowsWidthsAndScroll) {
   EXPECT_EQ(clamp_scroll(30, 1425, 1500), 0);
 }
 
+TEST(TabLayout, AnyRunningSlotKeepsFramesComing) {
+  // Each slot of the tab on its own, the note saves of both reports among them.
+  using Fill = void (*)(ChecksTabState&);
+  const Fill slots[] = {
+      [](ChecksTabState& s) { s.runs.reply.channel = make_channel<api::ApiResult>(); },
+      [](ChecksTabState& s) { s.note_save.channel = make_channel<api::ApiResult>(); },
+      [](ChecksTabState& s) { s.quality.request.channel = make_channel<api::ApiResult>(); },
+      [](ChecksTabState& s) { s.printers.request.channel = make_channel<api::ApiResult>(); },
+      [](ChecksTabState& s) { s.plans_loader.channel = make_channel<PlansLoad>(); },
+      [](ChecksTabState& s) { s.sheet.fetch.channel = make_channel<api::ApiResult>(); },
+      [](ChecksTabState& s) { s.sheet.note_save.channel = make_channel<api::ApiResult>(); },
+  };
+  EXPECT_FALSE(tab_busy(ChecksTabState{}));
+  for (std::size_t i = 0; i < std::size(slots); ++i) {
+    ChecksTabState s;
+    slots[i](s);
+    EXPECT_TRUE(tab_busy(s)) << i;
+  }
+}
+
 TEST(ScriptServer, OnlyNamesAndAddressLiteralsGoIntoAScript) {
   const struct {
     const char* address;

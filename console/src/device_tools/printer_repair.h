@@ -18,7 +18,7 @@ struct PrinterRepairState : PrinterRepairCourse {
   NoteSave note_save;
 };
 
-// A check or a repair runs (the checks tab keeps frames coming).
+// A check, a repair or the note runs (the checks tab keeps frames coming).
 bool printer_repair_busy(const PrinterRepairState& state);
 
 // The drawer contract of the tools: the height drawn from y.

@@ -107,7 +107,9 @@ float draw_problem(kit::Ui& ui, PrinterRepairState& state, std::size_t index, co
 
 }  // namespace
 
-bool printer_repair_busy(const PrinterRepairState& state) { return state.worker.busy() || state.fix_worker.busy(); }
+bool printer_repair_busy(const PrinterRepairState& state) {
+  return state.worker.busy() || state.fix_worker.busy() || state.note_save.busy();
+}
 
 float draw_printer_repair_tool(kit::Ui& ui, PrinterRepairState& state, const api::Client& client,
                                std::string_view device_id, std::string_view device_name, float x, float y,

@@ -84,7 +84,7 @@ float status_line(kit::Ui& ui, std::string_view text, float x, float y, float wi
 }  // namespace
 
 bool safe_reboot_busy(const SafeRebootState& s) {
-  return s.worker.busy() || s.probe_worker.busy() || s.stage == RebootStage::Sending ||
+  return s.worker.busy() || s.probe_worker.busy() || s.note_save.busy() || s.stage == RebootStage::Sending ||
          s.stage == RebootStage::Waiting;
 }
 

@@ -48,6 +48,8 @@ SnapshotReply snapshot_thread(api::Client client, std::string device_id) {
   return std::array<nlohmann::json, 2>{findings_to_json(findings.value()), std::move(notes).value()};
 }
 
+bool snapshot_busy(const SnapshotState& state) { return state.worker.busy() || state.note_save.busy(); }
+
 float draw_snapshot_tool(kit::Ui& ui, SnapshotState& state, const api::Client& client, std::string_view device_id,
                          std::string_view device_name, float x, float y, float width) {
   const bool may_run = api::has_permission(client, "devices.script");

@@ -65,6 +65,9 @@ void take_reading_as_baseline(SnapshotState& state, std::string_view device_name
 // Runs the script (120 s, the command 135 s), then GETs the device's notes.
 SnapshotReply snapshot_thread(api::Client client, std::string device_id);
 
+// The reading or the baseline note runs (the checks tab keeps frames coming).
+bool snapshot_busy(const SnapshotState& state);
+
 float draw_snapshot_tool(kit::Ui& ui, SnapshotState& state, const api::Client& client, std::string_view device_id,
                          std::string_view device_name, float x, float y, float width);
 

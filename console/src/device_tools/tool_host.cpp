@@ -37,7 +37,7 @@ class DeviceTools final : public checks::ToolHost {
   }
   bool busy() const override {
     return tools_busy(timeline_, load_trend_, compare_) || safe_reboot_busy(safe_reboot_) ||
-           printer_repair_busy(printer_repair_) || snapshot_.worker.busy();
+           printer_repair_busy(printer_repair_) || snapshot_busy(snapshot_);
   }
 
   Status start_report(Pending<api::ApiResult>& slot, HWND window, const api::Client& client,

@@ -1,6 +1,9 @@
 // Saving device notes: the character cut and the one POST the worker sends,
 // against the private test server.
 #include "device_tools/note_save.h"
+#include "device_tools/printer_repair.h"
+#include "device_tools/safe_reboot_tool.h"
+#include "device_tools/snapshot_tool.h"
 #include "device_tools/tech_sheet_data.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +12,22 @@
 
 namespace vv::device_tools {
 namespace {
+
+// A tool's note being saved keeps the checks tab's frames coming, like its other workers.
+TEST(NoteSaveBusy, ANoteBeingSavedKeepsTheToolBusy) {
+  PrinterRepairState repair;
+  SafeRebootState reboot;
+  SnapshotState snapshot;
+  EXPECT_FALSE(printer_repair_busy(repair));
+  EXPECT_FALSE(safe_reboot_busy(reboot));
+  EXPECT_FALSE(snapshot_busy(snapshot));
+  repair.note_save.channel = make_channel<api::ApiResult>();
+  reboot.note_save.channel = make_channel<api::ApiResult>();
+  snapshot.note_save.channel = make_channel<api::ApiResult>();
+  EXPECT_TRUE(printer_repair_busy(repair));
+  EXPECT_TRUE(safe_reboot_busy(reboot));
+  EXPECT_TRUE(snapshot_busy(snapshot));
+}
 
 TEST(NoteCut, Table) {
   const std::string cz = "\xC4\x8D";

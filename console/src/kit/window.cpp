@@ -321,10 +321,9 @@ LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
     case WM_GETMINMAXINFO: {
       auto* info = reinterpret_cast<MINMAXINFO*>(lparam);
       const RectI work = monitor_work_area(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST));
-      if (s->min_size.w > 0 && s->min_size.h > 0) {
-        info->ptMinTrackSize.x = std::max(1, std::min(dips_to_pixels(s->min_size.w, s->dpi), work.width()));
-        info->ptMinTrackSize.y = std::max(1, std::min(dips_to_pixels(s->min_size.h, s->dpi), work.height()));
-      }
+      const SizeI track = min_track_size(s->min_size, s->dpi, SizeI{work.width(), work.height()});
+      info->ptMinTrackSize.x = track.w;
+      info->ptMinTrackSize.y = track.h;
       return 0;
     }
     case WM_KEYDOWN:

@@ -107,6 +107,11 @@ std::int32_t dips_to_pixels(float dips, float dpi) {
   return static_cast<std::int32_t>(v);
 }
 
+SizeI min_track_size(SizeF min_size, float dpi, SizeI work) {
+  return SizeI{std::max(1, std::min(dips_to_pixels(min_size.w, dpi), work.w)),
+               std::max(1, std::min(dips_to_pixels(min_size.h, dpi), work.h))};
+}
+
 RectI place_window(SizeI window, bool skipped, SizeI screen, const RectI& work) {
   if (skipped) {
     const std::int32_t x = (screen.w - window.w) / 2, y = (screen.h - window.h) / 2;

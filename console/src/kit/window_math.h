@@ -54,6 +54,10 @@ bool fit_skipped(const FitInput& in);
 // Client pixels of a DIP size at an effective DPI: truncated, saturating, NaN as 0.
 std::int32_t dips_to_pixels(float dips, float dpi);
 
+// WM_GETMINMAXINFO: the minimum tracking size in pixels, limited to the work
+// area and at least 1 x 1 (a 0 x 0 minimum lets the window shrink freely).
+SizeI min_track_size(SizeF min_size, float dpi, SizeI work);
+
 // Window rectangle for a window of the given outer size.
 RectI place_window(SizeI window, bool fit_skipped, SizeI screen, const RectI& work);
 

@@ -76,6 +76,26 @@ TEST(WindowMath, PixelsAndPlacement) {
   EXPECT_EQ(limited.top, 50 + 12);
 }
 
+TEST(WindowMath, MinimumTrackingSize) {
+  struct Case {
+    SizeF min;
+    float dpi;
+    SizeI work, want;
+  };
+  const Case cases[] = {
+      {{900, 560}, 144, {1920, 1040}, {1350, 840}},
+      {{900, 560}, 96, {800, 500}, {800, 500}},      // limited to the work area
+      {{0, 0}, 96, {1920, 1040}, {1, 1}},            // no minimum: the window may shrink to a pixel
+      {{900, 560}, 96, {0, 0}, {1, 1}},              // never below 1 x 1
+      {{1e30f, 560.9f}, 96, {1920, 1040}, {1920, 560}},
+  };
+  for (const Case& c : cases) {
+    const SizeI got = min_track_size(c.min, c.dpi, c.work);
+    EXPECT_EQ(got.w, c.want.w) << c.min.w << " x " << c.min.h;
+    EXPECT_EQ(got.h, c.want.h) << c.min.w << " x " << c.min.h;
+  }
+}
+
 TEST(WindowMath, OwnFrameHitTest) {
   HitInput base;
   base.width = 1000;

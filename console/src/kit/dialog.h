@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "gfx/geometry.h"
 #include "kit/table_layout.h"
 
 namespace vv::kit {
@@ -148,6 +149,9 @@ struct RowEnd {
 };
 RowEnd dialog_field_row(Ui& ui, Dialog& d, std::size_t index, float x, float y, float w);
 float dialog_field_height(Ui& ui, const DialogField& field, float w);
+// The cell painter of a dialog's table: the row's string at that column, or
+// nothing when the row has fewer cells.
+void dialog_table_cell(Ui& ui, const DialogTable& table, std::size_t row, std::size_t column, const gfx::Rect& rect);
 // Runs the dialog in a window of its own over the disabled owner (a hidden
 // console opens it too, never shown). When no window can be made it draws the
 // dialog inside the owner and returns after one frame.

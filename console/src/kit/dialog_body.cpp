@@ -132,8 +132,7 @@ void dialog_table(Ui& ui, Dialog& d, float x, float y, float iw) {
   for (const std::string& title : t.columns) columns.push_back(ColumnSpec{title, 1, 0, 60});
   d.table_state.row_height = 38;
   auto cell = [&](Ui& u, std::size_t row, std::size_t col, const gfx::Rect& rect) {
-    if (row < t.rows.size() && col < t.rows[row].size())
-      gfx::draw_text(u.renderer, t.rows[row][col], rect, body_style, u.palette.text, gfx::align_left);
+    dialog_table_cell(u, t, row, col, rect);
   };
   table(ui, "dlg.table", d.table_state, {x, y, iw, table_height(d)}, columns, t.rows.size(), cell);
 }
@@ -317,6 +316,11 @@ DialogOutcome dialog_body(Ui& ui, Dialog& d) {
   const auto& keys = ui.input.keys;
   if (!menu_was_open && std::find(keys.begin(), keys.end(), 27u) != keys.end()) outcome = escape_outcome(d);
   return outcome;
+}
+
+void dialog_table_cell(Ui& ui, const DialogTable& table, std::size_t row, std::size_t column, const gfx::Rect& rect) {
+  if (row < table.rows.size() && column < table.rows[row].size())
+    gfx::draw_text(ui.renderer, table.rows[row][column], rect, body_style, ui.palette.text, gfx::align_left);
 }
 
 // ---- measuring helpers shared with the field rows ----

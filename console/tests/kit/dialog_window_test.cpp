@@ -129,6 +129,25 @@ TEST_F(DialogDriver, TwoStepDialogWithRequiredFieldReviewAndEdit) {
   EXPECT_EQ(click("Ustvari"), dialog_confirmed);
 }
 
+TEST_F(DialogDriver, ResultTableDrawsEachRowsCellsUnderTheirColumns) {
+  d = dialog_message("Rezultat", "");
+  d.table = DialogTable{{"Ime", "Stanje"}, {{"alfa", "v redu"}, {"beta"}}};
+  frame();
+  EXPECT_EQ(d.table_state.row_height, 38);
+  const gfx::RecordedText* head = find("Stanje");
+  const gfx::RecordedText* alfa = find("alfa");
+  const gfx::RecordedText* ok = find("v redu");
+  const gfx::RecordedText* beta = find("beta");
+  ASSERT_TRUE(head && alfa && ok && beta);
+  EXPECT_NEAR(ok->rect.x, head->rect.x, 0.01) << "a cell lies under its column's title";
+  EXPECT_NEAR(ok->rect.y, alfa->rect.y, 0.01);
+  EXPECT_NEAR(beta->rect.y - alfa->rect.y, 38, 0.01);
+  // The short row draws what it has and nothing in the column it lacks.
+  const auto in_beta_row = std::count_if(w.ui().renderer.texts.begin(), w.ui().renderer.texts.end(),
+                                         [&](const gfx::RecordedText& t) { return t.rect.y == beta->rect.y; });
+  EXPECT_EQ(in_beta_row, 1);
+}
+
 TEST_F(DialogDriver, EscapeConfirmsWithoutCancelAndCancelsWithIt) {
   d = dialog_message("Obvestilo", "Končano.");
   frame();

@@ -13,7 +13,7 @@ namespace {
 constexpr float text_left = 96;
 constexpr float max_title_height = 200;
 constexpr float max_detail_height = 400;
-const gfx::TextStyle caption_style{12, 600, 0};
+const gfx::TextStyle caption_style{11.5f, 600, 0};
 const gfx::TextStyle title_style{12.5f, 600, 0};
 const gfx::TextStyle detail_style{12, 400, 0};
 
@@ -50,8 +50,8 @@ template <class Finding>
 float draw_line(kit::Ui& ui, const Finding& line, float x, float top, float width) {
   const float text_width = text_width_of(width);
   const std::uint32_t colour = level_colour(ui.palette, line.level);
-  gfx::fill_ellipse(ui.renderer, x + 4.5f, top + 9, 4.5f, 4.5f, colour);
-  gfx::draw_text(ui.renderer, level_caption(line.level), {x + 14, top, 80, 18}, caption_style, colour, gfx::align_left);
+  gfx::fill_ellipse(ui.renderer, x + 5, top + 9, 4.5f, 4.5f, colour);
+  gfx::draw_text(ui.renderer, level_caption(line.level), {x + 16, top, 80, 18}, caption_style, colour, gfx::align_left);
   const float th = bounded_paragraph(ui, line.title, x + text_left, top, text_width, max_title_height, title_style,
                                      ui.palette.text);
   const float dh = bounded_paragraph(ui, line.detail, x + text_left, top + th + 1, text_width, max_detail_height,

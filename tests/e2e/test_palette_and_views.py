@@ -101,6 +101,8 @@ class PaletteAndViewsTest(harness.ServerTestCase):
         tokens = self.server.post("/__test/auth/issue", {})
         self.server.post("/__test/script", {"method": "POST", "path": "/api/auth/login", "body": {
             "tokens": tokens, "user": {"username": "tehnik", "permissions": ["devices.view", "devices.connect"]}}})
+        self.server.post("/__test/script", {"method": "GET", "path": "/api/network-sites", "times": 5, "body": [
+            {"id": "site-a", "name": "Pisarna"}, {"id": "site-quick", "name": "Hitri pregled"}]})
         c = harness.Console()
         script = ["w"] * 4 + ["type:hitro povezovanje", "w", "key:13"] + ["w"] * 6 + ["click:dlg.ok", "w", "w",
                                                                                    "click:dlgf1", "type: izjava gospe Novak ",
@@ -119,6 +121,10 @@ class PaletteAndViewsTest(harness.ServerTestCase):
         done = "toast Lokacija je ustvarjena. Ko stranka privoli, pritisnite »Preglej zdaj«."
         self.assertTrue(harness.wait_until(
             lambda: c.events.exists() and done in c.events.read_text("utf-8").splitlines(), 30), c.log_text())
+        # The sites are fetched again and the new site, named by the reply's "id", is the one chosen.
+        self.assertTrue(harness.wait_until(lambda: self.server.requests_to("/api/network-sites/site-quick"), 30),
+                        c.log_text())
+        self.assertFalse(self.server.requests_to("/api/network-sites/site-a"))
         self.assertTrue(c.close_window(harness.MAIN_TITLE))
         self.assertEqual(c.wait(), 0)
 

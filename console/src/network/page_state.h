@@ -54,6 +54,8 @@ struct NetworkPageState {
   std::optional<LastTunnel> last_tunnel;
   bool winbox_failed = false;
   std::size_t selected_site = 0;
+  // A site to choose once a fetch lists it (a quick scan's new site); the next sites fetch asks for it.
+  std::optional<std::string> site_to_select;
   Offset pan;
   bool dragging = false;
   Offset drag_last;

@@ -32,6 +32,7 @@ void apply_sites(NetworkPageState& s, lan::SitesFetchResult result) {
   }
   lan::SitesFetch fetched = std::move(result).value();
   s.sites = std::move(fetched.sites);
+  s.site_to_select.reset();  // this fetch asked for it: its detail chooses the row
   json devices = json::array();
   if (fetched.detail) {
     const std::string chosen = lan::site_detail_id(*fetched.detail);
@@ -74,9 +75,17 @@ std::optional<std::string> selected_site_id(const NetworkPageState& s) {
 }
 
 void start_sites_fetch(NetworkPageState& s, HWND window, const api::Client& client) {
-  note_start_failure(s, start_request(s.sites_rx, window, [client, id = selected_site_id(s)] {
+  const std::optional<std::string> id = s.site_to_select ? s.site_to_select : selected_site_id(s);
+  note_start_failure(s, start_request(s.sites_rx, window, [client, id] {
                        return lan::fetch_sites(client, id);
                      }));
+}
+
+void reload_sites_after_job(NetworkPageState& s, HWND window, const api::Client& client, std::string notice,
+                            std::optional<std::string> new_site) {
+  if (!notice.empty()) s.status = std::move(notice);
+  if (new_site) s.site_to_select = std::move(new_site);
+  start_sites_fetch(s, window, client);
 }
 
 void start_site_request(NetworkPageState& s, HWND window, const api::Client& client, const std::string& site_id,

@@ -21,6 +21,10 @@ std::optional<std::string> selected_site_id(const NetworkPageState& s);
 
 // The site list with the details of the selected site (else the first).
 void start_sites_fetch(NetworkPageState& s, HWND window, const api::Client& client);
+// After a network job: its notice (when not empty) and the sites fetched again,
+// choosing the new site (a quick scan's) once the list names it.
+void reload_sites_after_job(NetworkPageState& s, HWND window, const api::Client& client, std::string notice,
+                            std::optional<std::string> new_site);
 // "enable", "check" or "scan" behind the consent step; replaces a running action.
 void start_site_request(NetworkPageState& s, HWND window, const api::Client& client, const std::string& site_id,
                         const std::string& action, std::optional<nlohmann::json> body);

@@ -47,6 +47,7 @@ struct DialogEffects {
   bool device_changed = false;       // an action that may change a device ended: its record and the list load again
   bool reload_network_sites = false; // a network job ended
   std::optional<std::string> new_network_site;  // the id a quick scan's reply named
+  std::string network_notice;        // the network page's notice after a network job
   bool install_update = false;       // the update job staged a version
   bool keep_waiting = false;         // a request is under way; its worker wakes the window
   bool reload_notifications = false; // a notification change failed: fetch the list again

@@ -153,14 +153,9 @@ void apply_dialog_effects(ShellState& s, kit::Ui& ui, pages::DialogEffects fx, C
   if (fx.install_update) request_update_install(s.update);
   if (fx.keep_waiting) ui.repaint = false;
   if (fx.reload_notifications) s.notifications_requested = false;
-  if (fx.reload_network_sites) {
-    network::start_sites_fetch(s.network_page, s.window, s.client);
-    // The fetch chooses the selected site: a new quick site is chosen by its id once it is listed.
-    if (fx.new_network_site)
-      for (std::size_t i = 0; i < s.network_page.sites.size(); ++i)
-        if (const std::string* id = json_field_string(s.network_page.sites[i], "id"); id && *id == *fx.new_network_site)
-          s.network_page.selected_site = i;
-  }
+  if (fx.reload_network_sites)
+    network::reload_sites_after_job(s.network_page, s.window, s.client, std::move(fx.network_notice),
+                                    std::move(fx.new_network_site));
 }
 
 // The palette's choice, after the page was drawn: a device is connected to

@@ -4,6 +4,7 @@
 
 #include "fleet/add_computer_flow.h"
 #include "fleet/device_decision.h"
+#include "network/page_workers.h"
 #include "shell/quick_scan.h"
 #include "support/dialog_slot_test.h"
 
@@ -92,6 +93,22 @@ TEST_F(DialogFlow, QuickScanPicksAComputerAndCreatesTheSite) {
             (nlohmann::json{{"deviceId", "nostate"}, {"written", "izjava gospe Novak"}}));
   EXPECT_EQ(toasts(), (std::vector<std::string>{
                           "0 Lokacija je ustvarjena. Ko stranka privoli, pritisnite »Preglej zdaj«."}));
+  // The network page gets the notice, and the fetch that follows chooses the new site by its id.
+  EXPECT_EQ(fx.network_notice, quick_scan_done_text);
+  ASSERT_EQ(fx.new_network_site, std::optional<std::string>("site-quick"));
+  script("GET", "/api/network-sites", 200, nlohmann::json::array({{{"id", "site-a"}}, {{"id", "site-quick"}}}));
+  script("GET", "/api/network-sites/site-quick", 200, {{"id", "site-quick"}, {"devices", nlohmann::json::array()}});
+  network::NetworkPageState page;
+  page.sites = nlohmann::json::array({{{"id", "site-a"}}});
+  network::reload_sites_after_job(page, w_.hwnd(), client_, fx.network_notice, fx.new_network_site);
+  EXPECT_EQ(page.status, quick_scan_done_text);
+  for (int i = 0; i < 500 && page.sites_rx.channel && page.sites_rx.channel->size() == 0; ++i) Sleep(10);
+  std::optional<NetPageRequest> none;
+  network::run_device_tool(page, w_.hwnd(), client_, settings::Settings{}, none);
+  EXPECT_EQ(page.selected_site, 1u);
+  EXPECT_FALSE(page.site_to_select);
+  EXPECT_EQ(requests("/api/network-sites/site-quick").size(), 1u);
+  EXPECT_TRUE(requests("/api/network-sites/site-a").empty());
 
   // A fleet that cannot be read is an error toast; no form opens.
   script("GET", "/api/devices", 403, {{"title", "Naprav ni mogoče prebrati."}});

@@ -1,7 +1,6 @@
 #include "device_tools/tool_view.h"
 
-#include <algorithm>
-
+#include "checks/status_lines.h"
 #include "checks/tool_list.h"
 #include "gfx/text.h"
 #include "kit/widgets.h"
@@ -18,7 +17,9 @@ ToolHead draw_tool_head(kit::Ui& ui, std::size_t row, float x, float y, float wi
   const checks::ToolEntry& entry = checks::tool_list[row];
   const kit::Palette& p = ui.palette;
   gfx::draw_text(ui.renderer, entry.title, gfx::Rect{x, y, width - 160, 24}, gfx::TextStyle{17, 600, 0}, p.text, 0);
-  const float described = std::min(60.0f, paragraph(ui, entry.description, x, y + 28, width - 160, 12, 400, p.text_muted));
+  // The description's box is 60 high: a narrow pane's longer wrap is cut there, not drawn into the content.
+  const float described = checks::bounded_paragraph(ui, entry.description, x, y + 28, width - 160, 60,
+                                                    gfx::TextStyle{12, 400, 0}, p.text_muted);
   ToolHead head;
   if (!button_label.empty())
     head.clicked = kit::styled_button(ui, button_id, gfx::Rect{x + width - 150, y, 150, 32}, button_label,

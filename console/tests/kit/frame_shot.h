@@ -65,4 +65,10 @@ inline PixelGap pixel_gap(const gfx::Image& a, const gfx::Image& b) {
   return g;
 }
 
+// A shot's pixel as 0xRRGGBB.
+inline std::uint32_t rgb_at(const gfx::Image& image, std::uint32_t x, std::uint32_t y) {
+  const std::uint8_t* p = &image.pixels[(std::size_t{y} * image.width + x) * 4];
+  return std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
+}
+
 }  // namespace vv::kit::testing

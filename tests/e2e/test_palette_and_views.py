@@ -125,6 +125,8 @@ class PaletteAndViewsTest(harness.ServerTestCase):
         self.assertTrue(harness.wait_until(lambda: self.server.requests_to("/api/network-sites/site-quick"), 30),
                         c.log_text())
         self.assertFalse(self.server.requests_to("/api/network-sites/site-a"))
+        # One notice, not one from the dialog and one from the network page.
+        self.assertEqual(c.events.read_text("utf-8").splitlines().count(done), 1, c.log_text())
         self.assertTrue(c.close_window(harness.MAIN_TITLE))
         self.assertEqual(c.wait(), 0)
 

@@ -14,8 +14,8 @@ namespace {
 
 using json = nlohmann::json;
 
-std::optional<kit::Dialog> site_created(kit::Ui& ui, pages::DialogEffects& fx, const json& reply) {
-  kit::toast(ui, kit::ToastKind::Success, std::string(quick_scan_done_text));
+// The notice travels with the site reload; the end of the frame shows it once.
+std::optional<kit::Dialog> site_created(kit::Ui&, pages::DialogEffects& fx, const json& reply) {
   fx.reload_network_sites = true;
   fx.network_notice = std::string(quick_scan_done_text);
   if (const std::string* id = json_field_string(reply, "id")) fx.new_network_site = *id;

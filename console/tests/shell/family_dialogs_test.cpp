@@ -91,8 +91,8 @@ TEST_F(DialogFlow, QuickScanPicksAComputerAndCreatesTheSite) {
   EXPECT_EQ(sent[0]["method"], "POST");
   EXPECT_EQ(nlohmann::json::parse(sent[0]["body"].get<std::string>()),
             (nlohmann::json{{"deviceId", "nostate"}, {"written", "izjava gospe Novak"}}));
-  EXPECT_EQ(toasts(), (std::vector<std::string>{
-                          "0 Lokacija je ustvarjena. Ko stranka privoli, pritisnite »Preglej zdaj«."}));
+  // No toast of its own: the network page's message is shown once, at the end of the frame.
+  EXPECT_TRUE(toasts().empty());
   // The network page gets the notice, and the fetch that follows chooses the new site by its id.
   EXPECT_EQ(fx.network_notice, quick_scan_done_text);
   ASSERT_EQ(fx.new_network_site, std::optional<std::string>("site-quick"));

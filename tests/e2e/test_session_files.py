@@ -110,6 +110,20 @@ class SessionFilesTest(harness.ServerTestCase):
         self.assertFalse(list(folder.glob("*.part")))
         self.assertEqual(hashlib.sha256(got["porocilo.pdf"]).hexdigest(), hashlib.sha256(report).hexdigest())
 
+        # The fetched files land on the local clipboard as a file list, ready for Ctrl+V here.
+        def clip_files():
+            out = c.dir / "clipfiles.txt"
+            if out.exists():
+                out.unlink()
+            if c.winctl("clipfilesget", harness.windows_path(out)) != 0 or not out.exists():
+                return None
+            return out.read_text(encoding="utf-8").splitlines() or None
+        listed = harness.wait_until(clip_files, 30)
+        self.assertTrue(listed, c.log_text())
+        self.assertEqual(sorted(p.rsplit("\\", 1)[-1] for p in listed), sorted(got), listed)
+        self.assertTrue(all(p.endswith("\\VelostranVuvi\\Odlozisce\\%s\\%s" % (name, p.rsplit("\\", 1)[-1]))
+                            for p in listed), listed)
+
         session_rig.close_session(self, c, title)
 
     def test_files_menu_sends_a_file_and_checks_the_printer(self):

@@ -12,6 +12,7 @@
 //   winctl clipset TEXT         put the text on the clipboard
 //   winctl clipget OUT          write the clipboard's text as UTF-8 to OUT (exit 1 without text)
 //   winctl clipfiles PATH...    put the files on the clipboard as a file list (CF_HDROP)
+//   winctl clipfilesget OUT     write the clipboard's file list as UTF-8 to OUT, one path a line (exit 1 without one)
 //   winctl front TITLE          bring the window to the front
 #include <windows.h>
 #include <wincrypt.h>
@@ -109,6 +110,33 @@ int wmain(int argc, wchar_t** argv) {
     const bool put = SetClipboardData(CF_HDROP, g) != nullptr;
     CloseClipboard();
     return put ? 0 : 1;
+  }
+  if (cmd == L"clipfilesget") {
+    for (int attempt = 0; attempt < 50 && !OpenClipboard(nullptr); ++attempt) Sleep(50);
+    HANDLE h = GetClipboardData(CF_HDROP);
+    const auto* drop = h ? static_cast<const DROPFILES*>(GlobalLock(h)) : nullptr;
+    std::string utf8;
+    const bool wide = drop && drop->fWide && drop->pFiles < GlobalSize(h);
+    if (wide) {
+      const auto* p = reinterpret_cast<const wchar_t*>(reinterpret_cast<const char*>(drop) + drop->pFiles);
+      const auto* end = reinterpret_cast<const wchar_t*>(reinterpret_cast<const char*>(drop) + GlobalSize(h));
+      while (p < end && *p) {
+        const std::size_t n = wcsnlen(p, static_cast<std::size_t>(end - p));
+        const int bytes = WideCharToMultiByte(CP_UTF8, 0, p, static_cast<int>(n), nullptr, 0, nullptr, nullptr);
+        std::string line(bytes > 0 ? bytes : 0, '\0');
+        if (bytes > 0) WideCharToMultiByte(CP_UTF8, 0, p, static_cast<int>(n), line.data(), bytes, nullptr, nullptr);
+        utf8 += line + "\n";
+        p += n + 1;
+      }
+    }
+    if (drop) GlobalUnlock(h);
+    CloseClipboard();
+    if (!wide) return 1;
+    FILE* out = _wfopen(argv[2], L"wb");
+    if (!out) return 3;
+    std::fwrite(utf8.data(), 1, utf8.size(), out);
+    std::fclose(out);
+    return 0;
   }
   if (cmd == L"clipget") {
     for (int attempt = 0; attempt < 50 && !OpenClipboard(nullptr); ++attempt) Sleep(50);

@@ -11,6 +11,7 @@ import subprocess
 import sys
 import time
 import unittest
+import zlib
 
 sys.path.insert(0, os.path.dirname(__file__))
 import harness  # noqa: E402
@@ -60,6 +61,18 @@ class SessionClipboardTest(harness.ServerTestCase):
         c.winctl("front", own)
         time.sleep(2)
         self.assertEqual(session_rig.sent(self.server, 0x8D), [])
+
+        # A picture the technician copies (past the 2 s after the written one) reaches the agent as PNG.
+        time.sleep(1)
+        self.assertEqual(c.winctl("clipdib", 5, 3), 0)
+        c.winctl("front", c.own(harness.MAIN_TITLE))
+        c.winctl("front", own)
+        self.assertTrue(harness.wait_until(lambda: session_rig.sent(self.server, 0x8D), 30), c.log_text())
+        pictures = session_rig.sent(self.server, 0x8D)
+        self.assertEqual(len(pictures), 1)
+        width, height, rows = png_rgb(pictures[0])
+        self.assertEqual((width, height), (5, 3))
+        self.assertEqual(rows, [[(0x90, 40 * y, 40 * x) for x in range(5)] for y in range(3)])
         session_rig.close_session(self, c, title)
 
     def test_local_files_pasted_with_ctrl_v(self):
@@ -108,6 +121,43 @@ class SessionClipboardTest(harness.ServerTestCase):
         self.assertNotIn((v, 0), keys(messages[:[m[0] for m in messages].index(0x95)]))
         self.assertEqual(keys_after_announcement(messages), [(ctrl, 0), (v, 0), (v, 1), (ctrl, 1)])
         session_rig.close_session(self, c, title)
+
+
+def png_rgb(data):
+    """Width, height and rows of (r, g, b) of an 8-bit RGB or RGBA PNG."""
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", data[:8]
+    pos, idat, header = 8, b"", None
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    width, height, depth, colour, _, _, interlace = header
+    assert depth == 8 and colour in (2, 6) and interlace == 0, header
+    step = 3 if colour == 2 else 4
+    raw, stride = zlib.decompress(idat), width * step
+    rows, prior = [], bytearray(stride)
+    for y in range(height):
+        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - step] if i >= step else 0
+            b, c = prior[i], prior[i - step] if i >= step else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 0xFF
+            elif kind == 2:
+                line[i] = (line[i] + b) & 0xFF
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 0xFF
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 0xFF
+        rows.append([tuple(line[x * step:x * step + 3]) for x in range(width)])
+        prior = line
+    return width, height, rows
 
 
 def keys(messages):

@@ -12,6 +12,8 @@
 //   winctl clipset TEXT         put the text on the clipboard
 //   winctl clipget OUT          write the clipboard's text as UTF-8 to OUT (exit 1 without text)
 //   winctl clipfiles PATH...    put the files on the clipboard as a file list (CF_HDROP)
+//   winctl clipdib W H          put a W x H test picture on the clipboard as a 32-bit bottom-up DIB:
+//                               pixel (x, y) is red 0x90, green 40 x y, blue 40 x x (mod 256)
 //   winctl clipfilesget OUT     write the clipboard's file list as UTF-8 to OUT, one path a line (exit 1 without one)
 //   winctl front TITLE          bring the window to the front
 #include <windows.h>
@@ -108,6 +110,34 @@ int wmain(int argc, wchar_t** argv) {
     std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), list.data(), list.size() * sizeof(wchar_t));
     GlobalUnlock(g);
     const bool put = SetClipboardData(CF_HDROP, g) != nullptr;
+    CloseClipboard();
+    return put ? 0 : 1;
+  }
+  if (cmd == L"clipdib" && argc > 3) {
+    const int w = _wtoi(argv[2]), h = _wtoi(argv[3]);
+    if (w <= 0 || h <= 0 || w > 4096 || h > 4096) return 2;
+    const std::size_t pixels = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
+    for (int attempt = 0; attempt < 50 && !OpenClipboard(nullptr); ++attempt) Sleep(50);
+    EmptyClipboard();
+    HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(BITMAPINFOHEADER) + pixels);
+    auto* header = static_cast<BITMAPINFOHEADER*>(GlobalLock(g));
+    header->biSize = sizeof(BITMAPINFOHEADER);
+    header->biWidth = w;
+    header->biHeight = h;  // bottom-up
+    header->biPlanes = 1;
+    header->biBitCount = 32;
+    header->biCompression = BI_RGB;
+    header->biSizeImage = static_cast<DWORD>(pixels);
+    auto* bits = reinterpret_cast<unsigned char*>(header + 1);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        unsigned char* p = bits + (static_cast<std::size_t>(h - 1 - y) * w + x) * 4;
+        p[0] = static_cast<unsigned char>(40 * x);
+        p[1] = static_cast<unsigned char>(40 * y);
+        p[2] = 0x90;
+      }
+    GlobalUnlock(g);
+    const bool put = SetClipboardData(CF_DIB, g) != nullptr;
     CloseClipboard();
     return put ? 0 : 1;
   }

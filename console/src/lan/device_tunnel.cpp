@@ -28,7 +28,8 @@ void start_device_tunnel(DeviceTunnelState& state, bool web_pending, HWND window
                                  [client, registry = state.tunnels, site = *site_id, dev = *device_id, port] {
                                    return device_tunnel_outcome(client, registry, site, dev, port);
                                  });
-  if (!started) state.tunnel_note = "!" + started.error().message;
+  // The panel shows the note as it is: no error mark.
+  if (!started) state.tunnel_note = started.error().message;
 }
 
 }  // namespace vv::lan

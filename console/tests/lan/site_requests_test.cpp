@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/threads.h"
 #include "lan/device_tunnel.h"
 #include "support/checked.h"
 #include "lan_server.h"
@@ -70,6 +71,17 @@ TEST(SiteRequests, NoConsentStopsEveryActionUntilTheStatementIsRecorded) {
   EXPECT_EQ(sent(), (std::vector<std::string>{
                         "GET /api/network-sites/s1", "GET /api/network-sites/s1",
                         R"(POST /api/network-sites/s1/consent {"by":"izjava ge. Novak, 15. 12. 2026","method":"written"})"}));
+}
+
+TEST(SiteRequests, ATunnelRequestThatCannotStartSaysWhyInThePanelsNote) {
+  reset_lan_server();
+  DeviceTunnelState state;
+  threads::fail_starts_for_tests(true);
+  start_device_tunnel(state, false, nullptr, signed_in_client(), json{{"id", "s1"}}, json{{"id", "dev-7"}}, 22);
+  threads::fail_starts_for_tests(false);
+  EXPECT_FALSE(state.tunnel_rx.busy());
+  EXPECT_EQ(state.tunnel_note, request_start_failed_text);
+  EXPECT_TRUE(sent().empty());
 }
 
 TEST(SiteRequests, OpenWebSetsHttpsByPort) {

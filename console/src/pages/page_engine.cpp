@@ -553,8 +553,7 @@ void draw_page(kit::Ui& ui, PageState& s, const PageHooks& hooks, const api::Cli
     const IconButtons buttons = measure_icon_buttons(f);
     if (has_description) {
       // The buttons centre on the header block, whose height the description sets.
-      const float desc_w = icon_tile ? std::clamp(buttons.left - 8 - (f.left + 72), 100.0f, 900.0f)
-                                     : std::min(f.right - f.left - 72, 900.0f);
+      const float desc_w = description_width(f.left, buttons.left, f.right - f.left, icon_tile);
       auto measured = gfx::text_layout(ui.renderer, s.page->description, body_text, desc_w, 20000, gfx::align_left, true);
       DWRITE_TEXT_METRICS m{};
       if (measured && SUCCEEDED(measured->GetMetrics(&m))) description_h = std::min(m.height, 120.0f);

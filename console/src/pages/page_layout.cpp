@@ -124,6 +124,11 @@ float body_top_offset(const BodyTopInput& in) {
   return top;
 }
 
+float description_width(float left, float buttons_left, float body_width, bool icon_tile) {
+  if (icon_tile) return std::clamp(buttons_left - (left + 72), 100.0f, 900.0f);
+  return std::min(body_width - 72, 900.0f);
+}
+
 std::string_view page_title(const PageDescriptor& page) {
   if (page.kind == PageKind::Updates) return "Posodobitve";
   if (page.kind == PageKind::Files) return "Prenosi datotek";

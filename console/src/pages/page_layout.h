@@ -79,6 +79,11 @@ struct BodyTopInput {
 };
 float body_top_offset(const BodyTopInput& in);
 
+// The width of a card page's description: with an icon tile the room from
+// left + 72 to the leftmost icon button, within 100 … 900; without one the
+// body width − 72, at most 900.
+float description_width(float left, float buttons_left, float body_width, bool icon_tile);
+
 // The page title as drawn: "Posodobitve" on the updates page, "Prenosi datotek" on the files page.
 std::string_view page_title(const PageDescriptor& page);
 

@@ -259,6 +259,13 @@ TEST(PageLayout, LayoutsButtonsAndHeights) {
   EXPECT_EQ(slots[2].x, 0);
   EXPECT_EQ(pages::body_top_offset({pages::PageLayout::List}), 100);
   EXPECT_EQ(pages::body_top_offset({pages::PageLayout::Tabbed, 0, true, false, true}), 68 + 20 + 18 + 62);
+
+  // The description runs up to the leftmost icon button, within 100 … 900.
+  EXPECT_EQ(pages::description_width(25, 697, 1000, true), 600);
+  EXPECT_EQ(pages::description_width(25, 150, 1000, true), 100);
+  EXPECT_EQ(pages::description_width(25, 1500, 2000, true), 900);
+  EXPECT_EQ(pages::description_width(25, 697, 600, false), 528);
+  EXPECT_EQ(pages::description_width(25, 697, 1200, false), 900);
 }
 
 TEST(PageLayout, IconsAndPermissions) {

@@ -13,25 +13,25 @@
 
 namespace vv::pages {
 
-enum class ChecklistAction { SelectAll, Clear, Recommended, Group };
+enum class ChecklistAction { SelectAll, Clear, Recommended, Area };
 
-struct ChecklistEntry {
+struct ChecklistShortcut {
   std::string caption;
   ChecklistAction action = ChecklistAction::SelectAll;
-  std::string prefix;  // only for Group
+  std::string area;  // only for Area
 };
 
 using ChoiceOptions = kit::ChoiceOptions;  // (value, label)
 
-// The part of a permission name before its first "."; empty when it has none.
-std::string_view permission_prefix(std::string_view value);
-// The administration section a prefix belongs to; the prefix itself when unknown.
-std::string section_caption(std::string_view prefix);
+// The area of a permission name: its part before the first "."; empty when it has none.
+std::string_view permission_area(std::string_view value);
+// The caption of an area's shortcut; the area itself when it has none of its own.
+std::string area_caption(std::string_view area);
 
 // Empty for five options or fewer.
-std::vector<ChecklistEntry> group_permission_checklist(const ChoiceOptions& options);
+std::vector<ChecklistShortcut> group_permission_checklist(const ChoiceOptions& options);
 // Height in DIPs of the shortcut rows: four entries to a row of 32.
-float permission_checklist_height(const ChoiceOptions& options);
+float checklist_shortcuts_height(const ChoiceOptions& options);
 // The same entries as the toolkit's plain shortcuts, each with the values it selects.
 std::vector<kit::ChoiceShortcut> permission_shortcuts(const ChoiceOptions& options);
 

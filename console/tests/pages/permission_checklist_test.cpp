@@ -12,7 +12,7 @@ ChoiceOptions options_of(std::initializer_list<const char*> values) {
   return out;
 }
 
-std::vector<std::string> captions(const std::vector<ChecklistEntry>& list) {
+std::vector<std::string> captions(const std::vector<ChecklistShortcut>& list) {
   std::vector<std::string> out;
   for (const auto& e : list) out.push_back(e.caption);
   return out;
@@ -41,12 +41,12 @@ TEST(PermissionChecklist, GroupEntriesCarryTheirPrefixAndHeightCountsRowsOfFour)
   const ChoiceOptions o = options_of({"devices.view", "devices.edit", "sessions.view", "security.keys", "q", "r"});
   const auto list = group_permission_checklist(o);
   ASSERT_EQ(list.size(), 6u);
-  EXPECT_EQ(list[3].action, ChecklistAction::Group);
-  EXPECT_EQ(list[3].prefix, "devices");
+  EXPECT_EQ(list[3].action, ChecklistAction::Area);
+  EXPECT_EQ(list[3].area, "devices");
   EXPECT_EQ(list[2].action, ChecklistAction::Recommended);
-  EXPECT_FLOAT_EQ(permission_checklist_height(o), 64.0f);
-  EXPECT_FLOAT_EQ(permission_checklist_height(options_of({"a", "b"})), 0.0f);
-  EXPECT_FLOAT_EQ(permission_checklist_height(options_of({"a", "b", "c", "d", "e", "f"})), 32.0f);
+  EXPECT_FLOAT_EQ(checklist_shortcuts_height(o), 64.0f);
+  EXPECT_FLOAT_EQ(checklist_shortcuts_height(options_of({"a", "b"})), 0.0f);
+  EXPECT_FLOAT_EQ(checklist_shortcuts_height(options_of({"a", "b", "c", "d", "e", "f"})), 32.0f);
 }
 
 // The toolkit's plain shortcuts carry the values each entry selects, in option order;
@@ -86,7 +86,7 @@ TEST(PermissionChecklist, ThePermissionListGetsItsTwentyOneShortcuts) {
             (std::vector<std::string>{"Izberi vse", "Počisti", "Priporočene", "Naprave", "Datoteke", "Seje", "Stranke",
                                       "groups", "Uporabniki", "Nastavitve", "Kopije", "Posodobitve", "audit", "Nadzor",
                                       "Avtomatika", "data", "Servis", "Omrežje", "vault", "software", "Varnost"}));
-  EXPECT_FLOAT_EQ(permission_checklist_height(o), 192.0f);
+  EXPECT_FLOAT_EQ(checklist_shortcuts_height(o), 192.0f);
   const std::vector<kit::ChoiceShortcut> list = permission_shortcuts(o);
   const auto shortcut = [&](std::string_view caption) {
     for (const kit::ChoiceShortcut& s : list)

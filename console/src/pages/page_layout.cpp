@@ -73,9 +73,13 @@ std::size_t prefix_rank(std::string_view label, std::span<const std::string_view
   return prefixes.size();
 }
 
+bool less_by_prefix_rank(std::string_view a, std::string_view b, std::span<const std::string_view> prefixes) {
+  return prefix_rank(a, prefixes) < prefix_rank(b, prefixes);
+}
+
 void order_by_prefix_rank(std::vector<HeaderButton>& buttons, std::span<const std::string_view> prefixes) {
   std::stable_sort(buttons.begin(), buttons.end(), [&](const HeaderButton& a, const HeaderButton& b) {
-    return prefix_rank(a.action->label, prefixes) < prefix_rank(b.action->label, prefixes);
+    return less_by_prefix_rank(a.action->label, b.action->label, prefixes);
   });
 }
 

@@ -41,10 +41,12 @@ struct HeaderButton {
 // The flat buttons of the list layout's header, left to right.
 std::vector<HeaderButton> list_header_buttons(const PageDescriptor& page, const nlohmann::json& user);
 
-// Stable order by the first of `prefixes` a label begins with; labels with none come last.
-void order_by_prefix_rank(std::vector<HeaderButton>& buttons, std::span<const std::string_view> prefixes);
 // The rank a label takes: the index of its first matching prefix, or the prefix count.
 std::size_t prefix_rank(std::string_view label, std::span<const std::string_view> prefixes);
+// Whether label a goes before label b: a lower rank; equal ranks keep their order.
+bool less_by_prefix_rank(std::string_view a, std::string_view b, std::span<const std::string_view> prefixes);
+// Stable order by the first of `prefixes` a label begins with; labels with none come last.
+void order_by_prefix_rank(std::vector<HeaderButton>& buttons, std::span<const std::string_view> prefixes);
 
 // Consecutive tabs with one title form one segment of the tab strip.
 struct TabSegment {

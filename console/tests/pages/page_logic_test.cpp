@@ -231,6 +231,18 @@ TEST(PageLayout, LayoutsButtonsAndHeights) {
   const auto customers = pages::list_header_buttons(page("customers"), all);
   ASSERT_FALSE(customers.empty());
   EXPECT_TRUE(std::string_view(customers.front().action->label).starts_with("Nova stranka"));
+  // The four prefixes in their order; the other labels keep theirs at the end.
+  const std::string_view labels[] = {"X", "Uvozi CSV …", "Izbriši", "Nova stranka …", "Y", "V podjetje …", "Nova stranka 2"};
+  std::vector<pages::ActionDescriptor> actions;
+  for (std::string_view l : labels) actions.push_back({.label = l});
+  std::vector<pages::HeaderButton> row;
+  for (const pages::ActionDescriptor& a : actions) row.push_back({&a});
+  static constexpr std::string_view prefixes[] = {"Nova stranka", "V podjetje", "Izbriši", "Uvozi"};
+  pages::order_by_prefix_rank(row, prefixes);
+  std::vector<std::string_view> ordered;
+  for (const pages::HeaderButton& b : row) ordered.push_back(b.action->label);
+  EXPECT_EQ(ordered, (std::vector<std::string_view>{"Nova stranka …", "Nova stranka 2", "V podjetje …", "Izbriši",
+                                                    "Uvozi CSV …", "X", "Y"}));
   EXPECT_TRUE(pages::list_header_buttons(page("monitoring"), all).empty());
   // Without "data.export" the export is not offered.
   const json viewer{{"permissions", {"sessions.view"}}};

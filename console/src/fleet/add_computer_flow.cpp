@@ -25,9 +25,11 @@ pages::DialogState step_flow(kit::Ui& ui, const pages::DialogContext& ctx, pages
   if (!reply) return next;
   std::vector<nlohmann::json> customers;
   if (reply->is_array()) customers.assign(reply->begin(), reply->end());
-  pages::JobMaker maker = [client = ctx.client](const kit::Dialog& form) {
-    return make_install_link_job(client, form.fields);
-  };
+  return open_add_computer_dialog(ctx.client, customers);
+}
+
+pages::DialogState open_add_computer_dialog(const api::Client& client, std::span<const nlohmann::json> customers) {
+  pages::JobMaker maker = [client](const kit::Dialog& form) { return make_install_link_job(client, form.fields); };
   return pages::dialog::JobConfirm{add_computer_dialog(customers), std::move(maker), install_job_kind, link_created};
 }
 

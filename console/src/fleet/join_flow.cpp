@@ -12,7 +12,7 @@ pages::DialogState step_flow(kit::Ui& ui, const pages::DialogContext& ctx, pages
   if (outcome != kit::dialog_confirmed) return pages::dialog::Idle{};
   JoinWaiting waiting{std::move(d.device_id), std::move(d.label), {}};
   const Status started = start_request(waiting.reply, ctx.window, [client = ctx.client, id = waiting.device_id]() mutable {
-    return join_request_status(client, id, JoinClock{});
+    return request_join_session(client, id, JoinClock{});
   });
   if (!started) {
     kit::toast(ui, kit::ToastKind::Error, started.error().message);

@@ -17,7 +17,7 @@ bool still_pending(const nlohmann::json& reply) {
 
 }  // namespace
 
-JoinReply join_request_status(const api::Client& client, const std::string& device_id, const JoinClock& clock) {
+JoinReply request_join_session(const api::Client& client, const std::string& device_id, const JoinClock& clock) {
   const Result<std::string> path = pages::id_path("/api/devices/{id}/join-request", device_id);
   if (!path) return path.error();
   api::ApiResult reply = api::request(client, "POST", path.value());

@@ -22,6 +22,6 @@ struct JoinClock {
   std::function<void(std::chrono::milliseconds)> sleep;  // empty: a real wait
 };
 
-JoinReply join_request_status(const api::Client& client, const std::string& device_id, const JoinClock& clock);
+JoinReply request_join_session(const api::Client& client, const std::string& device_id, const JoinClock& clock);
 
 }  // namespace vv::fleet

@@ -111,7 +111,7 @@ struct FakeClock {
 TEST_F(FleetFlow, JoinAnsweredAtOnceIsNotPolled) {
   test_server().control("POST", "/__test/fleet", {{"initial", "allowed"}});
   FakeClock c;
-  const fleet::JoinReply r = fleet::join_request_status(client_, "dev-a1", c.clock());
+  const fleet::JoinReply r = fleet::request_join_session(client_, "dev-a1", c.clock());
   ASSERT_TRUE(r) << r.error().message;
   EXPECT_EQ(r.value(), "allowed");
   EXPECT_EQ(requests("/api/devices/dev-a1/join-request").size(), 1u);
@@ -122,7 +122,7 @@ TEST_F(FleetFlow, JoinAnsweredAtOnceIsNotPolled) {
 TEST_F(FleetFlow, JoinPollsOnceASecondUntilAnAnswerOrSixtyFourSeconds) {
   test_server().control("POST", "/__test/fleet", {{"polls", {"pending", "pending", "denied"}}});
   FakeClock c;
-  fleet::JoinReply r = fleet::join_request_status(client_, "dev-a1", c.clock());
+  fleet::JoinReply r = fleet::request_join_session(client_, "dev-a1", c.clock());
   ASSERT_TRUE(r);
   EXPECT_EQ(r.value(), "denied");
   EXPECT_EQ(requests("/api/join-requests/jr-1").size(), 3u);
@@ -130,7 +130,7 @@ TEST_F(FleetFlow, JoinPollsOnceASecondUntilAnAnswerOrSixtyFourSeconds) {
 
   test_server().control("POST", "/__test/fleet", {{"polls", {"pending"}}});
   FakeClock silent;
-  r = fleet::join_request_status(client_, "dev-a1", silent.clock());
+  r = fleet::request_join_session(client_, "dev-a1", silent.clock());
   ASSERT_TRUE(r);
   EXPECT_EQ(r.value(), "pending");
   EXPECT_EQ(requests("/api/join-requests/jr-2").size(), 64u);
@@ -138,7 +138,7 @@ TEST_F(FleetFlow, JoinPollsOnceASecondUntilAnAnswerOrSixtyFourSeconds) {
   // Another letter case is not "pending": the wait ends at once.
   test_server().control("POST", "/__test/fleet", {{"initial", "Pending"}});
   FakeClock once;
-  r = fleet::join_request_status(client_, "dev-a1", once.clock());
+  r = fleet::request_join_session(client_, "dev-a1", once.clock());
   ASSERT_TRUE(r);
   EXPECT_EQ(r.value(), "Pending");
   EXPECT_EQ(once.sleeps, 0);
@@ -152,7 +152,7 @@ TEST_F(FleetFlow, AFailedPollEndsTheWorkerWithItsError) {
                         {{"method", "GET"}, {"path", "/api/join-requests/jr-1"}, {"status", 500},
                          {"body", {{"title", "Strežnik se je zmotil."}}}});
   FakeClock c;
-  const fleet::JoinReply r = fleet::join_request_status(client_, "dev-a1", c.clock());
+  const fleet::JoinReply r = fleet::request_join_session(client_, "dev-a1", c.clock());
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message, "Strežnik se je zmotil.");
   EXPECT_EQ(requests("/api/join-requests/jr-1").size(), 5u);

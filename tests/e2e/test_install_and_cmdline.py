@@ -11,6 +11,9 @@ sys.path.insert(0, os.path.dirname(__file__))
 import harness  # noqa: E402
 
 PRODUCT = "Velostran Vuvi Reriziv"
+# Stands in for an installed console: answers "--package-info" with VV_PROBE_VERSION
+# and otherwise writes its arguments to VV_PROBE_OUT.
+PROBE = harness.BUILD / "console" / "tests" / "update" / "update_probe.exe"
 LOG_TIME = "2026-03-05 09:07:01.123"
 
 
@@ -129,6 +132,31 @@ class SelfInstallTest(unittest.TestCase):
             time.sleep(0.2)
         self.assertEqual(len(started), 1, self.c.log_text())
         self.assertTrue(any(e[3].endswith("število argumentov 2") for e in self.c.log_entries()))
+
+    def test_installed_copy_is_kept_only_when_it_is_newer(self):
+        probe_out = self.c.dir / "probe.txt"
+        done = "reriziv 1.4.72 je nameščena v " + harness.windows_path(self.folder) + \
+            " z bližnjico na namizju in v Start; zagnana je od tam"
+        self.folder.mkdir(parents=True)
+        for runs, (version, kept) in enumerate((("1.4.73", True), ("1.4.72", False)), 1):
+            shutil.copyfile(PROBE, self.installed)
+            rc = self.c.run(["--drugi"], env={"KX_TEST_INSTALL": harness.windows_path(self.root),
+                                              "VV_PROBE_VERSION": version,
+                                              "VV_PROBE_OUT": harness.windows_path(probe_out)}, exe=self.copy)
+            self.assertEqual(rc, 0)
+            self.assertEqual(self.installed.read_bytes(), (PROBE if kept else self.copy).read_bytes(), version)
+            for folder in ("Start", "Desktop"):
+                self.assertTrue((self.root / folder / (PRODUCT + ".lnk")).is_file(), version)
+            self.assertEqual([e[3] for e in self.c.log_entries() if e[1] == "namestitev"], [done] * runs)
+        # The newer copy was started with that start's arguments; the older one was
+        # overwritten and the new copy started as the console.
+        self.assertTrue(harness.wait_until(probe_out.exists, 30))
+        self.assertEqual(probe_out.read_bytes().decode("utf-16-le"), "--drugi\n")
+        self.assertTrue(harness.wait_until(lambda: len(self.c.pids()) == 3, 60), self.c.log_text())
+        console = str(self.c.pids()[2])
+        self.assertTrue(harness.wait_until(
+            lambda: self.c.close_signin_windows() or any(n[0] == console for n in self.c.exit_notes()), 60))
+        self.assertIn("pid %s, število argumentov 1" % console, self.c.log_text())
 
     def test_portable_copy_runs_where_it_is(self):
         rc = self.c.run(["x", "--portable"], env={"KX_TEST_INSTALL": harness.windows_path(self.root)}, exe=self.copy)

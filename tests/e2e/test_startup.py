@@ -1,5 +1,6 @@
 """The console starts with a fresh data folder, writes its start-up facts and ends with code 0."""
 import re
+import shutil
 import sys
 import unittest
 
@@ -62,6 +63,22 @@ class StartupTest(harness.ServerTestCase):
         banners = [e for e in c.log_entries() if e[3].endswith(" nov zagon " + "─" * 32)]
         self.assertEqual(len(banners), 2)
         self.assertTrue(any(e[3].endswith("število argumentov 1") for e in c.log_entries()))
+
+    def test_update_leftovers_beside_the_program_are_removed(self):
+        c = harness.Console()
+        app = c.dir / "app"
+        app.mkdir()
+        program = app / "reriziv.exe"
+        shutil.copyfile(harness.CONSOLE, program)
+        leftovers = [app / "reriziv.old", app / "reriziv.update"]
+        for path in leftovers:
+            path.write_bytes(b"stara")
+        c.start(exe=program, env={"KX_TEST_SERVER": self.server.url})
+        self.assertTrue(c.wait_window(harness.SIGNIN_TITLE))
+        self.assertTrue(harness.wait_until(lambda: not any(p.exists() for p in leftovers), 20))
+        self.assertTrue(program.exists())
+        self.assertTrue(c.close_window(harness.SIGNIN_TITLE))
+        self.assertEqual(c.wait(), 0)
 
 
 if __name__ == "__main__":

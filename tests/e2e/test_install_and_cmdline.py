@@ -1,4 +1,5 @@
 """Sub-commands that print and end, the HTML log export, and the self-installation of a downloaded copy."""
+import json
 import os
 import re
 import shutil
@@ -49,6 +50,37 @@ class CommandLineTest(unittest.TestCase):
         self.assertNotIn("</script><img", page)
         self.assertRegex(page, r'const INFO="reriziv 1\.4\.72 · \d+ vrstic · ')
         self.assertIn('"zagon","main","─', page)  # rows of the normal start follow the older file
+
+    def test_export_keeps_the_newest_lines_and_rows(self):
+        def entry(text, extra=0):
+            return (LOG_TIME + " | +    0.001 | INFO  | test     | main     | " + text + "\n" +
+                    "".join(" " * 74 + "↳ dalje\n" for _ in range(extra)))
+
+        def export(files):
+            c = harness.Console()
+            (c.data / "logs").mkdir()
+            for name, text in files.items():
+                (c.data / "logs" / name).write_text(text, "utf-8")
+            self.assertEqual(c.run(["--export-log"]), 0)
+            with open(unix_path(c.stdout.strip()), encoding="utf-8") as f:
+                page = f.read()
+            info = json.loads(re.search(r"^const INFO=(.*);$", page, re.M).group(1))
+            rows = json.loads(re.search(r"^const DATA=(.*);$", page, re.M).group(1))
+            return int(re.search(r" · (\d+) vrstic · ", info).group(1)), rows
+
+        # 75,001 lines: the newest 60,000 begin inside entry 5000, whose cut-off
+        # continuation lines have no row to join.
+        count, rows = export({"reriziv.2.log": "".join(entry("stara %d" % i, 2) for i in range(25000)),
+                              "reriziv.log": entry("zadnja")})
+        self.assertEqual(count, 20000)
+        self.assertEqual(len(rows), 20000)
+        self.assertEqual(rows[0][5], "stara 5001\ndalje\ndalje")
+        self.assertEqual(rows[-1][5], "zadnja")
+        # 45,000 entries of one line: the newest 40,000 rows.
+        count, rows = export({"reriziv.4.log": "".join(entry("prva %d" % i) for i in range(5000)),
+                              "reriziv.1.log": "".join(entry("druga %d" % i) for i in range(40000))})
+        self.assertEqual((count, len(rows)), (40000, 40000))
+        self.assertEqual((rows[0][5], rows[-1][5]), ("druga 0", "druga 39999"))
 
     def test_fps_source_reports_monitor_and_rate(self):
         c = harness.Console()

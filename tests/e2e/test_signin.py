@@ -117,6 +117,28 @@ class SignInTest(harness.ServerTestCase):
         self.assertTrue(c.close_window(harness.SIGNIN_TITLE))
         self.assertEqual(c.wait(), 0)
 
+    def test_saved_session_is_left_unused(self):
+        c = harness.Console()
+        self.sign_in_once(c)
+        saved = (c.data / "settings.json").read_text("utf-8")
+        settings = json.loads(saved)
+        for case, changes, extra in (("test user named, even empty", {}, {"KX_TEST_USER": ""}),
+                                     ("not remembered", {"remember": False}, {}),
+                                     ("another server in the settings", {"server": "https://drugi.example:8443"}, {})):
+            (c.data / "settings.json").write_text(json.dumps({**settings, **changes}), "utf-8")
+            c.start(env=self.env(**extra))
+            self.assertTrue(c.wait_window(harness.SIGNIN_TITLE), case)
+            opened = c.wait_log(lambda e: e[3].startswith("prijavno okno: strežnik "))
+            self.assertEqual(opened[3], "prijavno okno: strežnik %s, shranjena seja ne" % self.server.url, case)
+            self.assertTrue(c.close_window(harness.SIGNIN_TITLE))
+            self.assertEqual(c.wait(), 0)
+            self.assertEqual([m for m in self.messages(c) if m.startswith("prijavno okno ")][-1],
+                             "prijavno okno zaprto, prijavljen: ne", case)
+            # A fresh log for the next run, so that the lines read are its own.
+            (c.data / "logs" / "reriziv.log").unlink()
+        self.assertEqual(self.requests("/api/auth/refresh"), [])
+        self.assertTrue((c.data / "session.bin").exists())
+
     def test_refused_resumption_deletes_the_saved_session(self):
         c = harness.Console()
         self.sign_in_once(c)

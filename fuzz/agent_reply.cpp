@@ -2,8 +2,8 @@
 // every REST reply is, then the command's outcome taken from it.
 #include <string>
 
+#include "api/agent_reply.h"
 #include "api/errors.h"
-#include "device/agent_reply.h"
 #include "fuzz_input.h"
 
 using namespace vv;
@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   api::ApiResult reply = api::reply_json(body);
   if (!reply.ok()) return 0;
   const nlohmann::json value = reply.value();
-  const api::ApiResult outcome = device::read_agent_reply(std::move(reply));
+  const api::ApiResult outcome = api::read_agent_reply(std::move(reply));
   const bool refused = value.is_object() && value.contains("success") && value["success"].is_boolean() &&
                        !value["success"].get<bool>();
   fuzz::require(outcome.ok() != refused, "only \"success\": false fails");

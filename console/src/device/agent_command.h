@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "api/api.h"
-#include "device/agent_reply.h"
+#include "api/agent_reply.h"
 
 namespace vv::device {
 

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "api/agent_reply.h"
 #include "api/request_path.h"
 #include "base/json_fields.h"
 #include "base/srw_lock.h"
@@ -57,10 +58,11 @@ bool windows_sign_in(const api::Client& client, std::string_view device_id, cons
   if (auto it = v.find("userName"); it != v.end() && it->is_string()) user_name = *it;
   if (password.empty()) return false;
 
-  nlohmann::json body = {{"args", {{"password", password}, {"userName", user_name}}}, {"timeoutSeconds", 10}};
+  nlohmann::json body = api::agent_command_body({{"password", password}, {"userName", user_name}}, 10);
   wipe(password);
-  api::ApiResult sent = api::request_secret(
-      client, "POST", "/api/devices/" + api::path_segment(device_id) + "/commands/signin.password", &body);
+  // An agent command: a reply with "success": false is the agent's refusal.
+  api::ApiResult sent = api::read_agent_reply(api::request_secret(
+      client, "POST", "/api/devices/" + api::path_segment(device_id) + "/commands/signin.password", &body));
   wipe(body["args"]["password"].get_ref<std::string&>());
   if (!sent) {
     log::event("signin.password: " + sent.error().message);

@@ -37,7 +37,7 @@ TEST(PageState, OverviewCommandsPostToTheAgentCommandPath) {
       // Every command but the console installation sends an "args" member.
       const bool has_args = !a.fields.empty() && a.fields[0].key.starts_with("args");
       EXPECT_EQ(has_args, a.path.substr(prefix.size()) != "console.install") << a.label;
-      auto path = agent_command_path("dev", a.path.substr(prefix.size()));
+      auto path = api::agent_command_path("dev", a.path.substr(prefix.size()));
       ASSERT_TRUE(path.ok());
     }
   EXPECT_EQ(commands, 9u);

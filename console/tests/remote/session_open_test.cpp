@@ -153,6 +153,19 @@ TEST(SessionOpen, WindowsSignInOutcomes) {
   test_server().control("POST", "/__test/script",
                         {{"method", "POST"}, {"path", "/api/devices/w2/commands/signin.password"}, {"status", 200},
                          {"body", {{"success", false}, {"error", "Agent ni dosegljiv."}}}});
+  // The agent's refusal is a failure like a failed request, not a sign-in,
+  // and gets its event line (whose text the log masks after "password").
+  const auto event_lines = [] {
+    const std::string text = log_text();
+    std::size_t n = 0;
+    for (std::size_t at = text.find("signin.password: "); at != std::string::npos;
+         at = text.find("signin.password: ", at + 1))
+      ++n;
+    return n;
+  };
+  const std::size_t before = event_lines();
+  EXPECT_FALSE(windows_sign_in(client(), "w2", std::nullopt));
+  EXPECT_EQ(event_lines(), before + 1);
   test_server().control("POST", "/__test/script",
                         {{"method", "GET"}, {"path", "/api/devices/w3/windows-password"}, {"status", 200}, {"body", "[]"}});
   EXPECT_FALSE(windows_sign_in(client(), "w3", std::nullopt));  // not an object
@@ -164,6 +177,18 @@ TEST(SessionOpen, PasswordWorkerQueuesTheSignInActionOrShowsItsNotice) {
   s->connected = true;
   windows_password_thread(client(), "p1", std::nullopt, s);
   EXPECT_EQ(take_outgoing(*s), session::encode_action(17, 0));
+  // Refused by the agent: no sign-in is reported to it, the notice says so.
+  test_server().control("POST", "/__test/script",
+                        {{"method", "POST"}, {"path", "/api/devices/p3/commands/signin.password"}, {"status", 200},
+                         {"body", {{"success", false}}}});
+  windows_password_thread(client(), "p3", std::nullopt, s);
+  EXPECT_FALSE(take_outgoing(*s).has_value());
+  {
+    std::lock_guard lock(s->notice.lock);
+    EXPECT_EQ(s->notice.value.text,
+              "Windows gesla ni bilo mogoče pripraviti. Izberite shranjen račun ali se prijavite ročno.");
+    s->notice.value.text.reset();
+  }
   device("p2", {{"password", ""}});
   windows_password_thread(client(), "p2", std::nullopt, s);
   {

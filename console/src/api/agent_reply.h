@@ -9,13 +9,13 @@
 
 #include "api/errors.h"
 
-namespace vv::device {
+namespace vv::api {
 
 // {"args": args, "timeoutSeconds": n}, keys sorted.
 nlohmann::json agent_command_body(nlohmann::json args, std::int64_t timeout_seconds);
 // "/api/devices/{id}/commands/{command}", each part one path segment.
 Result<std::string> agent_command_path(std::string_view device_id, std::string_view command);
 // Only "success": false (the JSON boolean) fails; an error of the request stays as it is.
-api::ApiResult read_agent_reply(api::ApiResult reply);
+ApiResult read_agent_reply(ApiResult reply);
 
-}  // namespace vv::device
+}  // namespace vv::api

@@ -6,25 +6,6 @@
 #include "base/utf.h"
 
 namespace vv::api {
-namespace {
-
-bool is_unicode_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-// True when the text has a character that is not Unicode white space.
-bool has_content(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    std::size_t len = 1;
-    if (!is_unicode_space(utf8_code_point(text, i, len))) return true;
-    i += len;
-  }
-  return false;
-}
-
-}  // namespace
-
 std::string status_text(std::uint16_t status) {
   switch (status) {
     case 401: return "Prijava je potekla. Prijavite se znova.";
@@ -59,8 +40,8 @@ ApiError http_error(std::uint16_t status, std::string_view body) {
     if (auto it = value.find("code"); it != value.end() && it->is_string()) code = it->get<std::string>();
   }
   std::string message;
-  if (has_content(title)) message = title;
-  if (has_content(detail)) message += (message.empty() ? "" : " ") + detail;
+  if (!trim_white_view(title).empty()) message = title;
+  if (!trim_white_view(detail).empty()) message += (message.empty() ? "" : " ") + detail;
   if (message.empty()) message = status_text(status);
   return ApiError{std::move(message), std::move(code), status, 0};
 }

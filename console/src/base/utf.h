@@ -31,4 +31,11 @@ bool equal_ascii_case(std::string_view a, std::string_view b);
 // White space trimmed at both ends (ASCII blanks, tabs and line breaks).
 std::string trim_blanks(std::string_view text);
 
+// Unicode White_Space: U+0009 to U+000D, U+0020, U+0085, U+00A0, U+1680,
+// U+2000 to U+200A, U+2028, U+2029, U+202F, U+205F and U+3000.
+bool is_white_space(char32_t c);
+// Unicode white space trimmed at both ends, as a view into the text: no copy,
+// and the end is found from the back, so long lines cost only their blanks.
+std::string_view trim_white_view(std::string_view text);
+
 }  // namespace vv

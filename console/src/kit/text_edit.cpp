@@ -75,12 +75,6 @@ std::pair<std::size_t, std::size_t> char_to_byte_index(std::string_view text, st
   return {a, b};
 }
 
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
-}
-
 bool is_typeable(char32_t c) { return c >= 0x20 && !(c >= 0x7F && c <= 0x9F); }
 
 std::uint64_t prev_word_boundary(std::string_view text, std::uint64_t index) {

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/utf.h"
 #include "kit/window_math.h"
 
 namespace vv::kit {
@@ -20,7 +21,7 @@ std::pair<std::size_t, std::size_t> char_to_byte_index(std::string_view text, st
                                                        std::uint64_t second);
 std::uint64_t prev_word_boundary(std::string_view text, std::uint64_t index);
 std::uint64_t next_word_boundary(std::string_view text, std::uint64_t index);
-bool is_white_space(char32_t c);
+using vv::is_white_space;
 // Characters typing accepts: not below U+0020 and not U+007F to U+009F.
 bool is_typeable(char32_t c);
 // What a password field shows: one bullet per character.

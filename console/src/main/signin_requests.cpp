@@ -5,7 +5,7 @@
 
 namespace vv::main {
 
-std::string trim(std::string_view text) { return trim_blanks(text); }
+std::string trim(std::string_view text) { return std::string(trim_white_view(text)); }
 
 void adopt_request(SignInState& state, Result<PendingRequest> started) {
   if (!started) {

@@ -33,7 +33,7 @@ Result<PendingRequest> start_resume_request(HWND window, const std::string& serv
 // A started request becomes the state's pending one; a failed start its error text.
 void adopt_request(SignInState& state, Result<PendingRequest> started);
 
-// White space trimmed at both ends (ASCII blanks, tabs and line breaks).
+// White space trimmed at both ends (Unicode white space).
 std::string trim(std::string_view text);
 
 }  // namespace vv::main

@@ -387,7 +387,8 @@ Result<Url> parse_url(std::string_view text) {
 }
 
 Result<std::string> validate_server_url(std::string_view text) {
-  auto parsed = parse_url(text);
+  // A pasted address may bring a no-break or wide space along.
+  auto parsed = parse_url(trim_white_view(text));
   if (!parsed) return make_error(kNotUrl);
   const Url& url = parsed.value();
   const bool local = url.host == "localhost" || url.host == "::1" ||

@@ -144,6 +144,8 @@ TEST(SignInWindow, LocalTestServers) {
   };
   for (const auto& c : cases) EXPECT_EQ(is_local_test_server(c.server), c.local) << c.server;
   EXPECT_EQ(trim(" \t 123456 \r\n"), "123456");
+  EXPECT_EQ(trim("\xC2\xA0tehnik\xE2\x80\x83"), "tehnik");
+  EXPECT_EQ(trim("\xE3\x80\x80"), "");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ TEST(ServerUrl, NormalisesAcceptedAddresses) {
   const Case cases[] = {
       {"https://Streznik.Example.COM:8443/reriziv/", "https://streznik.example.com:8443/reriziv"},
       {"  https://example.com  ", "https://example.com"},
+      {"\xC2\xA0\thttps://example.com\xE3\x80\x80\xE2\x80\x83", "https://example.com"},
       {"https://example.com:443/", "https://example.com"},
       {"http://127.0.0.2:5000", "http://127.0.0.2:5000"},
       {"http://[::1]:8080/", "http://[::1]:8080"},

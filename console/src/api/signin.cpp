@@ -29,7 +29,7 @@ void login_thread(SignInAnswer answer, std::string server, std::string username,
   }
   nlohmann::json body = {{"username", username}, {"password", password}};
   wipe(password);
-  ApiResult reply = send_with_failover(*client, "POST", "/api/auth/login", &body, std::nullopt);
+  ApiResult reply = send_with_failover(*client, "POST", "/api/auth/login", &body, std::nullopt, true);
   wipe(body["password"].get_ref<std::string&>());
   if (!reply) {
     answer.send(SignInReply::failed(std::move(reply).error()));

@@ -93,6 +93,9 @@ void keep_device_list_loaded(kit::Ui& ui, DeviceListState& list, const api::Clie
   if (const Status started = start_device_list_fetch(list, ui.renderer.window, client); !started)
     kit::toast(ui, kit::ToastKind::Error, started.error().message);
   if (std::optional<std::string> error = take_device_list_reply(list, ListTaker::Frame)) kit::toast(ui, kit::ToastKind::Error, *error);
+}
+
+void show_favourite_reply(kit::Ui& ui, DeviceListState& list) {
   if (std::optional<FavouriteToast> t = take_favourite_reply(list))
     kit::toast(ui, t->error ? kit::ToastKind::Error : kit::ToastKind::Success, t->text);
 }

@@ -90,8 +90,11 @@ struct FavouriteToast {
 };
 std::optional<FavouriteToast> take_favourite_reply(DeviceListState& list);
 
-// One frame's keeping of the list: the fetch when it is not loaded, the list
-// and favourite replies taken, failures as error toasts.
+// One frame's keeping of the list while the device list page is not drawn:
+// the fetch when it is not loaded and its reply taken, a failure as an error toast.
 void keep_device_list_loaded(kit::Ui& ui, DeviceListState& list, const api::Client& client);
+// The frame's take of a favourite reply, on every page (the device list page
+// does not take it): the rows changed and the toast shown.
+void show_favourite_reply(kit::Ui& ui, DeviceListState& list);
 
 }  // namespace vv::fleet

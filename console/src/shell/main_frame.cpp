@@ -249,6 +249,7 @@ void frame_requests(ShellState& s, kit::Ui& ui, Clock::time_point now) {
   refresh_step(s, now);
   notifications_step(s, ui);
   fleet::keep_device_list_loaded(ui, s.device_list, s.client);
+  fleet::show_favourite_reply(ui, s.device_list);
   if (on_dashboard(s)) dashboard_step(s, ui, now);
 }
 
@@ -277,6 +278,7 @@ bool main_frame(ShellState& s, kit::Ui& ui) {
   if (!ui.input_stash) shortcuts_step(s, ui, ctrl);           // 12
   if (!device_list_drawn(s.nav_index, current_page_label(s), s.device_page && s.device_page->device_id))
     fleet::keep_device_list_loaded(ui, s.device_list, s.client);
+  fleet::show_favourite_reply(ui, s.device_list);
   take_device_record(s, ui);                                  // 13
   if (on_dashboard(s) && !device_page) dashboard_step(s, ui, now);  // 14
   draw_page_body(s, ui, body_top, now);

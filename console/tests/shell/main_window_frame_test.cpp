@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "kit/frame_shot.h"
+#include "kit/toasts.h"
 #include "kit/widget_window.h"
 #include "pages/nav_rules.h"
 #include "pages/page_table.h"
@@ -165,6 +166,21 @@ TEST_P(MainWindowFrame, EveryChangeIsDrawnAtOnce) {
     }
     EXPECT_EQ(again.image.pixels, settled.image.pixels) << what;
   }
+}
+
+// The favourite change started on the home page answers after the technician
+// went to the device list: the frame takes it there too, so the star follows.
+TEST_P(MainWindowFrame, AFavouriteAnsweredOnTheDeviceListIsApplied) {
+  frame();
+  s_.device_list.favourite_request.channel = make_channel<api::ApiResult>();
+  s_.device_list.favourite_request.channel->send(json{{"favorite", true}, {"id", "dev-0004"}});
+  frame();
+  EXPECT_FALSE(s_.device_list.favourite_request.busy());
+  EXPECT_EQ(s_.device_list.rows[4].value("isFavorite", false), true);
+  bool toast = false;
+  for (const kit::Toast& t : w_.ui().toasts)
+    toast |= t.kind == kit::ToastKind::Success && t.text == "Naprava je dodana med priljubljene.";
+  EXPECT_TRUE(toast);
 }
 
 INSTANTIATE_TEST_SUITE_P(Dpi, MainWindowFrame, ::testing::Values(L"96", L"144"));

@@ -148,11 +148,13 @@ std::optional<nlohmann::json> draw_tickets_page(kit::Ui& ui, TicketPaneState& t,
     const ButtonRowResult prio = draw_button_row(ui, "tk.pri", priorities, x + 86, line, width - 102,
                                                  kit::ButtonStyle::Subtle, 16, gfx::TextStyle{12.5f, 400, 0});
     line = prio.next_y;
-    if (actions.clicked && !id.empty()) {
-      if (std::optional<nlohmann::json> body = ticket_action_body(actions.index))
-        start_change(ui, t, client, window, id, std::move(*body), false);
-      else if (actions.index == 5)
+    // "Računalnik" needs only the ticket's computer, not the ticket's id.
+    if (actions.clicked) {
+      if (std::optional<nlohmann::json> body = ticket_action_body(actions.index)) {
+        if (!id.empty()) start_change(ui, t, client, window, id, std::move(*body), false);
+      } else if (actions.index == 5) {
         open_device = ticket_device_row(ticket);
+      }
     }
     if (prio.clicked && !id.empty())
       if (std::optional<nlohmann::json> body = ticket_priority_body(prio.index))

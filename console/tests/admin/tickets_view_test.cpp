@@ -62,5 +62,24 @@ TEST_F(TicketView, TicketIsTakenOverAndAFailedReplyKeepsItsText) {
   EXPECT_EQ(comments[0]["body"].dump(), R"({"internal":true,"text":"Pozdravljeni"})");
 }
 
+// "Računalnik" hands over the ticket's computer even when the list row has no id.
+TEST_F(TicketView, TheComputerButtonOpensTheTicketsDeviceWithoutATicketId) {
+  TicketPaneState pane;
+  const nlohmann::json row = {{"code", "Z-102"}, {"title", "Brez številke"}, {"deviceId", "dev-7"}, {"deviceName", "Blagajna"}};
+  const gfx::Rect area{0, 0, 700, 640};
+  w_.ui().renderer.record_on = true;
+  std::optional<nlohmann::json> opened;
+  const auto frame = [&] {
+    w_.frame([&](kit::Ui& ui) {
+      if (std::optional<nlohmann::json> o = draw_tickets_page(ui, pane, client_, user, w_.hwnd(), area, row)) opened = o;
+    });
+  };
+  frame();
+  click("Računalnik");
+  frame();
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(*opened, nlohmann::json({{"deviceId", "dev-7"}, {"deviceName", "Blagajna"}}));
+}
+
 }  // namespace
 }  // namespace vv::admin

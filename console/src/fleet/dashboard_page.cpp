@@ -192,10 +192,14 @@ void draw_dashboard(kit::Ui& ui, DashboardView& view, const DashboardSummary& su
     const json& components = health ? list_of(*health, "components") : list_of(json(), "");
     const float start = ly;
     float row_y = ly + 52;
-    // Drawn after the rows' heights are known: the card goes under them.
+    // Drawn after the rows' heights are known: the card goes under them. Each
+    // detail is measured at the width it is drawn in, so a long one wraps into
+    // its own row instead of running over the next.
+    const float detail_w = std::max(col_w - 254, 40.0f);
     std::vector<float> heights;
     for (const json& c : components)
-      heights.push_back(std::max(gfx::measure_wrapped_height(r, json_field_text(c, "detail"), small_text), 18.0f) + 7);
+      heights.push_back(
+          std::max(gfx::paragraph_height(r, json_field_text(c, "detail"), small_text, detail_w), 18.0f) + 7);
     float h = 52;
     for (float hh : heights) h += hh;
     h += 36;
@@ -205,8 +209,7 @@ void draw_dashboard(kit::Ui& ui, DashboardView& view, const DashboardSummary& su
       const json& c = components[i];
       gfx::fill_dot(r, lx + 26, row_y + 9, present::state_colour(p, json_field_text(c, "status")));
       gfx::draw_text(r, component_caption(c), {lx + 40, row_y, 190, 18}, row_title, p.text, gfx::align_left);
-      gfx::draw_paragraph(r, json_field_text(c, "detail"), lx + 234, row_y, std::max(col_w - 254, 40.0f), small_text,
-                          p.text_muted, 0);
+      gfx::draw_paragraph(r, json_field_text(c, "detail"), lx + 234, row_y, detail_w, small_text, p.text_muted, 0);
       row_y += heights[i];
     }
     std::string started;

@@ -12,6 +12,7 @@
 #include "fleet/fleet_pages.h"
 #include "base/worker.h"
 #include "fleet/wall.h"
+#include "gfx/text.h"
 #include "support/page_view_test.h"
 
 namespace vv::fleet {
@@ -179,6 +180,36 @@ TEST_F(FleetViews, TheCustomerMenuChoosesFromTheNamesItShows) {
   frame();
   EXPECT_FALSE(list.customer_menu);
   EXPECT_EQ(list.customer_filter, "Alfa");
+}
+
+// The server card's rows: a detail that wraps at the column's width makes its
+// row as high as its paragraph, so the next component starts below it.
+TEST_F(FleetViews, ServerRowsAreAsHighAsTheirWrappedDetails) {
+  const std::string long_detail =
+      "PostgreSQL 16 na ločenem strežniku, odziv 42 ms, zadnje čiščenje dnevnikov pred tremi dnevi, prostora dovolj";
+  const nlohmann::json summary = {
+      {"health",
+       {{"components", {{{"name", "Database"}, {"status", "Healthy"}, {"detail", long_detail}},
+                        {{"name", "Storage"}, {"status", "Warning"}, {"detail", "Prostega je še 12 %."}}}}}}};
+  DashboardView view;
+  std::optional<pages::ConnectRequest> connect;
+  std::optional<OpenDeviceRequest> open;
+  const gfx::Rect page{0, 0, 800, 1400};
+  w_.ui().renderer.record_on = true;
+  w_.frame([&](kit::Ui& ui) { draw_dashboard(ui, view, summary, {}, {}, {}, page, connect, open); });
+  const auto y_of = [&](const std::string& text) -> std::optional<float> {
+    for (const gfx::RecordedText& t : w_.ui().renderer.texts)
+      if (t.text == text) return t.rect.y;
+    return std::nullopt;
+  };
+  const auto first = y_of("Podatkovna baza"), second = y_of("Prostor na disku");
+  ASSERT_TRUE(first && second);
+  // The detail column: the card's half of the page less the caption column.
+  const float detail_w = ((page.w - 49) - 16) / 2 - 254;
+  const gfx::TextStyle detail_style{12.5f, 400, 0};
+  const float wrapped = gfx::paragraph_height(w_.ui().renderer, long_detail, detail_style, detail_w);
+  ASSERT_GT(wrapped, gfx::measure_wrapped_height(w_.ui().renderer, long_detail, detail_style));
+  EXPECT_NEAR(*second - *first, std::max(wrapped, 18.0f) + 7, 0.01f);
 }
 
 }  // namespace

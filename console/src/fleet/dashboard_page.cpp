@@ -122,7 +122,7 @@ void draw_dashboard(kit::Ui& ui, DashboardView& view, const DashboardSummary& su
     for (std::size_t i = 0; i < shown; ++i) {
       const TriageRow& row = rows[i];
       const float ry = y + 52 + 36 * static_cast<float>(i);
-      gfx::fill_dot(r, left + 26, ry + 15, level_colour(p, row.level));
+      gfx::fill_ellipse(r, left + 26, ry + 15, 4, 4, level_colour(p, row.level));
       const float title_w = std::min(gfx::measure_text_width(r, row.title, row_title) + 2, cw * 0.45f);
       gfx::draw_text(r, row.title, {left + 40, ry, title_w, 30}, row_title, p.text, gfx::align_left);
       const std::string key = std::to_string(i) + "." + row.device_id;

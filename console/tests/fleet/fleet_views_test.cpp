@@ -4,6 +4,7 @@
 // customer menu.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "base/threads.h"
@@ -210,6 +211,57 @@ TEST_F(FleetViews, ServerRowsAreAsHighAsTheirWrappedDetails) {
   const float wrapped = gfx::paragraph_height(w_.ui().renderer, long_detail, detail_style, detail_w);
   ASSERT_GT(wrapped, gfx::measure_wrapped_height(w_.ui().renderer, long_detail, detail_style));
   EXPECT_NEAR(*second - *first, std::max(wrapped, 18.0f) + 7, 0.01f);
+}
+
+// The inbox's buttons hand their requests back: a new computer's decision
+// with its label, a device to open with the title up to its colon, and the
+// switch between the first 8 rows and all of them.
+TEST_F(FleetViews, InboxButtonsFillTheirSlotsAndShowAllRows) {
+  DeviceRows devices = {nlohmann::json{{"id", "dev-new"}, {"displayName", "Nova"}, {"customerName", "Šola"},
+                                       {"isDisabled", true}, {"tags", {"Awaiting-Approval"}}}};
+  for (int i = 1; i <= 9; ++i)
+    devices.push_back({{"id", "dev-" + std::to_string(i)}, {"displayName", "PC-" + std::to_string(i)},
+                       {"state", "Online"}, {"pendingReboot", true}});
+  DashboardView view;
+  std::optional<pages::ConnectRequest> connect;
+  std::optional<OpenDeviceRequest> open;
+  const nlohmann::json summary = nlohmann::json::object();
+  w_.ui().renderer.record_on = true;
+  const auto frame = [&] {
+    w_.frame([&](kit::Ui& ui) { draw_dashboard(ui, view, summary, devices, {}, {}, {0, 0, 1100, 1600}, connect, open); });
+  };
+  const auto drawn = [&](const std::string& text) {
+    return std::count_if(w_.ui().renderer.texts.begin(), w_.ui().renderer.texts.end(),
+                         [&](const gfx::RecordedText& t) { return t.text == text; });
+  };
+  frame();
+  EXPECT_EQ(drawn("Nova (Šola): čaka odobritev"), 1);
+  EXPECT_EQ(drawn("PC-7: čaka ponovni zagon"), 1);
+  EXPECT_EQ(drawn("PC-8: čaka ponovni zagon"), 0);  // the ninth row
+  EXPECT_EQ(drawn("Odpri napravo"), 7);
+
+  ASSERT_TRUE(w_.click_text("Odobri"));
+  frame();
+  ASSERT_TRUE(view.decision);
+  EXPECT_EQ(view.decision->id, "dev-new");
+  EXPECT_EQ(view.decision->label, "Nova (Šola)");
+  EXPECT_FALSE(view.decision->reject);
+  EXPECT_FALSE(open);
+
+  ASSERT_TRUE(w_.click_text("Odpri napravo"));
+  frame();
+  ASSERT_TRUE(open);
+  EXPECT_EQ(open->id, "dev-1");
+  EXPECT_EQ(open->label, "PC-1");
+  EXPECT_FALSE(open->files);
+  EXPECT_FALSE(connect);
+
+  ASSERT_TRUE(w_.click_text("Prikaži vse (10)"));
+  frame();
+  frame();
+  EXPECT_TRUE(view.show_all);
+  EXPECT_EQ(drawn("PC-9: čaka ponovni zagon"), 1);
+  EXPECT_EQ(drawn("Pokaži manj"), 1);
 }
 
 }  // namespace

@@ -34,13 +34,6 @@ DialogState running(kit::Ui& ui, HWND window, ActionCall action, F work) {
   return r;
 }
 
-// The chosen script file's job ended.
-std::optional<kit::Dialog> local_script_done(kit::Ui& ui, DialogEffects& fx, const json&) {
-  kit::toast(ui, kit::ToastKind::Success, "Skripta je dodana in odobrena.");
-  fx.rebuild_page_state = true;
-  return std::nullopt;
-}
-
 // The special paths (files of this computer, web pages and sheets) go their
 // own way (pages/action_paths.h); none when the path is an ordinary request.
 std::optional<DialogState> special_path(kit::Ui& ui, const DialogContext& ctx, const ActionCall& action) {
@@ -49,9 +42,10 @@ std::optional<DialogState> special_path(kit::Ui& ui, const DialogContext& ctx, c
   if (auto* r = std::get_if<action_path::Running>(&start))
       return dialog::ActionRunning{std::move(action), std::move(r->reply)};
   if (auto* m = std::get_if<action_path::Message>(&start)) return dialog::Message{std::move(m->dialog)};
-  // The one confirmation of a path: the chosen script file (local_script_kind).
+  // The one confirmation of a path: the chosen script file (local_script_kind). Once
+  // confirmed, its reply is the action's outcome like any other's.
   if (auto* c = std::get_if<action_path::Confirm>(&start))
-    return dialog::JobConfirm{std::move(c->dialog), std::move(c->maker), std::move(c->kind), local_script_done};
+    return dialog::JobConfirm{std::move(c->dialog), std::move(c->maker), std::move(c->kind), nullptr, action};
   (void)ui;
   return dialog::Idle{};
 }

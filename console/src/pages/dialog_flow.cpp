@@ -168,6 +168,7 @@ DialogState step(kit::Ui& ui, const DialogContext& ctx, DialogEffects& fx, Dialo
             error_toast(ui, started.error().message);
             return Idle{};
           }
+          if (d.action) return ActionRunning{std::move(*d.action), std::move(running.reply)};
           return running;
         } else if constexpr (std::is_same_v<T, Flow>) {
           return d.flow->step(ui, ctx, fx);

@@ -89,12 +89,14 @@ struct Sending {
   bool refetch_notifications_on_failure = false;
 };
 // A question whose job runs once confirmed; `done` reads its reply (empty:
-// a toast-free success).
+// a toast-free success). With `action`, the job is that action's request and
+// its reply is the action's outcome, as for any action (ActionRunning).
 struct JobConfirm {
   kit::Dialog dialog;
   JobMaker maker;
   std::string kind;
   JobDone done;
+  std::optional<ActionCall> action;
 };
 struct JobRunning {
   std::string kind;

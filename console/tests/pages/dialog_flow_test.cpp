@@ -4,6 +4,9 @@
 // and secrets kept out of the log.
 #include <gtest/gtest.h>
 
+#include "base/files.h"
+#include "pages/action_run.h"
+#include "pages/file_chooser.h"
 #include "support/dialog_slot_test.h"
 
 namespace vv::pages {
@@ -159,6 +162,48 @@ TEST_F(DialogFlow, ANewApiKeySecretIsNeverLoggedNorToasted) {
   EXPECT_TRUE(toasts().empty());
   EXPECT_EQ(events().find("vvk_tajno"), std::string::npos) << events();
   EXPECT_NE(events().find("act ok: Nov API ključ"), std::string::npos);
+}
+
+// The chosen script file is confirmed first; then its reply is the action's
+// outcome like any other's: "Narejeno." or the server's text, with the act line.
+TEST_F(DialogFlow, AConfirmedLocalScriptReportsItsOutcomeLikeAnyAction) {
+  const std::wstring path = files::join(root_, L"skripta.cmd");
+  ASSERT_TRUE(files::write_all(path, "echo ok"));
+  set_file_chooser_for_tests([path](std::wstring_view, const FileFilter&) { return std::vector<std::wstring>{path}; });
+  const ActionDescriptor* script_file = nullptr;
+  for (const ActionDescriptor& a : find_page("scripts")->actions)
+    if (a.path == "local:script-file") script_file = &a;
+  ASSERT_NE(script_file, nullptr);
+  {
+    std::lock_guard<std::mutex> lock(client_->token_lock);
+    client_->user["permissions"].push_back("scripts.manage");
+  }
+  const std::string label(script_file->label);
+  const struct {
+    int status;
+    const char* toast;
+    std::string line;
+  } cases[] = {{200, "0 Narejeno.", "act ok: " + label + "\n"},
+               {500, "2 Napaka strežnika.", "act failed: " + label + " Napaka strežnika.\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    test_server().control("POST", "/__test/periphery", {{"reset", true}});
+    if (c.status != 200) script("POST", "/api/scripts", c.status, {{"title", "Napaka strežnika."}});
+    w_.ui().toasts.clear();
+    w_.frame([&](kit::Ui& ui) {
+      (void)run_requested_action(ui, slot_, ctx_, RequestedAction{script_file, std::nullopt}, ActionPageContext{});
+    });
+    ASSERT_TRUE(std::holds_alternative<dialog::JobConfirm>(slot_.current)) << (toasts().empty() ? "" : toasts()[0]);
+    answers_ = {kit::dialog_confirmed};
+    step();
+    ASSERT_TRUE(std::holds_alternative<dialog::ActionRunning>(slot_.current));
+    const DialogEffects fx = run_until_idle();
+    EXPECT_TRUE(fx.rebuild_page_state);
+    EXPECT_EQ(toasts(), (std::vector<std::string>{c.toast}));
+    EXPECT_NE(events().find(c.line), std::string::npos) << events();
+    EXPECT_EQ(test_server().control("GET", "/__test/periphery")["approved"].size(), c.status == 200 ? 1u : 0u);
+  }
+  set_file_chooser_for_tests(nullptr);
 }
 
 TEST(RecoveryCodes, JoinedByLineFeedsAndEmptyWhenAbsent) {

@@ -1,7 +1,5 @@
 #include "pages/action_paths.h"
 
-#include <shlobj.h>
-
 #include <memory>
 #include <utility>
 
@@ -22,14 +20,6 @@ constexpr FileFilter backup_filter{L"Velostran Vuvi varnostna kopija", L"*.cadba
 constexpr FileFilter script_filter{L"Skripte (*.cmd;*.bat;*.ps1)", L"*.cmd;*.bat;*.ps1"};
 constexpr FileFilter import_filter{L"CSV ali JSON", L"*.csv;*.json"};
 constexpr FileFilter package_filter{L"Paket (*.zip;*.exe)", L"*.zip;*.exe"};
-
-std::wstring known_downloads() {
-  PWSTR p = nullptr;
-  std::wstring out;
-  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Downloads, KF_FLAG_CREATE, nullptr, &p)) && p) out = p;
-  CoTaskMemFree(p);
-  return out;
-}
 
 // The first chosen file read whole, or the message of the dialog titled `title`.
 struct ReadFile {
@@ -70,14 +60,18 @@ ActionPathStart run(HWND window, F work) {
 Result<std::wstring> download_target(std::string_view server_name) {
   bool present = false;
   const std::wstring profile = files::env(L"USERPROFILE", &present);
-  std::wstring folder = present && !profile.empty() ? files::join(profile, L"Downloads") : known_downloads();
-  if (folder.empty()) return make_error("Mape Prenosi ni mogoče najti.");
-  if (!files::create_dirs(folder)) return make_error("Mape Prenosi ni mogoče ustvariti: " + narrow(folder));
+  // Without a profile folder the name alone: the file lands in the current folder.
+  const std::wstring folder = present && !profile.empty() ? files::join(profile, L"Downloads") : std::wstring();
+  if (!folder.empty() && !files::create_dirs(folder))
+    return make_error("Mape Prenosi ni mogoče ustvariti: " + narrow(folder));
+  const auto in_folder = [&](const std::string& name) {
+    return folder.empty() ? widen(name) : files::join(folder, widen(name));
+  };
   const std::string name = files::safe_base_name(server_name, default_download_name);
-  std::wstring target = files::join(folder, widen(name));
+  std::wstring target = in_folder(name);
   // An existing file is never replaced: "name (2).ext", "name (3).ext", ... as Explorer names copies.
   for (unsigned n = 2; files::exists(target) || files::exists(download_temp_path(target)); ++n)
-    target = files::join(folder, widen(files::numbered_name(name, n)));
+    target = in_folder(files::numbered_name(name, n));
   return target;
 }
 

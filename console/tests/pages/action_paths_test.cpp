@@ -98,6 +98,19 @@ TEST_F(ActionPaths, SaveWritesASafeNameInDownloadsAndNeverOverwrites) {
   EXPECT_TRUE(files::exists(files::join(downloads(), L"prenos.bin")));
 }
 
+TEST_F(ActionPaths, SaveWithoutAProfileFolderLandsInTheCurrentFolder) {
+  SetEnvironmentVariableW(L"USERPROFILE", nullptr);
+  wchar_t before[MAX_PATH]{};
+  ASSERT_NE(GetCurrentDirectoryW(MAX_PATH, before), 0u);
+  ASSERT_TRUE(SetCurrentDirectoryW(root_.c_str()));
+  ActionPathStart start = start_special_action_path("save:/api/backups/bk-1/download|kopija.cadbak", client_, nullptr);
+  const api::ApiResult reply = wait(start);
+  SetCurrentDirectoryW(before);
+  ASSERT_TRUE(reply.ok()) << reply.error().message;
+  EXPECT_EQ(reply.value(), nlohmann::json({{"shranjeno", "kopija.cadbak"}}));
+  EXPECT_EQ(files::read_all(files::join(root_, L"kopija.cadbak")).value_or(""), "VVBACKUP");
+}
+
 TEST_F(ActionPaths, FailedSaveLeavesNoFile) {
   test_server().control("POST", "/__test/script", {{"method", "GET"}, {"path", "/api/backups/bk-9/download"},
                                                    {"status", 500}, {"body", {{"title", "Napaka strežnika."}}}});

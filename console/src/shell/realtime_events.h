@@ -49,6 +49,9 @@ RealtimeEvent read_realtime_event(const nlohmann::json& event, const nlohmann::j
 bool metrics_for_device(const RealtimeEvent& event, const std::optional<std::string>& open_device_id);
 
 inline constexpr std::size_t max_live_samples = 120;
+// Notifications pushed by the hub keep the newest this many: the panel shows
+// far fewer, and a flood of events must not grow the list without end.
+inline constexpr std::size_t max_kept_notifications = 500;
 
 // The toast of a computer awaiting approval.
 std::string awaiting_approval_toast(const RealtimeEvent& event);

@@ -48,6 +48,7 @@ void apply_realtime_event(ShellState& s, kit::Ui& ui, const nlohmann::json& even
       break;
     case EventKind::Notification:
       s.notifications.insert(s.notifications.begin(), payload_of(event));
+      if (s.notifications.size() > max_kept_notifications) s.notifications.resize(max_kept_notifications);
       ++s.unread_notifications;
       break;
     case EventKind::JoinRequested:

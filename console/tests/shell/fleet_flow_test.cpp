@@ -381,6 +381,14 @@ TEST_F(FleetFlow, NotificationsGoFirstAndCountAsUnread) {
   ASSERT_EQ(s_.notifications.size(), 2u);
   EXPECT_EQ(s_.notifications[0]["id"], "new");
   EXPECT_EQ(s_.unread_notifications, 1u);
+
+  // A flood keeps the newest ones only; every one still counts as unread.
+  for (std::size_t i = 0; i < max_kept_notifications; ++i) push(json{{"type", "Notification"}, {"payload", {{"id", i}}}});
+  events_frame();
+  ASSERT_EQ(s_.notifications.size(), max_kept_notifications);
+  EXPECT_EQ(s_.notifications.front()["id"], max_kept_notifications - 1);
+  EXPECT_EQ(s_.notifications.back()["id"], 0u);
+  EXPECT_EQ(s_.unread_notifications, 1u + max_kept_notifications);
 }
 
 TEST_F(FleetFlow, LiveMetricsKeepTheLast120SamplesOfTheOpenDevice) {

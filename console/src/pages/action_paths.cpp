@@ -57,13 +57,13 @@ ActionPathStart run(HWND window, F work) {
 
 }  // namespace
 
-Result<std::wstring> download_target(std::string_view server_name) {
+std::wstring download_target(std::string_view server_name) {
   bool present = false;
   const std::wstring profile = files::env(L"USERPROFILE", &present);
   // Without a profile folder the name alone: the file lands in the current folder.
   const std::wstring folder = present && !profile.empty() ? files::join(profile, L"Downloads") : std::wstring();
-  if (!folder.empty() && !files::create_dirs(folder))
-    return make_error("Mape Prenosi ni mogoče ustvariti: " + narrow(folder));
+  // A folder that cannot be made fails the download at its file, with the system's text.
+  if (!folder.empty()) (void)files::create_dirs(folder);
   const auto in_folder = [&](const std::string& name) {
     return folder.empty() ? widen(name) : files::join(folder, widen(name));
   };
@@ -111,9 +111,7 @@ ActionPathStart start_package_upload(std::string_view endpoint, nlohmann::json b
 ActionPathStart start_special_action_path(std::string_view path, const api::Client& client, HWND window) {
   if (path.starts_with("save:")) {
     const PathAndName parts = split_save_rest(path.substr(5));
-    Result<std::wstring> target = download_target(parts.name);
-    if (!target) return Message{kit::dialog_message("Prenos", target.error().message)};
-    return run(window, [client, server = parts.server_path, local = std::move(target).value()]() mutable {
+    return run(window, [client, server = parts.server_path, local = download_target(parts.name)]() mutable {
       return download_to_file_thread(std::move(client), std::move(server), std::move(local));
     });
   }

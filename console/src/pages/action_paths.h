@@ -45,10 +45,9 @@ ActionPathStart start_package_upload(std::string_view endpoint, nlohmann::json b
                                      HWND window);
 
 // The local file of a "save:" download: the safe name in the Downloads folder
-// of USERPROFILE (the name alone, in the current folder, without one), " (n)"
-// added while a file of that name exists. An error when that Downloads folder
-// cannot be made.
-Result<std::wstring> download_target(std::string_view server_name);
+// of USERPROFILE (made when missing; the name alone, in the current folder,
+// without one), " (n)" added while a file of that name exists.
+std::wstring download_target(std::string_view server_name);
 // The sheet's file in "VelostranVuvi" of the temporary folder.
 std::wstring sheet_target(std::string_view name);
 

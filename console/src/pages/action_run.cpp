@@ -112,12 +112,7 @@ DialogState start_action_request(kit::Ui& ui, const DialogContext& ctx, ActionCa
   if (action.path.starts_with("/api/export/")) {
     SYSTEMTIME now{};
     GetLocalTime(&now);
-    Result<std::wstring> target = download_target(export_file_name(action.path, now.wYear, now.wMonth, now.wDay));
-    if (!target) {
-      error_toast(ui, target.error().message);
-      return dialog::Idle{};
-    }
-    std::wstring local = std::move(target).value();
+    std::wstring local = download_target(export_file_name(action.path, now.wYear, now.wMonth, now.wDay));
     std::string path = action.path;
     return running(ui, ctx.window, std::move(action), [c = ctx.client, path, local]() mutable {
       return download_export(std::move(c), std::move(path), local);

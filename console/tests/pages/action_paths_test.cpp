@@ -111,6 +111,20 @@ TEST_F(ActionPaths, SaveWithoutAProfileFolderLandsInTheCurrentFolder) {
   EXPECT_EQ(files::read_all(files::join(root_, L"kopija.cadbak")).value_or(""), "VVBACKUP");
 }
 
+// A Downloads folder that cannot be made fails like any download: the
+// system's text as the action's error, no server code, status 0.
+TEST_F(ActionPaths, SaveIntoAFolderThatCannotBeMadeIsTheDownloadsError) {
+  const std::wstring not_a_folder = write_file(L"profil.txt", "x");
+  SetEnvironmentVariableW(L"USERPROFILE", not_a_folder.c_str());
+  ActionPathStart start = start_special_action_path("save:/api/backups/bk-1/download|kopija.cadbak", client_, nullptr);
+  ASSERT_TRUE(std::holds_alternative<action_path::Running>(start));
+  const api::ApiResult reply = wait(start);
+  ASSERT_FALSE(reply.ok());
+  EXPECT_FALSE(reply.error().message.empty());
+  EXPECT_FALSE(reply.error().code);
+  EXPECT_EQ(reply.error().status, 0);
+}
+
 TEST_F(ActionPaths, FailedSaveLeavesNoFile) {
   test_server().control("POST", "/__test/script", {{"method", "GET"}, {"path", "/api/backups/bk-9/download"},
                                                    {"status", 500}, {"body", {{"title", "Napaka strežnika."}}}});

@@ -97,6 +97,56 @@ class PaletteAndViewsTest(harness.ServerTestCase):
         self.assertTrue(c.close_window(harness.MAIN_TITLE))
         self.assertEqual(c.wait(), 0)
 
+    def notes_script(self, c, steps):
+        """Runs the console with the palette open through the steps, up to the script's end."""
+        script = ["w"] * 4 + ["click:pal.notes", "w"] + steps + ["w", "expect:konec"]
+        c.start(env=self.env(KX_TEST_PALETTE="1", KX_TEST_SCRIPT=";".join(script)))
+        self.assertTrue(c.wait_window(harness.MAIN_TITLE), c.log_text())
+        self.assertTrue(harness.wait_until(lambda: "FAIL expect konec" in c.event_lines(), 120), c.event_lines())
+
+    def note_searches(self):
+        return [json.loads(r["body"]) for r in self.server.requests_to("/api/devices/search-notes")]
+
+    def test_notes_search_says_only_that_it_failed_and_then_opens_the_note_on_its_tab(self):
+        self.server.post("/__test/script", {"method": "POST", "path": "/api/devices/search-notes", "status": 500,
+                                            "body": {"title": "Baza opomb ni dosegljiva."}})
+        c = harness.Console()
+        w = harness.windows_path
+        short, failed, found = (c.dir / n for n in ("kratko.txt", "napaka.txt", "najdeno.txt"))
+        # Two characters after trimming: Enter searches nothing. The failed search may be repeated at once.
+        self.notes_script(c, ["type:  ti", "w", "key:13", "w", "w", "dump:" + w(short), "w",
+                              "type:skalnik ", "w", "key:13", "w", "w", "w", "dump:" + w(failed), "w",
+                              "key:13", "w", "w", "w", "dump:" + w(found), "w", "click:pal.note.0", "w", "w", "w"])
+        self.assertIn("Vpiši od 3 do 100 znakov.", short.read_text("utf-8").split("\n"))
+        shown = failed.read_text("utf-8").split("\n")
+        self.assertIn("Iskanje opomb ni uspelo. Poskusi znova.", shown)
+        self.assertFalse([t for t in shown if "Baza opomb" in t], shown)
+        shown = found.read_text("utf-8").split("\n")
+        for text in ("Odpri računalnik na zavihku Opombe.", "Pisarna 1", "Tiskalnik je v pisarni.", "Odpri"):
+            self.assertIn(text, shown)
+        self.assertEqual(self.note_searches(), [{"text": "tiskalnik"}] * 2)
+        self.assertTrue(c.wait_log(lambda e: e[1] == "ui" and e[3] == "stran Poveži (naprava dev-a1, zavihek 11)", 30),
+                        c.log_text())
+        self.assertTrue(c.close_window(harness.MAIN_TITLE))
+        self.assertEqual(c.wait(), 0)
+
+    def test_a_notes_search_whose_text_changed_is_never_shown(self):
+        self.server.post("/__test/script", {"method": "POST", "path": "/api/devices/search-notes", "delay": 3, "body": [
+            {"deviceId": "dev-a1", "deviceName": "Pisarna 1", "excerpt": "Tiskalnik v pisarni."}]})
+        c = harness.Console()
+        w = harness.windows_path
+        running, changed, later = (c.dir / n for n in ("isce.txt", "spremenjeno.txt", "pozneje.txt"))
+        self.notes_script(c, ["type:tiskalnik", "w", "key:13", "w", "dump:" + w(running), "w", "type:i", "w",
+                              "dump:" + w(changed), "w"] + ["w"] * 8 + ["dump:" + w(later), "w"])
+        self.assertIn("Iščem po opombah …", running.read_text("utf-8").split("\n"))
+        for dumped in (changed, later):
+            shown = dumped.read_text("utf-8").split("\n")
+            self.assertIn("Vpiši od 3 do 100 znakov.", shown)
+            self.assertNotIn("Pisarna 1", shown)
+        self.assertEqual(self.note_searches(), [{"text": "tiskalnik"}])
+        self.assertTrue(c.close_window(harness.MAIN_TITLE))
+        self.assertEqual(c.wait(), 0)
+
     def test_quick_network_scan_from_the_palette(self):
         tokens = self.server.post("/__test/auth/issue", {})
         self.server.post("/__test/script", {"method": "POST", "path": "/api/auth/login", "body": {

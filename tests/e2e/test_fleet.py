@@ -81,6 +81,67 @@ class FleetTest(harness.ServerTestCase):
         connects = [r for r in self.server.requests() if r["path"].endswith("/connect")]
         self.assertEqual([r["path"] for r in connects], ["/api/devices/%s/connect" % device_id])
 
+    BUSY = "Pisarna 1 (nova namestitev)"  # the first row, which KX_TEST_CONNECT connects
+
+    def toasts(self, c):
+        return [l[6:] for l in c.event_lines() if l.startswith("toast ")]
+
+    def connect_busy_device(self, polls, answer_steps):
+        """KX_TEST_CONNECT asks for a device another technician holds; the script answers the question."""
+        self.server.post("/__test/fleet", {"busy": ["dev-a2"], "initial": "pending", "polls": polls})
+        script = ["w"] * 12 + answer_steps + ["w"] * 4
+        c = self.start({"workspace": "all", "fps": 24}, {"KX_TEST_CONNECT": "*", "KX_TEST_SCRIPT": ";".join(script)})
+        self.assertTrue(c.wait_window(self.BUSY + " je zaseden", 40), c.log_text())
+        return c
+
+    def test_a_busy_device_asks_its_technician_and_connects_once_allowed(self):
+        c = self.connect_busy_device(["pending", "allowed"], ["click:dlg.ok"])
+        asked = harness.wait_until(lambda: self.requests("/api/devices/dev-a2/join-request", "POST"), 40)
+        self.assertTrue(asked, c.log_text())
+        opened = c.wait_log(lambda e: e[1] == "seja" and "odprta" in e[3], 40)
+        self.assertTrue(opened, c.log_text())
+        self.assertIn("naprava %s (dev-a2)" % self.BUSY, opened[3])
+        connects = [r for r in self.server.requests() if r["path"].endswith("/connect")]
+        self.assertEqual([(r["path"], r["query"]) for r in connects],
+                         [("/api/devices/dev-a2/connect", "autoSignIn=true")] * 2)
+        self.assertEqual(len(asked), 1)
+        # The question is no error, and the connect after the answer shows no second progress toast.
+        progress = "Vzpostavljam povezavo z napravo %s …" % self.BUSY
+        self.assertEqual([t for t in self.toasts(c) if "Vzpostavljam" in t or "ni mogoča" in t], [progress])
+        self.assertTrue(c.close_window(harness.MAIN_TITLE))
+        c.wait()
+
+    def test_a_refused_join_ends_in_its_message_and_connects_no_more(self):
+        c = self.connect_busy_device(["denied"], ["click:dlg.ok"])
+        self.assertTrue(c.wait_window("Dostop ni odobren", 40), c.log_text())
+        self.assertEqual(len(self.requests("/api/devices/dev-a2/join-request", "POST")), 1)
+        time.sleep(2)
+        self.assertEqual(len(self.requests("/api/devices/dev-a2/connect")), 1)
+        self.assertFalse([t for t in self.toasts(c) if "ni mogoča" in t], c.event_lines())
+        self.assertTrue(c.close_window(harness.MAIN_TITLE))
+        c.wait()
+
+    def test_a_cancelled_question_sends_nothing(self):
+        c = self.connect_busy_device(["allowed"], ["click:dlg.cancel"])
+        self.assertTrue(harness.wait_until(lambda: "step click:dlg.cancel" in c.event_lines(), 30), c.log_text())
+        time.sleep(3)
+        self.assertEqual(self.requests("/api/devices/dev-a2/join-request"), [])
+        self.assertEqual(len(self.requests("/api/devices/dev-a2/connect")), 1)
+        self.assertTrue(c.close_window(harness.MAIN_TITLE))
+        c.wait()
+
+    def test_a_failed_connect_names_the_device_and_the_servers_text(self):
+        self.server.post("/__test/script", {"method": "POST", "path": "/api/devices/dev-a2/connect", "status": 503,
+                                            "body": {"title": "Agent naprave se ne odziva."}})
+        c = self.start({"workspace": "all"}, {"KX_TEST_CONNECT": "*"})
+        failed = "Povezava na %s ni mogoča: Agent naprave se ne odziva." % self.BUSY
+        self.assertTrue(harness.wait_until(lambda: failed in self.toasts(c), 40), c.event_lines())
+        self.assertEqual(self.toasts(c).count(failed), 1)
+        self.assertEqual(len(self.requests("/api/devices/dev-a2/connect")), 1)
+        self.assertFalse(c.wait_log(lambda e: e[1] == "seja" and "odprta" in e[3], 2))
+        self.assertTrue(c.close_window(harness.MAIN_TITLE))
+        c.wait()
+
     def test_the_home_search_connects_its_single_hit_on_enter(self):
         def device(i, name, host):
             return {"id": "dev-%d" % i, "displayName": name, "hostname": host, "customerId": "c9",

@@ -97,6 +97,58 @@ class PaletteAndViewsTest(harness.ServerTestCase):
         self.assertTrue(c.close_window(harness.MAIN_TITLE))
         self.assertEqual(c.wait(), 0)
 
+    def test_a_view_that_cannot_be_stored_keeps_the_panel_and_changes_nothing(self):
+        c = harness.Console()
+        w = harness.windows_path
+        blocked = c.data / "settings.json.tmp"  # a folder where the file is written first
+        blocked.mkdir()
+        refused, stored = c.dir / "zavrnjeno.txt", c.dir / "shranjeno.txt"
+        script = ["w"] * 4 + ["page:Stena", "w", "click:workspace.custom", "w", "type: Pisarna ", "w", "key:13", "w",
+                              "w", "dump:" + w(refused), "w"] + ["w"] * 10 + ["key:13", "w", "w", "dump:" + w(stored),
+                                                                             "w", "expect:konec"]
+        c.start(env=self.env(KX_TEST_SCRIPT=";".join(script)))
+        self.assertTrue(c.wait_window(harness.MAIN_TITLE), c.log_text())
+        self.assertTrue(harness.wait_until(
+            lambda: [l for l in c.event_lines() if l.startswith("toast Pogleda ni mogoče shraniti: ")], 60),
+            c.event_lines())
+        blocked.rmdir()
+        self.assertTrue(harness.wait_until(lambda: "FAIL expect konec" in c.event_lines(), 60), c.event_lines())
+        shown = refused.read_text("utf-8").split("\n")
+        # The panel is still open with the name typed, and nothing was taken into memory.
+        hint = "Shrani odprto stran in razpored menija"
+        for text in (hint, " Pisarna ", "Še ni shranjenih pogledov.", "Shrani pogled"):
+            self.assertIn(text, shown)
+        self.assertNotIn(hint, stored.read_text("utf-8").split("\n"))
+        saved = json.loads((c.data / "settings.json").read_text("utf-8"))
+        self.assertEqual([(v["name"], v["start"]) for v in saved["savedWorkspaces"]], [("Pisarna", "Stena")])
+        self.assertEqual(saved["workspace"], "custom:pisarna")
+        self.assertTrue(c.close_window(harness.MAIN_TITLE))
+        self.assertEqual(c.wait(), 0)
+
+    def test_removing_the_view_in_use_clears_it_and_keeps_the_panel(self):
+        c = harness.Console()
+        w = harness.windows_path
+        (c.data / "settings.json").write_text(json.dumps({
+            "workspace": "custom:pisarna",
+            "savedWorkspaces": [{"name": "Pisarna", "start": "Stena", "folded": [], "tab": ""},
+                                {"name": "Servis", "start": "Naprave", "folded": [], "tab": ""}],
+        }), "utf-8")
+        after = c.dir / "po.txt"
+        script = ["w"] * 4 + ["click:workspace.custom", "w", "click:workspace.remove.0", "w", "w", "dump:" + w(after),
+                              "w", "expect:konec"]
+        c.start(env=self.env(KX_TEST_SCRIPT=";".join(script)))
+        self.assertTrue(c.wait_window(harness.MAIN_TITLE), c.log_text())
+        self.assertTrue(harness.wait_until(lambda: "FAIL expect konec" in c.event_lines(), 60), c.event_lines())
+        shown = after.read_text("utf-8").split("\n")
+        for text in ("Shrani odprto stran in razpored menija", "Servis"):
+            self.assertIn(text, shown)
+        self.assertNotIn("Pisarna", shown)
+        saved = json.loads((c.data / "settings.json").read_text("utf-8"))
+        self.assertEqual([v["name"] for v in saved["savedWorkspaces"]], ["Servis"])
+        self.assertIsNone(saved.get("workspace"))
+        self.assertTrue(c.close_window(harness.MAIN_TITLE))
+        self.assertEqual(c.wait(), 0)
+
     def notes_script(self, c, steps):
         """Runs the console with the palette open through the steps, up to the script's end."""
         script = ["w"] * 4 + ["click:pal.notes", "w"] + steps + ["w", "expect:konec"]

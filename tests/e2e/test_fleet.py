@@ -142,6 +142,26 @@ class FleetTest(harness.ServerTestCase):
         self.assertTrue(c.close_window(harness.MAIN_TITLE))
         c.wait()
 
+    def test_the_palette_opens_an_offline_device_and_connects_an_online_one_without_a_progress_toast(self):
+        def device(i, name, state):
+            return {"id": "dev-%d" % i, "displayName": name, "customerName": "Mizarstvo Kralj",
+                    "primaryMac": "02:00:00:00:00:%02x" % i, "state": state, "health": "Healthy",
+                    "registeredAt": "2026-01-01T00:00:00Z"}
+        self.server.post("/__test/shell", {"devices": [device(1, "Recepcija", "Online"), device(2, "Kuhinja", "Offline")]})
+        self.server.post("/__test/signin/permissions", {"permissions": ["devices.view", "devices.connect"]})
+        try:
+            script = ["w"] * 6 + ["type:kuhinja", "w", "key:13", "w", "w", "click:palette", "w", "type:recep", "w",
+                                  "key:13"] + ["w"] * 4
+            c = self.start({"fps": 24}, {"KX_TEST_PALETTE": "1", "KX_TEST_SCRIPT": ";".join(script)})
+            self.assertTrue(c.wait_log(lambda e: e[1] == "ui" and "(naprava dev-2," in e[3], 40), c.log_text())
+            self.assert_session_opened(c, "dev-1", "Recepcija")
+            self.assertEqual(self.requests("/api/devices/dev-2/connect"), [])
+            self.assertFalse([l for l in c.event_lines() if l.startswith("toast Vzpostavljam")], c.event_lines())
+            self.assertTrue(c.close_window(harness.MAIN_TITLE))
+            c.wait()
+        finally:
+            self.server.post("/__test/signin/permissions", {"permissions": ["devices.view"]})
+
     def test_the_home_search_connects_its_single_hit_on_enter(self):
         def device(i, name, host):
             return {"id": "dev-%d" % i, "displayName": name, "hostname": host, "customerId": "c9",

@@ -207,12 +207,7 @@ void give_input_back(kit::Ui& ui) {
 // Step 4: Ctrl+K opens the palette with an empty query, or closes it.
 void palette_toggle(ShellState& s, kit::Ui& ui, bool ctrl) {
   if (!palette_key(ui.input.keys, ctrl)) return;
-  if (s.palette.query) {
-    s.palette.query.reset();
-  } else {
-    s.palette.query = std::string();
-    ui.focus = kit::widget_id("pal.q");
-  }
+  toggle_palette(ui, s.palette);
   ui.repaint = true;
 }
 

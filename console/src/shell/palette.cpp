@@ -42,12 +42,6 @@ std::string glyph(char32_t cp) {
   return out;
 }
 
-void close(PaletteState& p) {
-  p.query.reset();
-  p.notes = PaletteNotes{};
-  p.focus_placed = false;
-}
-
 void button(kit::Ui& ui, const char* id_text, const gfx::Rect& rect, std::string_view label, kit::ButtonStyle style,
             bool enabled, bool& clicked) {
   clicked = kit::styled_button(ui, id_text, rect, label, style, gfx::TextStyle{12.5f, 600, 0}, enabled);
@@ -117,15 +111,31 @@ void notes_mode(kit::Ui& ui, PaletteState& p, float x, const api::Client& client
       gfx::draw_text(r, "Odpri", open_rect, gfx::TextStyle{12.5f, 600, 0}, ink, gfx::align_center);
       if (open) {
         p.chosen = PaletteChoice{PaletteChoice::OpenDevice, hit["deviceId"].get<std::string>(), name, true, 0};
-        close(p);
+        close_palette(p);
         return;
       }
     }
   }
-  if (has_key(ui, VK_ESCAPE) || pressed_outside(ui, x)) close(p);
+  if (has_key(ui, VK_ESCAPE) || pressed_outside(ui, x)) close_palette(p);
 }
 
 }  // namespace
+
+void close_palette(PaletteState& p) {
+  p.query.reset();
+  p.notes = PaletteNotes{};
+  p.focus_placed = false;
+}
+
+void toggle_palette(kit::Ui& ui, PaletteState& p) {
+  if (p.query) {
+    close_palette(p);
+    return;
+  }
+  p.query = std::string();
+  ui.focus = kit::widget_id("pal.q");
+  p.focus_placed = true;
+}
 
 api::ApiResult search_notes_thread(api::Client client, std::string text) {
   const nlohmann::json body{{"text", std::move(text)}};
@@ -224,10 +234,10 @@ void palette_step(kit::Ui& ui, PaletteState& p, const std::vector<nlohmann::json
   if (!choice && enter && n > 0) choose(p.selection);
   if (choice) {
     p.chosen = std::move(choice);
-    close(p);
+    close_palette(p);
     return;
   }
-  if (has_key(ui, VK_ESCAPE) || pressed_outside(ui, x)) close(p);
+  if (has_key(ui, VK_ESCAPE) || pressed_outside(ui, x)) close_palette(p);
 }
 
 }  // namespace vv::shell

@@ -47,6 +47,12 @@ struct PaletteState {
 // POST "/api/devices/search-notes" {"text"}.
 api::ApiResult search_notes_thread(api::Client client, std::string text);
 
+// Ctrl+K: a closed palette opens with an empty query and the focus in its
+// field; an open one closes as any other way of closing does.
+void toggle_palette(kit::Ui& ui, PaletteState& p);
+// Closing leaves the notes mode; a search still running is forgotten.
+void close_palette(PaletteState& p);
+
 // Every frame while the palette is open (the query present).
 void palette_step(kit::Ui& ui, PaletteState& p, const std::vector<nlohmann::json>& device_rows,
                   const nlohmann::json& user, bool ravik_offered, const api::Client& client, HWND window);

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <functional>
@@ -15,6 +16,7 @@
 #include "admin/account_card.h"
 #include "pages/dialog_flow.h"
 #include "shell/notifications_panel.h"
+#include "shell/palette.h"
 #include "shell/periphery_flows.h"
 #include "shell/shell_state.h"
 #include "admin/tickets_pane.h"
@@ -345,6 +347,48 @@ TEST_F(NotificationPanel, APressOutsideClosesButTheBellKeepsItToItself) {
   w_.release(100, 300);
   panel_frame();
   EXPECT_FALSE(s_.notifications_open);
+}
+
+// ---- the command palette ----
+
+bool drawn(const kit::Ui& ui, std::string_view id) {
+  return std::any_of(ui.widgets.begin(), ui.widgets.end(),
+                     [&](const kit::WidgetRect& w) { return w.id == kit::widget_id(id); });
+}
+
+// Ctrl+K closes the palette as Escape does: it opens again in its normal mode,
+// and a notes search still running is forgotten.
+TEST_F(PeripheryFlow, ThePaletteClosedByCtrlKOpensAgainInItsNormalMode) {
+  PaletteState p;
+  const json user = {{"permissions", {"devices.view"}}};
+  const std::vector<json> rows;
+  const auto draw = [&](kit::Ui& ui) { palette_step(ui, p, rows, user, false, client_, w_.hwnd()); };
+  w_.frame([&](kit::Ui& ui) {
+    toggle_palette(ui, p);
+    draw(ui);
+  });
+  ASSERT_TRUE(drawn(w_.ui(), "pal.notes"));
+  w_.frame([&](kit::Ui& ui) {
+    ui.pending_activation = kit::widget_id("pal.notes");
+    draw(ui);
+  });
+  w_.frame([&](kit::Ui& ui) {
+    *p.query = "tiskalnik";
+    ui.pending_activation = kit::widget_id("pal.search-notes");
+    draw(ui);
+  });
+  ASSERT_EQ(p.notes.state, NotesState::Searching);
+  w_.frame([&](kit::Ui& ui) { toggle_palette(ui, p); });
+  EXPECT_FALSE(p.query);
+  EXPECT_FALSE(p.notes.search.busy());
+  w_.frame([&](kit::Ui& ui) {
+    toggle_palette(ui, p);
+    draw(ui);
+  });
+  EXPECT_EQ(p.query, std::string());
+  EXPECT_EQ(p.notes.state, NotesState::Off);
+  EXPECT_TRUE(drawn(w_.ui(), "pal.notes"));
+  EXPECT_FALSE(drawn(w_.ui(), "pal.actions"));
 }
 
 // ---- tickets ----

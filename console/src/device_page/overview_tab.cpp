@@ -8,7 +8,7 @@
 
 #include "base/json_fields.h"
 #include "base/utf.h"
-#include "device/overview_actions.h"
+#include "device/overview_buttons.h"
 #include "device/page_picture.h"
 #include "device/page_workers.h"
 #include "device/preview_bytes.h"
@@ -84,69 +84,45 @@ float button_width(kit::Ui& ui, std::string_view label) {
   return (w > 0 ? w : 0) + 28;
 }
 
-struct FlowButton {
-  const ActionDescriptor* action;
-  std::string id;
-};
+using device::OverviewButton;
 
 // The flow of a card's buttons (pages::wrap_button_bar): left to right, a new row 40 lower when one would pass.
-std::size_t flow_slots(kit::Ui& ui, const std::vector<FlowButton>& buttons, float inner_width,
+std::size_t flow_slots(kit::Ui& ui, const std::vector<OverviewButton>& buttons, float inner_width,
                        std::vector<float>& widths, std::vector<pages::BarSlot>& slots) {
   widths.clear();
-  for (const FlowButton& b : buttons) widths.push_back(button_width(ui, b.action->label));
+  for (const OverviewButton& b : buttons) widths.push_back(button_width(ui, b.action->label));
   return std::max<std::size_t>(pages::wrap_button_bar(widths, inner_width, 8, slots), 1);
 }
 
-std::size_t flow_rows(kit::Ui& ui, const std::vector<FlowButton>& buttons, float left, float right) {
+std::size_t flow_rows(kit::Ui& ui, const std::vector<OverviewButton>& buttons, float left, float right) {
   std::vector<float> widths;
   std::vector<pages::BarSlot> slots;
   return flow_slots(ui, buttons, right - left, widths, slots);
 }
 
 // One overview button: always enabled; a click is its press.
-bool overview_button(kit::Ui& ui, std::string_view id_text, const gfx::Rect& r, const ActionDescriptor& a) {
-  const std::uint64_t id = kit::widget_id(id_text);
+bool overview_button(kit::Ui& ui, const gfx::Rect& r, const OverviewButton& b) {
+  const std::uint64_t id = kit::widget_id(b.id);
   const bool clicked = kit::interact(ui, id, r);
   kit::register_focus(ui, id);
   const std::uint32_t colour =
-      kit::button_surface(ui, id, r, a.flags.destructive ? kit::ButtonStyle::Danger : kit::ButtonStyle::Normal, true);
-  gfx::draw_text(ui.renderer, a.label, r, button_label, colour, gfx::align_center);
+      kit::button_surface(ui, id, r, b.danger ? kit::ButtonStyle::Danger : kit::ButtonStyle::Normal, true);
+  gfx::draw_text(ui.renderer, b.action->label, r, button_label, colour, gfx::align_center);
   return clicked;
 }
 
-void draw_flow(kit::Ui& ui, const std::vector<FlowButton>& buttons, float left, float right, float top,
+void draw_flow(kit::Ui& ui, const std::vector<OverviewButton>& buttons, float left, float right, float top,
                const ActionDescriptor*& pressed) {
   std::vector<float> widths;
   std::vector<pages::BarSlot> slots;
   (void)flow_slots(ui, buttons, right - left, widths, slots);
   for (std::size_t i = 0; i < buttons.size(); ++i) {
     const gfx::Rect r{left + slots[i].x, top + row_step * static_cast<float>(slots[i].line), widths[i], button_h};
-    if (overview_button(ui, buttons[i].id, r, *buttons[i].action)) pressed = buttons[i].action;
+    if (overview_button(ui, r, buttons[i])) pressed = buttons[i].action;
   }
 }
 
 // ---- cards ----
-
-// The groups of device::overview_actions: console, remote screen, power, agent, removal.
-std::vector<FlowButton> power_buttons() {
-  std::vector<FlowButton> out;
-  for (const ActionDescriptor& a : device::overview_actions[2]) out.push_back({&a, "dev.pw." + std::string(a.label)});
-  return out;
-}
-
-std::vector<FlowButton> agent_buttons(const json& record) {
-  const bool disabled = json_field_flag(device::record_summary(record), "isDisabled");
-  std::vector<FlowButton> out;
-  for (const ActionDescriptor& a : device::overview_actions[3]) {
-    // The two records of "Onemogoči / omogoči": the one that turns the device's state round.
-    if (a.label == "Onemogoči / omogoči" && a.path.ends_with("/enable") != disabled) continue;
-    out.push_back({&a, "dev.ag." + std::string(a.label)});
-  }
-  for (const ActionDescriptor& a : device::overview_actions[4]) out.push_back({&a, "dev.ag." + std::string(a.label)});
-  if (device::is_technician_workstation(record))
-    for (const ActionDescriptor& a : device::overview_actions[0]) out.push_back({&a, "dev.ag." + std::string(a.label)});
-  return out;
-}
 
 struct OverviewInput {
   const json* record;
@@ -216,21 +192,21 @@ float draw_remote_card(kit::Ui& ui, float x, float y, float w, OverviewOutput& o
                  ui.palette.text, gfx::align_left);
   gfx::draw_text(ui.renderer, "Stanje tiskalnika še ni preverjeno.", {x + 28, t + 30, w - 56, 18}, {12, 400, 0},
                  ui.palette.text_muted, gfx::align_left);
-  const auto& remote = device::overview_actions[1];  // printer, password, disconnect
-  const ActionDescriptor& printer = remote[0];
-  if (overview_button(ui, "dev.printer", {x + 28, t + 54, button_width(ui, printer.label), button_h}, printer))
-    out.pressed = &printer;
+  const std::vector<OverviewButton> remote = device::remote_card_buttons();
+  const OverviewButton& printer = remote[0];
+  if (overview_button(ui, {x + 28, t + 54, button_width(ui, printer.action->label), button_h}, printer))
+    out.pressed = printer.action;
   float bx = x + card_pad;
   for (std::size_t i = 1; i < remote.size(); ++i) {
-    const float bw = button_width(ui, remote[i].label);
-    if (overview_button(ui, "dev.rm." + std::to_string(i), {bx, t + 106, bw, button_h}, remote[i])) out.pressed = &remote[i];
+    const float bw = button_width(ui, remote[i].action->label);
+    if (overview_button(ui, {bx, t + 106, bw, button_h}, remote[i])) out.pressed = remote[i].action;
     bx += bw + 8;
   }
   return h;
 }
 
 float draw_power_card(kit::Ui& ui, float x, float y, float w, OverviewOutput& out) {
-  const std::vector<FlowButton> buttons = power_buttons();
+  const std::vector<OverviewButton> buttons = device::power_card_buttons();
   const std::size_t rows = flow_rows(ui, buttons, x + card_pad, x + w - card_pad);
   const float h = 44 + row_step * static_cast<float>(rows);
   kit::panel(ui, {x, y, w, h}, 14);
@@ -242,7 +218,7 @@ float draw_power_card(kit::Ui& ui, float x, float y, float w, OverviewOutput& ou
 
 float draw_agent_card(kit::Ui& ui, float x, float y, float w, const OverviewInput& in, OverviewOutput& out) {
   const std::vector<std::string> lines = device::agent_lines(*in.record, in.agent_update);
-  const std::vector<FlowButton> buttons = agent_buttons(*in.record);
+  const std::vector<OverviewButton> buttons = device::agent_card_buttons(*in.record);
   const std::size_t rows = flow_rows(ui, buttons, x + card_pad, x + w - card_pad);
   const float h = draw_text_block(ui, x, y, w, "Agent", lines, row_step * static_cast<float>(rows) - 6);
   float lines_h = 0;

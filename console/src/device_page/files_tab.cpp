@@ -126,7 +126,7 @@ void draw_files_tab(TabFrame& t) {
     const json& e = s.file_entries[row];
     if (column == 0) {
       const bool folder = device::is_folder_entry(e);
-      gfx::draw_text(u.renderer, glyph(folder ? 0xE8B7 : 0xE8A5), {r.x, r.y, 20, r.h}, {14, 400, 2},
+      gfx::draw_text(u.renderer, glyph(folder ? 0xE8B7 : 0xE8A5), {r.x, r.y, 20, r.h}, {13, 400, 2},
                      folder ? u.palette.accent_text : u.palette.text_muted, gfx::align_center);
       gfx::draw_text(u.renderer, json_field_text(e, "name"), {r.x + 24, r.y, std::max(r.w - 24, 0.0f), r.h}, cell_text,
                      u.palette.text, gfx::align_left);

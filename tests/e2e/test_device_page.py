@@ -141,6 +141,17 @@ class DevicePageTest(harness.DevicePageTestCase):
             self.assertIn("Ura zaostaja 3 minute.", shown)
             self.finish(c)
 
+    def test_screen_preview_asks_once_and_captions_the_picture(self):
+        c = harness.Console()
+        w = harness.windows_path
+        c = self._run(c, ["dump:" + w(c.dir / "pred.txt"), "w", "w", "click:dev.preview"] + ["w"] * 8 +
+                      ["dump:" + w(c.dir / "posneto.txt"), "w", "w"])
+        self.assertEqual(self.bodies("screen.preview"), [{"args": None, "timeoutSeconds": 20}])
+        self.assertIn("Predogled zaslona se zabeleži v dnevniku.", self.dumped(c, "pred.txt"))
+        # The fake agent's reply has no "takenAt": the time is left empty.
+        self.assertIn("Posneto  · zabeleženo v dnevniku", self.dumped(c, "posneto.txt"))
+        self.finish(c)
+
     def test_tab_strip_wraps_in_a_narrow_window_and_at_144_dpi(self):
         for env, name in (({"KX_TEST_SIZE": "1000x760"}, "ozko.png"),
                           ({"KX_TEST_SIZE": "1000x760", "KX_TEST_DPI": "144"}, "dpi144.png")):

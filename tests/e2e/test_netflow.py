@@ -74,11 +74,15 @@ class NetflowTest(harness.ServerTestCase):
             self.assertNotIn(ticket, c.log_text())
 
     def test_no_eligible_computer_ends_the_run_at_once(self):
-        self.script("GET", "/api/devices", {"items": [{"id": "dev-bl", "displayName": "Blagajna", "state": "Online"}]}, times=50)
+        # Letters of two bytes: the reply is cut after 300 characters, not bytes.
+        reply = {"items": [{"id": "dev-bl", "displayName": "Blagajna " + "č" * 400, "state": "Online"}]}
+        self.script("GET", "/api/devices", reply, times=50)
         c = self.run_console({})
         lines = self.netflow_lines(c)
         self.assertEqual(len(lines), 1, lines)
-        self.assertIn('FAIL netflow no online device: {"items":[{"displayName":"Blagajna"', lines[0])
+        text = json.dumps(reply, separators=(",", ":"), sort_keys=True, ensure_ascii=False)
+        self.assertTrue(text.startswith('{"items":[{"displayName":"Blagajna'))
+        self.assertEqual(lines[0].split("FAIL netflow no online device: ", 1)[1], text[:300], lines)
         self.assertEqual(self.server.requests_to("/api/network-sites/quick"), [])
 
 

@@ -154,6 +154,12 @@ std::string_view utf8_tail(std::string_view s, std::size_t max_bytes) {
   return s.substr(cut);
 }
 
+std::string_view utf8_head_chars(std::string_view s, std::size_t max_chars) {
+  std::size_t at = 0;
+  for (std::size_t n = 0; n < max_chars && at < s.size(); ++n) at += utf8_char_len(s, at);
+  return s.substr(0, at);
+}
+
 std::size_t utf8_char_len(std::string_view s, std::size_t i) {
   char32_t cp;
   std::size_t len;

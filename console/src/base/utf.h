@@ -16,6 +16,8 @@ std::string to_valid_utf8(std::string_view text);
 // (valid UTF-8 or not) is split: for texts kept short before they are repaired.
 std::string_view utf8_head(std::string_view text, std::size_t max_bytes);
 std::string_view utf8_tail(std::string_view text, std::size_t max_bytes);
+// The first max_chars characters of the text (a stray byte counts as one).
+std::string_view utf8_head_chars(std::string_view text, std::size_t max_chars);
 
 // Length in bytes of the UTF-8 sequence starting at text[i] (1 for a stray byte).
 std::size_t utf8_char_len(std::string_view text, std::size_t i);

@@ -90,7 +90,7 @@ void netflow_self_test_thread(api::Client client, NetflowChoice choice) {
   const nlohmann::json devices = list ? *list : nlohmann::json(nullptr);
   const auto computer = netflow_pick_computer(devices, choice.device_fragment);
   if (!computer) {
-    netflow_log(false, "no online device: " + std::string(utf8_head(json_text(&devices), 300)));
+    netflow_log(false, "no online device: " + std::string(utf8_head_chars(json_text(&devices), 300)));
     return;
   }
   // 2. The quick site.

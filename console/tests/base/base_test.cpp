@@ -44,6 +44,10 @@ TEST(Utf, HeadsAndTailsNeverSplitACharacter) {
   EXPECT_EQ(utf8_head(text, 3), "a\xC4\x8D");
   EXPECT_EQ(utf8_head(text, 6), "a\xC4\x8D" "b");
   EXPECT_EQ(utf8_head(text, 100), text);
+  EXPECT_EQ(utf8_head_chars(text, 2), "a\xC4\x8D");
+  EXPECT_EQ(utf8_head_chars(text, 4), "a\xC4\x8D" "b\xF0\x9F\x98\x80");
+  EXPECT_EQ(utf8_head_chars(text, 100), text);
+  EXPECT_EQ(utf8_head_chars("a\xFF\xFF" "b", 3), "a\xFF\xFF");
   EXPECT_EQ(utf8_tail(text, 2), "c");
   EXPECT_EQ(utf8_tail(text, 5), "\xF0\x9F\x98\x80" "c");
   EXPECT_EQ(utf8_tail(text, 7), "b\xF0\x9F\x98\x80" "c");  // starts inside "č": from the next character

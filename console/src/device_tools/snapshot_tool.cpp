@@ -72,10 +72,10 @@ float draw_snapshot_tool(kit::Ui& ui, SnapshotState& state, const api::Client& c
     start_reading(state, window, client, device_id);
 
   float top = head.content_top;
-  if (!state.error.empty()) top += paragraph(ui, state.error, x, top, width, 12.5f, 400, p.danger) + 10;
+  if (!state.error.empty()) top += paragraph(ui, state.error, x, top, width, 12.5f, 400, p.danger, 200) + 10;
   if (state.worker.busy()) {
     kit::spinner(ui, x + 10, top + 10, 8, p.accent_text);
-    top += paragraph(ui, "      Berem nastavitve na računalniku …", x, top, width, 12.5f, 400, p.text_muted) + 10;
+    top += paragraph(ui, "      Berem nastavitve na računalniku …", x, top, width, 12.5f, 400, p.text_muted, 200) + 10;
   }
   if (!state.snapshot) {
     if (!state.worker.busy())
@@ -91,13 +91,13 @@ float draw_snapshot_tool(kit::Ui& ui, SnapshotState& state, const api::Client& c
   if (!state.baseline)
     top += paragraph(ui, "Izhodišča še ni. Posnetih " + count + " vrednosti v " + std::to_string(reading.size()) +
                              " kategorijah.",
-                     x, top, width, 12.5f, 400, p.text_muted) + 10;
+                     x, top, width, 12.5f, 400, p.text_muted, 200) + 10;
   else if (state.drift.empty())
     top += paragraph(ui, "Od izhodišča " + state.baseline_label + " ni sprememb (" + count + " vrednosti).", x, top,
-                     width, 12.5f, 400, p.success) + 10;
+                     width, 12.5f, 400, p.success, 200) + 10;
   else
     top += paragraph(ui, "Spremembe od izhodišča " + state.baseline_label + ":", x, top, width, 12.5f, 400,
-                     p.warning) + 10;
+                     p.warning, 200) + 10;
 
   if (state.baseline && !state.baseline->cut.empty()) {
     std::string names;
@@ -111,9 +111,9 @@ float draw_snapshot_tool(kit::Ui& ui, SnapshotState& state, const api::Client& c
                    gfx::align_left);
     top += 22;
     for (std::size_t i = 0; i < entry.added.size() && i < drift_lines_shown; ++i)
-      top += paragraph(ui, "+ " + entry.added[i], x + 12, top, width - 12, 12, 400, p.success) + 2;
+      top += paragraph(ui, "+ " + entry.added[i], x + 12, top, width - 12, 12, 400, p.success, 80) + 2;
     for (std::size_t i = 0; i < entry.removed.size() && i < drift_lines_shown; ++i)
-      top += paragraph(ui, "\xE2\x88\x92 " + entry.removed[i], x + 12, top, width - 12, 12, 400, p.danger) + 2;
+      top += paragraph(ui, "\xE2\x88\x92 " + entry.removed[i], x + 12, top, width - 12, 12, 400, p.danger, 80) + 2;
     if (entry.added.size() > drift_lines_shown || entry.removed.size() > drift_lines_shown)
       top += paragraph(ui, "… (prikazanih največ 30)", x + 12, top, width, 12.5f, 400, p.text_muted) + 10;
     top += 8;
@@ -132,7 +132,7 @@ float draw_snapshot_tool(kit::Ui& ui, SnapshotState& state, const api::Client& c
     for (const auto& [name, items] : reading) {
       gfx::draw_text(ui.renderer, name + " (" + std::to_string(items.size()) + ")", {x, top, width, 18},
                      gfx::TextStyle{12.5f, 600, 0}, p.text, gfx::align_left);
-      top += 20 + paragraph(ui, first_items(items), x + 12, top + 20, width - 12, 12, 400, p.text_muted) + 10;
+      top += 20 + paragraph(ui, first_items(items), x + 12, top + 20, width - 12, 12, 400, p.text_muted, 400) + 10;
     }
   }
   return top - y;

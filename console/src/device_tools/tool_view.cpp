@@ -8,8 +8,10 @@
 namespace vv::device_tools {
 
 float paragraph(kit::Ui& ui, std::string_view text, float x, float y, float width, float size, std::uint32_t weight,
-                std::uint32_t colour) {
-  return gfx::draw_paragraph(ui.renderer, text, x, y, width, gfx::TextStyle{size, weight, 0}, colour, 0);
+                std::uint32_t colour, float max_height) {
+  const gfx::TextStyle style{size, weight, 0};
+  if (max_height > 0) return checks::bounded_paragraph(ui, text, x, y, width, max_height, style, colour);
+  return gfx::draw_paragraph(ui.renderer, text, x, y, width, style, colour, 0);
 }
 
 ToolHead draw_tool_head(kit::Ui& ui, std::size_t row, float x, float y, float width, std::string_view button_id,

@@ -24,8 +24,9 @@ struct ToolHead {
 ToolHead draw_tool_head(kit::Ui& ui, std::size_t row, float x, float y, float width, std::string_view button_id,
                         std::string_view button_label, bool button_enabled);
 
-// A wrapped paragraph; returns its height.
+// A wrapped paragraph; returns its height. With max_height above 0 it is cut
+// there, so an outside text of any length keeps the rest of the tool in place.
 float paragraph(kit::Ui& ui, std::string_view text, float x, float y, float width, float size, std::uint32_t weight,
-                std::uint32_t colour);
+                std::uint32_t colour, float max_height = 0);
 
 }  // namespace vv::device_tools

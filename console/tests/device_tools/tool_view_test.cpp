@@ -2,7 +2,9 @@
 // high, so a longer wrap is cut there and the content below stays clear of it.
 #include <gtest/gtest.h>
 
+#include "api/api.h"
 #include "checks/tool_list.h"
+#include "device_tools/snapshot_tool.h"
 #include "device_tools/tool_view.h"
 #include "gfx/test_helpers.h"
 #include "gfx/text.h"
@@ -35,6 +37,40 @@ TEST(ToolHead, ALongDescriptionIsCutAtItsBoxAboveTheContent) {
     for (auto px = static_cast<std::uint32_t>(x); px < static_cast<std::uint32_t>(x + width - 160); ++px)
       drawn_below += kit::testing::rgb_at(shot.image, px, py) != bg;
   EXPECT_EQ(drawn_below, 0) << "pixels of the description under its box";
+}
+
+// An item of the device's own text is cut at its box: a changed value is
+// at most 80 high, a section's items 400, whatever their length.
+TEST(SnapshotView, LongItemsAreCutAtTheirBoxes) {
+  kit::testing::TestScale scale(L"96");
+  kit::testing::WidgetWindow w(700, 500);
+  ASSERT_TRUE(w.ok()) << w.error;
+  kit::Ui& ui = w.ui();
+  auto client = api::connect("http://127.0.0.1:9");
+  ASSERT_TRUE(client.ok());
+  std::string long_item;
+  while (long_item.size() < 6000) long_item += "C:\\Programi\\dolga pot do programa ";
+  const auto height = [&](const std::string& item, bool with_baseline) {
+    SnapshotState s;
+    s.snapshot = checks::SnapshotSections{{"Zagonski programi", {item}}};
+    if (with_baseline) {
+      s.baseline = checks::Snapshot{};
+      s.baseline_label = "1. 3. 2026 10:00";
+      s.drift = {DriftEntry{"Zagonski programi", {item}, {item}}};
+    }
+    float h = 0;
+    (void)kit::testing::shoot_frame(ui, test::scratch_dir(L"device_tools"), false, [&] {
+      gfx::fill_rect(ui.renderer, gfx::Rect{0, 0, 700, 500}, ui.palette.bg);
+      h = draw_snapshot_tool(ui, s, client.value(), "dev-1", "Pisarna", 10, 10, 600);
+    });
+    return h;
+  };
+  const float short_drift = height("a", true), long_drift = height(long_item, true);
+  EXPECT_GT(long_drift, short_drift);
+  EXPECT_LE(long_drift, short_drift + 2 * 80) << "the added and the removed line, 80 each at most";
+  const float short_list = height("a", false), long_list = height(long_item, false);
+  EXPECT_GT(long_list, short_list);
+  EXPECT_LE(long_list, short_list + 400);
 }
 
 }  // namespace

@@ -42,9 +42,12 @@ void give_back_frame(SessionShared& s, std::optional<h264dec::Nv12Frame> frame) 
 bool apply_picture_changes(SessionShared& s, VideoPipeline& p, ID3D11Device* device, ID3D11DeviceContext* context) {
   PictureChanges changes = take_picture_changes(s);
   if (!changes.any()) return false;
+  // A new size alone shows nothing new: the presented count and the remote
+  // screenshot wait for a picture or tiles.
+  const bool shown = changes.frame.has_value() || !changes.tiles.empty();
   upload_picture_changes(changes, p, device, context);
   give_back_frame(s, std::move(changes.frame));
-  return true;
+  return shown;
 }
 
 bool follow_renderer(SessionShared& s, VideoPipeline& p, const gfx::Renderer& r) {

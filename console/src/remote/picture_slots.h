@@ -27,7 +27,7 @@ void upload_picture_changes(PictureChanges& changes, VideoPipeline& p, ID3D11Dev
                             ID3D11DeviceContext* context);
 // The uploaded picture's buffers become the decoder's spare frame again.
 void give_back_frame(SessionShared& s, std::optional<h264dec::Nv12Frame> frame);
-// The three steps; true when something new came.
+// The three steps; true when a picture or tiles came, not for a new size alone.
 bool apply_picture_changes(SessionShared& s, VideoPipeline& p, ID3D11Device* device, ID3D11DeviceContext* context);
 
 // After the renderer was made anew on a new device: a pipeline made on it, and

@@ -185,6 +185,31 @@ TEST_F(Pipeline, UploadingHoldsNoPictureLock) {
   EXPECT_EQ(s->picture.spare->width, 64u);
 }
 
+// Only a picture or tiles count as shown (the presented count, the remote
+// screenshot); the screen message's new size alone is not.
+TEST_F(Pipeline, ANewSizeAloneShowsNoNewPicture) {
+  Session s = new_session_state(OwnedHandle{}, false);
+  const auto set = [&](bool size, bool frame, bool tile) {
+    std::lock_guard lock(s->picture_lock);
+    s->picture.screen_width = 64;
+    s->picture.screen_height = 32;
+    s->picture.size_changed = size ? 1 : 0;
+    if (frame) s->picture.frame = solid_frame(64, 32, 63, 102, 240);
+    if (tile) s->picture.pending_tiles.push_back(session::DecodedTile{std::vector<std::uint8_t>(8 * 8 * 4, 0xFF), 0, 0, 8, 8});
+  };
+  set(true, false, false);
+  EXPECT_FALSE(apply_picture_changes(*s, pipeline, device(), context()));
+  EXPECT_EQ(pipeline.picture_width, 64u);  // the texture follows the size all the same
+  set(false, false, false);
+  EXPECT_FALSE(apply_picture_changes(*s, pipeline, device(), context()));
+  set(false, true, false);
+  EXPECT_TRUE(apply_picture_changes(*s, pipeline, device(), context()));
+  set(false, false, true);
+  EXPECT_TRUE(apply_picture_changes(*s, pipeline, device(), context()));
+  set(true, true, false);
+  EXPECT_TRUE(apply_picture_changes(*s, pipeline, device(), context()));
+}
+
 TEST_F(Pipeline, TextureSizeChangesOnlyForARealNewSize) {
   ASSERT_TRUE(resize_textures(pipeline, device(), context(), 1920, 0));
   EXPECT_FALSE(pipeline.picture);

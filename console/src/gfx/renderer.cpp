@@ -318,14 +318,25 @@ bool end_dry_frame(Renderer& r) {
   return r.shown != r.drawn;
 }
 
-void present(Renderer& r) {
+namespace {
+
+void present_with(Renderer& r, UINT interval, UINT flags) {
   if (r.swap_chain) {
-    HRESULT hr = r.swap_chain->Present(1, 0);
+    HRESULT hr = r.swap_chain->Present(interval, flags);
     // The seam: the graphics card "goes away" under a renderer that uses it.
     if (SUCCEEDED(hr) && !r.software && g_fail_hardware.load()) hr = DXGI_ERROR_DEVICE_REMOVED;
     note_failure(r, hr, "Present");
   }
   if (r.composition) r.composition->Commit();
+}
+
+}  // namespace
+
+void present(Renderer& r) { present_with(r, 1, 0); }
+
+void present_at_once(Renderer& r) {
+  if (r.tearing) present_with(r, 0, DXGI_PRESENT_ALLOW_TEARING);
+  else present_with(r, 1, 0);
 }
 
 }  // namespace vv::gfx

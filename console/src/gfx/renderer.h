@@ -207,6 +207,9 @@ void begin_draw(Renderer& r);
 HRESULT end_draw(Renderer& r);
 // Present with sync interval 1; commits the composition device when there is one.
 void present(Renderer& r);
+// Present at once with tearing where the swap chain allows it, else as present:
+// a picture need not wait for the display's next refresh.
+void present_at_once(Renderer& r);
 // A frame that reaches no window (see Renderer::dry); false when it cannot begin.
 bool begin_dry_frame(Renderer& r);
 // Ends it: true when it showed something other than the last frame drawn.

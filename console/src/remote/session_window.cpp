@@ -311,7 +311,7 @@ bool frame(SessionWindow& w, kit::WindowState& ws, SteadyInstant now) {
   if (ui.repaint) kit::mark_dirty(ui);
   (void)gfx::end_draw(r);
   save_remote_shot(w.test, r, w.hooks, new_picture, w.pipeline.picture_width, w.loop_start, now);
-  gfx::present(r);
+  gfx::present_at_once(r);
   if (new_picture) w.session->pictures_presented.fetch_add(1);
   return new_picture;
 }

@@ -78,6 +78,32 @@ TEST(Renderer, ZeroSizedWindowGetsOnePixelSwapChain) {
   EXPECT_EQ(desc.Format, DXGI_FORMAT_B8G8R8A8_UNORM);
 }
 
+// A swap chain that allows tearing takes the present that does not wait for
+// the refresh, also after its buffers were resized; each present counts.
+TEST(Renderer, PresentAtOnceIsTakenBeforeAndAfterAResize) {
+  TestWindow w(64, 48);
+  ShowWindow(w.hwnd, SW_SHOWNOACTIVATE);
+  Renderer r = make(w, 64, 48);
+  const auto presents = [&] {
+    UINT n = 0;
+    EXPECT_HRESULT_SUCCEEDED(r.swap_chain->GetLastPresentCount(&n));
+    return n;
+  };
+  const auto frame = [&](std::uint32_t width, std::uint32_t height) {
+    resize(r, width, height, 96);
+    begin_draw(r);
+    r.context->Clear(D2D1::ColorF(0.2f, 0.4f, 0.6f));
+    EXPECT_HRESULT_SUCCEEDED(end_draw(r));
+    const UINT before = presents();
+    present_at_once(r);
+    EXPECT_EQ(presents(), before + 1) << width << " x " << height << ", tearing " << r.tearing;
+  };
+  frame(64, 48);
+  frame(80, 60);
+  present(r);
+  EXPECT_FALSE(r.lost);
+}
+
 TEST(Renderer, ResizeTouchesTheSwapChainOnlyOnChange) {
   TestWindow w(200, 100);
   Renderer r = make(w, 200, 100);

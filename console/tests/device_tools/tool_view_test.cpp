@@ -32,11 +32,10 @@ TEST(ToolHead, ALongDescriptionIsCutAtItsBoxAboveTheContent) {
   EXPECT_FLOAT_EQ(head.content_top, y + 28 + 60 + 14);
 
   const std::uint32_t bg = ui.palette.bg & 0xFFFFFF;
-  int drawn_below = 0;
-  for (auto py = static_cast<std::uint32_t>(y + 28 + 62); py < static_cast<std::uint32_t>(y + 28 + wrapped); ++py)
-    for (auto px = static_cast<std::uint32_t>(x); px < static_cast<std::uint32_t>(x + width - 160); ++px)
-      drawn_below += kit::testing::rgb_at(shot.image, px, py) != bg;
-  EXPECT_EQ(drawn_below, 0) << "pixels of the description under its box";
+  EXPECT_EQ(kit::testing::ink_in(shot.image, bg, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y + 28 + 62),
+                                 static_cast<std::uint32_t>(x + width - 160), static_cast<std::uint32_t>(y + 28 + wrapped)),
+            0)
+      << "pixels of the description under its box";
 }
 
 // An item of the device's own text is cut at its box: a changed value is

@@ -26,13 +26,9 @@ TEST(InstallationsPage, ALongNoticeStaysInItsLine) {
     draw_installations_page(s, ui, page, client.value(), false);
   });
   const std::uint32_t bg = ui.palette.bg & 0xFFFFFF;
-  int in_line = 0, below = 0;
   const auto line_top = static_cast<std::uint32_t>(page.y + 44);
-  for (std::uint32_t y = line_top; y < 300; ++y)
-    for (std::uint32_t x = 10; x < 390; ++x)
-      (y < line_top + 34 ? in_line : below) += kit::testing::rgb_at(shot.image, x, y) != bg;
-  EXPECT_GT(in_line, 0) << "the notice is drawn";
-  EXPECT_EQ(below, 0) << "pixels of the notice under its line";
+  EXPECT_GT(kit::testing::ink_in(shot.image, bg, 10, line_top, 390, line_top + 34), 0) << "the notice is drawn";
+  EXPECT_EQ(kit::testing::ink_in(shot.image, bg, 10, line_top + 34, 390, 300), 0) << "pixels of the notice under its line";
 }
 
 }  // namespace

@@ -71,4 +71,13 @@ inline std::uint32_t rgb_at(const gfx::Image& image, std::uint32_t x, std::uint3
   return std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
 }
 
+// How many pixels of the box [x0, x1) x [y0, y1) are not `rgb`: what was drawn there.
+inline int ink_in(const gfx::Image& image, std::uint32_t rgb, std::uint32_t x0, std::uint32_t y0, std::uint32_t x1,
+                  std::uint32_t y1) {
+  int n = 0;
+  for (std::uint32_t y = y0; y < y1; ++y)
+    for (std::uint32_t x = x0; x < x1; ++x) n += rgb_at(image, x, y) != rgb;
+  return n;
+}
+
 }  // namespace vv::kit::testing

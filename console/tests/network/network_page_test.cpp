@@ -28,12 +28,9 @@ TEST(NetworkPage, TheHeaderLineStaysInItsBox) {
   });
   const std::uint32_t bg = ui.palette.bg & 0xFFFFFF;
   // The content starts 24 in; the line at 72 in and 44 down, 40 high; the body at 90.
-  int in_box = 0, under_box = 0;
-  for (std::uint32_t y = 24 + 44; y < 24 + 89; ++y)
-    for (std::uint32_t x = 24 + 72; x < 24 + 72 + 900; ++x)
-      (y < 24 + 84 ? in_box : under_box) += kit::testing::rgb_at(shot.image, x, y) != bg;
-  EXPECT_GT(in_box, 0) << "the line is drawn";
-  EXPECT_EQ(under_box, 0) << "pixels of the line under its box";
+  EXPECT_GT(kit::testing::ink_in(shot.image, bg, 24 + 72, 24 + 44, 24 + 72 + 900, 24 + 84), 0) << "the line is drawn";
+  EXPECT_EQ(kit::testing::ink_in(shot.image, bg, 24 + 72, 24 + 84, 24 + 72 + 900, 24 + 89), 0)
+      << "pixels of the line under its box";
 }
 
 }  // namespace

@@ -60,6 +60,8 @@ async def record_and_script(request, handler):
             reply = queue.pop(0)
             if reply.get("delay"):
                 await asyncio.sleep(reply["delay"])
+            if reply.get("through"):  # only late: the route answers as it would
+                return await handler(request)
             body = reply.get("body", "")
             if not isinstance(body, str):
                 body = json.dumps(body)
@@ -85,10 +87,11 @@ async def test_reset(request):
 
 
 async def test_script(request):
-    """POST {"method","path","status","body","headers","delay","times"}: the next replies for that route."""
+    """POST {"method","path","status","body","headers","delay","through","times"}: the next replies for that route;
+    with "through" the route itself answers, after the delay."""
     wanted = await request.json()
     key = (wanted.get("method", "GET"), wanted["path"])
-    reply = {k: wanted[k] for k in ("status", "body", "headers", "delay") if k in wanted}
+    reply = {k: wanted[k] for k in ("status", "body", "headers", "delay", "through") if k in wanted}
     request.app["state"].scripted.setdefault(key, []).extend([reply] * int(wanted.get("times", 1)))
     return web.json_response({"ok": True})
 

@@ -161,6 +161,9 @@ TEST_F(FleetFlow, AFailedPollEndsTheWorkerWithItsError) {
 // ---- connecting ----
 
 TEST_F(FleetFlow, ConnectStartsOnceShowsItsProgressAndOpensTheSession) {
+  // The reply comes late, so the second frame surely finds the first connect running.
+  test_server().control("POST", "/__test/script",
+                        {{"method", "POST"}, {"path", "/api/devices/dev-a1/connect"}, {"delay", 2}, {"through", true}});
   frame(pages::ConnectRequest{"dev-a1", "Pisarna 1"});
   frame(pages::ConnectRequest{"dev-a1", "Pisarna 1"});  // while the first runs: dropped without a toast
   ASSERT_TRUE(frames_until([&] { return !opened_.empty(); }));
@@ -184,7 +187,8 @@ TEST_F(FleetFlow, ARowWithoutAnIdIsNotConnected) {
 
 TEST_F(FleetFlow, AFailedConnectLeavesItsTextForTheEndOfTheFrame) {
   test_server().control("POST", "/__test/script", {{"method", "POST"}, {"path", "/api/devices/dev-a1/connect"},
-                                                   {"status", 503}, {"body", {{"title", "Relej ne odgovarja."}}}});
+                                                   {"status", 503}, {"body", {{"title", "Relej ne odgovarja."}}},
+                                                   {"delay", 2}});  // late: the frame that starts it ends first
   s_.pending_error = "stara napaka";
   frame(pages::ConnectRequest{"dev-a1", "Pisarna 1"});
   EXPECT_EQ(s_.pending_error, "");  // a new connect empties it

@@ -127,14 +127,19 @@ void close_palette(PaletteState& p) {
   p.focus_placed = false;
 }
 
+void open_palette(kit::Ui& ui, PaletteState& p) {
+  p.query = std::string();
+  p.notes = PaletteNotes{};
+  ui.focus = kit::widget_id("pal.q");
+  p.focus_placed = true;
+}
+
 void toggle_palette(kit::Ui& ui, PaletteState& p) {
   if (p.query) {
     close_palette(p);
     return;
   }
-  p.query = std::string();
-  ui.focus = kit::widget_id("pal.q");
-  p.focus_placed = true;
+  open_palette(ui, p);
 }
 
 api::ApiResult search_notes_thread(api::Client client, std::string text) {

@@ -47,6 +47,9 @@ struct PaletteState {
 // POST "/api/devices/search-notes" {"text"}.
 api::ApiResult search_notes_thread(api::Client client, std::string text);
 
+// From the header's search field and from Ctrl+K: an empty query, no notes
+// mode left over, the focus in the field.
+void open_palette(kit::Ui& ui, PaletteState& p);
 // Ctrl+K: a closed palette opens with an empty query and the focus in its
 // field; an open one closes as any other way of closing does.
 void toggle_palette(kit::Ui& ui, PaletteState& p);

@@ -154,10 +154,7 @@ void search_field(ShellState& s, kit::Ui& ui, float side, float left_of_pills) {
   const gfx::Rect rect{x, 56, width, 40};
   const std::uint64_t id = kit::widget_id("palette");
   kit::register_focus(ui, id);
-  if (kit::interact(ui, id, rect)) {
-    s.palette.query = std::string();
-    ui.focus = kit::widget_id("pal.q");
-  }
+  if (kit::interact(ui, id, rect)) open_palette(ui, s.palette);
   const kit::Palette& p = ui.palette;
   const float v = std::min(kit::animate(ui, id, ui.hover_prev == id, 110), 1.0f);
   gfx::fill_rounded_rect(ui.renderer, rect, 10, p.surface);

@@ -238,14 +238,9 @@ DialogEffects dialog_step(kit::Ui& ui, DialogQueue& slot, const DialogContext& c
 }
 
 std::string recovery_codes_text(const nlohmann::json& reply) {
-  std::string codes;
-  if (reply.is_object() && reply.contains("recoveryCodes") && reply["recoveryCodes"].is_array()) {
-    for (const auto& code : reply["recoveryCodes"]) {
-      if (!code.is_string()) continue;
-      if (!codes.empty()) codes += "\n";
-      codes += code.get<std::string>();
-    }
-  }
+  const std::string codes = reply.is_object() && reply.contains("recoveryCodes")
+                                ? present::string_elements(reply["recoveryCodes"])
+                                : std::string();
   return "Rezervne kode (vsaka deluje enkrat, če izgubite telefon). Shranite jih na varno – ne bodo več prikazane:\n" +
          codes;
 }

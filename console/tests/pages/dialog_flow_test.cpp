@@ -211,6 +211,9 @@ TEST(RecoveryCodes, JoinedByLineFeedsAndEmptyWhenAbsent) {
       "Rezervne kode (vsaka deluje enkrat, če izgubite telefon). Shranite jih na varno – ne bodo več prikazane:\n";
   EXPECT_EQ(recovery_codes_text({{"recoveryCodes", {"a1", 2, "b2"}}}), head + "a1\nb2");
   EXPECT_EQ(recovery_codes_text(nlohmann::json::object()), head);
+  // Every text element keeps its line, an empty one too.
+  EXPECT_EQ(recovery_codes_text({{"recoveryCodes", {"", "a1", "", "b2"}}}), head + "\na1\n\nb2");
+  EXPECT_EQ(recovery_codes_text({{"recoveryCodes", "a1"}}), head);
 }
 
 }  // namespace

@@ -39,7 +39,12 @@ std::optional<std::uint64_t> size_of(const std::wstring& path) {
 bool create_dirs(const std::wstring& path) {
   if (path.empty()) return false;
   const DWORD attr = GetFileAttributesW(path.c_str());
-  if (attr != INVALID_FILE_ATTRIBUTES) return (attr & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  if (attr != INVALID_FILE_ATTRIBUTES) {
+    if (attr & FILE_ATTRIBUTE_DIRECTORY) return true;
+    // A file in the way: the caller's error text names that, not a stale code.
+    SetLastError(ERROR_ALREADY_EXISTS);
+    return false;
+  }
   const std::wstring up = parent(path);
   if (!up.empty() && up != path && !(up.size() == 2 && up[1] == L':')) create_dirs(up);
   if (CreateDirectoryW(path.c_str(), nullptr)) return true;

@@ -1,5 +1,7 @@
 #include "device/page_workers.h"
 
+#include <windows.h>
+
 #include "api/request_path.h"
 #include "base/files.h"
 #include "base/utf.h"
@@ -80,7 +82,13 @@ Result<std::string> download_file_thread(api::Client client, std::string device_
                                          std::string file_name) {
   if (device_id.empty()) return make_error("Naprava nima oznake.");
   const std::wstring folder = downloads_folder();
-  if (!files::create_dirs(folder)) return files::last_error("Mape " + narrow(folder) + " ni mogoče ustvariti");
+  // The technician reads why in the system's own words.
+  if (!files::create_dirs(folder)) {
+    const std::uint32_t code = GetLastError();
+    std::string text = files::system_message(code);
+    if (text.empty()) return files::code_error(code, "Mape " + narrow(folder) + " ni mogoče ustvariti");
+    return make_sys_error(code, std::move(text));
+  }
   // The agent's name is outside input: one base name inside the folder, never over an existing file.
   const std::string name = safe_download_name(file_name, [&](const std::string& candidate) {
     const std::wstring path = files::join(folder, widen(candidate));

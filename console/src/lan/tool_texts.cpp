@@ -30,13 +30,6 @@ bool plain_address_text(std::string_view text) {
   return true;
 }
 
-std::string_view origin_of(std::string_view server) {
-  const std::size_t scheme = server.find("://");
-  const std::size_t from = scheme == std::string_view::npos ? 0 : scheme + 3;
-  const std::size_t end = server.find_first_of("/?#", from);
-  return server.substr(0, end);
-}
-
 std::string edited_text(std::string_view edit) { return present::trim_white(edit); }
 
 nlohmann::json text_or_null(const std::string& text) { return text.empty() ? nlohmann::json() : nlohmann::json(text); }
@@ -91,9 +84,11 @@ std::optional<std::string> web_address(std::string_view url, std::string_view se
     return std::string(url);
   }
   if (url[0] != '/' || (url.size() > 1 && url[1] == '/')) return std::nullopt;
-  const std::string_view origin = origin_of(server);
-  if (origin.empty() || !plain_address_text(origin)) return std::nullopt;
-  return std::string(origin) + std::string(url);
+  // The server's path (a console behind a path prefix) stays: the reply's
+  // path is one of the same server as its REST paths.
+  while (!server.empty() && server.back() == '/') server.remove_suffix(1);
+  if (server.empty() || !plain_address_text(server)) return std::nullopt;
+  return std::string(server) + std::string(url);
 }
 
 std::string masked_web_address(std::string_view address) {

@@ -34,8 +34,8 @@ std::vector<std::string> ssh_command_tokens(std::string_view address, std::strin
                                             std::string_view host_key_alias);
 
 // The address to open for an open-web reply's "url": an absolute http(s)
-// address with a host, or a path of the server (one leading "/") joined to the
-// server's origin; none for anything else.
+// address with a host, or a path of the server (one leading "/") put right
+// after the server's address; none for anything else.
 std::optional<std::string> web_address(std::string_view url, std::string_view server);
 // The address for the log: its query and fragment masked.
 std::string masked_web_address(std::string_view address);

@@ -56,7 +56,7 @@ TEST(ToolTexts, WebAddressesTakenOnlyInTheirSafeForms) {
   } cases[] = {
       {"http://192.168.88.1/", "http://192.168.88.1/"},
       {"HTTPS://srv.example/lan-web/x?t=1", "HTTPS://srv.example/lan-web/x?t=1"},
-      {"/lan-web/dev-9?t=abc", "https://srv.example:8443/lan-web/dev-9?t=abc"},
+      {"/lan-web/dev-9?t=abc", "https://srv.example:8443/konzola/lan-web/dev-9?t=abc"},
       {"//evil.example/x", std::nullopt},
       {"http:///nohost", std::nullopt},
       {"file:///C:/Windows/system32/calc.exe", std::nullopt},

@@ -1,5 +1,6 @@
 #include "lan/tool_texts.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "base/hash.h"
@@ -105,11 +106,12 @@ std::optional<std::int64_t> typed_port(std::string_view text) {
     negative = digits[0] == '-';
     digits.remove_prefix(1);
   }
-  if (digits.empty() || digits.size() > 6) return std::nullopt;
+  if (digits.empty()) return std::nullopt;
+  // Leading zeros count for nothing; a value past the range stops growing.
   std::int64_t value = 0;
   for (const char c : digits) {
     if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
+    value = std::min<std::int64_t>(value * 10 + (c - '0'), 65536);
   }
   if (negative) value = -value;
   if (value < 1 || value > 65535) return std::nullopt;

@@ -77,7 +77,8 @@ TEST(ToolTexts, TypedPorts) {
   const std::pair<std::string, std::optional<std::int64_t>> cases[] = {
       {"8291", 8291}, {" 8291 ", 8291}, {"+8291", 8291}, {"1", 1}, {"65535", 65535}, {"0", std::nullopt},
       {"65536", std::nullopt}, {"8x", std::nullopt}, {"-5", std::nullopt}, {"", std::nullopt},
-      {"+", std::nullopt}, {"99999999999999999999", std::nullopt}};
+      {"+", std::nullopt}, {"99999999999999999999", std::nullopt}, {"0008291", 8291}, {"-0008291", std::nullopt},
+      {"000000000000000000000443", 443}, {"00000", std::nullopt}};
   for (const auto& [text, port] : cases) EXPECT_EQ(typed_port(text), port) << text;
 }
 

@@ -106,13 +106,12 @@ void send_to_desktop_thread(SendFilesRequest r) {
     if (r.choose) chosen = r.choose(r.window, L"Pošlji datoteke na namizje stranke", L"", L"");
     if (chosen.empty()) return;
   }
-  bool folders_told = false;
-  for (const std::wstring& path : chosen) {
-    if (!transfer::is_regular_file(path)) {
-      if (!folders_told) show_notice(s, "Mape se ne pošiljajo, samo datoteke.", 6000);
-      folders_told = true;
-      continue;
-    }
+  // Told once, before the first file goes, so the last notice is a file's own.
+  std::vector<std::wstring> regular;
+  for (std::wstring& path : chosen)
+    if (transfer::is_regular_file(path)) regular.push_back(std::move(path));
+  if (regular.size() != chosen.size()) show_notice(s, "Mape se ne pošiljajo, samo datoteke.", 6000);
+  for (const std::wstring& path : regular) {
     const std::string name = transfer::local_name(path);
     const std::uint64_t size = files::size_of(path).value_or(0);
     auto sent = transfer::send_file_to_place(r.client, r.device_id, path, "Namizje", [&](std::uint64_t done) {

@@ -7,8 +7,10 @@
 
 #include "base/files.h"
 #include "kit/clipboard.h"
+#include "remote/file_workers.h"
 #include "remote/session_bars.h"
 #include "session/session_menus.h"
+#include "support/signed_in_client.h"
 
 namespace vv::remote {
 namespace {
@@ -92,6 +94,20 @@ TEST_F(FileCommands, SendFilesAsksForFilesWithoutAFilterAndSkipsAFolder) {
   ASSERT_TRUE(run_bars_command(bars, ui, session::command::send_files, input({folder})));
   EXPECT_EQ(notice_when("Mape se ne pošiljajo, samo datoteke."), "Mape se ne pošiljajo, samo datoteke.");
   EXPECT_EQ(dialogs(), std::vector<std::wstring>{L"Pošlji datoteke na namizje stranke||"});
+}
+
+TEST_F(FileCommands, AFolderAmongTheFilesIsToldBeforeTheFilesGo) {
+  const std::wstring file = folder + L"\\porocilo-namizje.txt";
+  ASSERT_TRUE(files::write_all(file, std::string("vsebina")));
+  SendFilesRequest r;
+  r.files = std::vector<std::wstring>{file, folder};
+  r.device_id = "d-files";
+  r.session = session;
+  r.client = testing_support::signed_in_client();
+  send_to_desktop_thread(std::move(r));
+  (void)files::remove(file);
+  std::lock_guard lock(session->notice.lock);
+  EXPECT_EQ(session->notice.value.text.value_or(""), "porocilo-namizje.txt je na namizju stranke.");
 }
 
 TEST_F(FileCommands, SendCopiedFilesTakesTheClipboardsFilesNotTheDialog) {

@@ -23,7 +23,9 @@ bool pdf_file_name(std::string_view name) { return name.size() > 4 && ascii_lowe
 
 bool looks_like_pdf(std::string_view content) { return content.starts_with("%PDF-"); }
 
-std::string printer_status_text(const nlohmann::json& status) {
+std::string printer_status_text(const nlohmann::json& result) {
+  const nlohmann::json* data = json_field(result, "data");
+  const nlohmann::json& status = data && data->is_object() ? *data : result;
   if (json_field_flag(status, "installed")) {
     const std::string* driver = json_field_string(status, "driverName");
     const std::int64_t pending = json_field_whole(status, "pendingJobs").value_or(0);

@@ -20,8 +20,9 @@ bool print_list_cycle(std::uint64_t cycle);
 bool pdf_file_name(std::string_view name);
 // Content that begins as a PDF does.
 bool looks_like_pdf(std::string_view content);
-// The notice of "printer.status" from the agent's data ("installed",
-// "driverName", "pendingJobs", "setupError"), read by key.
-std::string printer_status_text(const nlohmann::json& data);
+// The notice of "printer.status" from the command's result: its "data" object
+// ("installed", "driverName", "pendingJobs", "setupError"), read by key; a
+// result that carries those members itself is read as it is.
+std::string printer_status_text(const nlohmann::json& result);
 
 }  // namespace vv::session

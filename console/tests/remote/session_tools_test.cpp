@@ -130,7 +130,7 @@ TEST_F(FileCommands, PrintAsksForPdfDocumentsAndRefusesOtherFiles) {
 }
 
 TEST_F(FileCommands, PrinterStatusRunsTheAgentCommandAndShowsItsAnswer) {
-  const nlohmann::json status = {{"installed", true}, {"driverName", "VV PDF"}, {"pendingJobs", 2}};
+  const nlohmann::json status = {{"data", {{"installed", true}, {"driverName", "VV PDF"}, {"pendingJobs", 2}}}};
   ASSERT_TRUE(run_bars_command(bars, ui, session::command::printer_status, input({}, api::ApiResult(status))));
   const std::string works = "»Velostran Printer« deluje (gonilnik VV PDF, čaka izpisov: 2).";
   EXPECT_EQ(notice_when(works), works);

@@ -49,5 +49,14 @@ TEST(PrintRules, ThePrinterStateReadsByKey) {
   EXPECT_EQ(printer_status_text(nullptr), "»Velostran Printer« ne deluje: neznan vzrok");
 }
 
+TEST(PrintRules, ThePrinterStateIsTheResultsDataObject) {
+  const nlohmann::json works = {{"data", {{"installed", true}, {"driverName", "VV PDF"}, {"pendingJobs", 3}}}};
+  EXPECT_EQ(printer_status_text(works), "»Velostran Printer« deluje (gonilnik VV PDF, čaka izpisov: 3).");
+  const nlohmann::json broken = {{"data", {{"installed", false}, {"setupError", "Gonilnik manjka."}}}};
+  EXPECT_EQ(printer_status_text(broken), "»Velostran Printer« ne deluje: Gonilnik manjka.");
+  EXPECT_EQ(printer_status_text(nlohmann::json{{"data", nullptr}}), "»Velostran Printer« ne deluje: neznan vzrok");
+  EXPECT_EQ(printer_status_text(nlohmann::json::object()), "»Velostran Printer« ne deluje: neznan vzrok");
+}
+
 }  // namespace
 }  // namespace vv::session

@@ -1,7 +1,5 @@
 #include "ravik/receiver.h"
 
-#include <shlobj.h>
-
 #include <thread>
 
 #include "base/file.h"
@@ -176,13 +174,7 @@ Paths package_paths(const std::wstring& local_app_data, std::string_view sha256)
   return p;
 }
 
-std::wstring local_app_data() {
-  PWSTR path = nullptr;
-  std::wstring out;
-  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &path)) && path) out = path;
-  CoTaskMemFree(path);
-  return out;
-}
+std::wstring local_app_data() { return files::env(L"LOCALAPPDATA"); }
 
 StartOutcome prepare_and_start(const Paths& p, const ExpectedPackage& package, const api::Client& client,
                                HWND window) {

@@ -45,7 +45,7 @@ struct Paths {
   std::wstring base, version, program, marker, program_hash, download, unpack;
 };
 Paths package_paths(const std::wstring& local_app_data, std::string_view sha256);
-// The local application data folder from the known-folder API; empty when there is none.
+// The folder the LOCALAPPDATA environment variable names; empty when it is unset.
 std::wstring local_app_data();
 
 // Forgets a running receiver: its input is closed; the process is left alone.

@@ -99,6 +99,18 @@ TEST_F(ReceiverTest, AVerifiedPackageStartsAndReportsReady) {
   checked->stdin_write.reset();
 }
 
+TEST_F(ReceiverTest, TheFoldersLieUnderLocalAppData) {
+  const std::wstring before = files::env(L"LOCALAPPDATA");
+  ASSERT_TRUE(SetEnvironmentVariableW(L"LOCALAPPDATA", dir.c_str()));
+  EXPECT_EQ(local_app_data(), dir);
+  EXPECT_EQ(package_paths(local_app_data(), std::string(64, 'a')).program,
+            dir + L"\\VelostranVuvi\\Ravik\\aaaaaaaaaaaaaaaa\\Ravik.exe");
+  ASSERT_TRUE(SetEnvironmentVariableW(L"LOCALAPPDATA", nullptr));
+  EXPECT_EQ(local_app_data(), L"");
+  EXPECT_TRUE(package_paths(local_app_data(), std::string(64, 'a')).base.empty());
+  if (!before.empty()) SetEnvironmentVariableW(L"LOCALAPPDATA", before.c_str());
+}
+
 TEST_F(ReceiverTest, AnotherReceiverRunning) {
   const ExpectedPackage pkg = serve({{"Ravik.exe", program}, {"say.txt", "BUSY\n"}});
   StartOutcome started = prepare_and_start(package_paths(dir, pkg.sha256), pkg, client, nullptr);

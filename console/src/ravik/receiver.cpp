@@ -71,6 +71,15 @@ bool program_intact(const Paths& p) {
   return stored && actual && marker_matches(stored.value(), actual.value());
 }
 
+// A prepared folder is started as it is: the marker names the package and the
+// program is a plain file; its own SHA-256, where one was kept, must still match.
+bool prepared_already(const Paths& p, const ExpectedPackage& package) {
+  auto marker = files::read_all(p.marker);
+  if (!marker || !marker_matches(marker.value(), package.sha256)) return false;
+  if (!files::exists(p.program_hash)) return transfer::is_regular_file(p.program);
+  return program_intact(p);
+}
+
 Status prepare(const Paths& p, const ExpectedPackage& package, const api::Client& client) {
   if (!files::create_dirs(p.base)) return make_error("Mape ni mogoče ustvariti: " + system_text(GetLastError()));
   {
@@ -178,10 +187,7 @@ std::wstring local_app_data() { return files::env(L"LOCALAPPDATA"); }
 
 StartOutcome prepare_and_start(const Paths& p, const ExpectedPackage& package, const api::Client& client,
                                HWND window) {
-  bool prepared = false;
-  if (auto marker = files::read_all(p.marker); marker && marker_matches(marker.value(), package.sha256))
-    prepared = program_intact(p);
-  if (!prepared) {
+  if (!prepared_already(p, package)) {
     if (Status made = prepare(p, package, client); !made) return std::move(made).error();
     if (!program_intact(p)) return make_error(mismatch_text);
   }

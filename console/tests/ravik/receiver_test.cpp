@@ -99,6 +99,21 @@ TEST_F(ReceiverTest, AVerifiedPackageStartsAndReportsReady) {
   checked->stdin_write.reset();
 }
 
+TEST_F(ReceiverTest, AFolderPreparedWithItsMarkerStartsWithoutADownload) {
+  const ExpectedPackage pkg{std::string(64, 'c'), 1000};
+  const Paths paths = package_paths(dir, pkg.sha256);
+  ASSERT_TRUE(files::create_dirs(paths.version));
+  ASSERT_TRUE(files::write_all(paths.program, program).ok());
+  ASSERT_TRUE(files::write_all(files::join(paths.version, L"say.txt"), std::string("REDY\n")).ok());
+  ASSERT_TRUE(files::write_all(paths.marker, pkg.sha256 + "\r\n").ok());
+  StartOutcome started = prepare_and_start(paths, pkg, client, nullptr);
+  ASSERT_TRUE(started.ok()) << started.error().message;
+  EXPECT_EQ(wait_state(*started->state, RunStateValue::Ready), RunStateValue::Ready);
+  EXPECT_EQ(downloads(), 0);
+  started->stdin_write.reset();
+  EXPECT_EQ(wait_state(*started->state, RunStateValue::Stopped), RunStateValue::Stopped);
+}
+
 TEST_F(ReceiverTest, TheFoldersLieUnderLocalAppData) {
   const std::wstring before = files::env(L"LOCALAPPDATA");
   ASSERT_TRUE(SetEnvironmentVariableW(L"LOCALAPPDATA", dir.c_str()));

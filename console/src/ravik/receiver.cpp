@@ -20,14 +20,12 @@ constexpr std::uint64_t max_unpacked_bytes = 2ull << 30;
 std::string system_text(DWORD code) { return files::system_message(code); }
 
 // The archive's files into the folder; names that would leave it refuse the whole package.
-Status unpack(const std::wstring& archive_path, const std::wstring& folder) {
-  auto file = files::File::open_read(archive_path);
-  if (!file) return std::move(file).error();
-  auto size = file->size();
+Status unpack(files::File& file, const std::wstring& folder) {
+  auto size = file.size();
   if (!size) return std::move(size).error();
   update::zip::Source source;
   source.size = size.value();
-  files::File* f = &file.value();
+  files::File* f = &file;
   source.read_at = [f](std::uint64_t offset, void* buf, std::size_t n) { return f->read_at(offset, buf, n); };
   auto archive = update::zip::open(std::move(source));
   if (!archive) return std::move(archive).error();
@@ -113,11 +111,18 @@ Status prepare(const Paths& p, const ExpectedPackage& package, const api::Client
   }
   (void)files::remove_tree(p.unpack);
   if (!files::create_dirs(p.unpack)) return make_error(system_text(GetLastError()));
-  Status unpacked = unpack(p.download, p.unpack);
+  // Only an archive that cannot be opened keeps the unpacker from starting;
+  // whatever fails inside it makes the package incomplete.
+  Status unpacked;
+  if (auto archive = files::File::open_read(p.download); !archive) {
+    unpacked = make_error("Razširjanje ni uspelo: " + archive.error().message);
+  } else if (Status inside = unpack(archive.value(), p.unpack); !inside) {
+    unpacked = make_error(incomplete_text);
+  }
   (void)files::remove(p.download);
   if (!unpacked) {
     (void)files::remove_tree(p.unpack);
-    return make_error("Razširjanje ni uspelo: " + unpacked.error().message);
+    return unpacked;
   }
   if (!transfer::is_regular_file(files::join(p.unpack, L"Ravik.exe"))) {
     (void)files::remove_tree(p.unpack);

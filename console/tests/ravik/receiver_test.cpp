@@ -168,10 +168,25 @@ TEST_F(ReceiverTest, APackageWithoutTheProgramOrWithAnEscapingNameIsRefused) {
   const Paths evil = package_paths(dir, pkg.sha256);
   StartOutcome escaping = prepare_and_start(evil, pkg, client, nullptr);
   ASSERT_FALSE(escaping.ok());
-  EXPECT_EQ(escaping.error().message.rfind("Razširjanje ni uspelo: ", 0), 0u) << escaping.error().message;
+  EXPECT_EQ(escaping.error().message, "Paket sprejemnika je nepopoln.");
   EXPECT_FALSE(files::exists(files::join(dir, L"ven.txt")));
   EXPECT_FALSE(files::exists(files::join(files::join(dir, L"VelostranVuvi"), L"ven.txt")));
   EXPECT_FALSE(files::exists(evil.version));
+  EXPECT_FALSE(files::exists(evil.unpack));
+  EXPECT_FALSE(files::exists(evil.download));
+}
+
+TEST_F(ReceiverTest, AnArchiveThatDoesNotUnpackIsIncomplete) {
+  const std::string bytes = "to ni arhiv ZIP";
+  test_server().control("POST", "/__test/ravik/package", {{"zip", base64(bytes)}});
+  const ExpectedPackage pkg{sha256::to_hex(sha256::digest(bytes)), bytes.size()};
+  const Paths paths = package_paths(dir, pkg.sha256);
+  StartOutcome started = prepare_and_start(paths, pkg, client, nullptr);
+  ASSERT_FALSE(started.ok());
+  EXPECT_EQ(started.error().message, "Paket sprejemnika je nepopoln.");
+  EXPECT_FALSE(files::exists(paths.unpack));
+  EXPECT_FALSE(files::exists(paths.download));
+  EXPECT_FALSE(files::exists(paths.version));
 }
 
 }  // namespace

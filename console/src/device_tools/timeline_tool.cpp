@@ -72,7 +72,8 @@ float draw_timeline_tool(kit::Ui& ui, TimelineState& state, const api::Client& c
                    p.text_muted, gfx::align_left);
     gfx::draw_text(ui.renderer, e.label, gfx::Rect{x + 136, top, 190, 18}, gfx::TextStyle{12.5f, 600, 0},
                    warning_label(e.label) ? p.warning : p.text, gfx::align_left);
-    const float h = std::min(120.0f, paragraph(ui, entry_text(e), x + 332, top, text_width, 12, 400, p.text_muted));
+    // Cut at its box: a customer's long answer must not run into the rows below.
+    const float h = paragraph(ui, entry_text(e), x + 332, top, text_width, 12, 400, p.text_muted, 120);
     top += std::max(18.0f, h) + 6;
   }
   if (state.entries.size() > shown_entries)

@@ -1,9 +1,11 @@
-// The tools' common head in a narrow detail pane: the description's box is 60
-// high, so a longer wrap is cut there and the content below stays clear of it.
+// The tools' texts in their boxes: the common head's description in a narrow
+// detail pane, a snapshot's items, a timeline row. A longer wrap is cut at its
+// box and the content below stays clear of it.
 #include <gtest/gtest.h>
 
 #include "api/api.h"
 #include "checks/tool_list.h"
+#include "device_tools/analysis_tools.h"
 #include "device_tools/snapshot_tool.h"
 #include "device_tools/tool_view.h"
 #include "gfx/test_helpers.h"
@@ -70,6 +72,37 @@ TEST(SnapshotView, LongItemsAreCutAtTheirBoxes) {
   const float short_list = height("a", false), long_list = height(long_item, false);
   EXPECT_GT(long_list, short_list);
   EXPECT_LE(long_list, short_list + 400);
+}
+
+// A timeline row's text is at most 120 high: a customer's long answer is cut
+// there, not drawn past the bottom the tool reports.
+TEST(TimelineView, ALongEntryTextIsCutAtItsBox) {
+  kit::testing::TestScale scale(L"96");
+  kit::testing::WidgetWindow w(700, 600);
+  ASSERT_TRUE(w.ok()) << w.error;
+  kit::Ui& ui = w.ui();
+  auto client = api::connect("http://127.0.0.1:9");
+  ASSERT_TRUE(client.ok());
+  TimelineState s;
+  s.started = true;  // loaded before: no worker this frame
+  std::string answer;
+  while (answer.size() < 6000) answer += "Tiskalnik spet ne tiska, prosim pokličite me ";
+  s.entries = {TimelineEntry{"Sporočilo stranki", "Ali tiskalnik dela? · odgovor: " + answer, 1772701620, "Ana"}};
+  constexpr float x = 10, y = 10, width = 600;
+  float h = 0;
+  const auto shot = kit::testing::shoot_frame(ui, test::scratch_dir(L"device_tools"), false, [&] {
+    gfx::fill_rect(ui.renderer, gfx::Rect{0, 0, 700, 600}, ui.palette.bg);
+    h = draw_timeline_tool(ui, s, client.value(), "dev-1", x, y, width);
+  });
+  ASSERT_LT(y + h + 20, 600) << "the window must show what lies below the tool";
+  const std::uint32_t bg = ui.palette.bg & 0xFFFFFF;
+  const auto text_left = static_cast<std::uint32_t>(x + 332), text_right = static_cast<std::uint32_t>(x + width);
+  EXPECT_GT(kit::testing::ink_in(shot.image, bg, text_left, static_cast<std::uint32_t>(y + h - 126), text_right,
+                                 static_cast<std::uint32_t>(y + h)),
+            0)
+      << "the row's text is drawn";
+  EXPECT_EQ(kit::testing::ink_in(shot.image, bg, text_left, static_cast<std::uint32_t>(y + h), text_right, 600), 0)
+      << "pixels of the row's text under the tool's bottom";
 }
 
 }  // namespace

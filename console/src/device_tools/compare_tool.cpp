@@ -143,8 +143,9 @@ float draw_compare_tool(kit::Ui& ui, CompareState& state, const api::Client& cli
       const std::uint32_t colour = here == there ? p.text : p.warning;
       gfx::draw_text(ui.renderer, field.label, gfx::Rect{x, top, 162, 18}, gfx::TextStyle{12, 400, 0}, p.text_muted,
                      gfx::align_left);
-      const float h1 = std::min(80.0f, paragraph(ui, here, left, top, c - 8, 12.5f, 400, colour));
-      const float h2 = std::min(80.0f, paragraph(ui, there, right, top, c - 8, 12.5f, 400, colour));
+      // Each value is cut at its 80-high box: a long record field must not run into the rows below.
+      const float h1 = paragraph(ui, here, left, top, c - 8, 12.5f, 400, colour, 80);
+      const float h2 = paragraph(ui, there, right, top, c - 8, 12.5f, 400, colour, 80);
       top += std::max({18.0f, h1, h2}) + 8;
     }
     top += 6;

@@ -1,5 +1,5 @@
 // The tools' texts in their boxes: the common head's description in a narrow
-// detail pane, a snapshot's items, a timeline row. A longer wrap is cut at its
+// detail pane, a snapshot's items, a timeline row, a compared value. A longer wrap is cut at its
 // box and the content below stays clear of it.
 #include <gtest/gtest.h>
 
@@ -103,6 +103,42 @@ TEST(TimelineView, ALongEntryTextIsCutAtItsBox) {
       << "the row's text is drawn";
   EXPECT_EQ(kit::testing::ink_in(shot.image, bg, text_left, static_cast<std::uint32_t>(y + h), text_right, 600), 0)
       << "pixels of the row's text under the tool's bottom";
+}
+
+// A compared value is at most 80 high: a long field of a device record is cut
+// there, not drawn over the rows and the button below it.
+TEST(CompareView, ALongValueIsCutAtItsBox) {
+  kit::testing::TestScale scale(L"96");
+  kit::testing::WidgetWindow w(700, 1000);
+  ASSERT_TRUE(w.ok()) << w.error;
+  kit::Ui& ui = w.ui();
+  auto client = api::connect("http://127.0.0.1:9");
+  ASSERT_TRUE(client.ok());
+  CompareState s;
+  s.search_started = true;  // the device list was read before: no worker this frame
+  s.chosen = ChosenDevice{"dev-2", "Druga"};
+  std::string seen;
+  while (seen.size() < 6000) seen += "nazadnje viden v pisarni ";
+  s.records = {nlohmann::json{{"lastSeenAt", seen}}, nlohmann::json{{"lastSeenAt", "2026-03-05T09:07:00Z"}}};
+  constexpr float x = 10, y = 10, width = 600;
+  float h = 0;
+  const auto shot = kit::testing::shoot_frame(ui, test::scratch_dir(L"device_tools"), false, [&] {
+    gfx::fill_rect(ui.renderer, gfx::Rect{0, 0, 700, 1000}, ui.palette.bg);
+    h = draw_compare_tool(ui, s, client.value(), "dev-1", "Prva", x, y, width);
+  });
+  ASSERT_LT(y + h + 20, 1000) << "the window must show what lies below the tool";
+  // The last row's value of the open device, above the button (6 + 42 below the row).
+  const std::uint32_t bg = ui.palette.bg & 0xFFFFFF;
+  const float c = (width - 170 - 16) / 2;
+  const auto left = static_cast<std::uint32_t>(x + 170), right = static_cast<std::uint32_t>(x + 170 + c - 8);
+  EXPECT_GT(kit::testing::ink_in(shot.image, bg, left, static_cast<std::uint32_t>(y + h - 48 - 88),
+                                 right, static_cast<std::uint32_t>(y + h - 48)),
+            0)
+      << "the value is drawn";
+  EXPECT_EQ(kit::testing::ink_in(shot.image, bg, static_cast<std::uint32_t>(x + 240), static_cast<std::uint32_t>(y + h - 48),
+                                 right, 1000),
+            0)
+      << "pixels of the value beside the button and under the tool's bottom";
 }
 
 }  // namespace

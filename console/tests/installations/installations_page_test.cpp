@@ -1,6 +1,9 @@
-// The installations page's notice line is 34 high: a server's long error
-// stays in it, clear of the requests table below.
+// The installations page's lines keep to their boxes: the notice line (34
+// high) and the selected request's header (58 high) hold a long text from the
+// server or the computer, clear of what is drawn below them.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "gfx/test_helpers.h"
 #include "installations/installations_page.h"
@@ -29,6 +32,36 @@ TEST(InstallationsPage, ALongNoticeStaysInItsLine) {
   const auto line_top = static_cast<std::uint32_t>(page.y + 44);
   EXPECT_GT(kit::testing::ink_in(shot.image, bg, 10, line_top, 390, line_top + 34), 0) << "the notice is drawn";
   EXPECT_EQ(kit::testing::ink_in(shot.image, bg, 10, line_top + 34, 390, 300), 0) << "pixels of the notice under its line";
+}
+
+// The selected request's header is 58 high: a long inventory text that the
+// computer reported is cut there, clear of the actions and disks below.
+TEST(InstallationsPage, ALongInventoryStaysInTheHeader) {
+  kit::testing::TestScale scale(L"96");
+  kit::testing::WidgetWindow w(500, 420);
+  ASSERT_TRUE(w.ok()) << w.error;
+  kit::Ui& ui = w.ui();
+  auto client = api::connect("http://127.0.0.1:9");
+  ASSERT_TRUE(client.ok());
+  PageState s;
+  s.listed_at = windows_installations::Clock::now();  // read just now: no worker this frame
+  std::string processor;
+  while (processor.size() < 3000) processor += "Intel(R) Core(TM) i5-8250U CPU @ 1.60GHz ";
+  s.requests = {nlohmann::json{{"id", "r1"}, {"status", "expired"}, {"deviceCode", "K-1"},
+                               {"hardware", {{"processor", processor}}}}};
+  s.requests_table.selected = 0;
+  const gfx::Rect page{10, 10, 480, 400};
+  const auto shot = kit::testing::shoot_frame(ui, test::scratch_dir(L"installations"), false, [&] {
+    gfx::fill_rect(ui.renderer, gfx::Rect{0, 0, 500, 420}, ui.palette.bg);
+    draw_installations_page(s, ui, page, client.value(), false);
+  });
+  // Below the title row, the code box's place and the notice line: the table, then the header.
+  const float body_top = page.y + 44 + 34, body_h = page.y + page.h - body_top;
+  const auto header_top = static_cast<std::uint32_t>(body_top + std::max(body_h - 145, 72.0f) + 8);
+  const std::uint32_t bg = ui.palette.bg & 0xFFFFFF;
+  EXPECT_GT(kit::testing::ink_in(shot.image, bg, 10, header_top, 490, header_top + 58), 0) << "the header is drawn";
+  EXPECT_EQ(kit::testing::ink_in(shot.image, bg, 10, header_top + 58, 490, 420), 0)
+      << "pixels of the header under its 58 DIPs";
 }
 
 }  // namespace

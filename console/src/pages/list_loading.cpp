@@ -94,7 +94,9 @@ bool start_page_fetches(HWND window, PageState& s, const api::Client& client) {
         device::device_tab_captions[std::min<std::size_t>(s.device_tab, device::device_tab_captions.size() - 1)];
     for (std::size_t tab = 0; tab < s.page->tabs.size(); ++tab) {
       if (s.page->tabs[tab].title != caption) continue;
-      if (!s.tab_lists[tab] && !s.tab_fetches[tab].busy()) fetch_tab_list(window, s, client, tab);
+      // A reload (F5, "Poskusi znova" under a failed list) asks for the shown tab
+      // again; otherwise only a tab never loaded is asked for.
+      if (first || (!s.tab_lists[tab] && !s.tab_fetches[tab].busy())) fetch_tab_list(window, s, client, tab);
       break;
     }
   }

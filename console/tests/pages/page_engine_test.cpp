@@ -283,6 +283,34 @@ TEST_F(PageEngine, DeviceHeaderOpensTheEditFormsWithTheRecordsAnswers) {
   EXPECT_FALSE(requested_);
 }
 
+TEST_F(PageEngine, ADeviceTabThatFailedIsAskedAgainByItsRetryButtonAndOnlyThen) {
+  const std::string path = "/api/devices/dev-1/commands/process.list";
+  script("POST", path, 500, {{"title", "Agent ne odgovarja."}});
+  open("device");
+  state_.device_id = "dev-1";
+  state_.device_title = "Pisarna";
+  state_.device_tab = 2;  // "Procesi"
+  std::vector<std::string> texts = draw_until_loaded();
+  ASSERT_TRUE(has(texts, "Poskusi znova"));
+  ASSERT_EQ(requests(path).size(), 1u);
+
+  // Away and back: the failed list stays as it is.
+  state_.device_tab = 3;
+  draw_until_loaded();
+  state_.device_tab = 2;
+  draw_until_loaded();
+  ASSERT_EQ(requests(path).size(), 1u);
+
+  ASSERT_TRUE(w_.click_text("Poskusi znova"));
+  draw();  // the click
+  texts = draw_until_loaded();
+  EXPECT_EQ(requests(path).size(), 2u);
+  EXPECT_FALSE(has(texts, "Poskusi znova"));
+  EXPECT_TRUE(has(texts, "explorer.exe"));
+  draw_until_loaded();
+  EXPECT_EQ(requests(path).size(), 2u);
+}
+
 TEST_F(PageEngine, AnAbandonedFetchsLateReplyIsIgnored) {
   open("sessions");
   draw_until_loaded();

@@ -5,6 +5,7 @@
 
 #include "base/json_fields.h"
 #include "base/unicode_case.h"
+#include "base/utf.h"
 
 namespace vv::lan {
 namespace {
@@ -187,6 +188,13 @@ std::string site_detail_id(const nlohmann::json& detail) {
   if (const std::string* id = json_field_string(detail, "id")) return *id;
   if (const nlohmann::json* site = json_field(detail, "site")) return json_field_text(*site, "id");
   return {};
+}
+
+std::string last_scan_text(const nlohmann::json& site) {
+  const std::string* scanned = json_field_string(site, "lastScanAt");
+  if (!scanned || scanned->empty()) return "—";
+  // Whole characters: a byte cut could split one and leave text that is no UTF-8.
+  return std::string(utf8_head_chars(*scanned, 10));
 }
 
 }  // namespace vv::lan

@@ -45,5 +45,8 @@ std::vector<std::int64_t> open_ports(const SiteDeviceRecord& device);
 const nlohmann::json& site_devices(const nlohmann::json& detail);
 // A site detail's id: "id", else "site" -> "id"; empty when neither is text.
 std::string site_detail_id(const nlohmann::json& detail);
+// When the site was last scanned, as its counter shows it: the first ten
+// characters of "lastScanAt" (the date of an ISO time), "—" without one.
+std::string last_scan_text(const nlohmann::json& site);
 
 }  // namespace vv::lan

@@ -222,7 +222,6 @@ float draw_counters(kit::Ui& ui, const NetworkPageState& s, float x, float y, fl
       if (json_field_flag(d, "isKey")) ++key_down;
     }
   }
-  const std::string* scanned = json_field_string(selected_site(s), "lastScanAt");
   struct Counter {
     const char* label;
     std::string value;
@@ -233,7 +232,7 @@ float draw_counters(kit::Ui& ui, const NetworkPageState& s, float x, float y, fl
       {"Na zvezi", std::to_string(online), p.success},
       {"Ne odgovarja", std::to_string(offline), offline > 0 ? p.warning : p.text},
       {"Ključnih ne dela", std::to_string(key_down), key_down > 0 ? p.danger : p.success},
-      {"Pregledano", scanned && !scanned->empty() ? scanned->substr(0, 10) : std::string("—"), p.text},
+      {"Pregledano", lan::last_scan_text(selected_site(s)), p.text},
   };
   const float cw = std::max((w - 40) / 5, 0.0f);
   for (std::size_t i = 0; i < 5; ++i) {

@@ -102,5 +102,24 @@ TEST(SiteRecords, DetailIdAndDevices) {
   EXPECT_EQ(site_devices(json::parse(R"({"devices":[1,2]})")).size(), 2u);
 }
 
+TEST(SiteRecords, LastScanShowsTenWholeCharacters) {
+  const struct {
+    const char* site;
+    const char* shown;
+  } cases[] = {
+      {R"({"lastScanAt":"2026-03-05T09:07:00Z"})", "2026-03-05"},
+      {R"({"lastScanAt":"5. 3. 2026"})", "5. 3. 2026"},
+      {R"({"lastScanAt":"čž"})", "čž"},
+      // Ten characters, not ten bytes: the tenth is the second "č", kept whole.
+      {R"({"lastScanAt":"2026-03-čč 09:07"})", "2026-03-čč"},
+      {R"({"lastScanAt":""})", "—"},
+      {R"({"lastScanAt":null})", "—"},
+      {R"({"lastScanAt":20260305})", "—"},
+      {R"({})", "—"},
+      {R"([])", "—"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(last_scan_text(json::parse(c.site)), c.shown) << c.site;
+}
+
 }  // namespace
 }  // namespace vv::lan

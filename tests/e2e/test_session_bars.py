@@ -80,6 +80,24 @@ class SessionBarsTest(harness.ServerTestCase):
         self.assertFalse([r for r in self.server.requests() if r["path"].endswith("/handoff")])
         session_rig.close_session(self, c, title)
 
+    def test_the_picture_takes_clicks_while_the_chat_box_holds_the_keys(self):
+        c = harness.Console()
+        _, title = session_rig.open_session(self, c, dict(KX_TEST_SECONDS="60"))
+        # "r.chat", the second toggle on the band's row, 36 DIPs after "r.sound" at 503: the chat
+        # opens with its input box holding the keys.
+        self.assertTrue(c.mouse(title, 555, 62))
+        harness.time.sleep(1)
+        first = len(self.server.get("/__test/relay/state")["received"])
+        # A click on the picture, left of the 340-DIP pane.
+        self.assertTrue(c.mouse(title, 300, 400))
+
+        def buttons():
+            got = [bytes.fromhex(r["hex"]) for r in self.server.get("/__test/relay/state")["received"][first:]]
+            return [m[5:7] for m in got if len(m) == 7 and m[0] == 0x82]
+        self.assertTrue(harness.wait_until(lambda: len(buttons()) >= 2, 30), (buttons(), c.log_text()))
+        self.assertEqual(buttons(), [b"\x00\x01", b"\x00\x00"])
+        session_rig.close_session(self, c, title)
+
 
 if __name__ == "__main__":
     unittest.main()

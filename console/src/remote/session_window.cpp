@@ -287,9 +287,11 @@ bool frame(SessionWindow& w, kit::WindowState& ws, SteadyInstant now) {
   take_cursor(w, r);
   if (w.pipeline.picture_width != 0) draw_cursor(w, r, layout, size, now);
 
-  const bool overlay = w.bars.menu.has_value() || w.bars.dialog.has_value() || pane_has_keyboard(ui);
+  // Only a menu or dialog keeps the pointer from the customer; a pane's input
+  // box takes the keys alone, and a click on the picture hands them back.
+  const bool overlay = w.bars.menu.has_value() || w.bars.dialog.has_value();
   write_locked(*w.overlay, overlay);
-  w.session->local_ui_keyboard.store(overlay);
+  w.session->local_ui_keyboard.store(overlay || (side_pane_open(w.bars.panes) && pane_has_keyboard(ui)));
 
   if (w.pipeline.picture_width == 0 && !w.session->customer_ended.load())
     draw_waiting_card(ui, *w.session, layout.area_top / s, std::chrono::duration<double>(now - w.loop_start).count(),

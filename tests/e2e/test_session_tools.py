@@ -125,6 +125,17 @@ class SessionToolsTest(harness.ServerTestCase):
         self.assertEqual(json.loads(handoff[0]["body"]), {"targetUserId": "u-ana"})
         self.assertEqual(c.wait(60) if c.close_window(harness.MAIN_TITLE) else None, 0)
 
+    def test_spanning_all_screens_tells_where_the_tools_went(self):
+        c = harness.Console()
+        self.open_session(c, dict(KX_TEST_INPUT="1", KX_TEST_REMOTE_SCRIPT="r.pic;menu.42", KX_TEST_SECONDS="20"))
+        toast = "Celozaslonski prikaz: orodja so na zgornjem robu zaslona (izhod: F11)."
+        told = c.wait_log(lambda e: e[1] == "toast" and e[3] == toast, 60)
+        self.assertTrue(told, c.log_text())
+        self.assertEqual(told[0], "INFO")
+        ended = harness.wait_until(lambda: [r for r in self.server.requests() if r["path"].endswith("/end")], 120)
+        self.assertTrue(ended, c.log_text())
+        self.assertEqual(c.wait(60) if c.close_window(harness.MAIN_TITLE) else None, 0)
+
     def test_chat_and_terminal_lines_reach_the_agent(self):
         c = harness.Console()
         title = self.open_session(c, dict(KX_TEST_SECONDS="40"))

@@ -288,6 +288,10 @@ void span_all_monitors(HWND window, std::optional<FullScreenSave>& saved) {
                SWP_NOZORDER | SWP_FRAMECHANGED);
 }
 
+void tell_full_screen(kit::Ui& ui) {
+  kit::toast(ui, kit::ToastKind::Info, "Celozaslonski prikaz: orodja so na zgornjem robu zaslona (izhod: F11).");
+}
+
 bool band_pinned(const BarsState& b) { return !b.full_screen && !b.folded; }
 
 bool toolbar_shown(const BarsState& b, const kit::Ui& ui) {
@@ -310,8 +314,7 @@ bool draw_bars(BarsState& b, kit::Ui& ui, const BarsInput& in) {
     b.toggle_full_screen_next = false;
     const bool entering = !b.full_screen;
     toggle_full_screen(in.window, b.full_screen);
-    if (entering && b.full_screen)
-      kit::toast(ui, kit::ToastKind::Info, "Celozaslonski prikaz: orodja so na zgornjem robu zaslona (izhod: F11).");
+    if (entering && b.full_screen) tell_full_screen(ui);
   }
   poll_collaborators(b, in);
   bool close = false;

@@ -83,5 +83,7 @@ void draw_waiting_card(kit::Ui& ui, SessionShared& s, float inset, double second
 
 // Covers the virtual screen (all monitors), saving the placement as full screen does.
 void span_all_monitors(HWND window, std::optional<FullScreenSave>& saved);
+// The toast that shows where the tools went, each time full screen or spanning begins.
+void tell_full_screen(kit::Ui& ui);
 
 }  // namespace vv::remote

@@ -202,6 +202,7 @@ bool run_bars_command(BarsState& b, kit::Ui& ui, std::uint32_t c, const BarsInpu
       } else {
         span_all_monitors(in.window, b.full_screen);
         b.spanning = true;
+        tell_full_screen(ui);
       }
       return true;
     case session::command::send_files:

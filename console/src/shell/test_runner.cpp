@@ -83,9 +83,7 @@ void click_nth(ShellState& s, kit::Ui& ui, std::string_view argument) {
       at = w.rect;
       break;
     }
-  char line[96];
-  std::snprintf(line, sizeof line, "clickn at (%.1f, %.1f)", at.x, at.y);
-  log::event(line);
+  log::event(clickn_line(at));
   ui.pending_activation = id;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "base/float_text.h"
 #include "base/unicode_case.h"
 
 namespace vv::shell {
@@ -51,6 +52,10 @@ std::string expect_line(std::span<const std::string> drawn, std::string_view tex
   const bool found =
       std::any_of(drawn.begin(), drawn.end(), [&](const std::string& t) { return t.find(text) != std::string::npos; });
   return std::string(found ? "PASS" : "FAIL") + " expect " + std::string(text);
+}
+
+std::string clickn_line(gfx::Rect at) {
+  return "clickn at (" + float_point_text(at.x) + ", " + float_point_text(at.y) + ")";
 }
 
 std::string gallery_page_name(std::string_view label) {

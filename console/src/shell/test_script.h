@@ -38,6 +38,9 @@ std::optional<WheelStep> parse_wheel_step(std::string_view argument);
 // "PASS expect {}" when a drawn text holds the argument, else "FAIL expect {}".
 std::string expect_line(std::span<const std::string> drawn, std::string_view text);
 
+// "clickn at (x, y)" with the widget's position, each value with its point and every digit it needs.
+std::string clickn_line(gfx::Rect at);
+
 // The sidebar label with letters and digits kept (ASCII in lower case), every other character "-".
 std::string gallery_page_name(std::string_view label);
 

@@ -201,6 +201,19 @@ TEST(TestScript, StepsAndCommands) {
   EXPECT_EQ(expect_line({}, "Naprave"), "FAIL expect Naprave");
 }
 
+TEST(TestScript, ClicknLineWritesThePositionWithEveryDigit) {
+  const struct {
+    gfx::Rect at;
+    const char* line;
+  } cases[] = {
+      {{0, 0, 0, 0}, "clickn at (0.0, 0.0)"},          // a widget not drawn in this frame
+      {{276, 98, 120, 32}, "clickn at (276.0, 98.0)"},
+      {{261.25f, 60.5f, 10, 10}, "clickn at (261.25, 60.5)"},  // not rounded to one place
+      {{413.3333f, 75.125f, 10, 10}, "clickn at (413.3333, 75.125)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(clickn_line(c.at), c.line);
+}
+
 TEST(TestScript, WheelStepsNameAWidgetAndSignedNotches) {
   const auto down = parse_wheel_step("chk.row.0:-12");
   ASSERT_TRUE(down);

@@ -1,9 +1,9 @@
 #include "remote/session_test_input.h"
 
 #include <charconv>
-#include <cmath>
 #include <mutex>
 
+#include "base/float_text.h"
 #include "base/utf.h"
 #include "hooks/test_hooks.h"
 #include "kit/widget_id.h"
@@ -13,14 +13,6 @@ namespace vv::remote {
 namespace {
 
 using namespace std::chrono_literals;
-
-// The picture rectangle's values as whole numbers when they are whole.
-std::string number_text(float v) {
-  if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 1e9f) return std::to_string(static_cast<long long>(v));
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%g", static_cast<double>(v));
-  return buf;
-}
 
 const char* yes_no(bool v) { return v ? "true" : "false"; }
 
@@ -68,6 +60,11 @@ SessionTestHooks read_session_test_hooks() {
   if (const auto& v = test->test_place) h.place = widen(narrow(*v)) == *v;  // valid text only
   if (const auto& v = test->test_fps) h.fps = parse_signed(narrow(*v));
   return h;
+}
+
+std::string input_test_line(const PictureRect& r, bool foreground) {
+  return "input test: image " + float_text(r.left) + " " + float_text(r.top) + " " + float_text(r.width) + " " +
+         float_text(r.height) + ", foreground " + yes_no(foreground);
 }
 
 std::deque<std::string> test_steps(const SessionTestHooks& hooks) {
@@ -128,8 +125,7 @@ void run_input_test(TestRun& run, HWND window, SessionShared& s, ViewGeometry& g
   if (run.input_test_done || !s.dry_run_input || now - loop_start <= 4s || picture_width == 0) return;
   run.input_test_done = true;
   const PictureRect r = read_locked(g.rect);
-  log::event("input test: image " + number_text(r.left) + " " + number_text(r.top) + " " + number_text(r.width) + " " +
-             number_text(r.height) + ", foreground " + yes_no(GetForegroundWindow() == window));
+  log::event(input_test_line(r, GetForegroundWindow() == window));
   const int cx = static_cast<int>(r.left + r.width / 2), cy = static_cast<int>(r.top + r.height / 2);
   SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, client_point(cx, cy));
   SendMessageW(window, WM_LBUTTONUP, 0, client_point(cx, cy));

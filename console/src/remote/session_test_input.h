@@ -43,6 +43,9 @@ inline constexpr std::array<const char*, 24> test_script_ids = {
 // (split at semicolons) when one is given, else the default script.
 std::deque<std::string> test_steps(const SessionTestHooks& hooks);
 
+// The input test's first line: the picture rectangle, every digit of each value.
+std::string input_test_line(const PictureRect& r, bool foreground);
+
 struct TestRun {
   std::deque<std::string> steps;
   std::optional<SteadyInstant> last_step;

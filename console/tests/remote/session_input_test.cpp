@@ -300,6 +300,13 @@ TEST(SessionTestHooks, ScriptStepsAndNumbers) {
   EXPECT_FALSE(parse_unsigned(""));
 }
 
+TEST(SessionTestHooks, InputTestLineKeepsEveryDigitOfThePicture) {
+  EXPECT_EQ(input_test_line(PictureRect{0, 84, 960, 540}, true), "input test: image 0 84 960 540, foreground true");
+  // A picture fitted into the window sits at fractions of a pixel; no digit is cut.
+  EXPECT_EQ(input_test_line(PictureRect{9.777771f, 60, 1244.4445f, 700}, false),
+            "input test: image 9.777771 60 1244.4445 700, foreground false");
+}
+
 TEST(DeviceUsers, OnlyTheTextsOfUsersCount) {
   EXPECT_EQ(accounts_from_reply(nlohmann::json::parse(R"({"users":["a",5,"b"]})")),
             (std::vector<std::string>{"a", "b"}));

@@ -31,6 +31,12 @@ std::optional<std::string> narrow_hook(const std::optional<std::wstring>& value)
   return narrow(*value);
 }
 
+// A value that is not valid Unicode names nothing: the self-test then takes any.
+std::string netflow_hook(const std::optional<std::wstring>& value) {
+  if (!value || widen(narrow(*value)) != *value) return {};
+  return narrow(*value);
+}
+
 // Into the window the step runs in: the main window, or the dialog open over it.
 void pending_input(kit::Ui& ui, const std::vector<std::uint32_t>& keys, const std::vector<std::uint32_t>& chars) {
   kit::WindowState* ws = kit::window_state(ui.renderer.window);
@@ -191,8 +197,8 @@ TestHooks read_test_hooks() {
   h.palette = test->test_palette.has_value();
   h.walk = test->test_walk.has_value();
   h.shot_force = test->shot_force.has_value();
-  h.netflow.device_fragment = narrow_hook(test->netflow_device).value_or("");
-  h.netflow.device_ip = narrow_hook(test->netflow_ip).value_or("");
+  h.netflow.device_fragment = netflow_hook(test->netflow_device);
+  h.netflow.device_ip = netflow_hook(test->netflow_ip);
   return h;
 }
 

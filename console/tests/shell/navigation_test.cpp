@@ -14,8 +14,10 @@
 #include "shell/page_dispatch.h"
 #include "shell/shell_start.h"
 #include "shell/shortcuts.h"
+#include "shell/test_runner.h"
 #include "shell/test_script.h"
 #include "shell/title_bar.h"
+#include "support/test_hooks.h"
 
 namespace vv::shell {
 namespace {
@@ -212,6 +214,17 @@ TEST(TestScript, ClicknLineWritesThePositionWithEveryDigit) {
       {{413.3333f, 75.125f, 10, 10}, "clickn at (413.3333, 75.125)"},
   };
   for (const auto& c : cases) EXPECT_EQ(clickn_line(c.at), c.line);
+}
+
+TEST(TestScript, NetflowChoiceTakesAnyForAValueThatIsNotUnicode) {
+  const std::wstring ip = std::wstring(L"10.0.0.") + wchar_t(0xD800);  // a lone surrogate half
+  testing_support::set_hook_variable(L"KX_NETFLOW_DEVICE", L"Pisarna");
+  testing_support::set_hook_variable(L"KX_NETFLOW_IP", ip.c_str());
+  const TestHooks read = read_test_hooks();
+  testing_support::set_hook_variable(L"KX_NETFLOW_DEVICE", nullptr);
+  testing_support::set_hook_variable(L"KX_NETFLOW_IP", nullptr);
+  EXPECT_EQ(read.netflow.device_fragment, "Pisarna");
+  EXPECT_EQ(read.netflow.device_ip, "");
 }
 
 TEST(TestScript, WheelStepsNameAWidgetAndSignedNotches) {

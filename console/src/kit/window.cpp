@@ -9,11 +9,11 @@
 #include <windowsx.h>
 
 #include <atomic>
-#include <charconv>
 #include <cmath>
 
 #include "a11y/snapshot.h"
 #include "base/files.h"
+#include "base/float_text.h"
 #include "base/utf.h"
 #include "base/worker.h"
 #include "hooks/test_hooks.h"
@@ -33,13 +33,6 @@ constexpr LONG uia_root_object_id = -25;
 std::atomic<int> g_caption_button{0};
 // Window states made and not yet freed (WM_NCDESTROY frees them).
 std::atomic<std::size_t> g_live_states{0};
-
-// The shortest decimal form: whole numbers have no fraction.
-std::string shortest(float v) {
-  char buf[32];
-  const auto res = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, res.ptr);
-}
 
 void register_class() {
   WNDCLASSEXW wc{};
@@ -120,8 +113,8 @@ Result<HWND> create_window(const WindowOptions& options) {
                                                                                                   : options.size;
     log::write(log::Level::Info, "okno",
                options.title + ": zaslon " + std::to_string(work.width()) + " x " + std::to_string(work.height()) +
-                   " px pri " + shortest(dpi) + " DPI je manjši od zasnove " + shortest(design.w) + " x " +
-                   shortest(design.h) + ", vse je pomanjšano na " + std::to_string(fit_percent(fit)) + " %");
+                   " px pri " + float_text(dpi) + " DPI je manjši od zasnove " + float_text(design.w) + " x " +
+                   float_text(design.h) + ", vse je pomanjšano na " + std::to_string(fit_percent(fit)) + " %");
   }
   const float effective = dpi * fit;
   const SizeI client{dips_to_pixels(size.w, effective), dips_to_pixels(size.h, effective)};

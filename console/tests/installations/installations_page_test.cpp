@@ -13,21 +13,37 @@
 namespace vv::installations {
 namespace {
 
-TEST(InstallationsPage, ALongNoticeStaysInItsLine) {
-  kit::testing::TestScale scale(L"96");
-  kit::testing::WidgetWindow w(400, 300);
-  ASSERT_TRUE(w.ok()) << w.error;
-  kit::Ui& ui = w.ui();
-  auto client = api::connect("http://127.0.0.1:9");
-  ASSERT_TRUE(client.ok());
+// The page drawn once at 96 DPI into a window of its own, the page 10 DIPs
+// in from its edges; the list read just now, so no worker starts.
+struct PageShot {
   PageState s;
-  s.listed_at = windows_installations::Clock::now();  // read just now: no worker this frame
-  for (int i = 0; i < 12; ++i) s.notice += "Strežnik je zavrnil zahtevo, ker podatki naprave niso popolni. ";
-  const gfx::Rect page{10, 10, 380, 280};
-  const auto shot = kit::testing::shoot_frame(ui, test::scratch_dir(L"installations"), false, [&] {
-    gfx::fill_rect(ui.renderer, gfx::Rect{0, 0, 400, 300}, ui.palette.bg);
-    draw_installations_page(s, ui, page, client.value(), false);
-  });
+  kit::testing::TestScale scale{L"96"};
+  kit::testing::WidgetWindow w;
+  gfx::Rect page;
+
+  PageShot(int width, int height)
+      : w(width, height), page{10, 10, static_cast<float>(width - 20), static_cast<float>(height - 20)} {
+    s.listed_at = windows_installations::Clock::now();
+  }
+
+  kit::testing::FrameShot shoot() {
+    kit::Ui& ui = w.ui();
+    auto client = api::connect("http://127.0.0.1:9");
+    EXPECT_TRUE(client.ok());
+    return kit::testing::shoot_frame(ui, test::scratch_dir(L"installations"), false, [&] {
+      gfx::fill_rect(ui.renderer, gfx::Rect{0, 0, page.w + 20, page.h + 20}, ui.palette.bg);
+      if (client.ok()) draw_installations_page(s, ui, page, client.value(), false);
+    });
+  }
+};
+
+TEST(InstallationsPage, ALongNoticeStaysInItsLine) {
+  PageShot f(400, 300);
+  ASSERT_TRUE(f.w.ok()) << f.w.error;
+  for (int i = 0; i < 12; ++i) f.s.notice += "Strežnik je zavrnil zahtevo, ker podatki naprave niso popolni. ";
+  const auto shot = f.shoot();
+  const gfx::Rect& page = f.page;
+  kit::Ui& ui = f.w.ui();
   const std::uint32_t bg = ui.palette.bg & 0xFFFFFF;
   const auto line_top = static_cast<std::uint32_t>(page.y + 44);
   EXPECT_GT(kit::testing::ink_in(shot.image, bg, 10, line_top, 390, line_top + 34), 0) << "the notice is drawn";
@@ -37,24 +53,16 @@ TEST(InstallationsPage, ALongNoticeStaysInItsLine) {
 // The selected request's header is 58 high: a long inventory text that the
 // computer reported is cut there, clear of the actions and disks below.
 TEST(InstallationsPage, ALongInventoryStaysInTheHeader) {
-  kit::testing::TestScale scale(L"96");
-  kit::testing::WidgetWindow w(500, 420);
-  ASSERT_TRUE(w.ok()) << w.error;
-  kit::Ui& ui = w.ui();
-  auto client = api::connect("http://127.0.0.1:9");
-  ASSERT_TRUE(client.ok());
-  PageState s;
-  s.listed_at = windows_installations::Clock::now();  // read just now: no worker this frame
+  PageShot f(500, 420);
+  ASSERT_TRUE(f.w.ok()) << f.w.error;
   std::string processor;
   while (processor.size() < 3000) processor += "Intel(R) Core(TM) i5-8250U CPU @ 1.60GHz ";
-  s.requests = {nlohmann::json{{"id", "r1"}, {"status", "expired"}, {"deviceCode", "K-1"},
-                               {"hardware", {{"processor", processor}}}}};
-  s.requests_table.selected = 0;
-  const gfx::Rect page{10, 10, 480, 400};
-  const auto shot = kit::testing::shoot_frame(ui, test::scratch_dir(L"installations"), false, [&] {
-    gfx::fill_rect(ui.renderer, gfx::Rect{0, 0, 500, 420}, ui.palette.bg);
-    draw_installations_page(s, ui, page, client.value(), false);
-  });
+  f.s.requests = {nlohmann::json{{"id", "r1"}, {"status", "expired"}, {"deviceCode", "K-1"},
+                                 {"hardware", {{"processor", processor}}}}};
+  f.s.requests_table.selected = 0;
+  const auto shot = f.shoot();
+  const gfx::Rect& page = f.page;
+  kit::Ui& ui = f.w.ui();
   // Below the title row, the code box's place and the notice line: the table, then the header.
   const float body_top = page.y + 44 + 34, body_h = page.y + page.h - body_top;
   const auto header_top = static_cast<std::uint32_t>(body_top + std::max(body_h - 145, 72.0f) + 8);

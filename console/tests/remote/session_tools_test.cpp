@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "base/files.h"
+#include "base/utf.h"
 #include "kit/clipboard.h"
 #include "remote/file_workers.h"
 #include "remote/session_bars.h"
@@ -97,7 +98,9 @@ TEST_F(FileCommands, SendFilesAsksForFilesWithoutAFilterAndSkipsAFolder) {
 }
 
 TEST_F(FileCommands, AFolderAmongTheFilesIsToldBeforeTheFilesGo) {
-  const std::wstring file = folder + L"\\porocilo-namizje.txt";
+  // A name of this run: the test server keeps the desktop of an earlier run.
+  const std::string name = "porocilo-namizje-" + std::to_string(GetCurrentProcessId()) + ".txt";
+  const std::wstring file = folder + L"\\" + widen(name);
   ASSERT_TRUE(files::write_all(file, std::string("vsebina")));
   SendFilesRequest r;
   r.files = std::vector<std::wstring>{file, folder};
@@ -107,7 +110,7 @@ TEST_F(FileCommands, AFolderAmongTheFilesIsToldBeforeTheFilesGo) {
   send_to_desktop_thread(std::move(r));
   (void)files::remove(file);
   std::lock_guard lock(session->notice.lock);
-  EXPECT_EQ(session->notice.value.text.value_or(""), "porocilo-namizje.txt je na namizju stranke.");
+  EXPECT_EQ(session->notice.value.text.value_or(""), name + " je na namizju stranke.");
 }
 
 TEST_F(FileCommands, SendCopiedFilesTakesTheClipboardsFilesNotTheDialog) {

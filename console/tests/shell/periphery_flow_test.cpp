@@ -372,6 +372,8 @@ TEST_F(PeripheryFlow, ThePaletteClosedByCtrlKOpensAgainInItsNormalMode) {
     ui.pending_activation = kit::widget_id("pal.notes");
     draw(ui);
   });
+  // Late, so the search still runs when the palette closes.
+  script("POST", "/api/devices/search-notes", 200, json::array(), 2);
   w_.frame([&](kit::Ui& ui) {
     *p.query = "tiskalnik";
     ui.pending_activation = kit::widget_id("pal.search-notes");

@@ -33,8 +33,9 @@ std::optional<std::string> narrow_hook(const std::optional<std::wstring>& value)
 
 // A value that is not valid Unicode names nothing: the self-test then takes any.
 std::string netflow_hook(const std::optional<std::wstring>& value) {
-  if (!value || widen(narrow(*value)) != *value) return {};
-  return narrow(*value);
+  if (!value) return {};
+  std::string text = narrow(*value);
+  return widen(text) == *value ? text : std::string();
 }
 
 // Into the window the step runs in: the main window, or the dialog open over it.

@@ -19,15 +19,6 @@ const gfx::TextStyle detail_style{12, 400, 0};
 
 }  // namespace
 
-float bounded_paragraph(kit::Ui& ui, std::string_view text, float x, float y, float width, float max_height,
-                        const gfx::TextStyle& style, std::uint32_t colour) {
-  if (text.empty()) return 0;
-  gfx::push_clip(ui.renderer, {x, y, width, max_height});
-  const float h = gfx::draw_paragraph(ui.renderer, text, x, y, width, style, colour, 0);
-  gfx::pop_clip(ui.renderer);
-  return std::min(h, max_height);
-}
-
 std::uint32_t level_colour(const kit::Palette& palette, FindingLevel level) {
   switch (level) {
     case FindingLevel::Ok: return palette.success;
@@ -52,9 +43,9 @@ float draw_line(kit::Ui& ui, const Finding& line, float x, float top, float widt
   const std::uint32_t colour = level_colour(ui.palette, line.level);
   gfx::fill_ellipse(ui.renderer, x + 5, top + 9, 4.5f, 4.5f, colour);
   gfx::draw_text(ui.renderer, level_caption(line.level), {x + 16, top, 80, 18}, caption_style, colour, gfx::align_left);
-  const float th = bounded_paragraph(ui, line.title, x + text_left, top, text_width, max_title_height, title_style,
+  const float th = gfx::draw_bounded_paragraph(ui.renderer, line.title, x + text_left, top, text_width, max_title_height, title_style,
                                      ui.palette.text);
-  const float dh = bounded_paragraph(ui, line.detail, x + text_left, top + th + 1, text_width, max_detail_height,
+  const float dh = gfx::draw_bounded_paragraph(ui.renderer, line.detail, x + text_left, top + th + 1, text_width, max_detail_height,
                                      detail_style, ui.palette.text_muted);
   return row_height(th, dh);
 }

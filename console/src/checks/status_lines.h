@@ -17,10 +17,6 @@ namespace vv::checks {
 
 std::uint32_t level_colour(const kit::Palette& palette, FindingLevel level);
 
-// A wrapped text cut at a height: drawn inside a clip, measured to at most that.
-float bounded_paragraph(kit::Ui& ui, std::string_view text, float x, float y, float width, float max_height,
-                        const gfx::TextStyle& style, std::uint32_t colour);
-
 // From (x, y) over width; returns the height drawn.
 float draw_status_lines(kit::Ui& ui, std::span<const ScriptFinding> lines, float x, float y, float width);
 float draw_status_lines(kit::Ui& ui, std::span<const FindingView> lines, float x, float y, float width);

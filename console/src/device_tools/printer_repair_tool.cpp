@@ -65,9 +65,9 @@ float draw_problem(kit::Ui& ui, PrinterRepairState& state, std::size_t index, co
   gfx::fill_ellipse(ui.renderer, x + 5, top + 19, 4.5f, 4.5f, checks::level_colour(p, problem.level));
   const float tx = x + card_indent, tw = std::max(w - card_indent, 40.0f);
   float cur = top + 10;
-  cur += checks::bounded_paragraph(ui, problem.description, tx, cur, tw, 200, card_title_style, p.text) + 6;
+  cur += gfx::draw_bounded_paragraph(ui.renderer, problem.description, tx, cur, tw, 200, card_title_style, p.text) + 6;
   for (std::size_t i = 0; i < problem.steps.size(); ++i)
-    cur += checks::bounded_paragraph(ui, std::to_string(i + 1) + ". " + problem.steps[i], tx, cur, tw, 200,
+    cur += gfx::draw_bounded_paragraph(ui.renderer, std::to_string(i + 1) + ". " + problem.steps[i], tx, cur, tw, 200,
                                      text_style, p.text_muted) +
            4;
   if (problem.fixes.empty()) return cur + 6;
@@ -96,7 +96,7 @@ float draw_problem(kit::Ui& ui, PrinterRepairState& state, std::size_t index, co
   float next = row_top + 42;
   if (state.armed && state.armed_problem == index && state.armed_fix < problem.fixes.size()) {
     const float ey = row_top + 36;
-    next = ey + checks::bounded_paragraph(ui, fix_confirmation(problem.fixes[state.armed_fix].kind), tx, ey, tw, 120,
+    next = ey + gfx::draw_bounded_paragraph(ui.renderer, fix_confirmation(problem.fixes[state.armed_fix].kind), tx, ey, tw, 120,
                                           small_style, p.warning) +
            42;
   }
@@ -122,7 +122,7 @@ float draw_printer_repair_tool(kit::Ui& ui, PrinterRepairState& state, const api
   const float head_w = std::max(narrow ? w : w - 170, 40.0f);
   const checks::ToolEntry& entry = checks::tool_list[checks::printer_repair_tool];
   gfx::draw_text(ui.renderer, entry.title, {x, y, head_w, 24}, title_style, p.text, gfx::align_left);
-  const float dh = checks::bounded_paragraph(ui, entry.description, x, y + 28, head_w, 120, description_style,
+  const float dh = gfx::draw_bounded_paragraph(ui.renderer, entry.description, x, y + 28, head_w, 120, description_style,
                                              p.text_muted);
   const float below = y + 28 + dh + 14;
   const gfx::Rect check_rect = narrow ? gfx::Rect{x, below, check_button_w, button_h}
@@ -136,24 +136,24 @@ float draw_printer_repair_tool(kit::Ui& ui, PrinterRepairState& state, const api
   float top = below + (narrow ? 44 : 0);
 
   if (!may_run) {
-    top += checks::bounded_paragraph(ui, "Za pregled in popravilo tiskanja potrebujete pravico devices.script.", x,
+    top += gfx::draw_bounded_paragraph(ui.renderer, "Za pregled in popravilo tiskanja potrebujete pravico devices.script.", x,
                                      top, w, 60, text_style, p.text_muted) +
            10;
     return top - y;
   }
   if (!state.error.empty())
-    top += checks::bounded_paragraph(ui, state.error, x, top, w, 120, text_style, p.danger) + 10;
+    top += gfx::draw_bounded_paragraph(ui.renderer, state.error, x, top, w, 120, text_style, p.danger) + 10;
   if (!state.problems) return top - y;
 
   if (const std::vector<std::string> fixed = fixed_since_first(state); !fixed.empty()) {
     std::string keys;
     for (const std::string& key : fixed) keys += (keys.empty() ? "" : "; ") + key;
-    top += checks::bounded_paragraph(ui, "Odpravljeno od prvega pregleda: " + keys, x, top, w, 120, strong_style,
+    top += gfx::draw_bounded_paragraph(ui.renderer, "Odpravljeno od prvega pregleda: " + keys, x, top, w, 120, strong_style,
                                      p.success) +
            10;
   }
   if (state.problems->empty()) {
-    top += checks::bounded_paragraph(ui, "Pregled tiskalnikov ni našel težave, ki bi jo bilo treba popraviti.", x,
+    top += gfx::draw_bounded_paragraph(ui.renderer, "Pregled tiskalnikov ni našel težave, ki bi jo bilo treba popraviti.", x,
                                      top, w, 60, strong_style, p.success) +
            10;
   } else {
@@ -162,14 +162,14 @@ float draw_printer_repair_tool(kit::Ui& ui, PrinterRepairState& state, const api
       top = draw_problem(ui, state, i, client, device_id, x, top, w, idle);
   }
   if (state.fix_worker.busy())
-    top += checks::bounded_paragraph(ui, "Izvajam popravilo na računalniku …", x, top, w, 40, text_style,
+    top += gfx::draw_bounded_paragraph(ui.renderer, "Izvajam popravilo na računalniku …", x, top, w, 40, text_style,
                                      p.text_muted) +
            8;
   if (!state.done_lines.empty()) {
     gfx::draw_text(ui.renderer, "Izvedeno", {x, top + 6, w, 20}, card_title_style, p.text, gfx::align_left);
     top += 30;
     for (const std::string& line : state.done_lines)
-      top += checks::bounded_paragraph(ui, "• " + line, x, top, w, 120, small_style, p.text_muted) + 4;
+      top += gfx::draw_bounded_paragraph(ui.renderer, "• " + line, x, top, w, 120, small_style, p.text_muted) + 4;
   }
   const float note_top = top + 8;
   if (kit::styled_button(ui, "pr.note", {x, note_top, note_button_w, button_h}, "Shrani v opombe",

@@ -1,6 +1,5 @@
 #include "device_tools/tool_view.h"
 
-#include "checks/status_lines.h"
 #include "checks/tool_list.h"
 #include "gfx/text.h"
 #include "kit/widgets.h"
@@ -10,7 +9,7 @@ namespace vv::device_tools {
 float paragraph(kit::Ui& ui, std::string_view text, float x, float y, float width, float size, std::uint32_t weight,
                 std::uint32_t colour, float max_height) {
   const gfx::TextStyle style{size, weight, 0};
-  if (max_height > 0) return checks::bounded_paragraph(ui, text, x, y, width, max_height, style, colour);
+  if (max_height > 0) return gfx::draw_bounded_paragraph(ui.renderer, text, x, y, width, max_height, style, colour);
   return gfx::draw_paragraph(ui.renderer, text, x, y, width, style, colour, 0);
 }
 
@@ -20,7 +19,7 @@ ToolHead draw_tool_head(kit::Ui& ui, std::size_t row, float x, float y, float wi
   const kit::Palette& p = ui.palette;
   gfx::draw_text(ui.renderer, entry.title, gfx::Rect{x, y, width - 160, 24}, gfx::TextStyle{17, 600, 0}, p.text, 0);
   // The description's box is 60 high: a narrow pane's longer wrap is cut there, not drawn into the content.
-  const float described = checks::bounded_paragraph(ui, entry.description, x, y + 28, width - 160, 60,
+  const float described = gfx::draw_bounded_paragraph(ui.renderer, entry.description, x, y + 28, width - 160, 60,
                                                     gfx::TextStyle{12, 400, 0}, p.text_muted);
   ToolHead head;
   if (!button_label.empty())

@@ -2,6 +2,7 @@
 // layouts, drawing and measuring, and the recording of drawn texts.
 #include "gfx/text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <mutex>
@@ -261,6 +262,15 @@ float draw_paragraph(Renderer& r, std::string_view text, float x, float y, float
   // As its layout is kept, a paragraph can be part of a cached row too.
   if (!r.dry) draw_op(r, DrawOp{'P', 0, Rect{x, y, width, metrics.height}, colour, line_height, 0, style}, text);
   return metrics.height;
+}
+
+float draw_bounded_paragraph(Renderer& r, std::string_view text, float x, float y, float width, float max_height,
+                             const TextStyle& style, std::uint32_t colour) {
+  if (text.empty()) return 0;
+  push_clip(r, {x, y, width, max_height});
+  const float h = draw_paragraph(r, text, x, y, width, style, colour, 0);
+  pop_clip(r);
+  return std::min(h, max_height);
 }
 
 float measure_text_width(Renderer& r, std::string_view text, const TextStyle& style) {

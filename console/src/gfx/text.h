@@ -19,6 +19,10 @@ void draw_text(Renderer& r, std::string_view text, const Rect& rect, const TextS
 // Returns the laid-out height, 0 when no layout could be made.
 float draw_paragraph(Renderer& r, std::string_view text, float x, float y, float width,
                      const TextStyle& style, std::uint32_t colour, float line_height);
+// draw_paragraph cut at max_height: drawn inside a clip, measured to at most
+// that, so an outside text of any length keeps what follows in place.
+float draw_bounded_paragraph(Renderer& r, std::string_view text, float x, float y, float width, float max_height,
+                             const TextStyle& style, std::uint32_t colour);
 // The height draw_paragraph gives the same arguments, from the same kept layout;
 // 0 for an empty text or without a layout.
 float paragraph_height(Renderer& r, std::string_view text, const TextStyle& style, float width, float line_height = 0);

@@ -228,9 +228,7 @@ void draw_installations_page(PageState& s, kit::Ui& ui, const gfx::Rect& page, c
   const std::string notice = wi::notice_line(
       {s.notice, s.sites.has_value(), s.list_rx.busy(), s.requests.empty(), can_manage});
   // A server's long error stays in its line, clear of the body below.
-  gfx::push_clip(r, {page.x, y, page.w, notice_height});
-  gfx::draw_paragraph(r, notice, page.x, y, page.w, plain_style, ui.palette.text_muted, 0);
-  gfx::pop_clip(r);
+  (void)gfx::draw_bounded_paragraph(r, notice, page.x, y, page.w, notice_height, plain_style, ui.palette.text_muted);
   y += notice_height;
   const gfx::Rect body{page.x, y, page.w, std::max(page.y + page.h - y, 0.0f)};
   if (can_manage && s.sites) draw_form(s, ui, body, client);

@@ -129,10 +129,8 @@ void draw_request_detail(PageState& s, kit::Ui& ui, const gfx::Rect& body, const
 
   const float header_top = body.y + table_h + 8;
   // The header is 58 high: a long inventory text from the computer stays clear of the actions below.
-  gfx::push_clip(ui.renderer, {body.x, header_top, body.w, 58});
-  gfx::draw_paragraph(ui.renderer, wi::header_paragraph(request), body.x, header_top, body.w, plain_style,
-                      ui.palette.text, 0);
-  gfx::pop_clip(ui.renderer);
+  (void)gfx::draw_bounded_paragraph(ui.renderer, wi::header_paragraph(request), body.x, header_top, body.w, 58,
+                                    plain_style, ui.palette.text);
   const bool busy = s.action_rx.busy();
   const std::optional<std::string> id = wi::text_at(request, "id");
   const std::string status = wi::text_at(request, "status").value_or("");

@@ -129,13 +129,11 @@ float draw_header(kit::Ui& ui, NetworkPageState& s, const gfx::Rect& content, co
     gfx::draw_text(r, text, {bx + 28, y + 8, w - 36, 28}, badge_text, c, gfx::align_left);
   }
   // Below the buttons' row, so as wide as the content allows; cut at its box above the body.
-  const gfx::Rect line{x + 72, y + 44, std::clamp(content.w - 72, 0.0f, 900.0f), 40};
-  gfx::push_clip(r, line);
-  gfx::draw_paragraph(r,
-                      "Skica omrežja stranke: usmerjevalnik, stikala, tiskalniki, NAS, kamere. Kliknite napravo, da "
-                      "vidite podrobnosti ali odprete njen spletni vmesnik. Samo s privolitvijo stranke; samo branje.",
-                      line.x, line.y, line.w, body_text, p.text_muted, 0);
-  gfx::pop_clip(r);
+  (void)gfx::draw_bounded_paragraph(
+      r,
+      "Skica omrežja stranke: usmerjevalnik, stikala, tiskalniki, NAS, kamere. Kliknite napravo, da "
+      "vidite podrobnosti ali odprete njen spletni vmesnik. Samo s privolitvijo stranke; samo branje.",
+      x + 72, y + 44, std::clamp(content.w - 72, 0.0f, 900.0f), 40, body_text, p.text_muted);
   for (std::size_t i = 0; i < buttons.size(); ++i) {
     const HeaderButton& b = buttons[i];
     if (!kit::styled_button(ui, b.id, rects[i], b.label, b.primary ? kit::ButtonStyle::Primary : kit::ButtonStyle::Normal,

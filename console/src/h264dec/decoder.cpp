@@ -9,6 +9,7 @@
 #include "base/files.h"
 #include "base/try.h"
 #include "h264dec/h264dec.h"
+#include "h264dec/sps_colour.h"
 #include "h264dec/step_error.h"
 #include "log/log.h"
 
@@ -299,7 +300,8 @@ struct OutputBuffer {
 };
 
 Result<bool> decode_unit(Decoder& d, std::string_view unit, Nv12Frame& frame) {
-  VV_TRY_LET(input, input_sample(d, unit));
+  const std::optional<std::string> plain = with_plain_colour(unit);
+  VV_TRY_LET(input, input_sample(d, plain ? std::string_view(*plain) : unit));
   HRESULT hr = d.transform->ProcessInput(0, input->Get(), 0);
   if (FAILED(hr)) return step_failed(hr, "dekodirnik H.264 ni sprejel podatkov");
   ++d.units_in;

@@ -5,6 +5,10 @@ access unit), the form the decoder and "--bench-decode" take.
 
   make_h264_clip.py OUT pattern WIDTH HEIGHT FRAMES   the known pattern below
   make_h264_clip.py OUT bench WIDTH HEIGHT SECONDS FPS  moving test picture
+  make_h264_clip.py OUT quarters WIDTH HEIGHT FRAMES  still coloured quarters
+
+The coloured quarters: red, green, blue and yellow as BT.709 limited range
+(QUARTERS below), with no colour description in the stream.
 
 The known pattern: picture n has luma pattern_luma(n, 0) in its left half and
 pattern_luma(n, 1) in its right half, neutral chroma; a key frame every 10
@@ -20,6 +24,17 @@ import tempfile
 def pattern_luma(n, half):
     step = (n * 8) % 200
     return 16 + step if half == 0 else 235 - step
+
+
+# (Y, Cb, Cr) of the quarters top left, top right, bottom left, bottom right:
+# 0xE02020, 0x20C040, 0x2040E0 and 0xF0D020 in BT.709 limited range.
+QUARTERS = [(79, 109, 212), (144, 88, 63), (75, 201, 108), (190, 47, 149)]
+
+
+def quarters_expr(i):
+    """A geq expression giving component i of each quarter; X, Y, W and H are the plane's own."""
+    q = [v[i] for v in QUARTERS]
+    return f"if(lt(Y,H/2),if(lt(X,W/2),{q[0]},{q[1]}),if(lt(X,W/2),{q[2]},{q[3]}))"
 
 
 def access_units(stream):
@@ -54,6 +69,12 @@ def main():
         frames = int(sys.argv[5])
         lum = "if(lt(X,W/2),16+mod(N*8,200),235-mod(N*8,200))"
         source = f"nullsrc=s={width}x{height}:r=30:d={frames / 30},format=yuv420p,geq=lum='{lum}':cb=128:cr=128"
+        stream = encode(["-qp", "4", "-x264-params", "aud=1:keyint=10:min-keyint=10:scenecut=0",
+                         "-frames:v", str(frames)], width, height, source)
+    elif kind == "quarters":
+        frames = int(sys.argv[5])
+        source = (f"nullsrc=s={width}x{height}:r=30:d={frames / 30},format=yuv420p,"
+                  f"geq=lum='{quarters_expr(0)}':cb='{quarters_expr(1)}':cr='{quarters_expr(2)}'")
         stream = encode(["-qp", "4", "-x264-params", "aud=1:keyint=10:min-keyint=10:scenecut=0",
                          "-frames:v", str(frames)], width, height, source)
     else:

@@ -11,3 +11,4 @@ make() {
 make pattern-320-240.bin pattern 320 240 30
 make pattern-330-186.bin pattern 330 186 30
 make pattern-1920-1080.bin pattern 1920 1080 2
+make quarters-1280-720.bin quarters 1280 720 12

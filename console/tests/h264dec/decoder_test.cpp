@@ -188,5 +188,35 @@ TEST_F(RealDecoder, DamagedUnitGivesNoPictureAndTheNextKeyFrameRecovers) {
   EXPECT_GE(good, fewest_pictures(20));
 }
 
+TEST_F(RealDecoder, SamplesComeOutAsEncoded) {
+  // An HD stream without a colour description: a decoder must not convert its
+  // samples to another matrix or chroma siting, as the picture is drawn with
+  // BT.709 from them. The quarters' (Y, Cb, Cr) as the clip was encoded:
+  const int quarters[4][3] = {{79, 109, 212}, {144, 88, 63}, {75, 201, 108}, {190, 47, 149}};
+  const auto clip = testing_support::read_clip("quarters-1280-720.bin");
+  ASSERT_EQ(clip.units.size(), 12u);
+  ForceProcessor force;
+  auto d = create_decoder();
+  ASSERT_TRUE(d) << d.error().message;
+  Nv12Frame frame;
+  bool any = false;
+  for (std::string_view unit : clip.units) {
+    auto got = decode(*d, unit, frame);
+    ASSERT_TRUE(got) << got.error().message;
+    any = any || *got;
+  }
+  ASSERT_TRUE(any);
+  ASSERT_EQ(frame.width, 1280u);
+  ASSERT_EQ(frame.height, 720u);
+  const std::uint64_t xs[2] = {320, 960}, ys[2] = {180, 540};
+  for (int q = 0; q < 4; ++q) {
+    const std::uint64_t x = xs[q % 2], y = ys[q / 2];
+    const std::uint8_t* uv = chroma_row(frame, y / 2) + (x & ~std::uint64_t{1});
+    EXPECT_NEAR(luma_row(frame, y)[x], quarters[q][0], 2) << "quarter " << q;
+    EXPECT_NEAR(uv[0], quarters[q][1], 2) << "quarter " << q;
+    EXPECT_NEAR(uv[1], quarters[q][2], 2) << "quarter " << q;
+  }
+}
+
 }  // namespace
 }  // namespace vv::h264dec

@@ -147,7 +147,7 @@ float draw_tickets_body(pages::PageFrame& f, AdminPageState& state, float top) {
     pages::request_open_computer(f, std::move(*opened));
   if (std::exchange(state.ticket_pane.ticket_list_reload_due, false)) {
     fetch_ticket_stats(state, f.ui.renderer.window, f.client);
-    pages::refetch_first_tab(f.ui.renderer.window, f.s, f.client);
+    pages::reload_first_tab(f.ui.renderer.window, f.s, f.client);
   }
   return bottom;
 }

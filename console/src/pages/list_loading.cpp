@@ -73,6 +73,14 @@ void fetch_tab_list(HWND window, PageState& s, const api::Client& client, std::s
 }
 
 void refetch_first_tab(HWND window, PageState& s, const api::Client& client) {
+  if (s.tab_lists.empty() || s.tab_tables.empty() || s.tab_selection_keys.empty()) return;
+  const std::optional<std::size_t> selected = s.tab_tables[0].selected;
+  s.tab_selection_keys[0] = selected ? index_selection(*selected) : nlohmann::json();
+  s.tab_lists[0].reset();
+  fetch_tab_list(window, s, client, 0);
+}
+
+void reload_first_tab(HWND window, PageState& s, const api::Client& client) {
   if (s.tab_lists.empty()) return;
   remember_selection(s, 0);
   s.tab_lists[0].reset();

@@ -25,8 +25,11 @@ api::ApiResult fetch_ticket_stats_thread(api::Client client);   // GET /api/tick
 // Starts the tab's fetch, abandoning one still running; a "custom:" tab is
 // loaded and empty at once. The tab's rows stay until the reply replaces them.
 void fetch_tab_list(HWND window, PageState& state, const api::Client& client, std::size_t tab);
-// A filter changed: tab 0 shows its loading state and is fetched again.
+// A search or filter changed: tab 0 shows its loading state and is fetched
+// again; its selection stays at the same row index of the new list.
 void refetch_first_tab(HWND window, PageState& state, const api::Client& client);
+// Tab 0 asked again for the same list: its selection follows its row.
+void reload_first_tab(HWND window, PageState& state, const api::Client& client);
 // The first draw's fetches (with the "page" line) and the device page's tab;
 // true when the first draw's fetches started now.
 bool start_page_fetches(HWND window, PageState& state, const api::Client& client);

@@ -91,7 +91,13 @@ nlohmann::json selection_key(const nlohmann::json& row) {
   return nlohmann::json{{"row", row}};
 }
 
+nlohmann::json index_selection(std::size_t index) { return nlohmann::json{{"index", index}}; }
+
 std::optional<std::size_t> find_selection(const std::vector<nlohmann::json>& rows, const nlohmann::json& key) {
+  if (const auto it = key.find("index"); it != key.end() && it->is_number_unsigned()) {
+    const auto index = it->get<std::uint64_t>();
+    return index < rows.size() ? std::optional<std::size_t>(index) : std::nullopt;
+  }
   for (std::size_t i = 0; i < rows.size(); ++i)
     if (selection_key(rows[i]) == key) return i;
   return std::nullopt;

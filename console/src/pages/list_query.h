@@ -48,7 +48,10 @@ std::vector<nlohmann::json> list_reply_rows(const nlohmann::json& reply, std::op
 // The identity a selection keeps across reloads and new searches: the row's
 // "id" when it has one, else the whole row.
 nlohmann::json selection_key(const nlohmann::json& row);
-// The row with that identity; none when it is gone.
+// The key of a selection that keeps its row index instead: a new search or
+// filter gives another list, in which the same index is selected.
+nlohmann::json index_selection(std::size_t index);
+// The row with that identity (or at that index); none when it is gone.
 std::optional<std::size_t> find_selection(const std::vector<nlohmann::json>& rows, const nlohmann::json& key);
 
 }  // namespace vv::pages

@@ -370,6 +370,33 @@ TEST_F(PageEngine, SelectionFollowsItsRowAcrossReloads) {
   EXPECT_FALSE(state_.tab_tables[0].selected);
 }
 
+TEST_F(PageEngine, NewSearchKeepsTheSelectedIndex) {
+  script("GET", "/api/customers", 200, json::array({{{"id", "c1"}, {"name", "A"}}, {{"id", "c2"}, {"name", "B"}}}));
+  open("customers");
+  draw_until_loaded();
+  state_.tab_tables[0].selected = 1;
+  // Another list: the row at index 1 is selected, whoever it is, even with
+  // the old row elsewhere in it.
+  script("GET", "/api/customers", 200,
+         json::array({{{"id", "c2"}, {"name", "B"}}, {{"id", "c7"}, {"name", "G"}}, {{"id", "c8"}, {"name", "H"}}}));
+  pages::refetch_first_tab(w_.hwnd(), state_, client_);
+  EXPECT_EQ(state_.tab_tables[0].selected, 1u) << "a new search does not clear the selection while it loads";
+  draw_until_loaded();
+  ASSERT_EQ(state_.tab_tables[0].selected, 1u);
+  EXPECT_EQ((*state_.tab_lists[0])[1]["id"], "c7");
+  // A reload of that list follows the row again.
+  script("GET", "/api/customers", 200, json::array({{{"id", "c7"}, {"name", "G"}}}));
+  state_.initialised = false;
+  draw_until_loaded();
+  EXPECT_EQ(state_.tab_tables[0].selected, 0u);
+  // A search whose list is shorter than the index selects nothing.
+  state_.tab_tables[0].selected = 0;
+  script("GET", "/api/customers", 200, json::array());
+  pages::refetch_first_tab(w_.hwnd(), state_, client_);
+  draw_until_loaded();
+  EXPECT_FALSE(state_.tab_tables[0].selected);
+}
+
 TEST_F(PageEngine, AuditShowsItsValuesAndAsksAgainOnlyWhenTold) {
   script("GET", "/api/audit", 200,
          json::array({{{"id", "a1"},

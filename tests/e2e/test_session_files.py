@@ -60,19 +60,24 @@ class SessionFilesTest(harness.ServerTestCase):
         c = harness.Console()
         device, title = session_rig.open_session(self, c, {"KX_TEST_SECONDS": "90", "KX_TEST_LAUNCHES": "1"})
 
-        # The print job: stored under its id and opened once; the other is not a PDF.
+        # The print jobs: each stored under its id as it came and opened once, in
+        # the list's order; the id that is none is skipped.
         def launches():
             return [m for m in c.log_text().splitlines() if "launch explorer.exe " in m]
-        self.assertTrue(harness.wait_until(launches, 40), c.log_text())
-        opened = re.search(r"launch explorer\.exe (C:\\\S+)$", launches()[0]).group(1)
-        self.assertTrue(opened.endswith("\\VelostranVuvi-tisk\\" + JOB_PDF + ".pdf"), opened)
-        stored = host_path(opened)
+        self.assertTrue(harness.wait_until(lambda: len(launches()) >= 2, 40), c.log_text())
+        opened = [re.search(r"launch explorer\.exe (C:\\\S+)$", m).group(1) for m in launches()]
+        self.assertTrue(opened[0].endswith("\\VelostranVuvi-tisk\\" + JOB_PDF + ".pdf"), opened)
+        self.assertTrue(opened[1].endswith("\\VelostranVuvi-tisk\\" + JOB_HTML + ".pdf"), opened)
+        stored = host_path(opened[0])
         tmp = stored.parent.parent
         self.assertEqual(stored.read_bytes(), b"%PDF-1.4\n%test\n")
-        # Two more list cycles: the same job is not opened again.
+        self.assertEqual(host_path(opened[1]).read_bytes(), b"<html>ni pdf</html>")
+        events = [e[3] for e in c.log_entries()]
+        self.assertIn("job %s 15 bytes" % JOB_PDF, events)  # the tag word "print" is the line's module
+        self.assertIn("job %s 19 bytes" % JOB_HTML, events)
+        # Two more list cycles: the same jobs are not opened again.
         harness.time.sleep(9)
-        self.assertEqual(len(launches()), 1, launches())
-        self.assertFalse((tmp / "VelostranVuvi-tisk" / (JOB_HTML + ".pdf")).exists())
+        self.assertEqual(len(launches()), 2, launches())
         tickets = [r for r in self.server.requests() if r["path"].endswith("/print-jobs")]
         self.assertTrue(tickets)
         self.assertTrue(all(r["headers"].get("X-Velostran-Viewer-Ticket") for r in tickets))

@@ -79,11 +79,6 @@ bool take_print_job(const std::string& session_id, const std::string& ticket, co
   const std::wstring folder = print_folder();
   (void)files::create_dirs(folder);
   const std::wstring path = files::join(folder, widen(id) + L".pdf");
-  // Only a PDF is handed to the program that opens PDF files.
-  if (!session::looks_like_pdf(content.value())) {
-    log::event("print job " + id + " refused: not a PDF");
-    return true;
-  }
   if (!files::write_all(path, content.value())) return true;
   log::event("print job " + id + " " + std::to_string(content->size()) + " bytes");
   show_notice(s, "Stranka je natisnila »" + title + "«, odpiram PDF.", 6000);

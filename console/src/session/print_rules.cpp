@@ -21,8 +21,6 @@ bool print_list_cycle(std::uint64_t cycle) { return (cycle >= 1 && cycle <= 40) 
 
 bool pdf_file_name(std::string_view name) { return name.size() > 4 && ascii_lower(name.substr(name.size() - 4)) == ".pdf"; }
 
-bool looks_like_pdf(std::string_view content) { return content.starts_with("%PDF-"); }
-
 std::string printer_status_text(const nlohmann::json& result) {
   const nlohmann::json* data = json_field(result, "data");
   const nlohmann::json& status = data && data->is_object() ? *data : result;

@@ -18,8 +18,6 @@ std::string print_job_title(const nlohmann::json& job);
 bool print_list_cycle(std::uint64_t cycle);
 // A name that ends in ".pdf" (any case) after at least one other character.
 bool pdf_file_name(std::string_view name);
-// Content that begins as a PDF does.
-bool looks_like_pdf(std::string_view content);
 // The notice of "printer.status" from the command's result: its "data" object
 // ("installed", "driverName", "pendingJobs", "setupError"), read by key; a
 // result that carries those members itself is read as it is.

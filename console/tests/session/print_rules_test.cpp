@@ -27,14 +27,11 @@ TEST(PrintRules, TheListIsAskedEveryCycleThenEveryFourth) {
   EXPECT_TRUE(print_list_cycle(44));
 }
 
-TEST(PrintRules, OnlyPdfNamesAndPdfContent) {
+TEST(PrintRules, OnlyPdfNames) {
   EXPECT_TRUE(pdf_file_name("Porocilo.PDF"));
   EXPECT_FALSE(pdf_file_name("porocilo.pdfx"));
   EXPECT_FALSE(pdf_file_name(".pdf"));
   EXPECT_TRUE(pdf_file_name("a.pdf"));
-  EXPECT_TRUE(looks_like_pdf("%PDF-1.7\n"));
-  EXPECT_FALSE(looks_like_pdf("<html>%PDF-"));
-  EXPECT_FALSE(looks_like_pdf("%PDF"));
 }
 
 TEST(PrintRules, ThePrinterStateReadsByKey) {

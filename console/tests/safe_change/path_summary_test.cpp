@@ -17,6 +17,10 @@ TEST(PathSummary, FailuresFirstThenNothingThenWarnings) {
   } cases[] = {
       {json{{"output", "KX|NAPAKA|DNS|ni odgovora\nKX|OK|TCP|443 odprt\nKX|NAPAKA|TLS|potrdilo\n"}},
        FindingLevel::Napaka, "NE DELUJE – DNS, TLS"},
+      // A failure whose line names no title still fails the path.
+      {json{{"output", "KX|NAPAKA||ni odgovora\n"}}, FindingLevel::Napaka, "NE DELUJE – "},
+      {json{{"output", "KX|NAPAKA\nKX|OK|TCP|443 odprt\nKX|NAPAKA|TLS|potrdilo\n"}}, FindingLevel::Napaka,
+       "NE DELUJE – , TLS"},
       {json{{"output", ""}}, FindingLevel::Napaka, "pregled ni vrnil ugotovitev"},
       {json{{"exitCode", 0}}, FindingLevel::Napaka, "pregled ni vrnil ugotovitev"},
       {json::array(), FindingLevel::Napaka, "pregled ni vrnil ugotovitev"},

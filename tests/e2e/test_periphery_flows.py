@@ -1,7 +1,8 @@
 """The main window's short flows end to end: two-step enrolment started from
 the settings page's account card ends in the recovery codes; the sidebar's
 "Posnetki sej" lists the finished sessions, "Predvajaj" downloads the chosen
-one, and a session without a recording says so in a message."""
+one, and a session without a recording says so in a message; the bell's panel
+keeps its local change when the server refuses it."""
 import json
 import os
 import sys
@@ -105,6 +106,27 @@ class PeripheryFlowsTest(harness.ServerTestCase):
         sessions = self.server.requests_to("/api/sessions")
         self.assertEqual([(r["method"], r["query"]) for r in sessions], [("GET", "pageSize=500")])
         self.assertEqual(len(self.server.requests_to("/api/sessions/rec-none/recording")), 1)
+        self.assertTrue(c.close_window(harness.MAIN_TITLE))
+        self.assertEqual(c.wait(), 0)
+
+    def test_a_refused_delete_of_the_notifications_keeps_the_list_empty(self):
+        self.server.post("/__test/script", {"method": "DELETE", "path": "/api/notifications", "status": 500,
+                                            "body": {"title": "Brisanje ni uspelo."}})
+        c = harness.Console()
+        panel = c.dir / "obvestila.txt"
+        w = harness.windows_path
+        script = ["w", "w", "w", "click:bell", "w", "w", "click:n.del", "w", "w", "w", "w", "w", "w",
+                  "dump:" + w(panel), "w", "w", "expect:Obvestila"]
+        self.run_script(c, script, "expect:Obvestila")
+        self.assertTrue(harness.wait_until(lambda: "PASS expect Obvestila" in c.event_lines(), 10), c.event_lines())
+        # Fetched once at the start; the refused delete fetches nothing again.
+        methods = [r["method"] for r in self.server.requests_to("/api/notifications")]
+        self.assertEqual(methods, ["GET", "DELETE"], c.event_lines())
+        shown = panel.read_text("utf-8").split("\n")
+        self.assertIn("Izbriši vse", shown)
+        self.assertNotIn("Nova naprava", shown)
+        bell = shown.index("\uea8f")
+        self.assertNotEqual(shown[bell + 1], "1", shown)  # no unread badge beside the bell
         self.assertTrue(c.close_window(harness.MAIN_TITLE))
         self.assertEqual(c.wait(), 0)
 

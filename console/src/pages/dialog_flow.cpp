@@ -144,12 +144,8 @@ DialogState step(kit::Ui& ui, const DialogContext& ctx, DialogEffects& fx, Dialo
         } else if constexpr (std::is_same_v<T, Sending>) {
           std::optional<api::ApiResult> reply = d.reply.take();
           if (!reply) return std::move(d);
-          if (*reply) {
-            log::event("saved");
-          } else {
-            error_toast(ui, reply->error().message);
-            fx.reload_notifications |= d.refetch_notifications_on_failure;
-          }
+          if (*reply) log::event("saved");
+          else error_toast(ui, reply->error().message);
           return Idle{};
         } else if constexpr (std::is_same_v<T, JobConfirm>) {
           const kit::DialogOutcome outcome = run(ui, ctx, d.dialog);

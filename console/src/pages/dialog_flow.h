@@ -50,7 +50,6 @@ struct DialogEffects {
   std::string network_notice;        // the network page's notice after a network job
   bool install_update = false;       // the update job staged a version
   bool keep_waiting = false;         // a request is under way; its worker wakes the window
-  bool reload_notifications = false; // a notification change failed: fetch the list again
   // The other technician allowed the join: connect again, without a progress toast.
   std::optional<std::pair<std::string, std::string>> connect_again;  // device id, label
 };

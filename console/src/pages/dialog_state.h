@@ -85,8 +85,6 @@ struct Message {
 };
 struct Sending {
   Pending<api::ApiResult> reply;
-  // A notification change the server refused: the list is fetched again rather than kept only here.
-  bool refetch_notifications_on_failure = false;
 };
 // A question whose job runs once confirmed; `done` reads its reply (empty:
 // a toast-free success). With `action`, the job is that action's request and

@@ -152,7 +152,6 @@ void apply_dialog_effects(ShellState& s, kit::Ui& ui, pages::DialogEffects fx, C
   }
   if (fx.install_update) request_update_install(s.update);
   if (fx.keep_waiting) ui.repaint = false;
-  if (fx.reload_notifications) s.notifications_requested = false;
   if (fx.reload_network_sites)
     network::reload_sites_after_job(s.network_page, s.window, s.client, std::move(fx.network_notice),
                                     std::move(fx.new_network_site));

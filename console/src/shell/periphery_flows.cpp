@@ -182,8 +182,8 @@ namespace {
 
 void send_notification_change(kit::Ui& ui, DialogQueue& slot, const api::Client& client, HWND window,
                               const char* method, const char* path) {
+  // The local change stands whatever the server answers: a failure is only its toast.
   Sending sending;
-  sending.refetch_notifications_on_failure = true;
   if (!start(ui, sending.reply, window, [client, method, path]() mutable {
         return pages::request_thread(std::move(client), method, path);
       }))

@@ -68,8 +68,7 @@ class PeripheryFlow : public testing_support::UpdateServerTest {
   void frame(const std::function<void(kit::Ui&)>& also = {}) {
     w_.frame([&](kit::Ui& ui) {
       if (also) also(ui);
-      const pages::DialogEffects fx = pages::dialog_step(ui, slot_, ctx_);
-      reload_notifications_ |= fx.reload_notifications;
+      (void)pages::dialog_step(ui, slot_, ctx_);
     });
   }
   template <class Done>
@@ -93,7 +92,6 @@ class PeripheryFlow : public testing_support::UpdateServerTest {
   pages::DialogContext ctx_;
   std::deque<Answer> answers_;
   std::string shown_;
-  bool reload_notifications_ = false;
 };
 
 // ---- two-step enrolment ----
@@ -283,8 +281,7 @@ class NotificationPanel : public PeripheryFlow {
   void panel_frame() {
     w_.frame([&](kit::Ui& ui) {
       draw_notifications_panel(s_, ui, bell_);
-      const pages::DialogEffects fx = pages::dialog_step(ui, s_.dialog, ctx_);
-      reload_notifications_ |= fx.reload_notifications;
+      (void)pages::dialog_step(ui, s_.dialog, ctx_);
     });
   }
   bool panel_until(const std::function<bool()>& done) {
@@ -316,12 +313,11 @@ TEST_F(NotificationPanel, MarkAllReadChangesTheListAndPosts) {
   ASSERT_EQ(posted.size(), 1u);
   EXPECT_EQ(posted[0]["method"], "POST");
   EXPECT_EQ(posted[0]["body"], "");
-  EXPECT_FALSE(reload_notifications_);
   EXPECT_NE(events().find("saved\n"), std::string::npos) << events();
   EXPECT_TRUE(s_.notifications_open);
 }
 
-TEST_F(NotificationPanel, AFailedDeleteShowsItsErrorAndFetchesTheListAgain) {
+TEST_F(NotificationPanel, AFailedDeleteShowsItsErrorAndKeepsTheListEmpty) {
   script("DELETE", "/api/notifications", 500, json{{"title", "Brisanje ni uspelo."}});
   panel_frame();
   click("Izbriši vse");
@@ -330,7 +326,6 @@ TEST_F(NotificationPanel, AFailedDeleteShowsItsErrorAndFetchesTheListAgain) {
   EXPECT_EQ(s_.unread_notifications, 0u);
   EXPECT_EQ(requests("/api/notifications")[0]["method"], "DELETE");
   EXPECT_EQ(toasts(), (std::vector<std::string>{"2 Brisanje ni uspelo."}));
-  EXPECT_TRUE(reload_notifications_);  // the frame fetches the list anew
 }
 
 TEST_F(NotificationPanel, APressOutsideClosesButTheBellKeepsItToItself) {

@@ -234,6 +234,9 @@ std::uint32_t popup_menu(Ui& ui, std::optional<Menu>& menu) {
   const bool press_outside = in.pressed && !over;
   if (escape || chosen != 0 || press_outside) {
     menu.reset();
+    // This frame drew the menu still open, and what the choice changes is
+    // drawn only next frame: that frame must come without further input.
+    ui.repaint = true;
     // The press that closed the menu must not clear the focus or drag the window.
     if (in.pressed) ui.press_taken = true;
   }

@@ -397,10 +397,14 @@ TEST_F(Widgets, PopupMenuChoosesClosesOnEscapeAndOutsidePress) {
   w.frame(draw);
   EXPECT_EQ(chosen, 9u);
   EXPECT_FALSE(menu);
+  EXPECT_TRUE(w.ui().repaint);  // the frame drew the list still open: the next one takes it away
   open();
+  w.frame(draw);
+  EXPECT_FALSE(w.ui().repaint);
   w.key(VK_ESCAPE);
   w.frame(draw);
   EXPECT_FALSE(menu);
+  EXPECT_TRUE(w.ui().repaint);
   EXPECT_EQ(w.ui().input.keys, (std::vector<std::uint32_t>{VK_ESCAPE}));  // left for the caller
   open();
   w.press(110, 102);  // inside, on the padding: stays open

@@ -45,6 +45,7 @@ float choice_row(Ui& ui, Dialog& d, std::size_t index, const std::string& id_tex
       menu.items.push_back(MenuItem{f.options[k].second, static_cast<std::uint32_t>(k + 1), f.options[k].first == f.value});
     d.menu_field = index;
     d.choice_menu = std::move(menu);
+    ui.repaint = true;  // the body draws an open list from the next frame on
   }
   gfx::draw_text(ui.renderer, field_display_text(f), {x + 12, y + 20, w - 40, 38}, input_style, ui.palette.text,
                  gfx::align_left);

@@ -167,6 +167,7 @@ TEST_F(DialogDriver, ChoiceListOpensChoosesAndEscapeOnlyClosesIt) {
   EXPECT_TRUE(shows("Druga"));
   click("Druga");
   ASSERT_TRUE(d.choice_menu);
+  EXPECT_TRUE(w.ui().repaint);  // the list is drawn from the next frame on, which must come without input
   ASSERT_EQ(d.choice_menu->items.size(), 3u);
   EXPECT_TRUE(d.choice_menu->items[1].checked);
   EXPECT_FALSE(d.choice_menu->items[0].checked);
@@ -178,6 +179,7 @@ TEST_F(DialogDriver, ChoiceListOpensChoosesAndEscapeOnlyClosesIt) {
   click("Tretja");
   EXPECT_FALSE(d.choice_menu);
   EXPECT_EQ(d.fields[0].value, "c");
+  EXPECT_TRUE(w.ui().repaint);  // the box still showed the old choice under the closing list
   frame();
   EXPECT_TRUE(shows("Tretja"));
 }

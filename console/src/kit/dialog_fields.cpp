@@ -91,8 +91,10 @@ float copy_row(Ui& ui, Dialog& d, std::size_t index, const std::string& id_text,
              gfx::TextStyle{12.5f, 600, 0})) {
     // Values shown once (keys, codes) stay out of clipboard history, and the
     // button claims a copy only when the clipboard took it.
-    if (clipboard_write(ui.renderer.window, CF_UNICODETEXT, utf8_to_utf16(f.value), true))
+    if (clipboard_write(ui.renderer.window, CF_UNICODETEXT, utf8_to_utf16(f.value), true)) {
       d.copied_field = index + 1;
+      ui.repaint = true;  // the caption drawn above still says "Kopiraj"
+    }
   }
   return top + 38 + 12;
 }

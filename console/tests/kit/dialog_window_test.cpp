@@ -95,6 +95,7 @@ TEST_F(DialogDriver, TwoStepDialogWithRequiredFieldReviewAndEdit) {
   EXPECT_TRUE(shows("Pregled"));  // the indicator's third label
   EXPECT_EQ(click("Naprej"), dialog_open);
   EXPECT_EQ(d.status, "Vpišite ime.");
+  EXPECT_TRUE(w.ui().repaint);  // the status line is drawn by a frame that must come by itself
   EXPECT_EQ(d.current_step, 0u);
   // The first text field has the focus: typing fills it, Enter moves on.
   w.chars(L"Ana");
@@ -102,6 +103,7 @@ TEST_F(DialogDriver, TwoStepDialogWithRequiredFieldReviewAndEdit) {
   EXPECT_EQ(d.fields[0].value, "Ana");
   EXPECT_EQ(key(VK_RETURN), dialog_open);
   EXPECT_EQ(d.current_step, 1u);
+  EXPECT_TRUE(w.ui().repaint);  // a key brings no further input: the new page must still be drawn
   EXPECT_TRUE(d.status.empty());
   frame();
   EXPECT_EQ(d.fields[1].value, "0");  // drawn off, stored as "0"
@@ -115,6 +117,7 @@ TEST_F(DialogDriver, TwoStepDialogWithRequiredFieldReviewAndEdit) {
   EXPECT_TRUE(shows("Da"));
   // "Uredi" of the second field opens its step; confirming returns to the review.
   EXPECT_EQ(click("Uredi", 1), dialog_open);
+  EXPECT_TRUE(w.ui().repaint);
   frame();
   EXPECT_EQ(d.current_step, 1u);
   EXPECT_TRUE(shows("Nazaj na pregled"));
@@ -122,6 +125,7 @@ TEST_F(DialogDriver, TwoStepDialogWithRequiredFieldReviewAndEdit) {
   frame();
   EXPECT_EQ(d.current_step, 2u);
   EXPECT_EQ(click("Nazaj"), dialog_open);
+  EXPECT_TRUE(w.ui().repaint);
   frame();
   EXPECT_EQ(d.current_step, 1u);
   EXPECT_EQ(click("Naprej"), dialog_open);
@@ -228,6 +232,7 @@ TEST_F(DialogDriver, CopyButtonWritesOutsideHistoryAndMarksOnlyThatField) {
   frame();
   EXPECT_TRUE(shows("vv_secret_123"));
   click("Kopiraj");
+  EXPECT_TRUE(w.ui().repaint);  // the new caption is drawn without further input
   frame();
   EXPECT_EQ(d.copied_field, 1u);
   EXPECT_TRUE(shows("Kopirano ✓"));

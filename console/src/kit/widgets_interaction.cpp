@@ -31,6 +31,9 @@ bool interact(Ui& ui, std::uint64_t id, const gfx::Rect& rect) {
     ui.pending_activation.reset();
     clicked = true;
   }
+  // What the click changes shows only in the next frame (part of this one is
+  // drawn already), and Enter, Space or a still pointer bring no further input.
+  if (clicked) ui.repaint = true;
   return clicked;
 }
 

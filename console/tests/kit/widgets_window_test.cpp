@@ -163,6 +163,7 @@ TEST_F(Widgets, TabWalksFocusAndEnterOrSpaceActivates) {
   w.frame(draw);
   w.frame(draw);  // the activation clicks in the next frame
   EXPECT_EQ(k.a, 1);
+  EXPECT_TRUE(w.ui().repaint);  // and what it changed is drawn by one more, though no input follows
   w.key(VK_TAB);
   w.frame(draw);
   w.chars(L" ");

@@ -3,14 +3,14 @@
 // Sections: constructors; display texts; pages; multi-choice selection.
 #include <algorithm>
 
+#include "base/utf.h"
 #include "kit/dialog.h"
 
 namespace vv::kit {
 namespace {
 
-bool is_blank(std::string_view s) {
-  return std::all_of(s.begin(), s.end(), [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
-}
+// Unicode white space, as a text field treats it: a no-break space is no answer.
+bool is_blank(std::string_view s) { return trim_white_view(s).empty(); }
 
 Dialog base_dialog(std::string title, std::string confirm_label) {
   Dialog d;

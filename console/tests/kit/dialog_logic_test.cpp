@@ -99,6 +99,29 @@ TEST(DialogPages, TwoStepsWithRequiredFieldReviewAndEditing) {
   EXPECT_EQ(press_confirm(d), dialog_confirmed);
 }
 
+TEST(DialogPages, ARequiredFieldOfUnicodeWhiteSpaceIsBlank) {
+  struct Case {
+    const char* value;
+    bool blank;
+  };
+  const Case cases[] = {
+      {"", true},
+      {" \t\r\n", true},
+      {"\xC2\xA0", true},              // no-break space
+      {"\xE3\x80\x80 \xE2\x80\xAF", true},  // ideographic and narrow no-break space
+      {"\xC2\xA0x\xC2\xA0", false},
+      {"a", false},
+  };
+  for (const Case& c : cases) {
+    Dialog d = two_steps();
+    d.fields[0].value = c.value;
+    EXPECT_EQ(press_confirm(d), dialog_open) << c.value;
+    EXPECT_EQ(d.current_step, c.blank ? 0u : 1u) << c.value;
+    EXPECT_EQ(d.status, c.blank ? "Ime je obvezno." : "") << c.value;
+    EXPECT_EQ(answered_count(d), c.blank ? 1u : 2u) << c.value;  // the yes/no field always answers
+  }
+}
+
 TEST(DialogPages, OneStepHasNoReviewAndFinishesAtOnce) {
   DialogStep s;
   s.title = "Edini";

@@ -197,10 +197,7 @@ void draw_site_list(kit::Ui& ui, NetworkPageState& s, const gfx::Rect& card, con
     const json* count = json_field(site, "deviceCount");
     gfx::draw_text(r, json_field_text(site, "customerName") + " · " + (count ? count->dump() : "null") + " naprav",
                    {row.x + 10, row.y + 27, 190, 18}, small_muted, p.text_muted, gfx::align_left);
-    if (clicked) {
-      s.selected_site = i;
-      start_sites_fetch(s, window, client);
-    }
+    if (clicked) pick_site(s, i, window, client);
   }
   gfx::pop_clip(r);
 }

@@ -26,13 +26,15 @@ void ask_for_consent(NetworkPageState& s, const Error& e, std::optional<NetPageR
 }
 
 void apply_sites(NetworkPageState& s, lan::SitesFetchResult result) {
+  // This fetch asked for the new site: its detail chooses the row, and a failed
+  // fetch leaves the selection to the technician.
+  s.site_to_select.reset();
   if (!result) {
     s.status = "!" + result.error().message;
     return;
   }
   lan::SitesFetch fetched = std::move(result).value();
   s.sites = std::move(fetched.sites);
-  s.site_to_select.reset();  // this fetch asked for it: its detail chooses the row
   json devices = json::array();
   if (fetched.detail) {
     const std::string chosen = lan::site_detail_id(*fetched.detail);
@@ -79,6 +81,12 @@ void start_sites_fetch(NetworkPageState& s, HWND window, const api::Client& clie
   note_start_failure(s, start_request(s.sites_rx, window, [client, id] {
                        return lan::fetch_sites(client, id);
                      }));
+}
+
+void pick_site(NetworkPageState& s, std::size_t index, HWND window, const api::Client& client) {
+  s.selected_site = index;
+  s.site_to_select.reset();  // the technician's choice wins over a quick scan's new site
+  start_sites_fetch(s, window, client);
 }
 
 void reload_sites_after_job(NetworkPageState& s, HWND window, const api::Client& client, std::string notice,

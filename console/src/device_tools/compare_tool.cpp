@@ -35,6 +35,9 @@ void choose(kit::Ui& ui, CompareState& state, const api::Client& client, std::st
   state.query.clear();
   state.error.clear();
   state.programs = ProgramsNotRequested{};
+  // A program reply still out belongs to the earlier pair: shown under the new
+  // name it would list another device's programs.
+  state.programs_worker.drop();
   start_into(ui, state.records_worker, state.error,
              [client = api::Client(client), open = std::string(open_id), other = match.id](Answer<api::ApiResult> answer) mutable {
                compare_devices_thread(std::move(client), std::move(open), std::move(other), std::move(answer));

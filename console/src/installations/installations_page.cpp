@@ -63,6 +63,14 @@ void take_sites_reply(PageState& s) {
   }
 }
 
+// The selected request's "id" (null when it has none); none without a selection.
+std::optional<json> selected_request_id(const PageState& s) {
+  const std::optional<std::size_t> row = s.requests_table.selected;
+  if (!row || *row >= s.requests.size()) return std::nullopt;
+  const json& request = s.requests[*row];
+  return request.is_object() && request.contains("id") ? request["id"] : json();
+}
+
 void take_list_reply(PageState& s, Clock::time_point now) {
   std::optional<api::ApiResult> reply = s.list_rx.take();
   if (!reply) return;
@@ -77,8 +85,15 @@ void take_list_reply(PageState& s, Clock::time_point now) {
     s.notice = "Strežnik je vrnil neveljaven seznam zahtev.";
     return;
   }
+  const std::optional<json> before = selected_request_id(s);
   s.requests_table.selected = wi::carried_selection(s.requests, s.requests_table.selected, list);
   s.requests.assign(list.begin(), list.end());
+  // Another request in the selection: its disks start fresh and the image
+  // choice closes, as after a click on another row.
+  if (selected_request_id(s) != before) {
+    s.disks_table = kit::TableState{};
+    s.plan_choice_for.reset();
+  }
 }
 
 void start_list(PageState& s, const api::Client& client, HWND window) {

@@ -9,6 +9,7 @@
 #include "installations/installations_page.h"
 #include "kit/frame_shot.h"
 #include "kit/widget_window.h"
+#include "windows_installations/workers.h"
 
 namespace vv::installations {
 namespace {
@@ -70,6 +71,46 @@ TEST(InstallationsPage, ALongInventoryStaysInTheHeader) {
   EXPECT_GT(kit::testing::ink_in(shot.image, bg, 10, header_top, 490, header_top + 58), 0) << "the header is drawn";
   EXPECT_EQ(kit::testing::ink_in(shot.image, bg, 10, header_top + 58, 490, 420), 0)
       << "pixels of the header under its 58 DIPs";
+}
+
+// A list read that puts another request into the selected row (the selected
+// one is gone, so the first pending PXE request is chosen) starts that
+// request's disk table afresh and closes the image choice; the same request
+// moved to another row keeps them.
+TEST(InstallationsPage, ANewlyReadListThatSelectsAnotherRequestResetsItsDisks) {
+  using nlohmann::json;
+  const json disks = {{"status", "complete"},
+                      {"items", {{{"number", 0}, {"model", "SSD"}, {"sizeBytes", 256060514304},
+                                  {"deviceFingerprint", "fp-0"},
+                                  {"partitions", {{{"number", 1}, {"sizeBytes", "1"}}, {{"number", 2}, {"sizeBytes", "2"}}}}}}}};
+  const auto request = [&](const char* id, const char* status, bool pxe) {
+    return json{{"id", id}, {"status", status}, {"pxe", pxe}, {"hardware", {{"disks", disks}}}};
+  };
+  const struct {
+    const char* what;
+    json new_list;
+    bool keeps_disks;
+  } cases[] = {
+      {"the selected request is gone", json::array({request("b", "pending", true), request("c", "reviewed", false)}), false},
+      {"the selected request moved", json::array({request("b", "pending", true), request("a", "reviewed", false)}), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PageShot f(900, 760);
+    ASSERT_TRUE(f.w.ok()) << f.w.error;
+    f.s.requests = {request("a", "reviewed", false), request("b", "pending", true)};
+    f.s.requests_table.selected = 0;
+    f.s.disks_table.selected = 2;
+    f.s.plan_choice_for = "a";
+    ASSERT_TRUE(start_request(f.s.list_rx, nullptr, [list = c.new_list] { return api::ApiResult(list); }));
+    for (int i = 0; i < 500 && f.s.list_rx.channel->size() == 0; ++i) Sleep(10);
+    (void)f.shoot();
+    ASSERT_EQ(f.s.requests.size(), 2u);
+    ASSERT_TRUE(f.s.requests_table.selected);
+    EXPECT_EQ(f.s.requests[*f.s.requests_table.selected]["id"], c.keeps_disks ? "a" : "b");
+    EXPECT_EQ(f.s.disks_table.selected.has_value(), c.keeps_disks);
+    EXPECT_EQ(f.s.plan_choice_for.has_value(), c.keeps_disks);
+  }
 }
 
 }  // namespace

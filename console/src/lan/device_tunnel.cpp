@@ -19,6 +19,7 @@ void start_device_tunnel(DeviceTunnelState& state, bool web_pending, HWND window
   const std::string* device_id = json_field_string(device, "id");
   if (!site_id || !device_id) return;
   if (!state.tunnels) state.tunnels = std::make_shared<TunnelRegistry>(client);
+  state.requested_site_id = *site_id;
   state.requested_device_id = *device_id;
   state.requested_device_name = device_display_name(device);
   state.last_tunnel.reset();

@@ -19,6 +19,7 @@ using TunnelOutcome = Result<TunnelInfo>;
 struct DeviceTunnelState {
   Pending<TunnelOutcome> tunnel_rx;
   std::int64_t requested_port = 0;
+  std::string requested_site_id;
   std::string requested_device_id;
   std::string requested_device_name;
   std::shared_ptr<TunnelRegistry> tunnels;  // made by the first request

@@ -42,7 +42,9 @@ struct NetworkPageState {
   Pending<lan::SitesFetchResult> sites_rx;
   Pending<api::ApiResult> action_rx;
   std::string action_done_text;  // the running action's success message, shown once it succeeded
+  std::string action_site_id;    // the site the running action or save is for
   Pending<api::ApiResult> web_rx;
+  std::string web_site_id;  // the site of the running web page open
   lan::DeviceTunnelState tunnel;  // tunnel_rx, the requested device and port, the registry
   nlohmann::json sites = nlohmann::json::array();
   nlohmann::json devices = nlohmann::json::array();

@@ -18,11 +18,17 @@ void note_start_failure(NetworkPageState& s, const Status& started) {
   if (!started) s.status = "!" + started.error().message;
 }
 
-// A refused action of a site without consent asks for the customer's statement.
-void ask_for_consent(NetworkPageState& s, const Error& e, std::optional<NetPageRequest>& request) {
+// A refused request of a site without consent asks for the customer's
+// statement for that site, also when another site is selected meanwhile; a
+// site no longer listed is asked for no more.
+void ask_for_consent(NetworkPageState& s, const Error& e, const std::string& site_id,
+                     std::optional<NetPageRequest>& request) {
   if (e.code != lan::consent_missing_code) return;
-  const json& site = selected_site(s);
-  request = NetPageRequest{NetPageRequest::RecordConsent, json_field_text(site, "id"), json_field_text(site, "name"), {}, {}};
+  for (const json& site : s.sites)
+    if (const std::string* id = json_field_string(site, "id"); id && *id == site_id) {
+      request = NetPageRequest{NetPageRequest::RecordConsent, site_id, json_field_text(site, "name"), {}, {}};
+      return;
+    }
 }
 
 void apply_sites(NetworkPageState& s, lan::SitesFetchResult result) {
@@ -55,7 +61,7 @@ void apply_action(NetworkPageState& s, HWND window, const api::Client& client, a
   std::string done = std::exchange(s.action_done_text, std::string());
   if (!result) {
     s.status = "!" + result.error().message;
-    ask_for_consent(s, result.error(), request);
+    ask_for_consent(s, result.error(), s.action_site_id, request);
     return;
   }
   if (!done.empty()) s.status = std::move(done);
@@ -99,6 +105,7 @@ void reload_sites_after_job(NetworkPageState& s, HWND window, const api::Client&
 void start_site_request(NetworkPageState& s, HWND window, const api::Client& client, const std::string& site_id,
                         const std::string& action, std::optional<json> body) {
   s.action_done_text.clear();
+  s.action_site_id = site_id;
   note_start_failure(s, start_request(s.action_rx, window, [client, site_id, action, body = std::move(body)] {
                        return lan::site_action(client, site_id, action, body);
                      }));
@@ -106,11 +113,13 @@ void start_site_request(NetworkPageState& s, HWND window, const api::Client& cli
 
 void start_site_disable(NetworkPageState& s, HWND window, const api::Client& client, const std::string& site_id) {
   s.action_done_text.clear();
+  s.action_site_id = site_id;
   note_start_failure(s, start_request(s.action_rx, window, [client, site_id] { return lan::site_disable(client, site_id); }));
 }
 
 void start_device_save(NetworkPageState& s, HWND window, const api::Client& client, const json& device) {
   s.action_done_text.clear();
+  s.action_site_id = selected_site_id(s).value_or(std::string());
   json body = lan::device_save_body(device, s.name_edit, s.note_edit);
   note_start_failure(s, start_request(s.action_rx, window,
                                       [client, site = selected_site_id(s).value_or(std::string()),
@@ -127,6 +136,7 @@ void start_web_open(NetworkPageState& s, HWND window, const api::Client& client,
   const std::string* dev = json_field_string(device, "id");
   if (!site || !dev) return;
   s.tunnel.tunnel_note = "Odpiram spletno stran …";
+  s.web_site_id = *site;
   const Status started = start_request(s.web_rx, window, [client, site = *site, dev = *dev, port] {
     return lan::open_web_request(client, site, dev, port);
   });
@@ -163,11 +173,11 @@ void run_device_tool(NetworkPageState& s, HWND window, const api::Client& client
   if (std::optional<api::ApiResult> action = s.action_rx.take())
     apply_action(s, window, client, std::move(*action), request);
   if (std::optional<api::ApiResult> web = s.web_rx.take()) {
-    if (!*web) ask_for_consent(s, web->error(), request);
+    if (!*web) ask_for_consent(s, web->error(), s.web_site_id, request);
     apply_web_reply(s, client, std::move(*web));
   }
   if (std::optional<lan::TunnelOutcome> tunnel = s.tunnel.tunnel_rx.take()) {
-    if (!*tunnel) ask_for_consent(s, tunnel->error(), request);
+    if (!*tunnel) ask_for_consent(s, tunnel->error(), s.tunnel.requested_site_id, request);
     apply_tunnel_outcome(s, settings, std::move(*tunnel));
   }
 }

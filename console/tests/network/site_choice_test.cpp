@@ -85,5 +85,45 @@ TEST(SiteChoice, TheTechniciansSiteWinsOverAQuickScansNewSite) {
   }
 }
 
+// A request refused for want of the customer's consent asks for the consent of
+// the site it was for, though the technician has selected another site since.
+TEST(SiteChoice, TheConsentFormNamesTheSiteThatRefused) {
+  const api::Client client = testing_support::signed_in_client();
+  ASSERT_TRUE(client);
+  enum class Request { Action, WebPage, Tunnel };
+  for (const Request kind : {Request::Action, Request::WebPage, Request::Tunnel}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    test_server().control("POST", "/__test/reset");
+    // The site's record has no consent on it.
+    script("/api/network-sites/site-1", {{"status", 200}, {"body", json{{"id", "site-1"}}.dump()}, {"times", 3}});
+    NetworkPageState s;
+    s.sites = json::array({{{"id", "site-1"}, {"name", "Pisarna"}}, {{"id", "site-2"}, {"name", "Skladišče"}}});
+    const json device = {{"id", "dev-1"}, {"ip", "192.168.1.1"}};
+    switch (kind) {
+      case Request::Action: start_site_request(s, nullptr, client, "site-1", "scan", std::nullopt); break;
+      case Request::WebPage: start_web_open(s, nullptr, client, device, 80); break;
+      case Request::Tunnel: start_tunnel_open(s, nullptr, client, device, 22); break;
+    }
+    s.selected_site = 1;  // the technician looks at another site meanwhile
+    const auto arrived = [&] {
+      switch (kind) {
+        case Request::Action: return s.action_rx.channel && s.action_rx.channel->size() > 0;
+        case Request::WebPage: return s.web_rx.channel && s.web_rx.channel->size() > 0;
+        case Request::Tunnel: return s.tunnel.tunnel_rx.channel && s.tunnel.tunnel_rx.channel->size() > 0;
+      }
+      return false;
+    };
+    for (int i = 0; i < 1000 && !arrived(); ++i) Sleep(10);
+    ASSERT_TRUE(arrived());
+    settings::Settings settings;
+    std::optional<NetPageRequest> request;
+    run_device_tool(s, nullptr, client, settings, request);
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->kind, NetPageRequest::RecordConsent);
+    EXPECT_EQ(request->site_id, "site-1");
+    EXPECT_EQ(request->site_name, "Pisarna");
+  }
+}
+
 }  // namespace
 }  // namespace vv::network

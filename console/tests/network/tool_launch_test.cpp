@@ -254,6 +254,7 @@ TEST(PageState, ActionRepliesShowTheirTextOnlyOnSuccessAndAskForMissingConsent) 
     NetworkPageState s;
     s.sites = nlohmann::json::array({{{"id", "site-1"}, {"name", "Pisarna"}}});
     s.action_done_text = c.done_text;
+    s.action_site_id = "site-1";
     ASSERT_TRUE(start_request(s.action_rx, nullptr, [r = c.reply] { return r; }));
     settle(s.action_rx);
     std::optional<NetPageRequest> request;

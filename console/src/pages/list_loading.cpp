@@ -160,11 +160,7 @@ PageState reloaded_page_state(const PageState& old) {
   s.device_tab = old.device_tab;
   s.record_refreshing = old.record_refreshing;
   s.selected_tab = old.selected_tab;
-  for (std::size_t tab = 0; tab < s.tab_selection_keys.size() && tab < old.tab_lists.size(); ++tab) {
-    if (const nlohmann::json* row = selected_row(old, tab)) s.tab_selection_keys[tab] = selection_key(*row);
-    else if (tab < old.tab_selection_keys.size()) s.tab_selection_keys[tab] = old.tab_selection_keys[tab];
-  }
-  return s;
+  return s;  // with no selection: the action may have changed or removed the row
 }
 
 const nlohmann::json* selected_row(const PageState& s, std::size_t tab) {

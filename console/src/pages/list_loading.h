@@ -43,8 +43,8 @@ bool collect_tab_replies(PageState& state, std::int64_t now_unix);
 const nlohmann::json* selected_row(const PageState& state, std::size_t tab);
 
 // After an action: the same page built afresh, so that every list is fetched
-// again; the sidebar label, the open device, the tab and each selection's
-// identity are kept.
+// again and nothing is selected; the sidebar label, the open device and the
+// tab are kept.
 PageState reloaded_page_state(const PageState& state);
 
 // Error text of a list the user may not read.

@@ -2,7 +2,7 @@
 // action, in a hidden window against the test server: the device record
 // through its reply slot (one fetch, the later device winning, the error
 // toast), the tab remembered in "device_tab.txt", and one new fetch of the
-// shown page's lists with its sidebar label and selection kept.
+// shown page's lists with its sidebar label kept and nothing selected.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -159,7 +159,7 @@ TEST_F(PageReload, AnEndedActionFetchesTheShownPageOnceMore) {
   for (int i = 0; i < 5; ++i) page_frame();
   // One more fetch, not two: the rebuilt state is kept for its sidebar entry.
   EXPECT_EQ(sent("/api/customers"), 2u);
-  EXPECT_EQ(s_.device_page->tab_tables[0].selected, 1u);
+  EXPECT_FALSE(s_.device_page->tab_tables[0].selected);  // the action may have changed the row
   EXPECT_EQ(s_.device_page->nav_label, "Stranke");
 }
 

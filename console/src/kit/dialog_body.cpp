@@ -312,9 +312,9 @@ DialogOutcome dialog_body(Ui& ui, Dialog& d) {
   if (edit) edit_from_review(d, *edit);
   if (back) step_back(d);
   if (confirm || enter) outcome = press_confirm(d);
-  // A page move or a new status line is drawn by the next frame, which a key
-  // or a still pointer would not otherwise bring.
-  if (edit || back || confirm || enter) ui.repaint = true;
+  // Enter's page move or status line is drawn by the next frame, which a key
+  // would not otherwise bring (a click asks for it in interact).
+  if (enter) ui.repaint = true;
   if (cancel) outcome = dialog_cancelled;
   const auto& keys = ui.input.keys;
   if (!menu_was_open && std::find(keys.begin(), keys.end(), 27u) != keys.end()) outcome = escape_outcome(d);

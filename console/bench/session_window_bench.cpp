@@ -144,6 +144,7 @@ int wmain(int argc, wchar_t** argv) {
   constexpr std::size_t steady_from = 60, steady_to = 540;  // units, at 60/s
   struct Run {
     std::uint64_t shown = 0, decoded = 0, skipped = 0, held = 0;
+    std::uint64_t buffers = 0;  // picture buffers the decoder allocated
     // The steady flow, from 1 s to 9 s of the feed: past the decoder's
     // start-up (its first pictures come late and together, and the newest
     // wins) and before the pictures it still holds when the feed ends.
@@ -209,6 +210,7 @@ int wmain(int argc, wchar_t** argv) {
         }
       }
       in_decoder = static_cast<double>(bench::transform_ns.load()) / 1e6;
+      if (c.decoder) out.buffers = c.decoder->buffers_made;
       feeding.store(false);
       SetEvent(render_event);
       CoUninitialize();
@@ -420,8 +422,9 @@ int wmain(int argc, wchar_t** argv) {
               static_cast<unsigned long long>(free_run.steady_skipped));
   std::printf("own access unit's arrival to Present: median %.2f ms, p99 %.2f ms\n", free_run.median_ms,
               free_run.p99_ms);
-  std::printf("handler per unit as the program runs: %.2f ms, of it inside the decoder's calls %.2f ms\n",
-              free_run.handler_ms, free_run.in_decoder_ms);
+  std::printf("handler per unit as the program runs: %.2f ms, of it inside the decoder's calls %.2f ms; picture"
+              " buffers allocated %llu\n",
+              free_run.handler_ms, free_run.in_decoder_ms, static_cast<unsigned long long>(free_run.buffers));
   std::printf("decoder held up to %llu pictures (%.1f ms at 60/s)\n", static_cast<unsigned long long>(free_run.held),
               static_cast<double>(free_run.held) * 1000.0 / 60.0);
   std::printf("each stage waited for (%.1f pictures per second then): handler %.2f ms per unit, of it inside the"

@@ -155,7 +155,10 @@ Status choose_output_type(Decoder& d) {
   d.provides_samples = (info.dwFlags & 0x300) != 0;
   d.output_buffer_size = output_buffer_size(info.cbSize, d.stride, d.frame_height);
   d.output_sample.Reset();
-  d.free_samples.clear();  // sized for the old type
+  {
+    std::lock_guard guard(d.pool->lock);
+    d.pool->free.clear();  // sized for the old type
+  }
   if (d.hardware()) {
     d.staging.Reset();
     d.staging_width = d.staging_height = 0;
@@ -220,25 +223,29 @@ Result<bool> copy_processor_picture(Decoder& d, IMFSample* sample, Nv12Frame& fr
   return written;
 }
 
-// A lent output buffer: locked while a frame holds it, unlocked and back in
-// the decoder's free list (or gone with its last owner) when dropped. The
-// free list is the decoder's, so the lent buffer keeps no pointer to it: the
-// decoder takes the sample back itself in reclaim_lent.
+// A lent output buffer: locked while a frame holds it; unlocked and back in
+// the decoder's pool (or gone, with the decoder) when its last holder drops it.
 struct LentBuffer {
   ComPtr<IMFSample> sample;
   ComPtr<IMFMediaBuffer> buffer;
+  std::weak_ptr<SamplePool> pool;
   ~LentBuffer() {
-    if (buffer) (void)buffer->Unlock();
+    if (!buffer) return;
+    (void)buffer->Unlock();
+    give_back(pool, std::move(sample));
+  }
+  static void give_back(const std::weak_ptr<SamplePool>& to, ComPtr<IMFSample> sample) {
+    const std::shared_ptr<SamplePool> pool = to.lock();
+    if (!pool || !sample) return;
+    std::lock_guard guard(pool->lock);
+    if (pool->free.size() < SamplePool::max_free) pool->free.push_back(std::move(sample));
   }
 };
 
-// Takes back the buffer the frame holds when no one else holds it; the frame
-// then holds no picture. Done only once a new picture is there to take its
-// place, so a call that gives none leaves the frame as it was.
-void reclaim_lent(Decoder& d, Nv12Frame& frame) {
-  if (!frame.lent) return;
-  if (frame.lent.use_count() == 1 && d.free_samples.size() < 4)
-    d.free_samples.push_back(static_cast<const LentBuffer*>(frame.lent.get())->sample);
+// Drops the frame's hold on its lent buffer, which then goes back to the pool
+// once no one else holds it. Done only once a new picture is there to take
+// its place, so a call that gives none leaves the frame as it was.
+void release_lent(Nv12Frame& frame) {
   frame.lent.reset();
   frame.lent_luma = frame.lent_chroma = nullptr;
   frame.pitch = 0;
@@ -247,9 +254,14 @@ void reclaim_lent(Decoder& d, Nv12Frame& frame) {
 
 // The caller's output sample for one pass when lending: a given-back one, or a new one.
 Result<ComPtr<IMFSample>> lending_sample(Decoder& d) {
-  while (!d.free_samples.empty()) {
-    ComPtr<IMFSample> sample = std::move(d.free_samples.back());
-    d.free_samples.pop_back();
+  for (;;) {
+    ComPtr<IMFSample> sample;
+    {
+      std::lock_guard guard(d.pool->lock);
+      if (d.pool->free.empty()) break;
+      sample = std::move(d.pool->free.back());
+      d.pool->free.pop_back();
+    }
     ComPtr<IMFMediaBuffer> first;
     DWORD max_length = 0;
     if (FAILED(sample->GetBufferByIndex(0, &first)) || !first || FAILED(first->GetMaxLength(&max_length)) ||
@@ -261,6 +273,7 @@ Result<ComPtr<IMFSample>> lending_sample(Decoder& d) {
   VV_TRY_LET(made, new_output_sample(d));
   ComPtr<IMFSample> sample = std::move(made).value();
   d.output_sample.Reset();  // this one goes out with its picture
+  ++d.buffers_made;
   return sample;
 }
 
@@ -268,6 +281,7 @@ Result<ComPtr<IMFSample>> lending_sample(Decoder& d) {
 Result<bool> lend_processor_picture(Decoder& d, IMFSample* sample, Nv12Frame& frame) {
   auto lent = std::make_shared<LentBuffer>();
   lent->sample = sample;
+  lent->pool = d.pool;
   HRESULT hr = or_fail(sample->ConvertToContiguousBuffer(&lent->buffer), lent->buffer);
   BYTE* data = nullptr;
   DWORD current = 0;
@@ -278,10 +292,9 @@ Result<bool> lend_processor_picture(Decoder& d, IMFSample* sample, Nv12Frame& fr
   }
   if (current < nv12_bytes(d.stride, d.frame_height) ||
       !nv12_rows_fit(current, d.stride, d.frame_height, d.visible_width, d.visible_height)) {
-    if (d.free_samples.size() < 4) d.free_samples.push_back(lent->sample);
-    return false;
+    return false;  // the buffer goes back to the pool with `lent`
   }
-  reclaim_lent(d, frame);
+  release_lent(frame);
   frame.width = d.visible_width & ~std::uint64_t{1};
   frame.height = d.visible_height & ~std::uint64_t{1};
   frame.pitch = d.stride;
@@ -329,7 +342,9 @@ Result<bool> decode_unit(Decoder& d, std::string_view unit, Nv12Frame& frame) {
       continue;
     }
     if (hr == MF_E_TRANSFORM_NEED_MORE_INPUT) {
-      if (lending && out.data.pSample && d.free_samples.size() < 4) d.free_samples.emplace_back(out.data.pSample);
+      if (lending && out.data.pSample) {
+        LentBuffer::give_back(d.pool, ComPtr<IMFSample>(out.data.pSample));
+      }
       break;
     }
     if (FAILED(hr)) return step_failed(hr, "dekodiranje H.264 ni uspelo");

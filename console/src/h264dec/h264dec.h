@@ -13,6 +13,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -45,6 +47,14 @@ Status start_media_foundation();
 // The bound functions; only valid after start_media_foundation succeeded.
 const MfApi& mf_api();
 
+// Output buffers given back by the frames they were lent to; shared with
+// them so a frame dropped by the window still returns its buffer.
+struct SamplePool {
+  std::mutex lock;
+  std::vector<ComPtr<IMFSample>> free;  // at most max_free
+  static constexpr std::size_t max_free = 4;
+};
+
 struct Decoder {
   ComPtr<IMFTransform> transform;
   // Present only on the graphics-card path.
@@ -65,9 +75,11 @@ struct Decoder {
   bool provides_samples = false;
   // Processor pictures lent out of the decoder's own output buffers instead
   // of copied (one copy fewer on their way to the card). A lent buffer comes
-  // back when the frame holding it is decoded into again.
+  // back to the pool when the last frame holding it is dropped, on whatever
+  // thread that happens.
   bool lend = false;
-  std::vector<ComPtr<IMFSample>> free_samples;  // lent buffers given back
+  std::shared_ptr<SamplePool> pool = std::make_shared<SamplePool>();
+  std::uint64_t buffers_made = 0;  // output buffers allocated while lending
   std::uint64_t units_in = 0;                 // access units taken so far
   std::optional<std::uint64_t> picture_unit;  // the access unit (0 first) of the last picture written
 

@@ -145,15 +145,43 @@ TEST_F(RealDecoder, LentPicturesEqualCopiesAndStayWhileHeld) {
       EXPECT_EQ(planes(held), held_planes) << "held picture changed";
     }
     if (&into == &held) held_planes = planes(held);
-    EXPECT_LE(lending->free_samples.size(), 2u);
   }
   EXPECT_GE(pictures, fewest_pictures(30));
+  EXPECT_LE(lending->buffers_made, 4u);
   // A call that gives no picture leaves the frame's picture as it was.
   const std::vector<std::uint8_t> before = planes(held);
   auto none = decode(*lending, std::string(5000, '\xA5'), held);
   if (none && !*none) {
     EXPECT_EQ(planes(held), before);
   }
+}
+
+// The window drops a frame it has shown when the session already has a spare
+// one: its buffer still goes back to the decoder, so a session does not
+// allocate (and fault in) a new picture buffer for most pictures. Buffers
+// outliving their decoder are simply freed.
+TEST_F(RealDecoder, DroppedLentFramesGiveTheirBuffersBack) {
+  const auto clip = testing_support::read_clip("pattern-320-240.bin");
+  ASSERT_EQ(clip.units.size(), 30u);
+  ForceProcessor force;
+  auto d = create_decoder();
+  ASSERT_TRUE(d) << d.error().message;
+  d->lend = true;
+  Nv12Frame shown;
+  int pictures = 0;
+  for (const auto& unit : clip.units) {
+    Nv12Frame fresh;  // never a frame that held a picture before
+    auto got = decode(*d, unit, fresh);
+    ASSERT_TRUE(got) << got.error().message;
+    if (!*got) continue;
+    ++pictures;
+    ASSERT_TRUE(fresh.lent);
+    shown = std::move(fresh);  // the one shown before is dropped here
+  }
+  EXPECT_GE(pictures, fewest_pictures(30));
+  EXPECT_LE(d->buffers_made, 4u);  // the start may need one more
+  d.value() = {};  // the decoder goes first; the shown frame's buffer is freed with it
+  EXPECT_EQ(planes(shown).size(), 320u * 240u * 3u / 2u);
 }
 
 TEST_F(RealDecoder, DamagedUnitGivesNoPictureAndTheNextKeyFrameRecovers) {

@@ -62,6 +62,8 @@ bool apply_receiver_status(RavikPanel& panel, const api::ApiResult& reply) {
     return false;
   }
   panel.offered = true;
+  // Each reply says anew what is offered: a package an earlier reply named is forgotten.
+  panel.expected_sha256.reset();
   const nlohmann::json* receiver = json_field(r, "receiver");
   const std::string* sha = receiver ? json_field_string(*receiver, "sha256") : nullptr;
   if (!sha || !is_hex64(*sha)) return false;

@@ -157,6 +157,22 @@ TEST(ReceiverStatus, OfferedStartedAndDropped) {
   EXPECT_TRUE(apply_receiver_status(p, ok({{"server", "r"}, {"receiver", {{"sha256", hash}, {"size", 1}}}})));
 }
 
+TEST(ReceiverStatus, AReplyThatOffersNoPackageForgetsTheEarlierOne) {
+  const nlohmann::json offered = {{"server", "r"}, {"receiver", {{"sha256", std::string(64, 'b')}, {"size", 7}}}};
+  const nlohmann::json none[] = {
+      {{"server", "r"}},
+      {{"server", "r"}, {"receiver", {{"sha256", std::string(64, 'b')}}}},
+      {{"server", "r"}, {"receiver", {{"size", 7}}}},
+  };
+  for (const auto& reply : none) {
+    RavikPanel p;
+    EXPECT_TRUE(apply_receiver_status(p, api::ApiResult(offered)));
+    EXPECT_FALSE(apply_receiver_status(p, api::ApiResult(reply)));
+    EXPECT_TRUE(p.offered);
+    EXPECT_FALSE(p.expected_sha256) << reply.dump();
+  }
+}
+
 TEST(ReceiverStatus, UnusableHashOrSizeIsAbsent) {
   const nlohmann::json bad[] = {
       {{"sha256", std::string(63, 'a')}, {"size", 1}},

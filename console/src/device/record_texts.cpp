@@ -80,7 +80,7 @@ std::vector<std::string> hardware_lines(const json& record) {
   lines.push_back(plain(record, "cpuModel") + " · " + plain(record, "cpuCores") + " jeder / " +
                   plain(record, "cpuLogicalProcessors") + " niti");
   const double gib = number_or_zero(record, "ramBytes") / 1073741824.0;
-  lines.push_back("RAM " + std::to_string(static_cast<long long>(std::llround(gib))) + " GB · zasloni " +
+  lines.push_back("RAM " + present::whole_text(gib) + " GB · zasloni " +
                   plain(record, "monitorCount"));
   lines.push_back(plain(record, "manufacturer") + " " + plain(record, "model") + " · S/N " + plain(record, "serialNumber"));
   lines.push_back("Javni IP " + plain(record, "publicIp") + " · MAC za prebujanje " + plain(record, "primaryMac"));

@@ -9,6 +9,7 @@
 #include "base/utf.h"
 #include "records/device_records.h"
 #include "present/time_text.h"
+#include "present/value_text.h"
 
 namespace vv::fleet {
 namespace {
@@ -78,7 +79,7 @@ void device_triage(const json& r, std::int64_t now, std::vector<TriageRow>& out)
     out.push_back({label + ": čaka ponovni zagon", "Posodobitve se dokončajo po ponovnem zagonu (na strani naprave)", id,
                    label, TriageAction::OpenDevice, 0});
   if (const auto disk = records::device_number(r, "diskPercent"); disk && *disk >= 90)
-    out.push_back({label + ": disk skoraj poln", "Zasedeno " + std::to_string(std::llround(*disk)) + " %", id, label,
+    out.push_back({label + ": disk skoraj poln", "Zasedeno " + present::whole_text(*disk) + " %", id, label,
                    TriageAction::OpenDevice, *disk >= 97 ? 3 : 2});
 }
 

@@ -27,7 +27,7 @@ bool walk_pictures() {
   return hooks::test_hooks()->test_walkpic.has_value();
 }
 
-std::string percent_text(double v) { return std::to_string(static_cast<long long>(std::llround(v))) + " %"; }
+std::string percent_text(double v) { return present::whole_text(v) + " %"; }
 
 void take_preview(kit::Ui& ui, WallState& w, pages::PageState& page) {
   if (!w.wall_preview) return;

@@ -28,9 +28,13 @@ std::string status_word_or_text(const std::string& s) {
   return s;
 }
 
+// The largest double has 309 digits before the point: room for all of them,
+// so a huge number from the server reads as itself, not as 0.
+constexpr std::size_t fixed_room = 330;
+
 // Fixed notation with `decimals` places, rounded to nearest with ties to even.
 std::string fixed_text(double v, int decimals) {
-  char buf[64];
+  char buf[fixed_room];
   auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
   if (r.ec != std::errc{}) return "0";
   return std::string(buf, r.ptr);
@@ -136,6 +140,11 @@ std::string customer_label(const json& record, std::string_view third_key) {
     out += *text;
   }
   return out;
+}
+
+std::string whole_text(double v) {
+  const std::string text = fixed_text(std::round(v), 0);
+  return text == "-0" ? "0" : text;
 }
 
 std::string size_text(double bytes) {

@@ -27,6 +27,9 @@ std::optional<std::string> next_summary_part(nlohmann::json::const_iterator& it,
 std::string customer_label(const nlohmann::json& record, std::string_view third_key);
 
 std::string size_text(double bytes);
+// Rounded to a whole number, halves away from zero, written out in full: a value
+// past every integer type still reads as itself.
+std::string whole_text(double v);
 
 // Integers plainly; doubles as the shortest text that reads back, ".0" after whole values.
 std::string number_text(const nlohmann::json& number);

@@ -79,6 +79,9 @@ TEST(HardwareLines, NumbersNetworksAndInventories) {
                                           "C: 1.0 GB prostih od 500.0 GB · SMART OK"};
   EXPECT_EQ(lines, expected);
   EXPECT_EQ(hardware_lines(json::object())[2], "RAM 0 GB · zasloni ");
+  // 2^100 bytes: far past any integer, still its own number of gigabytes.
+  EXPECT_EQ(hardware_lines(json{{"ramBytes", 1180591620717411303424.0 * 1073741824.0}})[2],
+            "RAM 1180591620717411303424 GB · zasloni ");
 }
 
 TEST(RowTexts, DisksAdaptersAndGuardLabels) {

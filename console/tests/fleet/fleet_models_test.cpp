@@ -67,7 +67,9 @@ TEST(DashboardModel, DiskRowsFromNinetyPercentAndCriticalFromNinetySeven) {
     int level;
     const char* shown;
   } cases[] = {{89.9, false, 0, ""},        {90, true, 2, "Zasedeno 90 %"},   {92.4, true, 2, "Zasedeno 92 %"},
-               {92.6, true, 2, "Zasedeno 93 %"}, {96.9, true, 2, "Zasedeno 97 %"}, {97, true, 3, "Zasedeno 97 %"}};
+               {92.6, true, 2, "Zasedeno 93 %"}, {96.9, true, 2, "Zasedeno 97 %"}, {97, true, 3, "Zasedeno 97 %"},
+               // A nonsense value past every integer still shows as itself.
+               {1e20, true, 3, "Zasedeno 100000000000000000000 %"}};
   for (const Case& c : cases) {
     const json d = {{"id", "d1"}, {"displayName", "PC"}, {"state", "Online"}, {"diskPercent", c.percent}};
     const auto rows = triage_rows({d}, {}, {}, now_s);

@@ -99,8 +99,22 @@ TEST(ValueText, SizeText) {
       {5.0 * 1099511627776.0, "5120.0 GB"},
       {1048576.0 * 2.25, "2.2 MB"},  // 2.25 is exact: tie to even
       {1048576.0 * 2.75, "2.8 MB"},
+      {1180591620717411303424.0 * 1073741824.0, "1180591620717411303424.0 GB"},  // 2^100 bytes
   };
   for (const auto& c : cases) EXPECT_EQ(size_text(c.bytes), c.want) << c.bytes;
+}
+
+TEST(ValueText, WholeText) {
+  struct Case {
+    double value;
+    const char* want;
+  } cases[] = {
+      {0, "0"},        {12.4, "12"},   {12.5, "13"},  {-2.5, "-3"}, {-0.4, "0"},
+      {99.6, "100"},   {1e20, "100000000000000000000"},
+      {1180591620717411303424.0, "1180591620717411303424"},  // 2^70, past a 64-bit integer
+  };
+  for (const auto& c : cases) EXPECT_EQ(whole_text(c.value), c.want) << c.value;
+  EXPECT_EQ(whole_text(1e308).size(), 309u);
 }
 
 TEST(ValueText, ServerHost) {

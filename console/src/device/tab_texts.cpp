@@ -1,7 +1,5 @@
 #include "device/tab_texts.h"
 
-#include <cmath>
-
 #include "base/json_fields.h"
 #include "present/value_text.h"
 
@@ -9,13 +7,6 @@ namespace vv::device {
 namespace {
 
 using json = nlohmann::json;
-
-std::string whole_text(double v) {
-  // Rounded half away from zero, as the charts' axis writes it.
-  const double r = std::round(v);
-  if (!std::isfinite(r) || std::fabs(r) > 1e15) return "—";
-  return std::to_string(static_cast<long long>(r));
-}
 
 std::string json_written(const json& object, std::string_view key) {
   const json* v = json_field(object, key);
@@ -59,7 +50,7 @@ DiagnosticsView read_diagnostics(const json& result) {
 
 std::string percent_value_text(const json& latest, std::string_view key) {
   const std::optional<double> v = json_field_number(latest, key);
-  return v ? whole_text(*v) + " %" : std::string("—");
+  return v ? present::whole_text(*v) + " %" : std::string("—");
 }
 
 std::string network_value_text(const json& latest) {
@@ -68,7 +59,7 @@ std::string network_value_text(const json& latest) {
 
 std::string temperature_text(const json& latest) {
   const std::optional<double> t = json_field_number(latest, "tempC");
-  return t ? "temperatura " + whole_text(*t) + " °C" : std::string("temperatura ni podprta");
+  return t ? "temperatura " + present::whole_text(*t) + " °C" : std::string("temperatura ni podprta");
 }
 
 bool metrics_due(const std::optional<std::chrono::steady_clock::time_point>& last,

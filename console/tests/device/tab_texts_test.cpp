@@ -141,6 +141,9 @@ TEST(LiveMetrics, ValueTexts) {
   EXPECT_EQ(network_value_text(json::object()), "0 B/s");
   EXPECT_EQ(temperature_text(latest), "temperatura 41 °C");
   EXPECT_EQ(temperature_text(json("x")), "temperatura ni podprta");
+  // A nonsense reading is still written as the number it is.
+  EXPECT_EQ(percent_value_text(json{{"cpu", 1e20}}, "cpu"), "100000000000000000000 %");
+  EXPECT_EQ(temperature_text(json{{"tempC", -2.5}}), "temperatura -3 °C");
 }
 
 TEST(LiveMetrics, RenewedOnlyAfter101Seconds) {

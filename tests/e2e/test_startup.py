@@ -7,6 +7,9 @@ import unittest
 sys.path.insert(0, __import__("os").path.dirname(__file__))
 import harness  # noqa: E402
 
+# Writes its arguments to VV_PROBE_OUT and ends; here it is a cmd.exe planted beside the program.
+PROBE = harness.BUILD / "console" / "tests" / "update" / "update_probe.exe"
+
 
 class StartupTest(harness.ServerTestCase):
     server_seconds = 300
@@ -79,6 +82,21 @@ class StartupTest(harness.ServerTestCase):
         self.assertTrue(program.exists())
         self.assertTrue(c.close_window(harness.SIGNIN_TITLE))
         self.assertEqual(c.wait(), 0)
+
+    def test_system_line_comes_from_the_system_command_processor(self):
+        # A downloaded copy starts from the Downloads folder: a cmd.exe saved there must not run.
+        c = harness.Console()
+        app = c.dir / "Prenosi"
+        app.mkdir()
+        program = app / "reriziv.exe"
+        shutil.copyfile(harness.CONSOLE, program)
+        shutil.copyfile(PROBE, app / "cmd.exe")
+        planted = c.dir / "planted.txt"
+        self.assertEqual(c.run(["--bench-decode"], exe=program, env={"VV_PROBE_OUT": harness.windows_path(planted)}), 0)
+        sys_lines = [e for e in c.log_entries() if e[3].startswith("sistem")]
+        self.assertEqual(len(sys_lines), 1, c.log_text())
+        self.assertIn("Windows", sys_lines[0][3])
+        self.assertFalse(planted.exists())
 
 
 if __name__ == "__main__":

@@ -9,11 +9,13 @@
 
 #include "base/files.h"
 #include "base/handle.h"
+#include "base/process_launch.h"
 #include "base/utf.h"
 #include "base/worker.h"
 #include "hooks/test_hooks.h"
 #include "log/log.h"
 #include "main/main.h"
+#include "pages/process_launcher.h"
 
 namespace vv::main {
 
@@ -35,9 +37,11 @@ void log_sys_thread() {
   si.hStdError = nullptr;
   si.hStdInput = nullptr;
   PROCESS_INFORMATION pi{};
-  std::wstring cmd = L"cmd /C ver";
-  const BOOL started = CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
-                                      &si, &pi);
+  // By its full path: a search would find a cmd.exe saved beside a downloaded copy first.
+  const std::wstring program = pages::system_program(L"cmd.exe");
+  std::wstring cmd = command_line(program, {L"/C", L"ver"});
+  const BOOL started = !program.empty() && CreateProcessW(program.c_str(), cmd.data(), nullptr, nullptr, TRUE,
+                                                          CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi);
   write_end.reset();
   if (!started) {
     g_log_sys_done = true;

@@ -192,6 +192,21 @@ class SignInTest(harness.ServerTestCase):
         self.assertTrue(c.close_window(harness.MAIN_TITLE))
         self.assertEqual(c.wait(), 0)
 
+    def test_refusal_with_a_very_long_text_is_shown(self):
+        # The server's words go into the message box whatever their length.
+        title = "Prijava zavrnjena: " + "razlog " * 15000
+        self.server.post("/__test/script", {"method": "POST", "path": "/api/auth/login", "status": 401,
+                                             "body": {"title": title}})
+        c = harness.Console()
+        c.start(env=self.env(**CREDS))
+        refused = "prijava ni uspela: HTTP 401 · Prijava zavrnjena: razlog"
+        self.assertTrue(c.wait_log(lambda e: e[0] == "WARN" and e[3].startswith(refused), 30), c.log_text()[-2000:])
+        time.sleep(2)  # a few frames with the text in the box
+        self.assertIsNone(c.proc.poll(), c.log_text()[-2000:])
+        self.assertTrue(c.close_window(harness.SIGNIN_TITLE))
+        self.assertEqual(c.wait(), 0)
+        self.assertNotIn("PANIKA", c.log_text())
+
     def test_forgotten_password(self):
         c = harness.Console()
         c.start(env=self.env())

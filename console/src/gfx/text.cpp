@@ -16,6 +16,7 @@ namespace vv::gfx {
 namespace {
 
 constexpr float big_box = 20000.0f;
+constexpr std::size_t max_layout_units = 32768;
 
 // Widths of one-line texts, measured once: each measurement costs Wine's
 // DirectWrite a layout and a shaping pass, and a frame measures the same
@@ -185,7 +186,16 @@ ComPtr<IDWriteTextLayout> text_layout(Renderer& r, std::string_view text, const 
                                       float max_height, std::uint8_t alignment, bool wrap) {
   const ComPtr<IDWriteTextFormat> format = text_format(r, style, alignment, wrap);
   if (!format) return nullptr;
-  const std::wstring wide = widen(text);
+  std::wstring wide = widen(text);
+  // Wine's DirectWrite overruns its 16-bit cluster map on a run much past 65,535
+  // UTF-16 units (a name or an error text from the server can be that long); no
+  // box shows that much, so the rest is cut and marked.
+  if (wide.size() > max_layout_units) {
+    std::size_t cut = max_layout_units;
+    if (IS_LOW_SURROGATE(wide[cut])) --cut;  // a surrogate pair stays whole
+    wide.resize(cut);
+    wide.push_back(L'\u2026');
+  }
   ComPtr<IDWriteTextLayout> layout;
   if (FAILED(r.dwrite->CreateTextLayout(wide.c_str(), static_cast<UINT32>(wide.size()), format.Get(),
                                         max_width > 0 ? max_width : 0, max_height > 0 ? max_height : 0, &layout)))

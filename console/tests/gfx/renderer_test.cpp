@@ -391,6 +391,31 @@ TEST(Text, LongTextStaysInsideItsRectangle) {
     for (std::uint32_t y = 0; y < 40; ++y) ASSERT_EQ(pixel(im, x, y), 0xFF000000u) << x << "," << y;
 }
 
+// A name, role or error text from the server may be any length: a one-line box
+// shows its start with the ellipsis, a paragraph its first part, and the frame
+// goes on.
+TEST(Text, HugeTextIsDrawnAsItsStart) {
+  TestWindow w(200, 80);
+  Renderer r = make(w, 200, 80);
+  for (const std::size_t words : {std::size_t{100}, std::size_t{15000}}) {
+    std::string text;
+    for (std::size_t i = 0; i < words; ++i) text += "beseda ";
+    begin_draw(r);
+    r.context->Clear(D2D1::ColorF(0, 0, 0, 1));
+    draw_text(r, text, Rect{0, 0, 100, 20}, TextStyle{13, 600, 0}, 0xFFFFFFFF, align_left);
+    draw_paragraph(r, text, 0, 40, 100, TextStyle{11, 400, 0}, 0xFFFFFFFF, 0);
+    ASSERT_TRUE(SUCCEEDED(end_draw(r))) << words;
+    EXPECT_GT(paragraph_height(r, text, TextStyle{11, 400, 0}, 100, 0), 200.0f) << words;
+    const Image im = shot(r);
+    for (const std::uint32_t top : {0u, 40u}) {
+      bool inked = false;
+      for (std::uint32_t x = 0; x < 100; ++x)
+        for (std::uint32_t y = top; y < top + 20; ++y) inked |= pixel(im, x, y) != 0xFF000000u;
+      EXPECT_TRUE(inked) << words << " at " << top;
+    }
+  }
+}
+
 // A line of text drawn at a position between pixels is blitted from its bitmap
 // at the nearest whole pixel: the same pixels as at that whole position, so it
 // stays sharp, at 96 and at 144 DPI. The same text again is blitted from the

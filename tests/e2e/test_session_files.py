@@ -63,9 +63,10 @@ class SessionFilesTest(harness.ServerTestCase):
         # The print jobs: each stored under its id as it came and opened once, in
         # the list's order; the id that is none is skipped.
         def launches():
-            return [m for m in c.log_text().splitlines() if "launch explorer.exe " in m]
+            return [m for m in c.log_text().splitlines() if re.search(r"launch \S*explorer\.exe ", m)]
         self.assertTrue(harness.wait_until(lambda: len(launches()) >= 2, 40), c.log_text())
-        opened = [re.search(r"launch explorer\.exe (C:\\\S+)$", m).group(1) for m in launches()]
+        # The Windows folder's own explorer, by its full path.
+        opened = [re.search(r"launch C:\\windows\\explorer\.exe (C:\\\S+)$", m, re.I).group(1) for m in launches()]
         self.assertTrue(opened[0].endswith("\\VelostranVuvi-tisk\\" + JOB_PDF + ".pdf"), opened)
         self.assertTrue(opened[1].endswith("\\VelostranVuvi-tisk\\" + JOB_HTML + ".pdf"), opened)
         stored = host_path(opened[0])

@@ -184,7 +184,8 @@ using ReturnRawElementProvider = LRESULT(WINAPI*)(HWND, WPARAM, LPARAM, IRawElem
 // The library has no import library for MinGW; its two entry points are looked up once.
 template <class F>
 F uia_entry(const char* name) {
-  static const HMODULE core = LoadLibraryW(L"uiautomationcore.dll");
+  // From the system folder only: never a library of that name beside the console.
+  static const HMODULE core = LoadLibraryExW(L"uiautomationcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
   return core ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(core, name))) : nullptr;
 }
 

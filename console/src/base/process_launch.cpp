@@ -80,6 +80,20 @@ std::wstring command_line(std::wstring_view program, const std::vector<std::wstr
   return line;
 }
 
+std::wstring system_program(const wchar_t* name) {
+  wchar_t dir[MAX_PATH];
+  const UINT n = GetSystemDirectoryW(dir, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return {};
+  return std::wstring(dir, n) + L"\\" + name;
+}
+
+std::wstring windows_program(const wchar_t* name) {
+  wchar_t dir[MAX_PATH];
+  const UINT n = GetWindowsDirectoryW(dir, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return {};
+  return std::wstring(dir, n) + L"\\" + name;
+}
+
 bool launch_process(const std::wstring& program, const std::vector<std::wstring>& arguments) {
   ProcessLauncher launcher;
   {

@@ -18,6 +18,12 @@ std::wstring quote_argument(std::wstring_view argument);
 // The program (quoted when it holds a blank; it cannot hold a quote) and its arguments.
 std::wstring command_line(std::wstring_view program, const std::vector<std::wstring>& arguments);
 
+// A program of the system folder, or of the Windows folder, by its full path:
+// never one of the same name beside the console, in the working folder or on
+// PATH. Empty when the folder cannot be read.
+std::wstring system_program(const wchar_t* name);
+std::wstring windows_program(const wchar_t* name);
+
 // Starts the program without waiting for it; false when it could not be started.
 using ProcessLauncher = std::function<bool(const std::wstring& program, const std::vector<std::wstring>& arguments)>;
 bool launch_process(const std::wstring& program, const std::vector<std::wstring>& arguments);

@@ -15,7 +15,6 @@
 #include "hooks/test_hooks.h"
 #include "log/log.h"
 #include "main/main.h"
-#include "pages/process_launcher.h"
 
 namespace vv::main {
 
@@ -38,7 +37,7 @@ void log_sys_thread() {
   si.hStdInput = nullptr;
   PROCESS_INFORMATION pi{};
   // By its full path: a search would find a cmd.exe saved beside a downloaded copy first.
-  const std::wstring program = pages::system_program(L"cmd.exe");
+  const std::wstring program = system_program(L"cmd.exe");
   std::wstring cmd = command_line(program, {L"/C", L"ver"});
   const BOOL started = !program.empty() && CreateProcessW(program.c_str(), cmd.data(), nullptr, nullptr, TRUE,
                                                           CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi);

@@ -18,8 +18,6 @@ namespace {
 
 // ---- system programs ----
 
-using pages::system_program;
-
 Status start_ssh(const std::string& address, const std::string& alias) {
   const std::wstring known_hosts = files::data_folder() + L"\\known_hosts";
   std::vector<std::wstring> args{L"/c"};

@@ -8,13 +8,6 @@
 
 namespace vv::pages {
 
-std::wstring system_program(const wchar_t* name) {
-  wchar_t dir[MAX_PATH];
-  const UINT n = GetSystemDirectoryW(dir, MAX_PATH);
-  if (n == 0 || n >= MAX_PATH) return {};
-  return std::wstring(dir, n) + L"\\" + name;
-}
-
 bool launch_program(const std::wstring& program, const std::vector<std::wstring>& args) {
   if (program.empty()) return false;
   // Only the program: an address may carry a one-time sign-in link.

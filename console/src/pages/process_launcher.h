@@ -10,10 +10,6 @@ namespace vv::pages {
 // Starts `program` (a full path) with the arguments; false when it did not start.
 bool launch_program(const std::wstring& program, const std::vector<std::wstring>& args);
 
-// A program of the system folder by its full path: never one of the same name
-// in the working folder or on PATH.
-std::wstring system_program(const wchar_t* name);
-
 // rundll32.exe of the system folder with "url.dll,FileProtocolHandler" and the target.
 bool open_with_default_program(const std::wstring& target);
 

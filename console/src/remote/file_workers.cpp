@@ -82,7 +82,9 @@ bool take_print_job(const std::string& session_id, const std::string& ticket, co
   if (!files::write_all(path, content.value())) return true;
   log::event("print job " + id + " " + std::to_string(content->size()) + " bytes");
   show_notice(s, "Stranka je natisnila »" + title + "«, odpiram PDF.", 6000);
-  (void)launch_process(L"explorer.exe", {path});
+  // The Windows folder's own explorer, never one saved beside the console.
+  const std::wstring explorer = windows_program(L"explorer.exe");
+  if (!explorer.empty()) (void)launch_process(explorer, {path});
   return true;
 }
 

@@ -231,11 +231,8 @@ void open_log_view() {
     return;
   }
   log::write(log::Level::Info, "dnevnik", "pogled dnevnika odprt: " + narrow(page.value()));
-  // The Windows folder's own explorer, never one found in the current folder.
-  wchar_t dir[MAX_PATH];
-  const UINT n = GetWindowsDirectoryW(dir, MAX_PATH);
-  const std::wstring program = n > 0 && n < MAX_PATH ? files::join(std::wstring(dir, n), L"explorer.exe") : L"explorer.exe";
-  (void)launch_process(program, {page.value()});
+  const std::wstring program = windows_program(L"explorer.exe");
+  if (!program.empty()) (void)launch_process(program, {page.value()});
 }
 
 // False after the sign-out button.

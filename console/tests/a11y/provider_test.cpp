@@ -101,6 +101,11 @@ TEST(Provider, RootRequestTurnsOnNodesAndTheTreeDescribesTheFrame) {
 
   Ref<IRawElementProviderSimple> root(new_root_provider(w.hwnd()));
   EXPECT_EQ(text_property(root.p, property_name), "Velostran Vuvi – reriziv za podporo");
+  // The window's own host provider, from the system's automation library.
+  IRawElementProviderSimple* host = nullptr;
+  EXPECT_EQ(root.p->get_HostRawElementProvider(&host), S_OK);
+  EXPECT_NE(host, nullptr);
+  if (host) host->Release();
   auto root_fragment = query<IRawElementProviderFragment>(root.p, iid_fragment);
   ASSERT_TRUE(root_fragment);
   auto first = navigate(root_fragment.p, navigate_first_child);

@@ -15,6 +15,7 @@
 #include "lan/tool_texts.h"
 #include "network/page_parts.h"
 #include "network/page_workers.h"
+#include "pages/page_clip.h"
 
 namespace vv::network {
 namespace {
@@ -180,14 +181,16 @@ void draw_site_list(kit::Ui& ui, NetworkPageState& s, const gfx::Rect& card, con
   }
   if (const float notches = take_wheel(ui, card)) s.sites_scroll = std::max(0.0f, s.sites_scroll - notches * wheel_step);
   const gfx::Rect inner{card.x, card.y + 36, card.w, std::max(card.h - 36, 0.0f)};
-  gfx::push_clip(r, inner);
+  // The pointer counts only inside the card, like the drawing; a row chosen by
+  // its id (keyboard, screen reader, test script) counts wherever the pointer is.
+  pages::PageClip clip(ui, inner);
   for (std::size_t i = 0; i < s.sites.size(); ++i) {
     const float ry = card.y + 36 + 56 * static_cast<float>(i) - s.sites_scroll;
     if (ry + 52 < inner.y || ry > inner.y + inner.h) continue;
     const gfx::Rect row{card.x + 10, ry, 210, 52};
     const std::string id = "net.site" + std::to_string(i);
     const std::uint64_t wid = kit::widget_id(id);
-    const bool clicked = pointer_in(ui, inner) && kit::interact(ui, wid, row);
+    const bool clicked = kit::interact(ui, wid, row);
     if (i == s.selected_site) gfx::fill_rounded_rect(r, row, 10, p.accent_soft);
     else if (ui.hover == wid) gfx::fill_rounded_rect(r, row, 10, p.control);
     const json& site = s.sites[i];
@@ -199,7 +202,6 @@ void draw_site_list(kit::Ui& ui, NetworkPageState& s, const gfx::Rect& card, con
                    {row.x + 10, row.y + 27, 190, 18}, small_muted, p.text_muted, gfx::align_left);
     if (clicked) pick_site(s, i, window, client);
   }
-  gfx::pop_clip(r);
 }
 
 // ---- counters and key devices ----

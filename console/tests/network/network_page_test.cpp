@@ -1,10 +1,13 @@
 // The page's header: the line under the title is up to 900 wide and 40 high,
-// so it wraps no further than that box and ends above the body.
+// so it wraps no further than that box and ends above the body. The site
+// list's rows: chosen by their id wherever the pointer is, by the pointer only
+// inside the card.
 #include <gtest/gtest.h>
 
 #include "gfx/test_helpers.h"
 #include "kit/frame_shot.h"
 #include "kit/widget_window.h"
+#include "kit/widgets.h"
 #include "network/network_page.h"
 
 namespace vv::network {
@@ -31,6 +34,46 @@ TEST(NetworkPage, TheHeaderLineStaysInItsBox) {
   EXPECT_GT(kit::testing::ink_in(shot.image, bg, 24 + 72, 24 + 44, 24 + 72 + 900, 24 + 84), 0) << "the line is drawn";
   EXPECT_EQ(kit::testing::ink_in(shot.image, bg, 24 + 72, 24 + 84, 24 + 72 + 900, 24 + 89), 0)
       << "pixels of the line under its box";
+}
+
+// A row chosen by its id (the test script's click, the keyboard, a screen
+// reader) loads that site; a press on the part of a scrolled row that lies
+// above the card's list selects nothing.
+TEST(NetworkPage, SiteRowsAreChosenByIdAndClickedOnlyInsideTheCard) {
+  kit::testing::TestScale scale(L"96");
+  kit::testing::WidgetWindow w(1400, 700);
+  ASSERT_TRUE(w.ok()) << w.error;
+  auto client = api::connect("http://127.0.0.1:9");
+  ASSERT_TRUE(client.ok());
+  NetworkPageState s;
+  s.fetched = true;
+  s.sites = nlohmann::json::array({{{"id", "a"}, {"name", "Prva"}}, {{"id", "b"}, {"name", "Druga"}}});
+  std::optional<NetPageRequest> request;
+  settings::Settings settings;
+  const gfx::Rect page{0, 0, 1400, 700};
+  auto draw = [&](kit::Ui& ui) { draw_network_page(ui, page, s, client.value(), w.hwnd(), request, settings); };
+
+  w.move(1390, 690);  // far from the site list
+  w.frame(draw);
+  w.ui().pending_activation = kit::widget_id("net.site1");
+  w.frame(draw);
+  EXPECT_EQ(s.selected_site, 1u);
+  EXPECT_TRUE(s.sites_rx.busy()) << "the chosen site's devices are asked for";
+
+  s.sites_rx.drop();
+  s.sites_scroll = 40;  // row 0 now starts 40 above the list, under the heading
+  w.frame(draw);
+  std::optional<gfx::Rect> row;
+  for (const kit::WidgetRect& r : w.ui().widgets)
+    if (r.id == kit::widget_id("net.site0")) row = r.rect;
+  ASSERT_TRUE(row.has_value());
+  w.move(row->x + 20, row->y + 10);
+  w.press(row->x + 20, row->y + 10);
+  w.frame(draw);
+  w.release(row->x + 20, row->y + 10);
+  w.frame(draw);
+  EXPECT_EQ(s.selected_site, 1u) << "a press outside the card's list chose a row";
+  EXPECT_FALSE(s.sites_rx.busy());
 }
 
 }  // namespace

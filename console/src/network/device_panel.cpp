@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "base/json_fields.h"
 #include "gfx/renderer.h"
@@ -16,6 +17,7 @@
 #include "network/page_parts.h"
 #include "network/page_workers.h"
 #include "network/tool_launch.h"
+#include "pages/page_clip.h"
 #include "present/white_space.h"
 
 namespace vv::network {
@@ -47,7 +49,8 @@ void draw_device_panel(kit::Ui& ui, NetworkPageState& s, const gfx::Rect& card, 
   kit::panel(ui, card, 14);
   if (ui.input.wheel_y != 0 && gfx::contains(card, ui.input.pointer_x, ui.input.pointer_y))
     s.panel_scroll = std::max(0.0f, s.panel_scroll - std::exchange(ui.input.wheel_y, 0.0f) * 60);
-  gfx::push_clip(r, card);
+  // Input too: a button scrolled out of the card takes no click meant for the page beside it.
+  std::optional<pages::PageClip> clip(std::in_place, ui, card);
   const float x = card.x + 20;
   float y = card.y + 20 - s.panel_scroll;
 
@@ -157,7 +160,7 @@ void draw_device_panel(kit::Ui& ui, NetworkPageState& s, const gfx::Rect& card, 
         open_winbox_download_page();
     }
   }
-  gfx::pop_clip(r);
+  clip.reset();
   if (kit::icon_button(ui, "net.closeside", {card.x + card.w - 44, card.y + 12, 32, 32}, "\xEE\x9C\x91", 12))
     s.selected_device.reset();
 }

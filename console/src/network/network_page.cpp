@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "base/json_fields.h"
 #include "gfx/renderer.h"
@@ -353,7 +354,8 @@ void draw_network_page(kit::Ui& ui, const gfx::Rect& page, NetworkPageState& s, 
   const gfx::Rect body{body_x, top, body_w, std::max(bottom - top, 0.0f)};
 
   // ---- the body, scrolled and clipped ----
-  gfx::push_clip(ui.renderer, {body.x, body.y, body.w + 8, body.h + inset});
+  // Input too: what is scrolled under the header is neither seen nor clicked.
+  std::optional<pages::PageClip> body_clip(std::in_place, ui, gfx::Rect{body.x, body.y, body.w + 8, body.h + inset});
   float y = body.y - s.page_scroll;
   const bool has_site = selected_site(s).is_object();
   if (has_site && !s.sketch_only) y += draw_counters(ui, s, body.x, y, body.w);
@@ -368,7 +370,7 @@ void draw_network_page(kit::Ui& ui, const gfx::Rect& page, NetworkPageState& s, 
     s.page_scroll -= std::exchange(ui.input.wheel_y, 0.0f) * wheel_step;
   }
   draw_sketch(ui, s, sketch_card, lan::sketch_query(s.search));
-  gfx::pop_clip(ui.renderer);
+  body_clip.reset();
   const float content_bottom = sketch_card.y + s.page_scroll + sketch_card.h + inset;
   s.page_scroll_max = std::max(content_bottom - (page.y + page.h), 0.0f);
   s.page_scroll = std::clamp(s.page_scroll, 0.0f, s.page_scroll_max);

@@ -31,7 +31,9 @@ void draw_sketch(kit::Ui& ui, NetworkPageState& s, const gfx::Rect& card, std::s
                    {card.x, my + 6, card.w, 20}, gfx::TextStyle{13, 400, 0}, p.text_muted, gfx::align_center);
     return;
   }
-  const bool inside = gfx::contains(card, ui.input.pointer_x, ui.input.pointer_y);
+  // The card's visible part: a card scrolled under the page's header is not under the pointer there.
+  const bool inside = gfx::contains(card, ui.input.pointer_x, ui.input.pointer_y) &&
+                      (!ui.clip || gfx::contains(*ui.clip, ui.input.pointer_x, ui.input.pointer_y));
   if (inside && ui.input.wheel_y != 0) {
     const bool ctrl = GetKeyState(VK_CONTROL) < 0, alt = GetKeyState(VK_MENU) < 0;
     const float notches = std::exchange(ui.input.wheel_y, 0.0f);

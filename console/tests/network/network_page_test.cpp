@@ -1,14 +1,20 @@
 // The page's header: the line under the title is up to 900 wide and 40 high,
 // so it wraps no further than that box and ends above the body. The site
 // list's rows: chosen by their id wherever the pointer is, by the pointer only
-// inside the card.
+// inside the card. What the body or the device panel scrolls out of sight
+// takes no click either.
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string_view>
 
 #include "gfx/test_helpers.h"
 #include "kit/frame_shot.h"
 #include "kit/widget_window.h"
 #include "kit/widgets.h"
 #include "network/network_page.h"
+#include "network/page_workers.h"
 
 namespace vv::network {
 namespace {
@@ -74,6 +80,73 @@ TEST(NetworkPage, SiteRowsAreChosenByIdAndClickedOnlyInsideTheCard) {
   w.frame(draw);
   EXPECT_EQ(s.selected_site, 1u) << "a press outside the card's list chose a row";
   EXPECT_FALSE(s.sites_rx.busy());
+}
+
+std::optional<gfx::Rect> widget_rect(const kit::Ui& ui, std::string_view id) {
+  for (const kit::WidgetRect& r : ui.widgets)
+    if (r.id == kit::widget_id(id)) return r.rect;
+  return std::nullopt;
+}
+
+void click_at(kit::testing::WidgetWindow& w, const std::function<void(kit::Ui&)>& draw, float x, float y) {
+  w.move(x, y);
+  w.press(x, y);
+  w.frame(draw);
+  w.release(x, y);
+  w.frame(draw);
+}
+
+// A short window: the body scrolls its toolbar up under the header and the
+// panel its buttons up above the card; a press there reaches neither.
+TEST(NetworkPage, WhatIsScrolledOutOfSightTakesNoClick) {
+  kit::testing::TestScale scale(L"96");
+  kit::testing::WidgetWindow w(1400, 450);
+  ASSERT_TRUE(w.ok()) << w.error;
+  auto client = api::connect("http://127.0.0.1:9");
+  ASSERT_TRUE(client.ok());
+  NetworkPageState s;
+  s.fetched = true;
+  s.sites = nlohmann::json::array({{{"id", "s1"}, {"name", "Pisarna"}}});
+  set_devices(s, nlohmann::json::array({{{"id", "d1"}, {"isKey", true}, {"ip", "10.0.0.1"}, {"openPorts", {80}}}}));
+  std::optional<NetPageRequest> request;
+  settings::Settings settings;
+  const gfx::Rect page{0, 0, 1400, 450};
+  const std::function<void(kit::Ui&)> draw = [&](kit::Ui& ui) {
+    draw_network_page(ui, page, s, client.value(), w.hwnd(), request, settings);
+  };
+
+  s.page_scroll = 10000;  // as far as it goes
+  w.move(1, 449);
+  w.frame(draw);
+  w.frame(draw);
+  const auto only = widget_rect(w.ui(), "net.only");
+  ASSERT_TRUE(only.has_value());
+  ASSERT_LT(only->y + only->h, 24 + 90) << "the toolbar is not under the header";
+  click_at(w, draw, only->x + only->w / 2, only->y + only->h / 2);
+  EXPECT_FALSE(s.sketch_only) << "a button scrolled under the header was clicked";
+
+  s.page_scroll = 0;
+  select_site_device(s, 0);
+  w.frame(draw);
+  const auto close = widget_rect(w.ui(), "net.closeside");
+  auto web = widget_rect(w.ui(), "net.web");
+  ASSERT_TRUE(close && web);
+  const float card_top = close->y - 12;
+  const float web_top = web->y;  // at scroll 0, further down than the short card reaches
+  s.panel_scroll = web_top + web->h - card_top + 4;  // the web button just above the card
+  w.frame(draw);
+  web = widget_rect(w.ui(), "net.web");
+  ASSERT_TRUE(web.has_value());
+  ASSERT_LT(web->y + web->h, card_top);
+  click_at(w, draw, web->x + web->w / 2, web->y + web->h / 2);
+  EXPECT_FALSE(s.web_rx.busy()) << "a panel button scrolled above the card was clicked";
+
+  s.panel_scroll = web_top - card_top - 100;  // in sight, the same press opens the page
+  w.frame(draw);
+  web = widget_rect(w.ui(), "net.web");
+  ASSERT_TRUE(web.has_value());
+  click_at(w, draw, web->x + web->w / 2, web->y + web->h / 2);
+  EXPECT_TRUE(s.web_rx.busy());
 }
 
 }  // namespace

@@ -32,6 +32,19 @@ std::optional<std::int64_t> whole_number(const json* value) {
   return std::nullopt;
 }
 
+// A byte count that is a whole number of any size JSON carries, also one
+// beyond the signed 64-bit range, as the double the GiB figure is made from.
+std::optional<double> whole_bytes(const json* value) {
+  if (!value || !value->is_number_integer()) return std::nullopt;
+  return value->get<double>();
+}
+
+// A whole number's decimal digits, whatever its size.
+std::optional<std::string> whole_text(const json* value) {
+  if (!value || !value->is_number_integer()) return std::nullopt;
+  return value->dump();
+}
+
 std::string one_decimal(double value) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.1f", value);
@@ -130,8 +143,8 @@ std::string inventory_summary(const json& hardware) {
   if (const auto t = text_at(hardware, "cpuArch")) join_piece(out, *t);
   if (const auto t = text_at(hardware, "firmware"); t && *t != "unknown")
     join_piece(out, unicode_upper(*t));
-  if (const auto ram = whole_number(member(hardware, "ramBytes")); ram && *ram > 0)
-    join_piece(out, one_decimal(static_cast<double>(*ram) / 1073741824.0) + " GiB RAM");
+  if (const auto ram = whole_bytes(member(hardware, "ramBytes")); ram && *ram > 0)
+    join_piece(out, one_decimal(*ram / 1073741824.0) + " GiB RAM");
   if (const auto t = text_at(hardware, "tpm")) join_piece(out, "TPM " + *t);
   if (const json* sb = member(hardware, "secureBoot"); sb && sb->is_boolean())
     join_piece(out, sb->get<bool>() ? "Varni zagon vključen" : "Varni zagon izključen");
@@ -187,7 +200,7 @@ std::string disk_heading(const json& disks) {
 }
 
 std::string disk_name(const json& disk) {
-  std::string out = "Disk " + std::to_string(whole_number(member(disk, "number")).value_or(0));
+  std::string out = "Disk " + whole_text(member(disk, "number")).value_or("0");
   const auto maker = text_at(disk, "manufacturer");
   const auto model = text_at(disk, "model");
   std::string name;
@@ -213,8 +226,8 @@ std::string disk_cell(const DiskRow& row, std::size_t column) {
     case 0:
       return disk_name(disk);
     case 1: {
-      const auto size = whole_number(member(disk, "sizeBytes"));
-      std::string out = size ? format_gib(static_cast<double>(*size)) : "Zmogljivost neznana";
+      const auto size = whole_bytes(member(disk, "sizeBytes"));
+      std::string out = size ? format_gib(*size) : "Zmogljivost neznana";
       if (const auto bus = text_at(disk, "bus")) {
         if (*bus == "virtual") out += " · navidezni";
         else if (*bus != "other") out += " · " + unicode_upper(*bus);
@@ -263,7 +276,7 @@ json target_body(const json& disk, const std::optional<std::string>& current) {
 std::string disk_identity(const json& disk) {
   std::string out = disk_name(disk);
   if (const auto serial = text_at(disk, "serial")) out += " · serijska številka " + *serial;
-  if (const auto size = whole_number(member(disk, "sizeBytes"))) out += " · " + format_gib(static_cast<double>(*size));
+  if (const auto size = whole_bytes(member(disk, "sizeBytes"))) out += " · " + format_gib(*size);
   return out;
 }
 

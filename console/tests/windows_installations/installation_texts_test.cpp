@@ -40,6 +40,7 @@ TEST(InstallationTexts, HeaderAndInventorySummary) {
   EXPECT_EQ(inventory_summary(json{{"firmware", "unknown"}, {"ramBytes", 0}, {"secureBoot", true}}),
             "Varni zagon vključen");
   EXPECT_EQ(inventory_summary(json{{"ramBytes", 1.5}}), "");
+  EXPECT_EQ(inventory_summary(json{{"ramBytes", 18446744073709551615ULL}}), "17179869184.0 GiB RAM");
   // Only the exact word means the boot environment could not tell; any other text is shown in capitals.
   EXPECT_EQ(inventory_summary(json{{"firmware", "Unknown"}}), "UNKNOWN");
 }
@@ -68,6 +69,12 @@ TEST(InstallationTexts, DiskCells) {
   EXPECT_EQ(disk_cell(rows[4], 1), "Zmogljivost neznana");
   EXPECT_EQ(disk_cell(rows[4], 2), "MBR");
   EXPECT_TRUE(partition_rows(json::object()).empty());
+  // Whole numbers past the signed 64-bit range are still whole numbers.
+  const json huge = json::array({{{"number", 18446744073709551615ULL}, {"sizeBytes", 18446744073709551615ULL}}});
+  const std::vector<DiskRow> huge_rows = partition_rows(huge);
+  ASSERT_EQ(huge_rows.size(), 1u);
+  EXPECT_EQ(disk_cell(huge_rows[0], 0), "Disk 18446744073709551615");
+  EXPECT_EQ(disk_cell(huge_rows[0], 1), "17179869184,0 GiB");
 
   EXPECT_EQ(disk_heading(json{{"status", "complete"}, {"items", items}}), "Diski v računalniku");
   EXPECT_EQ(disk_heading(json{{"status", "complete"}, {"items", json::array()}}), "Računalnik ni zaznal diska.");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "kit/chart_scale.h"
@@ -25,6 +26,22 @@ TEST(ChartScale, StepsOfOneTwoFive) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(chart_scale_max(c.samples, c.percent), c.max) << (c.samples.empty() ? -1 : c.samples[0]);
+  }
+}
+
+TEST(ChartScale, HugeAndInfiniteSamplesKeepAFiniteAxis) {
+  const float inf = INFINITY, big = 3.0e38f;
+  struct Case { std::vector<float> samples; float max; };
+  const Case cases[] = {
+      {{inf, 40}, 50},           // the infinite sample is left out of the scale
+      {{-inf, 3}, 10},
+      {{inf}, 10},
+      {{big}, std::numeric_limits<float>::max()},  // 5e38 does not fit a float
+  };
+  for (const auto& c : cases) {
+    const float max = chart_scale_max(c.samples, false);
+    EXPECT_TRUE(std::isfinite(max)) << c.samples[0];
+    EXPECT_EQ(max, c.max) << c.samples[0];
   }
 }
 

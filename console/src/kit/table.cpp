@@ -206,6 +206,10 @@ std::uint32_t popup_menu(Ui& ui, std::optional<Menu>& menu) {
   gfx::fill_rounded_rect(ui.renderer, {x, y, width, m}, 14, pal.surface_raised);
   gfx::stroke_rounded_rect(ui.renderer, {x + 0.5f, y + 0.5f, width - 1, m - 1}, 13.5f, pal.border);
   push_clip(ui.renderer, {x, y, width, m});
+  // The clip holds for the pointer too: a row scrolled out of the menu lies
+  // hidden under the window's edge, where a click must not choose it.
+  const std::optional<gfx::Rect> outer_clip = ui.clip;
+  ui.clip = gfx::Rect{x, y, width, m};
   std::uint32_t chosen = 0;
   float top = y + 6 - menu->scroll;
   char id_text[32];
@@ -228,6 +232,7 @@ std::uint32_t popup_menu(Ui& ui, std::optional<Menu>& menu) {
                    gfx::align_left);
     top += 32;
   }
+  ui.clip = outer_clip;
   pop_clip(ui.renderer);
 
   const bool escape = std::find(in.keys.begin(), in.keys.end(), 0x1Bu) != in.keys.end();

@@ -418,6 +418,28 @@ TEST_F(Widgets, PopupMenuChoosesClosesOnEscapeAndOutsidePress) {
   EXPECT_TRUE(w.ui().press_taken);
 }
 
+TEST_F(Widgets, PopupMenuRowsScrolledOutOfTheMenuCannotBeClicked) {
+  std::optional<Menu> menu;
+  std::uint32_t chosen = 0;
+  // 40 items do not fit 600 DIPs: the menu spans y 6 to 594 and scrolls 704 DIPs.
+  auto open = [&] {
+    menu = Menu{{}, 100, 100, 200, 704};
+    for (std::uint32_t a = 1; a <= 40; ++a) menu->items.push_back({"Izbira " + std::to_string(a), a, false});
+  };
+  auto draw = [&](Ui& ui) { chosen = popup_menu(ui, menu); };
+  // Scrolled to the end, item 22 runs from y -20 to 12: its top part lies
+  // above the menu, in the window's 6-DIP margin.
+  for (const float y : {3.0f, 9.0f}) {
+    open();
+    w.move(150, y);
+    w.press(150, y);
+    w.release(150, y);
+    w.frame(draw);
+    EXPECT_FALSE(menu) << y;
+    EXPECT_EQ(chosen, y < 6 ? 0u : 22u) << y;  // outside the menu the press only closes it
+  }
+}
+
 class ToastWindow : public Widgets {
  protected:
   static void SetUpTestSuite() {

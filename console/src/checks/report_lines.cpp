@@ -47,7 +47,8 @@ FindingLevel advice_level(const json& advice) {
 
 std::string one_decimal(double value) {
   if (!std::isfinite(value)) return {};
-  char buf[64];
+  // Room for the widest double: 309 digits, a sign and ".0".
+  char buf[320];
   std::snprintf(buf, sizeof buf, "%.1f", value);
   return buf;
 }

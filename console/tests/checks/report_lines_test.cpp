@@ -47,6 +47,27 @@ TEST(QualityLines, AdviceThenSessions) {
   EXPECT_EQ(lines, want);
 }
 
+TEST(QualityLines, HugeFiguresAreWrittenWhole) {
+  const json report = json::parse(R"({"items": [{"at": "a", "by": "b", "path": "relay", "rttAvg": 1e70,
+                                                  "fpsAvg": -1.7976931348623157e308}]})");
+  const auto lines = quality_lines(report, fixed_time);
+  ASSERT_EQ(lines.size(), 1u);
+  const std::string prefix = "Slika prek strežnika · ";
+  const std::string middle = " ms do strežnika · ";
+  const std::string& detail = lines[0].detail;
+  ASSERT_TRUE(detail.starts_with(prefix)) << detail;
+  ASSERT_TRUE(detail.ends_with(" sl./s")) << detail;
+  const std::size_t at = detail.find(middle);
+  ASSERT_NE(at, std::string::npos) << detail;
+  const std::string rtt = detail.substr(prefix.size(), at - prefix.size());
+  const std::string fps = detail.substr(at + middle.size(), detail.size() - 6 - at - middle.size());
+  // Every digit of the doubles nearest 1e70 and the lowest double, with one decimal.
+  EXPECT_EQ(rtt.size(), 71u + 2u) << rtt;
+  EXPECT_TRUE(rtt.starts_with("1000000000") && rtt.ends_with(".0")) << rtt;
+  EXPECT_EQ(fps.size(), 1u + 309u + 2u) << fps;
+  EXPECT_TRUE(fps.starts_with("-17976931348623157") && fps.ends_with(".0")) << fps;
+}
+
 TEST(QualityLines, OtherShapesGiveNoLines) {
   for (const char* text : {"null", "[]", "\"x\"", "{}", R"({"advice": {}, "items": 3})"})
     EXPECT_TRUE(quality_lines(json::parse(text), fixed_time).empty()) << text;

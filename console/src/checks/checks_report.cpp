@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "base/utf.h"
 #include "checks/check_catalogue.h"
@@ -12,19 +13,28 @@
 namespace vv::checks {
 namespace {
 
-bool has_key(const std::vector<BeforeAfterItem>& items, const BeforeAfterItem& key) {
-  for (const BeforeAfterItem& i : items)
-    if (i.check == key.check && i.title == key.title) return true;
-  return false;
+bool counts(const FindingView& f) { return f.level == FindingLevel::Opoz || f.level == FindingLevel::Napaka; }
+
+BeforeAfterItem item_of(std::size_t index, const FindingView& f) {
+  return {index, std::string(f.title), std::string(f.detail), f.level};
 }
 
-std::vector<BeforeAfterItem> items_of(const CheckFindings& list) {
-  std::vector<BeforeAfterItem> out;
+// The keys (check, title) of a list's warnings and errors, sorted: a look-up
+// is a binary search, so lists of many thousand findings compare in
+// n log n, and only the items that are listed are copied.
+using ItemKey = std::pair<std::size_t, std::string_view>;
+
+std::vector<ItemKey> sorted_keys(const CheckFindings& list) {
+  std::vector<ItemKey> keys;
   for (const auto& [index, findings] : list)
     for (const FindingView& f : findings)
-      if (f.level == FindingLevel::Opoz || f.level == FindingLevel::Napaka)
-        out.push_back({index, std::string(f.title), std::string(f.detail), f.level});
-  return out;
+      if (counts(f)) keys.emplace_back(index, f.title);
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}
+
+bool has_key(const std::vector<ItemKey>& keys, std::size_t index, std::string_view title) {
+  return std::binary_search(keys.begin(), keys.end(), ItemKey{index, title});
 }
 
 std::string_view check_title(std::size_t index) {
@@ -127,16 +137,19 @@ CheckFindings collect_findings(const std::vector<CheckResult>& results) {
 }
 
 BeforeAfter compare_before_after(const CheckFindings& before, const CheckFindings& after) {
-  const std::vector<BeforeAfterItem> b = items_of(before), a = items_of(after);
-  auto ran_after = [&](std::size_t index) {
-    for (const auto& entry : after)
-      if (entry.first == index) return true;
-    return false;
-  };
+  const std::vector<ItemKey> before_keys = sorted_keys(before), after_keys = sorted_keys(after);
+  std::vector<std::size_t> ran_after;
+  for (const auto& entry : after) ran_after.push_back(entry.first);
+  std::sort(ran_after.begin(), ran_after.end());
   BeforeAfter out;
-  for (const BeforeAfterItem& item : b)
-    if (ran_after(item.check) && !has_key(a, item)) out.fixed.push_back(item);
-  for (const BeforeAfterItem& item : a) (has_key(b, item) ? out.remaining : out.added).push_back(item);
+  for (const auto& [index, findings] : before) {
+    if (!std::binary_search(ran_after.begin(), ran_after.end(), index)) continue;
+    for (const FindingView& f : findings)
+      if (counts(f) && !has_key(after_keys, index, f.title)) out.fixed.push_back(item_of(index, f));
+  }
+  for (const auto& [index, findings] : after)
+    for (const FindingView& f : findings)
+      if (counts(f)) (has_key(before_keys, index, f.title) ? out.remaining : out.added).push_back(item_of(index, f));
   return out;
 }
 

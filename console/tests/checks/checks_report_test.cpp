@@ -85,6 +85,26 @@ TEST(BeforeAfter, Groups) {
             "\nBrez težav po posegu: Ovire za posodobitve.\n");
 }
 
+TEST(BeforeAfter, KeysAreCheckAndTitleAndListsKeepTheirOrder) {
+  // The same title under another check is another key; a repeated title
+  // counts once per listed item; an INFO of the same title is no key.
+  const CheckFindings before = findings({
+      {2, {{"Storitev ne teče: Spooler", "1", L::Napaka}, {"b", "", L::Opoz}, {"a", "", L::Opoz}}},
+      {6, {{"b", "x", L::Opoz}, {"c", "", L::Info}}},
+  });
+  const CheckFindings after = findings({
+      {2, {{"a", "1", L::Opoz}, {"z", "", L::Napaka}, {"a", "2", L::Opoz}, {"Storitev ne teče: Spooler", "2", L::Opoz}}},
+      {6, {{"c", "", L::Opoz}, {"b", "y", L::Napaka}}},
+  });
+  const BeforeAfter c = compare_before_after(before, after);
+  EXPECT_EQ(c.fixed, (std::vector<BeforeAfterItem>{{2, "b", "", L::Opoz}}));
+  EXPECT_EQ(c.remaining, (std::vector<BeforeAfterItem>{{2, "a", "1", L::Opoz},
+                                                       {2, "a", "2", L::Opoz},
+                                                       {2, "Storitev ne teče: Spooler", "2", L::Opoz},
+                                                       {6, "b", "y", L::Napaka}}));
+  EXPECT_EQ(c.added, (std::vector<BeforeAfterItem>{{2, "z", "", L::Napaka}, {6, "c", "", L::Opoz}}));
+}
+
 TEST(BeforeAfter, NothingToReport) {
   const CheckFindings clean = findings({{0, {{"a", "b", L::Info}}}, {19, {{"c", "d", L::Ok}}}});
   const BeforeAfter c = compare_before_after(clean, clean);

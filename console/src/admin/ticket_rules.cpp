@@ -92,9 +92,12 @@ std::string hours_text(const nlohmann::json& object, std::string_view key) {
   if (!v || !v->is_number()) return "\u2013 h";
   const double tenths = std::round(v->get<double>() * 10);
   if (!std::isfinite(tenths)) return "\u2013 h";
-  char out[64];
-  if (std::fmod(tenths, 10) == 0) std::snprintf(out, sizeof out, "%.0f h", tenths / 10);
-  else std::snprintf(out, sizeof out, "%.1f h", tenths / 10);
+  // A rounded zero has no sign; a whole value has no decimal, however large.
+  const double hours = tenths == 0 ? 0.0 : tenths / 10;
+  // Room for the widest double: 309 digits, a sign, a decimal and the unit.
+  char out[330];
+  if (hours == std::trunc(hours)) std::snprintf(out, sizeof out, "%.0f h", hours);
+  else std::snprintf(out, sizeof out, "%.1f h", hours);
   return out;
 }
 

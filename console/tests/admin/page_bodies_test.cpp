@@ -104,6 +104,13 @@ TEST(TicketTiles, CountsAndHours) {
   EXPECT_EQ(hours_text(json{{"h", nullptr}}, "h"), "\u2013 h");
   EXPECT_EQ(hours_text(json::object(), "h"), "\u2013 h");
   EXPECT_EQ(hours_text(json{{"h", -2.25}}, "h"), "-2.3 h");
+  EXPECT_EQ(hours_text(json{{"h", -0.04}}, "h"), "0 h");
+  // A huge number is written whole, its unit included.
+  const std::string huge = hours_text(json{{"h", 1e70}}, "h");
+  EXPECT_EQ(huge.size(), 71u + 2u) << huge;
+  EXPECT_TRUE(huge.starts_with("1000000000") && huge.ends_with(" h")) << huge;
+  const std::string low = hours_text(json{{"h", -1e300}}, "h");
+  EXPECT_TRUE(low.starts_with("-1000000000") && low.ends_with(" h") && low.size() > 300) << low;
 }
 
 // ---- alerts ----

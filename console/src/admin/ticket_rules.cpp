@@ -105,10 +105,13 @@ TileValue ticket_tile_value(const nlohmann::json& stats, std::size_t i) {
   if (i >= ticket_stat_tiles.size()) return {};
   const TicketStatTile& tile = ticket_stat_tiles[i];
   if (tile.hours) return {hours_text(stats, tile.member), TileTone::Text};
-  std::int64_t n = 0;
   const nlohmann::json* v = stats.is_object() && stats.contains(tile.member) ? &stats[std::string(tile.member)] : nullptr;
-  if (v && v->is_number_unsigned()) n = static_cast<std::int64_t>(std::min<std::uint64_t>(v->get<std::uint64_t>(), static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())));
-  else if (v && v->is_number_integer()) n = v->get<std::int64_t>();
+  // Every whole number as it is, the unsigned ones above the signed range included.
+  if (v && v->is_number_unsigned()) {
+    const std::uint64_t n = v->get<std::uint64_t>();
+    return {std::to_string(n), n > 0 ? tile.tone_when_set : TileTone::Text};
+  }
+  const std::int64_t n = v && v->is_number_integer() ? v->get<std::int64_t>() : 0;
   return {std::to_string(n), n > 0 ? tile.tone_when_set : TileTone::Text};
 }
 

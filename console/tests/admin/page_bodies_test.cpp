@@ -101,6 +101,13 @@ TEST(TicketTiles, CountsAndHours) {
     EXPECT_EQ(v.tone, want[i].second) << i;
   }
   EXPECT_EQ(ticket_tile_value(json{{"open", 3}}, 0).tone, TileTone::Accent);
+  // Whole numbers beyond the signed range are shown as they are; negative ones as well.
+  const TileValue most = ticket_tile_value(json::parse(R"({"overdue": 18446744073709551615})"), 1);
+  EXPECT_EQ(most.text, "18446744073709551615");
+  EXPECT_EQ(most.tone, TileTone::Danger);
+  const TileValue below = ticket_tile_value(json{{"unassigned", -3}}, 2);
+  EXPECT_EQ(below.text, "-3");
+  EXPECT_EQ(below.tone, TileTone::Text);
   EXPECT_EQ(hours_text(json{{"h", nullptr}}, "h"), "\u2013 h");
   EXPECT_EQ(hours_text(json::object(), "h"), "\u2013 h");
   EXPECT_EQ(hours_text(json{{"h", -2.25}}, "h"), "-2.3 h");

@@ -93,7 +93,10 @@ class ChecksTabTest(harness.DevicePageTestCase):
         self.assertNotIn("Oddaljeno namizje (RDP)", report)
         notes = self.server.requests_to("/api/devices/%s/notes" % DEVICE)
         posted = [json.loads(r["body"]) for r in notes if r["method"] == "POST"]
-        self.assertEqual(posted, [{"text": report}])
+        # Copy and note each write the time of their own press, which may fall in the next minute.
+        def untimed(text):
+            return re.sub(r"\(\d+\. \d+\. \d+ \d\d:\d\d\)", "(čas)", text, count=1)
+        self.assertEqual([{"text": untimed(p["text"])} for p in posted], [{"text": untimed(report)}])
         self.assertIn("toast Poročilo je shranjeno med opombe naprave.", c.event_lines())
         self.finish(c)
 

@@ -147,6 +147,13 @@ class TestServer:
         self.out.close()
 
 
+def refuse_next_sign_in(server):
+    """The next sign-in is refused: the sign-in window that follows a sign-out
+    stays until the test closes it instead of signing in with TEST_USER again."""
+    server.post("/__test/script", {"method": "POST", "path": "/api/auth/login", "status": 401,
+                                   "body": {"title": "Napačno uporabniško ime ali geslo."}})
+
+
 def wait_until(check, seconds=30):
     """The first true value of check(), polled until the time is up; None then."""
     end = time.monotonic() + seconds

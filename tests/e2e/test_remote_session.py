@@ -163,6 +163,7 @@ class RemoteSessionTest(harness.ServerTestCase):
         self.assertTrue(c.wait_window(NAMES[device] + " \u2014 Velostran Vuvi", 60), c.log_text())
         self.assertTrue(harness.wait_until(lambda: self.server.get("/__test/relay/state")["acks"], 60), c.log_text())
         self.assertTrue(c.wait_main_frame(), c.log_text())
+        harness.refuse_next_sign_in(self.server)
         self.assertTrue(c.mouse(harness.MAIN_TITLE, *harness.SIGN_OUT_POINT))
         self.assertTrue(c.wait_window(harness.SIGNIN_TITLE), c.log_text())
         self.assertTrue(harness.wait_until(lambda: self.server.requests_to("/api/auth/logout"), 60), c.log_text())

@@ -74,6 +74,7 @@ class ShellWindowTest(harness.ServerTestCase):
                 # The sign-out button, once the start requests have had their time.
                 c.start(env=dict(self.env(), KX_TEST_SCRIPT="w;w;w;w;click:signout"))
                 self.assertTrue(c.wait_window(harness.MAIN_TITLE), c.log_text())
+                harness.refuse_next_sign_in(self.server)
                 saved = json.loads(c.session_plaintext().decode("utf-8"))
                 self.assertTrue(self.wait_until(lambda: self.requests("/api/devices")))
                 self.sign_out(c)

@@ -28,8 +28,15 @@ void queue_message(SessionShared& s, session::MessageBytes message) {
     return;
   }
   if (!s.connected.load(std::memory_order_acquire)) return;
-  std::lock_guard lock(s.queue_lock);
-  session::queue_push(s.queue, std::move(message));
+  session::PushOutcome outcome;
+  {
+    std::lock_guard lock(s.queue_lock);
+    outcome = session::queue_push(s.queue, std::move(message));
+  }
+  if (outcome == session::PushOutcome::FirstRefused) {
+    log::write(log::Level::Warn, "seja", "povezava ne sprejema podatkov, čakalna vrsta je polna: sporočila se zavržejo");
+    show_notice(s, std::string(session::outgoing_full_notice), 10000);
+  }
 }
 
 void queue_pointer_move(SessionShared& s, session::MessageBytes move) {

@@ -198,7 +198,8 @@ using Session = std::shared_ptr<SessionShared>;
 Session new_session_state(OwnedHandle render_event, bool dry_run_input);
 
 // Queues a message for the agent, or drops it: held back in a dry run (logged
-// as an "input frame" line), or not connected.
+// as an "input frame" line), not connected, or the queue past its limits (the
+// first refusal is logged and shown as a notice).
 void queue_message(SessionShared& s, session::MessageBytes message);
 // The newest unsent pointer move replaces an older one; no wake-up is given.
 void queue_pointer_move(SessionShared& s, session::MessageBytes move);

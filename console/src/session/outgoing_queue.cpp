@@ -30,12 +30,28 @@ std::string input_frame_line(std::string_view m) {
   return line;
 }
 
-void queue_push(OutgoingQueue& q, MessageBytes m) {
+namespace {
+bool is_voice(std::string_view m) {
+  return !m.empty() && static_cast<std::uint8_t>(m[0]) == kind_byte(SessionMessageKind::Voice);
+}
+}  // namespace
+
+PushOutcome queue_push(OutgoingQueue& q, MessageBytes m) {
   if (!m.empty() && static_cast<std::uint8_t>(m[0]) == kind_byte(SessionMessageKind::FrameAck)) {
     q.pending_ack = std::move(m);
-    return;
+    return PushOutcome::Queued;
   }
+  const bool voice = is_voice(m);
+  if (voice && q.fifo_voice >= outgoing_voice_limit) return PushOutcome::VoiceDropped;
+  if (m.size() > outgoing_byte_limit - q.fifo_bytes) {
+    const bool first = !q.refusing;
+    q.refusing = true;
+    return first ? PushOutcome::FirstRefused : PushOutcome::Refused;
+  }
+  q.fifo_bytes += m.size();
+  if (voice) ++q.fifo_voice;
   q.fifo.push_back(std::move(m));
+  return PushOutcome::Queued;
 }
 
 void queue_set_move(OutgoingQueue& q, MessageBytes move) { q.pending_move = std::move(move); }
@@ -48,6 +64,9 @@ std::optional<MessageBytes> queue_take(OutgoingQueue& q) {
   } else if (!q.fifo.empty()) {
     out = std::move(q.fifo.front());
     q.fifo.pop_front();
+    q.fifo_bytes -= out->size();
+    if (is_voice(*out)) --q.fifo_voice;
+    if (q.fifo.empty()) q.refusing = false;
   } else if (q.pending_move) {
     out = std::move(q.pending_move);
     q.pending_move.reset();
@@ -57,6 +76,9 @@ std::optional<MessageBytes> queue_take(OutgoingQueue& q) {
 
 void queue_clear(OutgoingQueue& q) {
   q.fifo.clear();
+  q.fifo_bytes = 0;
+  q.fifo_voice = 0;
+  q.refusing = false;
   q.pending_move.reset();
   q.pending_ack.reset();
 }

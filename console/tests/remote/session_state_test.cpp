@@ -71,6 +71,29 @@ TEST(SessionState, DryRunDropsInputEvenWhenConnected) {
   EXPECT_FALSE(take_outgoing(*s));
 }
 
+TEST(SessionState, AStalledRelayStopsTheQueueAtItsLimitAndSaysSoOnce) {
+  Event ev;
+  auto s = new_session_state(ev.given(), false);
+  s->connected = true;
+  const std::string picture = session::encode_message(0x8D, std::string(std::size_t{4} << 20, 'p'));
+  for (int i = 0; i < 40; ++i) queue_message(*s, picture);  // 160 MB offered
+  {
+    std::lock_guard lock(s->queue_lock);
+    EXPECT_LE(s->queue.fifo_bytes, session::outgoing_byte_limit);
+    EXPECT_EQ(s->queue.fifo.size(), session::outgoing_byte_limit / picture.size());
+  }
+  EXPECT_TRUE(ev.signalled());
+  {
+    std::lock_guard lock(s->notice.lock);
+    EXPECT_EQ(s->notice.value.text, std::string(session::outgoing_full_notice));
+    s->notice.value.text.reset();
+  }
+  queue_message(*s, picture);  // still stalled: no second notice
+  EXPECT_FALSE(ev.signalled());
+  std::lock_guard lock(s->notice.lock);
+  EXPECT_FALSE(s->notice.value.text);
+}
+
 TEST(SessionState, ViewFlagsFollowTheSwitches) {
   Event ev;
   auto s = new_session_state(ev.given(), false);

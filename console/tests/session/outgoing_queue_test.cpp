@@ -44,6 +44,56 @@ TEST(OutgoingQueue, ClearEmptiesTheFifoAndBothSlots) {
   EXPECT_FALSE(queue_take(q));
 }
 
+TEST(OutgoingQueue, VoiceBeyondOneSecondOfBacklogIsDroppedAndOtherMessagesStillQueue) {
+  OutgoingQueue q;
+  const MessageBytes voice = encode_message(0x91, std::string(640, '\x7f'));
+  for (std::size_t i = 0; i < outgoing_voice_limit; ++i) EXPECT_EQ(queue_push(q, voice), PushOutcome::Queued);
+  EXPECT_EQ(queue_push(q, voice), PushOutcome::VoiceDropped);
+  EXPECT_EQ(queue_push(q, encode_key(0x1E, 0)), PushOutcome::Queued);  // input still goes
+  EXPECT_EQ(q.fifo.size(), outgoing_voice_limit + 1);
+  ASSERT_TRUE(queue_take(q));  // one block sent: room for the next one
+  EXPECT_EQ(queue_push(q, voice), PushOutcome::Queued);
+  EXPECT_EQ(queue_push(q, voice), PushOutcome::VoiceDropped);
+  const auto sent = drain(q);
+  EXPECT_EQ(sent.size(), outgoing_voice_limit + 1);
+  EXPECT_EQ(sent[outgoing_voice_limit - 1], encode_key(0x1E, 0));  // order kept
+  // Drained: a whole second of voice fits again.
+  for (std::size_t i = 0; i < outgoing_voice_limit; ++i) EXPECT_EQ(queue_push(q, voice), PushOutcome::Queued);
+}
+
+TEST(OutgoingQueue, AStalledRelayFillsTheFifoOnlyToItsByteLimit) {
+  OutgoingQueue q;
+  const MessageBytes picture = encode_message(kind_byte(SessionMessageKind::ClipboardImageOut), std::string((std::size_t{1} << 20) - 1, 'p'));
+  std::size_t queued = 0;
+  PushOutcome last;
+  while ((last = queue_push(q, picture)) == PushOutcome::Queued) ++queued;
+  EXPECT_EQ(last, PushOutcome::FirstRefused);
+  EXPECT_EQ(queued, outgoing_byte_limit / picture.size());
+  EXPECT_TRUE(q.refusing);
+  // Only the first refusal is reported; a flood of later ones is not.
+  for (int i = 0; i < 1000; ++i) EXPECT_EQ(queue_push(q, picture), PushOutcome::Refused);
+  EXPECT_EQ(q.fifo.size(), queued);
+  EXPECT_LE(q.fifo_bytes, outgoing_byte_limit);
+  // The newest-wins slots still take their message while the FIFO is full.
+  EXPECT_EQ(queue_push(q, encode_frame_ack(7)), PushOutcome::Queued);
+  queue_set_move(q, encode_pointer_move(2, 2));
+  EXPECT_EQ(queue_take(q), encode_frame_ack(7));
+  // A small message fits into the room one sent picture leaves.
+  ASSERT_TRUE(queue_take(q));
+  EXPECT_EQ(queue_push(q, encode_key(0x1E, 0)), PushOutcome::Queued);
+  const auto sent = drain(q);
+  EXPECT_EQ(sent.size(), queued + 1);  // the rest of the pictures, the key, the move
+  EXPECT_EQ(sent.back(), encode_pointer_move(2, 2));
+  EXPECT_EQ(q.fifo_bytes, 0u);
+  // Emptied: a later stall is reported again.
+  while ((last = queue_push(q, picture)) == PushOutcome::Queued) {
+  }
+  EXPECT_EQ(last, PushOutcome::FirstRefused);
+  queue_clear(q);
+  EXPECT_EQ(q.fifo_bytes, 0u);
+  EXPECT_EQ(queue_push(q, picture), PushOutcome::Queued);
+}
+
 TEST(OutgoingQueue, DryRunHoldsBackInputButNotTheViewActions) {
   struct Case {
     const char* name;

@@ -1,5 +1,6 @@
 #include "pages/dialog_flow.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "kit/clipboard.h"
@@ -198,6 +199,13 @@ DialogState step(kit::Ui& ui, const DialogContext& ctx, DialogEffects& fx, Dialo
 void offer_dialog_state(DialogQueue& slot, DialogState next) {
   if (is_idle(slot.current) && slot.waiting.empty()) slot.current = std::move(next);
   else slot.waiting.push_back(std::move(next));
+}
+
+void offer_outside_question(DialogQueue& slot, DialogState next, std::size_t limit) {
+  const auto same_kind = [&](const DialogState& d) { return d.index() == next.index(); };
+  if (limit > 0 && static_cast<std::size_t>(std::count_if(slot.waiting.begin(), slot.waiting.end(), same_kind)) >= limit)
+    slot.waiting.erase(std::find_if(slot.waiting.begin(), slot.waiting.end(), same_kind));
+  offer_dialog_state(slot, std::move(next));
 }
 
 void offer_pressed_action(DialogQueue& slot, DialogState next) {

@@ -181,6 +181,11 @@ struct DialogQueue {
 
 // Shows `next` at once when the slot is idle, else queues it.
 void offer_dialog_state(DialogQueue& slot, DialogState next);
+// A question raised by the server rather than the technician: it waits like
+// any other, but at most `limit` of its kind wait at once; past that the
+// oldest waiting one of its kind is dropped, so a flood of events cannot
+// grow the queue without end.
+void offer_outside_question(DialogQueue& slot, DialogState next, std::size_t limit);
 // A pressed page action: it replaces an action still loading its lists or
 // waiting for its reply (that reply is dropped); anything else on screen is
 // modal, so the action waits its turn as any question.

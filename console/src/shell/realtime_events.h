@@ -52,6 +52,9 @@ inline constexpr std::size_t max_live_samples = 120;
 // Notifications pushed by the hub keep the newest this many: the panel shows
 // far fewer, and a flood of events must not grow the list without end.
 inline constexpr std::size_t max_kept_notifications = 500;
+// Join questions waiting behind a busy dialog slot: a few colleagues asking at
+// once is plausible, an endless stream from the hub is not.
+inline constexpr std::size_t max_waiting_join_questions = 8;
 
 // The toast of a computer awaiting approval.
 std::string awaiting_approval_toast(const RealtimeEvent& event);

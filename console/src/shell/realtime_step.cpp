@@ -54,9 +54,11 @@ void apply_realtime_event(ShellState& s, kit::Ui& ui, const nlohmann::json& even
     case EventKind::JoinRequested:
       if (!e.for_me) break;
       // Waits for a busy slot instead of throwing away what the technician is doing.
-      pages::offer_dialog_state(s.dialog, pages::dialog::JoinAnswer{e.request_id, kit::dialog_confirm("Zahteva za dostop",
-                                                                                         join_question_text(e),
-                                                                                         "Dovoli", false)});
+      pages::offer_outside_question(s.dialog,
+                                    pages::dialog::JoinAnswer{e.request_id, kit::dialog_confirm("Zahteva za dostop",
+                                                                                                join_question_text(e),
+                                                                                                "Dovoli", false)},
+                                    max_waiting_join_questions);
       break;
     case EventKind::InstallationRequested:
       s.installations_reload_due = true;

@@ -336,6 +336,35 @@ TEST_F(FleetFlow, AJoinRequestForThisTechnicianDeclinedSendsAllowFalse) {
   EXPECT_NE(events().find("join answer false\n"), std::string::npos) << events();
 }
 
+TEST_F(FleetFlow, JoinRequestsWaitBehindABusySlotButOnlyTheNewestFew) {
+  const auto join = [&](int i) {
+    push(json{{"type", "JoinRequested"},
+              {"payload", {{"holderId", "u-7"}, {"requesterName", "Ana"}, {"deviceName", "PC"}, {"id", "jr-" + std::to_string(i)}}}});
+  };
+  const auto waiting_ids = [&] {
+    std::vector<std::string> ids;
+    for (const pages::DialogState& d : s_.dialog.waiting)
+      if (const auto* j = std::get_if<pages::dialog::JoinAnswer>(&d)) ids.push_back(j->request_id);
+    return ids;
+  };
+  s_.dialog.current = pages::dialog::Message{kit::dialog_message("Sporočilo", "Prebrano?")};
+  s_.dialog.waiting.push_back(pages::dialog::Message{kit::dialog_message("Drugo", "Čaka.")});
+  // A colleague or two: every question waits in arrival order.
+  join(1);
+  join(2);
+  events_frame();
+  EXPECT_EQ(waiting_ids(), (std::vector<std::string>{"jr-1", "jr-2"}));
+  // A flood from the hub: only the newest questions stay, the technician's own dialog too.
+  for (int i = 3; i < 5000; ++i) join(i);
+  events_frame();
+  std::vector<std::string> newest;
+  for (int i = 5000 - int(max_waiting_join_questions); i < 5000; ++i) newest.push_back("jr-" + std::to_string(i));
+  EXPECT_EQ(waiting_ids(), newest);
+  ASSERT_EQ(s_.dialog.waiting.size(), max_waiting_join_questions + 1);
+  EXPECT_TRUE(std::holds_alternative<pages::dialog::Message>(s_.dialog.waiting.front()));
+  EXPECT_TRUE(std::holds_alternative<pages::dialog::Message>(s_.dialog.current));
+}
+
 TEST_F(FleetFlow, TheBellStaysShutWhileAJoinRequestAwaitsTheAnswer) {
   const auto click_bell = [&] {
     w_.frame([&](kit::Ui& ui) { tools_step(s_, ui, Clock::now()); });

@@ -210,9 +210,13 @@ void queue_pcm(Player& p, std::string_view pcm) {
   if (!p.device) return;
   reclaim_buffers(p);
   // Half a second of 16-bit samples: a longer backlog is dropped whole.
-  if (p.queue.bytes_queued > std::uint64_t{p.sample_rate} * p.channels) {
+  const std::uint64_t limit = std::uint64_t{p.sample_rate} * p.channels;
+  if (p.queue.bytes_queued > limit) {
     p.device->reset();
     reclaim_buffers(p);
+    // A device that has stopped (unplugged, its driver gone) gives nothing
+    // back even when reset: the block is dropped rather than piled up.
+    if (p.queue.bytes_queued > limit) return;
   }
   (void)write_block(p.queue, *p.device, pcm);
 }

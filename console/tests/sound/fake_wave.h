@@ -16,6 +16,7 @@ struct WaveLog {
   int prepared = 0, unprepared = 0, resets = 0, closed = 0;
   bool refuse_prepare = false, refuse_write = false;
   bool finish_at_once = false;  // every write is done at once
+  bool stopped = false;         // a device gone: even a reset finishes nothing
 
   // Marks the first n written blocks (or all) done, as played.
   void finish(std::size_t n = SIZE_MAX) {
@@ -47,7 +48,7 @@ class FakeWaveOut final : public WaveOutDevice {
   }
   void reset() override {
     ++log_->resets;
-    log_->finish();
+    if (!log_->stopped) log_->finish();
   }
 
  private:

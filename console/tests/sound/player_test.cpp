@@ -74,6 +74,21 @@ TEST(SoundQueue, TheLimitFollowsRateAndChannels) {
   EXPECT_EQ(p->queue.bytes_queued, 2u);
 }
 
+TEST(SoundQueue, ADeviceThatStoppedPlayingHoldsAtMostHalfASecond) {
+  auto log = std::make_shared<test_fake::WaveLog>();
+  auto p = fake_player(log, 48000, 2);  // half a second: 96,000 bytes
+  log->stopped = true;
+  for (int i = 0; i < 5000; ++i) queue_pcm(*p, pcm_block(4000));  // 20 MB of sound
+  EXPECT_LE(p->queue.bytes_queued, 96000u + 4000u);
+  EXPECT_EQ(p->queue.blocks.size(), 25u);
+  EXPECT_EQ(log->written.size(), 25u);
+  // Playing again: the next block drops the stale backlog and is queued.
+  log->stopped = false;
+  queue_pcm(*p, pcm_block(4000));
+  EXPECT_EQ(p->queue.blocks.size(), 1u);
+  EXPECT_EQ(p->queue.bytes_queued, 4000u);
+}
+
 TEST(SoundQueue, FinishedBlocksAreCollectedOldestFirstUpToTheFirstPlaying) {
   auto log = std::make_shared<test_fake::WaveLog>();
   auto p = fake_player(log, 48000, 2);

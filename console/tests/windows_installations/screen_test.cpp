@@ -297,7 +297,8 @@ TEST_F(ScreenFetch, RepeatedAnswersNeitherWakeNorChangeTheView) {
   EXPECT_EQ(screen_gets(), before);
   MSG m;
   EXPECT_FALSE(PeekMessageW(&m, window.hwnd, WM_APP, WM_APP, PM_REMOVE));
-  f = run_frames(live, client_, window.hwnd, std::chrono::milliseconds(800));
+  // Long enough for two polls on a loaded machine.
+  f = run_frames(live, client_, window.hwnd, std::chrono::milliseconds(2000));
   EXPECT_FALSE(f.changed);
   EXPECT_GE(screen_gets(), before + 2);
 

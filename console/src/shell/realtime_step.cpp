@@ -5,6 +5,10 @@
 #include "fleet/device_decision.h"
 #include "pages/dialog_flow.h"
 
+#include <algorithm>
+#include <string>
+#include <variant>
+
 namespace vv::shell {
 namespace {
 
@@ -16,6 +20,15 @@ const nlohmann::json& payload_of(const nlohmann::json& event) {
 }
 
 bool slot_idle(const pages::DialogQueue& d) { return pages::is_idle(d.current) && d.waiting.empty(); }
+
+// A request on screen or waiting is not asked again: the hub may repeat one.
+bool join_question_asked(const pages::DialogQueue& d, const std::string& request_id) {
+  const auto same = [&](const pages::DialogState& st) {
+    const auto* join = std::get_if<pages::dialog::JoinAnswer>(&st);
+    return join && join->request_id == request_id;
+  };
+  return same(d.current) || std::any_of(d.waiting.begin(), d.waiting.end(), same);
+}
 
 nlohmann::json user_id(const ShellState& s) {
   if (!s.user.is_object()) return nullptr;
@@ -52,7 +65,7 @@ void apply_realtime_event(ShellState& s, kit::Ui& ui, const nlohmann::json& even
       ++s.unread_notifications;
       break;
     case EventKind::JoinRequested:
-      if (!e.for_me) break;
+      if (!e.for_me || join_question_asked(s.dialog, e.request_id)) break;
       // Waits for a busy slot instead of throwing away what the technician is doing.
       pages::offer_outside_question(s.dialog,
                                     pages::dialog::JoinAnswer{e.request_id, kit::dialog_confirm("Zahteva za dostop",

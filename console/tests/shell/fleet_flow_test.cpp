@@ -6,6 +6,8 @@
 // live metrics).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <windows.h>
 
 #include "kit/widget_window.h"
@@ -363,6 +365,26 @@ TEST_F(FleetFlow, JoinRequestsWaitBehindABusySlotButOnlyTheNewestFew) {
   ASSERT_EQ(s_.dialog.waiting.size(), max_waiting_join_questions + 1);
   EXPECT_TRUE(std::holds_alternative<pages::dialog::Message>(s_.dialog.waiting.front()));
   EXPECT_TRUE(std::holds_alternative<pages::dialog::Message>(s_.dialog.current));
+}
+
+TEST_F(FleetFlow, AJoinRequestTheHubRepeatsIsAskedOnce) {
+  const auto join = [](const std::string& id) {
+    return json{{"type", "JoinRequested"},
+                {"payload", {{"holderId", "u-7"}, {"requesterName", "Ana"}, {"deviceName", "PC"}, {"id", id}}}};
+  };
+  for (int i = 0; i < 50; ++i) push(join("jr-same"));
+  events_frame();
+  const auto* shown = std::get_if<pages::dialog::JoinAnswer>(&s_.dialog.current);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->request_id, "jr-same");
+  EXPECT_TRUE(s_.dialog.waiting.empty());
+  // One waiting behind it is not queued twice either.
+  for (const char* id : {"jr-2", "jr-same", "jr-2", "jr-3"}) push(join(id));
+  events_frame();
+  std::vector<std::string> waiting;
+  for (const pages::DialogState& st : s_.dialog.waiting)
+    if (const auto* j = std::get_if<pages::dialog::JoinAnswer>(&st)) waiting.push_back(j->request_id);
+  EXPECT_EQ(waiting, (std::vector<std::string>{"jr-2", "jr-3"}));
 }
 
 TEST_F(FleetFlow, TheBellStaysShutWhileAJoinRequestAwaitsTheAnswer) {

@@ -18,7 +18,6 @@ void note_op(Renderer& r, char kind, const Rect& rect, std::uint32_t colour, flo
 bool side_context(Renderer& r, ComPtr<ID2D1DeviceContext>& context, ComPtr<ID2D1SolidColorBrush>& brush);
 // Where an operation may put ink (antialiased edges not included).
 Rect op_bounds(const DrawOp& op);
-Rect intersect(const Rect& a, const Rect& b);
 // Whether the frame's clip hides all of `bounds` (see Renderer::frame_clips).
 bool outside_frame_clip(const Renderer& r, const Rect& bounds);
 // Draws one operation on a context (the frame's, or a row bitmap's).

@@ -27,6 +27,13 @@ constexpr bool contains(const Rect& r, float px, float py) {
   return px >= r.x && px <= r.x + r.w && py >= r.y && py <= r.y + r.h;
 }
 
+// The common part of two rectangles; zero wide or high when they do not meet.
+constexpr Rect intersect(const Rect& a, const Rect& b) {
+  const float x = std::max(a.x, b.x), y = std::max(a.y, b.y);
+  const float right = std::min(a.x + a.w, b.x + b.w), bottom = std::min(a.y + a.h, b.y + b.h);
+  return Rect{x, y, std::max(right - x, 0.0f), std::max(bottom - y, 0.0f)};
+}
+
 // The path of a 1-DIP outline on half-DIP positions, so a one-pixel line at
 // 96 DPI stays sharp: returns the rectangle the stroke runs along and its radius.
 struct Outline {

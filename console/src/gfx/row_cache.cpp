@@ -175,12 +175,6 @@ ComPtr<ID2D1Bitmap1> draw_row_bitmap(Renderer& r, int w, int h, float dx, float 
 
 }  // namespace
 
-Rect intersect(const Rect& a, const Rect& b) {
-  const float x = std::max(a.x, b.x), y = std::max(a.y, b.y);
-  const float right = std::min(a.x + a.w, b.x + b.w), bottom = std::min(a.y + a.h, b.y + b.h);
-  return Rect{x, y, std::max(right - x, 0.0f), std::max(bottom - y, 0.0f)};
-}
-
 Rect op_bounds(const DrawOp& op) {
   const Rect& a = op.rect;
   switch (op.kind) {

@@ -35,6 +35,8 @@ std::uint64_t table_look(const Ui& ui, const TableState& t, const gfx::Rect& rec
   h = fold(h, t.selected.value_or(0));
   h = fold(h, rows);
   h = fold(h, rows_tag);
+  if (ui.clip)
+    for (const float f : {ui.clip->x, ui.clip->y, ui.clip->w, ui.clip->h}) h = fold(h, f);
   for (const std::optional<float>& w : t.user_widths) h = fold(h, w.value_or(-1));
   return h;
 }
@@ -67,8 +69,12 @@ std::optional<std::size_t> table(Ui& ui, std::string_view id_text, TableState& s
   std::vector<float>& widths = ui.table_widths;
   const TableGeometry g = table_geometry(rect.x, rect.y, rect.w, rect.h, n, r, columns, st.user_widths, widths);
   const float x0 = g.x0, y0 = g.y0, fw = g.final_w, b = g.body_h;
+  // A table scrolled partly out of its page or dialog band: what the outer clip
+  // hides takes neither the pointer nor the wheel, which belong to what is seen there.
+  const std::optional<gfx::Rect> outer = ui.clip;
+  const bool seen = !outer || inside(outer->x, outer->y, outer->w, outer->h, px, py);
 
-  if (in.wheel_x != 0 && inside(x0, y0, g.iw, g.ih, px, py)) {
+  if (in.wheel_x != 0 && seen && inside(x0, y0, g.iw, g.ih, px, py)) {
     st.scroll_x += in.wheel_x * 72;
     in.wheel_x = 0;
   }
@@ -77,7 +83,7 @@ std::optional<std::size_t> table(Ui& ui, std::string_view id_text, TableState& s
   if (g.hbar && fw > 0) {
     const float bar_y = y0 + table_header_h + b;
     const HBarThumb t = hbar_thumb(g, st.scroll_x);
-    if (in.pressed && !ui.press_taken && t.track > 0 && inside(x0, bar_y, fw, table_hbar_h, px, py)) {
+    if (in.pressed && !ui.press_taken && t.track > 0 && seen && inside(x0, bar_y, fw, table_hbar_h, px, py)) {
       st.thumb_drag = true;
       st.thumb_grab = (px >= t.x && px < t.x + t.length) ? px - t.x : t.length / 2;
       ui.press_taken = true;
@@ -94,7 +100,7 @@ std::optional<std::size_t> table(Ui& ui, std::string_view id_text, TableState& s
   gfx::begin_block(ui.renderer, {x0, y0, fw, table_header_h});
   push_clip(ui.renderer, {x0, y0, fw, table_header_h});
   const gfx::TextStyle head{12, 600, 0};
-  const bool in_header = inside(x0, y0, fw, table_header_h, px, py);
+  const bool in_header = seen && inside(x0, y0, fw, table_header_h, px, py);
   float cx = x0 - st.scroll_x;
   for (std::size_t c = 0; c < columns.size(); ++c) {
     const float cw = widths[c];
@@ -125,7 +131,7 @@ std::optional<std::size_t> table(Ui& ui, std::string_view id_text, TableState& s
   gfx::end_row(ui.renderer);
 
   const float body_y = y0 + table_header_h;
-  const bool in_body = inside(x0, body_y, fw, b, px, py);
+  const bool in_body = seen && inside(x0, body_y, fw, b, px, py);
   if (in.wheel_y != 0 && in_body) {
     st.scroll_y -= in.wheel_y * r * 3;
     in.wheel_y = 0;
@@ -150,11 +156,11 @@ std::optional<std::size_t> table(Ui& ui, std::string_view id_text, TableState& s
       const float w = widths[c];
       if (start + w > x0 && start < x0 + fw) {
         push_clip(ui.renderer, {start, ry, w, r});
-        const auto saved = ui.clip;
         const float vis_l = std::max(start, x0), vis_r = std::min(start + w, x0 + fw);
-        ui.clip = gfx::Rect{vis_l, body_y, vis_r - vis_l, b};
+        const gfx::Rect cell{vis_l, body_y, vis_r - vis_l, b};
+        ui.clip = outer ? gfx::intersect(cell, *outer) : cell;
         painter(ui, i, c, {start + 12, ry, std::max(w - 24, 0.0f), r - 1});
-        ui.clip = saved;
+        ui.clip = outer;
         pop_clip(ui.renderer);
       }
       start += w;

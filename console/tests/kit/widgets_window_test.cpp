@@ -380,6 +380,60 @@ TEST_F(Widgets, TableOfTenThousandRowsScrollsSelectsAndResizes) {
   EXPECT_TRUE(w.ui().repaint);  // the automatic width is drawn without further input
 }
 
+TEST_F(Widgets, TablePartlyOutsideTheOuterClipTakesNoInputThere) {
+  // A page whose body starts at y 200 under a header; its table starts at y 100,
+  // so row 0 (y 142 to 186) lies under the header, row 1 (186 to 230) shows in part.
+  TableState st;
+  std::optional<std::size_t> opened;
+  std::vector<std::size_t> row_clicks;
+  int header_clicks = 0;
+  const std::vector<float> auto_w = layout_columns(columns, {}, 788 - 10);
+  const float button_x = 6 + auto_w[0] + auto_w[1] + 12;
+  auto painter = [&](Ui& ui, std::size_t row, std::size_t col, const gfx::Rect& r) {
+    if (col == 2 && button(ui, "row.btn" + std::to_string(row), {r.x, r.y + 6, 36, 30}, "x", body))
+      row_clicks.push_back(row);
+  };
+  auto draw = [&](Ui& ui) {
+    header_clicks += button(ui, "hdr.btn", {button_x - 20, 150, 80, 30}, "h", body);
+    ui.clip = gfx::Rect{0, 200, 800, 400};
+    if (auto r = table(ui, "t.table", st, {0, 100, 800, 500}, columns, 20, painter)) opened = r;
+    ui.clip.reset();
+  };
+  auto click = [&](float x, float y, bool twice = false) {
+    w.move(x, y);
+    if (twice) w.double_press(x, y);
+    else w.press(x, y);
+    w.release(x, y);
+    w.frame(draw);
+  };
+  w.frame(draw);
+  // The header's button over row 0's hidden button keeps its click.
+  click(button_x + 5, 160);
+  EXPECT_EQ(header_clicks, 1);
+  EXPECT_TRUE(row_clicks.empty());
+  // A press on the header beside its button neither selects nor opens the hidden row.
+  click(300, 160, true);
+  EXPECT_FALSE(st.selected);
+  EXPECT_FALSE(opened);
+  // Nor does the wheel there scroll the table, nor a press start a column resize.
+  w.wheel(-1, 300, 160);
+  w.frame(draw);
+  EXPECT_EQ(st.scroll_y, 0);
+  click(6 + auto_w[0], 120);
+  EXPECT_FALSE(st.resize);
+  // Where row 1 shows, its button and the row itself answer.
+  click(button_x + 5, 186 + 6 + 20);
+  EXPECT_EQ(row_clicks, std::vector<std::size_t>{1});
+  click(300, 220, true);
+  EXPECT_EQ(st.selected, 1u);
+  EXPECT_EQ(opened, 1u);
+  // Chosen by its id, the hidden row's button still works.
+  w.ui().pending_activation = widget_id("row.btn0");
+  w.frame(draw);
+  EXPECT_EQ(row_clicks, (std::vector<std::size_t>{1, 0}));
+  EXPECT_EQ(header_clicks, 1);
+}
+
 TEST_F(Widgets, PopupMenuChoosesClosesOnEscapeAndOutsidePress) {
   std::optional<Menu> menu;
   std::uint32_t chosen = 0;

@@ -19,6 +19,7 @@
 #include "gfx/text.h"
 #include "kit/widget_draw.h"
 #include "kit/widgets.h"
+#include "pages/page_clip.h"
 #include "pages/page_layout.h"
 
 namespace vv::device_page {
@@ -296,7 +297,8 @@ void draw_overview_frame(TabFrame& t, const json* record) {
   if (std::optional<api::ApiResult> r = s.wake_reply.take(); r && *r) s.wake_record = std::move(*r).value();
   if (std::optional<api::ApiResult> r = s.agent_update_reply.take(); r && *r) s.agent_update_record = std::move(*r).value();
   s.overview_scroll = std::min(std::max(s.overview_scroll, 0.0f), std::max(s.overview_height - b.h, 0.0f));
-  kit::push_clip(ui.renderer, b);
+  // Input too: a button scrolled into the strip below the body is not seen there.
+  const pages::PageClip clip(ui, b);
   if (std::optional<api::ApiResult> r = s.preview_reply.take()) {
     if (!*r) {
       s.preview_caption = r->error().message;
@@ -338,7 +340,6 @@ void draw_overview_frame(TabFrame& t, const json* record) {
     start_into(t.f, s.preview_reply, [client = t.f.client, id = t.device_id]() mutable {
       return device::screen_preview_thread(std::move(client), std::move(id));
     });
-  kit::pop_clip(ui.renderer);
 }
 
 }  // namespace vv::device_page

@@ -237,6 +237,61 @@ TEST_F(PageEngine, TheOverviewOffersTheCommandsThatFitTheDevice) {
   EXPECT_FALSE(requested_);
 }
 
+TEST_F(PageEngine, AnOverviewButtonScrolledBelowTheOverviewTakesNoClickThere) {
+  open("device");
+  state_.device_id = "dev-1";
+  state_.device_title = "Pisarna";
+  const json record = {{"summary", {{"displayName", "Pisarna"}, {"state", "Online"}}}};
+  const auto frame = [&] {
+    w_.frame([&](kit::Ui& ui) {
+      ui.renderer.record_on = true;
+      ui.renderer.texts.clear();
+      draw_page(ui, state_, client_, {0, 0, 1100, 700}, requested_, connect_, &record);
+    });
+  };
+  // The button of "Onemogoči / omogoči" and its place at the current scroll.
+  const auto button = [&]() -> std::optional<kit::WidgetRect> {
+    for (const gfx::RecordedText& t : w_.ui().renderer.texts) {
+      if (t.text != "Onemogoči / omogoči") continue;
+      const float x = t.rect.x + t.rect.w / 2, y = t.rect.y + t.rect.h / 2;
+      for (const kit::WidgetRect& wr : w_.ui().widgets)
+        if (gfx::contains(wr.rect, x, y)) return wr;
+    }
+    return std::nullopt;
+  };
+  state_.device.overview_scroll = 10000;
+  frame();
+  std::optional<kit::WidgetRect> at = button();
+  ASSERT_TRUE(at);
+  // The overview ends 8 DIPs above the page's bottom (700): scrolled so that the
+  // button's top lies at 694, it is drawn cut away there.
+  state_.device.overview_scroll += at->rect.y - 694;
+  frame();
+  at = button();
+  ASSERT_TRUE(at);
+  ASSERT_EQ(at->rect.y, 694);
+  const float x = at->rect.x + at->rect.w / 2;
+  w_.move(x, 697);
+  w_.press(x, 697);
+  w_.release(x, 697);
+  frame();
+  frame();
+  EXPECT_FALSE(requested_);
+  // Chosen by its id, it still works where it is.
+  w_.ui().pending_activation = at->id;
+  frame();
+  ASSERT_TRUE(requested_);
+  EXPECT_EQ(requested_->action->path, "/api/devices/{dev}/disable");
+  // Scrolled into sight, a click on it works.
+  requested_.reset();
+  state_.device.overview_scroll = 10000;
+  frame();
+  ASSERT_TRUE(w_.click_text("Onemogoči / omogoči"));
+  frame();
+  ASSERT_TRUE(requested_);
+  EXPECT_EQ(requested_->action->path, "/api/devices/{dev}/disable");
+}
+
 TEST_F(PageEngine, DeviceHeaderOpensTheEditFormsWithTheRecordsAnswers) {
   open("device");
   state_.device_id = "dev-1";

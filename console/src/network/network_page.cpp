@@ -256,7 +256,8 @@ float draw_key_devices(kit::Ui& ui, NetworkPageState& s, float x, float y, float
   const kit::Palette& p = ui.palette;
   gfx::draw_text(r, "POMEMBNE NAPRAVE", {x, y, w, 16}, heading_small, p.text_muted, gfx::align_left);
   const gfx::Rect strip{x, y + 22, w, 150};
-  gfx::push_clip(r, strip);
+  // Input too: a card cut at the strip's right edge hides buttons that must take no click.
+  const pages::PageClip clip(ui, strip);
   float cx = x;
   for (std::optional<std::size_t> i = lan::next_key_device(s.devices, 0); i; i = lan::next_key_device(s.devices, *i + 1)) {
     const json& d = s.devices[*i];
@@ -290,7 +291,6 @@ float draw_key_devices(kit::Ui& ui, NetworkPageState& s, float x, float y, float
                            gfx::TextStyle{13, 600, 0}, true))
       select_site_device(s, *i);
   }
-  gfx::pop_clip(r);
   return 22 + 156;
 }
 

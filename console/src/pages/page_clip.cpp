@@ -7,7 +7,8 @@ namespace vv::pages {
 
 PageClip::PageClip(kit::Ui& ui, const gfx::Rect& rect) : ui_(ui), outer_(ui.clip) {
   gfx::push_clip(ui.renderer, rect);
-  ui.clip = rect;
+  // Inside another clip only the common part is seen, so only it takes the pointer.
+  ui.clip = outer_ ? gfx::intersect(rect, *outer_) : rect;
 }
 
 PageClip::~PageClip() {

@@ -9,7 +9,7 @@
 
 namespace vv::pages {
 
-// Clips drawing and input to a rectangle until it goes out of scope.
+// Clips drawing and input to a rectangle (within any clip already set) until it goes out of scope.
 class PageClip {
  public:
   PageClip(kit::Ui& ui, const gfx::Rect& rect);

@@ -149,5 +149,65 @@ TEST(NetworkPage, WhatIsScrolledOutOfSightTakesNoClick) {
   EXPECT_TRUE(s.web_rx.busy());
 }
 
+// The key devices' strip ends at the body's right edge: a card cut there hides
+// its second button, which takes no press in the gap beside the body.
+TEST(NetworkPage, AKeyDeviceButtonCutAtTheStripsEdgeTakesNoClick) {
+  kit::testing::TestScale scale(L"96");
+  // 1180 wide: the body runs from 270 to 1156; the fourth card starts at 1056
+  // and its "Podrobnosti" at 1160, out of sight.
+  kit::testing::WidgetWindow w(1180, 700);
+  ASSERT_TRUE(w.ok()) << w.error;
+  auto client = api::connect("http://127.0.0.1:9");
+  ASSERT_TRUE(client.ok());
+  NetworkPageState s;
+  s.fetched = true;
+  s.sites = nlohmann::json::array({{{"id", "s1"}, {"name", "Pisarna"}}});
+  nlohmann::json devices = nlohmann::json::array();
+  for (int i = 0; i < 5; ++i)
+    devices.push_back({{"id", "d" + std::to_string(i)}, {"isKey", true}, {"ip", "10.0.0." + std::to_string(i + 1)},
+                       {"openPorts", {80}}});
+  set_devices(s, devices);
+  std::optional<NetPageRequest> request;
+  settings::Settings settings;
+  const gfx::Rect page{0, 0, 1180, 700};
+  const std::function<void(kit::Ui&)> draw = [&](kit::Ui& ui) {
+    draw_network_page(ui, page, s, client.value(), w.hwnd(), request, settings);
+  };
+  w.move(1, 699);
+  w.frame(draw);
+  const auto hidden = widget_rect(w.ui(), "net.id3");
+  ASSERT_TRUE(hidden.has_value());
+  ASSERT_EQ(hidden->x, 1160);
+  click_at(w, draw, 1161, hidden->y + hidden->h / 2);
+  EXPECT_FALSE(s.selected_device) << "a button cut off at the strip's edge was clicked";
+  // Chosen by its id it still works; a button in sight takes the pointer.
+  w.ui().pending_activation = kit::widget_id("net.id3");
+  w.frame(draw);
+  EXPECT_EQ(s.selected_device, 3u);
+  s.selected_device.reset();
+  w.frame(draw);
+  const auto shown = widget_rect(w.ui(), "net.id0");
+  ASSERT_TRUE(shown.has_value());
+  click_at(w, draw, shown->x + shown->w / 2, shown->y + shown->h / 2);
+  EXPECT_EQ(s.selected_device, 0u);
+
+  // On a shorter page the strip scrolls up under the header, where its buttons take no click either.
+  s.selected_device.reset();
+  const gfx::Rect short_page{0, 0, 1180, 450};
+  const std::function<void(kit::Ui&)> draw_short = [&](kit::Ui& ui) {
+    draw_network_page(ui, short_page, s, client.value(), w.hwnd(), request, settings);
+  };
+  w.frame(draw_short);
+  auto under = widget_rect(w.ui(), "net.id0");
+  ASSERT_TRUE(under.has_value());
+  s.page_scroll = under->y - 50;
+  w.frame(draw_short);
+  under = widget_rect(w.ui(), "net.id0");
+  ASSERT_TRUE(under.has_value());
+  ASSERT_EQ(under->y, 50) << "the page does not scroll that far";
+  click_at(w, draw_short, under->x + under->w / 2, under->y + under->h / 2);
+  EXPECT_FALSE(s.selected_device) << "a button scrolled under the header was clicked";
+}
+
 }  // namespace
 }  // namespace vv::network

@@ -269,6 +269,7 @@ bool main_frame(ShellState& s, kit::Ui& ui) {
   test_walk_step(s, ui, now);
   if (!pages::is_idle(s.dialog.current) || s.palette.query || s.view_name_edit || viewer_shown(s))  // 11
     stash_input(ui);
+  const std::optional<HiddenPointer> under_panel = hide_pointer_under_panel(s, ui);
   if (!ui.input_stash) shortcuts_step(s, ui, ctrl);           // 12
   if (!device_list_drawn(s.nav_index, current_page_label(s), s.device_page && s.device_page->device_id))
     fleet::keep_device_list_loaded(ui, s.device_list, s.client);
@@ -280,6 +281,7 @@ bool main_frame(ShellState& s, kit::Ui& ui) {
   fleet::start_bulk_flow(ui, s.device_list, s.dialog, s.user);       // 15
   settings_step(s, ui);                                       // 16
   give_input_back(ui);                                        // 17
+  give_pointer_back(ui, under_panel);
   if (viewer_shown(s)) stash_input(ui);
   take_page_requests(s, ui);                                  // 18
   if (std::exchange(s.add_computer_requested, false))         // 19

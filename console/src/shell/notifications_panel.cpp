@@ -14,15 +14,45 @@ namespace {
 
 bool inside(const gfx::Rect& r, float x, float y) { return x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h; }
 
+gfx::Rect panel_rect(const kit::Ui& ui) {
+  const float W = kit::window_width_dips(ui), H = kit::window_height_dips(ui);
+  return {W - 448, 100, 428, std::min(H - 80, 520.0f)};
+}
+
 }  // namespace
+
+std::optional<HiddenPointer> hide_pointer_under_panel(const ShellState& s, kit::Ui& ui) {
+  kit::FrameInput& in = ui.input;
+  if (!s.notifications_open || !inside(panel_rect(ui), in.pointer_x, in.pointer_y)) return std::nullopt;
+  HiddenPointer h{in.pointer_x, in.pointer_y, in.wheel_x,   in.wheel_y,     in.press_x,
+                  in.press_y,   in.pressed,   in.released, in.double_click, in.right_click};
+  in.pointer_x = in.pointer_y = in.press_x = in.press_y = -1;
+  in.wheel_x = in.wheel_y = 0;
+  in.pressed = in.released = in.double_click = in.right_click = false;
+  return h;
+}
+
+void give_pointer_back(kit::Ui& ui, const std::optional<HiddenPointer>& hidden) {
+  if (!hidden) return;
+  kit::FrameInput& in = ui.input;
+  in.pointer_x = hidden->x;
+  in.pointer_y = hidden->y;
+  in.wheel_x = hidden->wheel_x;
+  in.wheel_y = hidden->wheel_y;
+  in.press_x = hidden->press_x;
+  in.press_y = hidden->press_y;
+  in.pressed = hidden->pressed;
+  in.released = hidden->released;
+  in.double_click = hidden->double_click;
+  in.right_click = hidden->right_click;
+}
 
 void draw_notifications_panel(ShellState& s, kit::Ui& ui, std::optional<gfx::Rect> bell) {
   if (!s.notifications_open) return;
   gfx::Renderer& r = ui.renderer;
   const kit::Palette& pal = ui.palette;
-  const float W = kit::window_width_dips(ui), H = kit::window_height_dips(ui);
-  const float x = W - 448, y = 100, h = std::min(H - 80, 520.0f);
-  const gfx::Rect panel{x, y, 428, h};
+  const gfx::Rect panel = panel_rect(ui);
+  const float x = panel.x, h = panel.h;
   // A press outside the panel and the bell closes it; the bell toggles by itself.
   if (ui.input.pressed && !inside(panel, ui.input.pointer_x, ui.input.pointer_y) &&
       !(bell && inside(*bell, ui.input.pointer_x, ui.input.pointer_y))) {

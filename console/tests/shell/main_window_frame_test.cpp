@@ -183,6 +183,45 @@ TEST_P(MainWindowFrame, AFavouriteAnsweredOnTheDeviceListIsApplied) {
   EXPECT_TRUE(toast);
 }
 
+// A press or a wheel turn on the open notification panel is the panel's: the
+// device table it covers neither selects the row under it nor scrolls.
+TEST_P(MainWindowFrame, TheOpenNotificationPanelKeepsThePointerFromThePageUnderIt) {
+  const float px = w_.ui().renderer.dpi / 96.0f;  // posted pointers are in pixels
+  const auto run = [&] { w_.frame([&](kit::Ui& ui) { EXPECT_TRUE(main_frame(s_, ui)); }); };
+  const float x = 1100 * px, y = 400 * px;  // on the panel's list, over a row of the table
+  run();
+  s_.notifications_open = true;
+  run();
+  w_.move(x, y);
+  w_.press(x, y);
+  w_.release(x, y);
+  run();
+  EXPECT_TRUE(s_.notifications_open);
+  EXPECT_FALSE(s_.device_list.table_state.selected) << "a row under the panel was selected";
+  w_.wheel(-2, x, y);
+  run();
+  EXPECT_EQ(s_.device_list.table_state.scroll_y, 0.0f) << "the table under the panel scrolled";
+  // Closed, the same press and wheel reach the table.
+  s_.notifications_open = false;
+  w_.move(x, y);
+  w_.press(x, y);
+  w_.release(x, y);
+  run();
+  EXPECT_TRUE(s_.device_list.table_state.selected);
+  w_.wheel(-2, x, y);
+  run();
+  EXPECT_GT(s_.device_list.table_state.scroll_y, 0.0f);
+  // Open again, its own buttons answer the pointer.
+  s_.notifications_open = true;
+  s_.unread_notifications = 3;
+  const float bx = (932 + 148 + 90) * px, by = 126 * px;
+  w_.move(bx, by);
+  w_.press(bx, by);
+  w_.release(bx, by);
+  run();
+  EXPECT_EQ(s_.unread_notifications, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Dpi, MainWindowFrame, ::testing::Values(L"96", L"144"));
 
 }  // namespace

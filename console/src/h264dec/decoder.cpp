@@ -223,8 +223,16 @@ Result<bool> copy_processor_picture(Decoder& d, IMFSample* sample, Nv12Frame& fr
   return written;
 }
 
-// A lent output buffer: locked while a frame holds it; unlocked and back in
-// the decoder's pool (or gone, with the decoder) when its last holder drops it.
+// A free output buffer back into the pool, unless the pool is full or gone with its decoder.
+void give_back(const std::weak_ptr<SamplePool>& to, ComPtr<IMFSample> sample) {
+  const std::shared_ptr<SamplePool> pool = to.lock();
+  if (!pool || !sample) return;
+  std::lock_guard guard(pool->lock);
+  if (pool->free.size() < SamplePool::max_free) pool->free.push_back(std::move(sample));
+}
+
+// A lent output buffer: locked while a frame holds it; unlocked and given back
+// when its last holder drops it, on whatever thread that happens.
 struct LentBuffer {
   ComPtr<IMFSample> sample;
   ComPtr<IMFMediaBuffer> buffer;
@@ -234,23 +242,7 @@ struct LentBuffer {
     (void)buffer->Unlock();
     give_back(pool, std::move(sample));
   }
-  static void give_back(const std::weak_ptr<SamplePool>& to, ComPtr<IMFSample> sample) {
-    const std::shared_ptr<SamplePool> pool = to.lock();
-    if (!pool || !sample) return;
-    std::lock_guard guard(pool->lock);
-    if (pool->free.size() < SamplePool::max_free) pool->free.push_back(std::move(sample));
-  }
 };
-
-// Drops the frame's hold on its lent buffer, which then goes back to the pool
-// once no one else holds it. Done only once a new picture is there to take
-// its place, so a call that gives none leaves the frame as it was.
-void release_lent(Nv12Frame& frame) {
-  frame.lent.reset();
-  frame.lent_luma = frame.lent_chroma = nullptr;
-  frame.pitch = 0;
-  frame.width = frame.height = 0;
-}
 
 // The caller's output sample for one pass when lending: a given-back one, or a new one.
 Result<ComPtr<IMFSample>> lending_sample(Decoder& d) {
@@ -294,7 +286,8 @@ Result<bool> lend_processor_picture(Decoder& d, IMFSample* sample, Nv12Frame& fr
       !nv12_rows_fit(current, d.stride, d.frame_height, d.visible_width, d.visible_height)) {
     return false;  // the buffer goes back to the pool with `lent`
   }
-  release_lent(frame);
+  // The frame's earlier buffer goes back as `lent` replaces it: only once a new
+  // picture is there, so a call that gives none leaves the frame as it was.
   frame.width = d.visible_width & ~std::uint64_t{1};
   frame.height = d.visible_height & ~std::uint64_t{1};
   frame.pitch = d.stride;
@@ -342,9 +335,7 @@ Result<bool> decode_unit(Decoder& d, std::string_view unit, Nv12Frame& frame) {
       continue;
     }
     if (hr == MF_E_TRANSFORM_NEED_MORE_INPUT) {
-      if (lending && out.data.pSample) {
-        LentBuffer::give_back(d.pool, ComPtr<IMFSample>(out.data.pSample));
-      }
+      if (lending && out.data.pSample) give_back(d.pool, ComPtr<IMFSample>(out.data.pSample));
       break;
     }
     if (FAILED(hr)) return step_failed(hr, "dekodiranje H.264 ni uspelo");

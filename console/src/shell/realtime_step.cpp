@@ -1,13 +1,13 @@
 #include "shell/realtime_step.h"
 
+#include <algorithm>
+#include <string>
+#include <variant>
+
 #include "kit/toasts.h"
 #include "log/log.h"
 #include "fleet/device_decision.h"
 #include "pages/dialog_flow.h"
-
-#include <algorithm>
-#include <string>
-#include <variant>
 
 namespace vv::shell {
 namespace {

@@ -391,16 +391,10 @@ float draw_device_header(PageFrame& f, const json* device, std::optional<Connect
   float room = own_row ? std::max(f.right - title_left, 0.0f) : std::max(f.right - buttons_w - title_left - 12, 0.0f);
   std::string title = f.s.device_title;
   if (caption_width(ui, title, title_text) > room) {
-    // The longest prefix of whole characters that still fits with "…".
-    std::size_t lo = 0, hi = title.size();
-    while (lo < hi) {
-      std::size_t mid = (lo + hi + 1) / 2;
-      while (mid > 0 && (static_cast<unsigned char>(title[mid]) & 0xC0) == 0x80) --mid;
-      if (mid <= lo) break;
-      if (caption_width(ui, title.substr(0, mid) + "\u2026", title_text) <= room) lo = mid;
-      else hi = mid - 1;
-    }
-    title = title.substr(0, lo) + "\u2026";
+    const std::size_t kept = longest_fitting_prefix(title, [&](std::string_view prefix) {
+      return caption_width(ui, std::string(prefix) + "\u2026", title_text) <= room;
+    });
+    title = title.substr(0, kept) + "\u2026";
   }
   const float title_w = caption_width(ui, title, title_text);
   gfx::draw_text(ui.renderer, title, {title_left, f.area.y + 24, title_w + 4, 40}, title_text, ui.palette.text,

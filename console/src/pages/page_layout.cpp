@@ -133,6 +133,21 @@ float description_width(float left, float buttons_left, float body_width, bool i
   return std::min(body_width - 72, 900.0f);
 }
 
+std::size_t longest_fitting_prefix(std::string_view text, const std::function<bool(std::string_view)>& fits) {
+  // Halving over byte lengths can land inside a character with a longer whole
+  // prefix still untried; over the boundaries every candidate is whole.
+  std::vector<std::size_t> ends;
+  for (std::size_t i = 1; i <= text.size(); ++i)
+    if (i == text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ends.push_back(i);
+  std::size_t lo = 0, hi = ends.size();  // the first lo ends fit
+  while (lo < hi) {
+    const std::size_t mid = (lo + hi + 1) / 2;
+    if (fits(text.substr(0, ends[mid - 1]))) lo = mid;
+    else hi = mid - 1;
+  }
+  return lo ? ends[lo - 1] : 0;
+}
+
 std::string_view page_title(const PageDescriptor& page) {
   if (page.kind == PageKind::Updates) return "Posodobitve";
   if (page.kind == PageKind::Files) return "Prenosi datotek";

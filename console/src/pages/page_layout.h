@@ -6,6 +6,7 @@
 // empty-list texts. Pure; the drawing is page_engine.cpp.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -85,6 +86,10 @@ float body_top_offset(const BodyTopInput& in);
 // left + 72 to the leftmost icon button, within 100 … 900; without one the
 // body width − 72, at most 900.
 float description_width(float left, float buttons_left, float body_width, bool icon_tile);
+
+// The byte length of the longest prefix of whole UTF-8 characters that `fits`
+// (found by halving over the character boundaries); 0 when none does.
+std::size_t longest_fitting_prefix(std::string_view text, const std::function<bool(std::string_view)>& fits);
 
 // The page title as drawn: "Posodobitve" on the updates page, "Prenosi datotek" on the files page.
 std::string_view page_title(const PageDescriptor& page);

@@ -280,6 +280,22 @@ TEST(PageLayout, LayoutsButtonsAndHeights) {
   EXPECT_EQ(pages::description_width(25, 697, 1200, false), 900);
 }
 
+// A device title is cut to the longest whole-character prefix that fits,
+// also when the halving lands inside a two-byte letter.
+TEST(PageLayout, LongestFittingPrefixKeepsEveryWholeCharacterThatFits) {
+  const auto within = [](std::size_t bytes) {
+    return [bytes](std::string_view prefix) { return prefix.size() <= bytes; };
+  };
+  const std::string title = "\u0160olski ra\u010Dunalnik v zbornici";  // Š takes bytes 0 and 1, č 10 and 11
+  struct Case {
+    std::size_t room, kept;
+  } cases[] = {{0, 0}, {1, 0}, {2, 2}, {3, 3}, {10, 10}, {11, 10}, {12, 12}, {30, 30}, {50, 30}};
+  for (const Case& c : cases) EXPECT_EQ(pages::longest_fitting_prefix(title, within(c.room)), c.kept) << c.room;
+  EXPECT_EQ(pages::longest_fitting_prefix("\u010D\u0161\u017E", within(6)), 6u);
+  EXPECT_EQ(pages::longest_fitting_prefix("\u010D\u0161\u017E", within(5)), 4u);
+  EXPECT_EQ(pages::longest_fitting_prefix("", within(9)), 0u);
+}
+
 TEST(PageLayout, IconsAndPermissions) {
   pages::ActionDescriptor a{.label = "x", .method = "POST", .path = "/p"};
   EXPECT_EQ(pages::action_icon(a), 0xE710u);

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "base/json_fields.h"
+#include "base/utf.h"
 #include "pages/action_form.h"
 #include "present/value_text.h"
 
@@ -92,7 +93,9 @@ kit::Dialog enrollment_result_text(const json& reply) {
   std::string link = json_field_text(reply, "installUrl");
   if (link.empty()) link = json_field_text(reply, "installerFileName");
   const json token = reply.is_object() && reply.contains("token") ? reply["token"] : json();
-  std::string expires = json_field_text(token, "expiresAt").substr(0, 16);
+  // Sixteen characters, never a letter cut in half.
+  const std::string stamp = json_field_text(token, "expiresAt");
+  std::string expires(utf8_head_chars(stamp, 16));
   for (char& c : expires)
     if (c == 'T') c = ' ';
   const json max_uses = token.is_object() && token.contains("maxUses") ? token["maxUses"] : json();

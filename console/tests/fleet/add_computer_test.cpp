@@ -25,6 +25,13 @@ TEST(AddComputer, DefaultsAndChoices) {
   EXPECT_EQ(r.fields[2].label, "Velja do 2026-03-05 09:07 za null namestitev.");
 }
 
+// The validity shows sixteen characters of the time, not sixteen bytes.
+TEST(AddComputer, ValidityKeepsWholeCharactersOfAnUnusualTime) {
+  const kit::Dialog r = enrollment_result_text(
+      json{{"token", {{"expiresAt", "\u010Detrtek 5.3.2026 ob 9:07"}, {"maxUses", 5}}}});
+  EXPECT_EQ(r.fields[2].label, "Velja do \u010Detrtek 5.3.2026 za 5 namestitev.");
+}
+
 
 }  // namespace
 }  // namespace vv::fleet

@@ -235,8 +235,8 @@ void draw_device_list(kit::Ui& ui, DeviceListState& list, const api::Client& cli
   // 9-10. visible rows and "Izberi vse"
   {
     const std::vector<std::size_t>& shown = visible_rows(list);
-    // Fewer selected ids than visible rows cannot cover them all: no walk over the rows then.
-    bool all = !shown.empty() && list.selected_ids.size() >= shown.size();
+    // Rows may share an id, so the count of selected ids proves nothing; the walk stops at the first miss.
+    bool all = !shown.empty() && !list.selected_ids.empty();
     for (std::size_t k = 0; all && k < shown.size(); ++k)
       all = list.selected_ids.count(records::device_text(list.rows[shown[k]], "id")) > 0;
     const bool was = all;

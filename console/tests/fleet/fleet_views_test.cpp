@@ -183,6 +183,29 @@ TEST_F(FleetViews, TheCustomerMenuChoosesFromTheNamesItShows) {
   EXPECT_EQ(list.customer_filter, "Alfa");
 }
 
+// Two rows of one id (a server that sends a record twice): once both are
+// selected, "Izberi vse" reads checked, so the next click clears them.
+TEST_F(FleetViews, SelectAllCoversRowsThatShareAnId) {
+  DeviceListState list;
+  list.loaded = true;
+  list.rows = {nlohmann::json{{"id", "dev-a1"}, {"displayName", "Pisarna"}},
+               nlohmann::json{{"id", "dev-a1"}, {"displayName", "Pisarna"}}};
+  w_.ui().renderer.record_on = true;
+  std::optional<pages::ConnectRequest> connect;
+  std::optional<OpenDeviceRequest> open;
+  const auto frame = [&] {
+    w_.frame([&](kit::Ui& ui) { draw_device_list(ui, list, client_, {0, 0, 1280, 800}, connect, open); });
+  };
+  frame();
+  click("Izberi vse");
+  frame();
+  EXPECT_EQ(list.selected_ids, (std::set<std::string>{"dev-a1"}));
+  frame();
+  click("Izberi vse");
+  frame();
+  EXPECT_TRUE(list.selected_ids.empty());
+}
+
 // The server card's rows: a detail that wraps at the column's width makes its
 // row as high as its paragraph, so the next component starts below it.
 TEST_F(FleetViews, ServerRowsAreAsHighAsTheirWrappedDetails) {

@@ -1,7 +1,8 @@
 // The device list page with 1,000 and with 10,000 devices: main-thread CPU
 // time to build one frame (our code and the drawing calls, without
 // presenting), and the frames in which the search text or the quick filter
-// changed, so the rows are filtered again.
+// changed, so the rows are filtered again. Then the wall ("Stena") grouped by
+// company with as many single-device companies, where every row is a group.
 #include <windows.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 
 #include "bench_support.h"
 #include "fleet/fleet_pages.h"
+#include "fleet/wall.h"
 
 namespace {
 
@@ -77,6 +79,46 @@ double refilter_ms(Page& p, int rounds, const std::function<void(int)>& change) 
     total += wall_ms() - t0;
   }
   return total / rounds;
+}
+
+nlohmann::json wall_row(std::size_t i) {
+  char id[32];
+  std::snprintf(id, sizeof id, "dev-%06zu", i);
+  return {{"deviceId", id},
+          {"deviceName", std::string("Računalnik ") + id},
+          {"customerName", "Stranka " + std::to_string(i)},
+          {"companyName", "Podjetje " + std::to_string(i)},
+          {"online", i % 3 != 0},
+          {"health", i % 7 ? "Healthy" : "Warning"},
+          {"user", "uporabnik"},
+          {"cpu", 20},
+          {"ram", 40},
+          {"lastSeenAt", "2026-03-06T10:00:00Z"}};
+}
+
+// Main-thread CPU of one wall frame: the median of 5 batches, each run until
+// it holds 200 ms of CPU (the clock is coarse) or 400 frames.
+double wall_frame_ms(vv::kit::Ui& ui, vv::fleet::WallState& w, vv::pages::PageState& page,
+                     const std::vector<nlohmann::json>& rows, const vv::api::Client& client, HWND window) {
+  const nlohmann::json user = {{"permissions", nlohmann::json::array({"devices.connect"})}};
+  std::vector<double> out;
+  for (int b = 0; b < 5; ++b) {
+    const double t0 = thread_cpu_ms();
+    int frames = 0;
+    double spent = 0;
+    do {
+      vv::kit::begin_frame(ui);
+      vv::gfx::begin_draw(ui.renderer);
+      (void)vv::fleet::draw_wall(ui, w, page, rows, client, user, window, {250, 48, 1130, 812});
+      vv::kit::end_frame(ui);
+      (void)vv::gfx::end_draw(ui.renderer);
+      spent = thread_cpu_ms() - t0;
+      ++frames;
+    } while (spent < 200 && frames < 400);
+    out.push_back(spent / frames);
+  }
+  std::sort(out.begin(), out.end());
+  return out[out.size() / 2];
 }
 
 }  // namespace
@@ -151,5 +193,22 @@ int main() {
               anchor, anchor_frames,
               anchor > 0 ? build[0] / anchor : 0.0, anchor > 0 ? build[1] / anchor : 0.0);
   std::printf("  10,000 / 1,000 frame ratio: %.2f\n", build[0] > 0 ? build[1] / build[0] : 0.0);
+
+  std::printf("wall 1130 x 812 DIPs, one device per company, main-thread CPU per frame without presenting"
+              " (median of 5 batches):\n");
+  double grouped[2] = {0, 0};
+  for (int k = 0; k < 2; ++k) {
+    std::vector<nlohmann::json> rows;
+    for (std::size_t i = 0; i < sizes[k]; ++i) rows.push_back(wall_row(i));
+    vv::fleet::WallState w;
+    vv::pages::PageState page;
+    const double flat = wall_frame_ms(ui, w, page, rows, client, hwnd);
+    w.wall_by_company = true;
+    grouped[k] = wall_frame_ms(ui, w, page, rows, client, hwnd);
+    std::printf("  %zu devices: grouped by company %.3f ms CPU (%.1fx the anchor), not grouped %.3f ms\n", sizes[k],
+                grouped[k], anchor > 0 ? grouped[k] / anchor : 0.0, flat);
+  }
+  std::printf("  anchor: empty frame %.4f ms CPU; grouped 10,000 / 1,000 frame ratio: %.2f\n", anchor,
+              grouped[0] > 0 ? grouped[1] / grouped[0] : 0.0);
   return 0;
 }

@@ -131,9 +131,11 @@ std::optional<nlohmann::json> draw_wall(kit::Ui& ui, WallState& w, pages::PageSt
   std::vector<const nlohmann::json*> shown;
   for (const nlohmann::json& row : distinct)
     if (wall_row_passes(row, w.wall_segment, query)) shown.push_back(&row);
-  if (w.wall_by_company && shown.size() >= 2)
-    std::stable_sort(shown.begin(), shown.end(),
-                     [](const nlohmann::json* a, const nlohmann::json* b) { return compare_wall_rows(*a, *b); });
+  std::vector<WallGroupRow> grouped;
+  if (w.wall_by_company) {
+    grouped = group_wall_rows(shown);
+    for (std::size_t i = 0; i < grouped.size(); ++i) shown[i] = grouped[i].row;
+  }
 
   gfx::draw_text(r, "Zaslon se nikoli ne prikazuje samodejno: sličica se naredi samo, ko kliknete »Sličica«.",
                  gfx::Rect{x, y + 136, width, 18}, gfx::TextStyle{12, 400, 0}, pal.text_muted, gfx::align_left);
@@ -153,18 +155,16 @@ std::optional<nlohmann::json> draw_wall(kit::Ui& ui, WallState& w, pages::PageSt
     float line_y = top;
     int col = 0;
     std::optional<std::string> previous_key;
-    for (const nlohmann::json* row_ptr : shown) {
-      const nlohmann::json& row = *row_ptr;
+    for (std::size_t at = 0; at < shown.size(); ++at) {
+      const nlohmann::json& row = *shown[at];
       if (w.wall_by_company) {
-        const std::string key = wall_group_key(row);
+        const std::string& key = grouped[at].key;
         if (!previous_key || *previous_key != key) {
           if (col > 0) {
             line_y += g.tile_height + 12;
             col = 0;
           }
-          const std::size_t count = static_cast<std::size_t>(std::count_if(
-              shown.begin(), shown.end(), [&](const nlohmann::json* o) { return wall_group_key(*o) == key; }));
-          gfx::draw_text(r, (key.empty() ? std::string("Brez podjetja") : key) + "  " + std::to_string(count),
+          gfx::draw_text(r, (key.empty() ? std::string("Brez podjetja") : key) + "  " + std::to_string(grouped[at].count),
                          gfx::Rect{x, line_y + 6, width, 24}, gfx::TextStyle{15, 600, 0}, pal.text, gfx::align_left);
           line_y += 38;
           previous_key = key;

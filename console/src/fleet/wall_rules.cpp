@@ -75,6 +75,28 @@ bool compare_wall_rows(const nlohmann::json& a, const nlohmann::json& b) {
   return unicode_lower(wall_group_key(a)) < unicode_lower(wall_group_key(b));
 }
 
+std::vector<WallGroupRow> group_wall_rows(const std::vector<const nlohmann::json*>& shown) {
+  const std::size_t n = shown.size();
+  std::vector<WallGroupRow> keyed(n);
+  std::vector<std::string> lower(n);
+  std::vector<std::size_t> order(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    keyed[i].row = shown[i];
+    keyed[i].key = wall_group_key(*shown[i]);
+    lower[i] = unicode_lower(keyed[i].key);
+    order[i] = i;
+  }
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return lower[a] < lower[b]; });
+  std::vector<WallGroupRow> out;
+  out.reserve(n);
+  for (const std::size_t i : order) out.push_back(std::move(keyed[i]));
+  // Views into `out`, which no longer moves.
+  std::unordered_map<std::string_view, std::size_t> counts;
+  for (const WallGroupRow& g : out) ++counts[g.key];
+  for (WallGroupRow& g : out) g.count = counts.find(g.key)->second;
+  return out;
+}
+
 WallCounts count_wall_rows(const std::vector<nlohmann::json>& rows) {
   WallCounts c;
   c.all = rows.size();

@@ -28,6 +28,17 @@ std::string wall_group_key(const nlohmann::json& row);
 // Lower-case group keys compared byte-wise.
 bool compare_wall_rows(const nlohmann::json& a, const nlohmann::json& b);
 
+// A shown row under grouping: its group key and how many shown rows carry that
+// exact key (a header counts them all, even where equal lower-case keys interleave).
+struct WallGroupRow {
+  const nlohmann::json* row = nullptr;
+  std::string key;
+  std::size_t count = 0;
+};
+// The shown rows stable-sorted as compare_wall_rows orders them. Keys and
+// counts are made once per row, so a frame of many small companies stays linear.
+std::vector<WallGroupRow> group_wall_rows(const std::vector<const nlohmann::json*>& shown);
+
 struct WallCounts {
   std::size_t online = 0, all = 0, help = 0, session = 0, attention = 0;
 };

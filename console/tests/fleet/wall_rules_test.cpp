@@ -63,5 +63,37 @@ TEST(Wall, DuplicatesFiltersGroupsAndGrid) {
   EXPECT_EQ(counts.online, 1u);
 }
 
+TEST(Wall, GroupsKeepTheirOrderAndCountEveryRowOfTheirExactKey) {
+  const std::vector<json> rows = {
+      {{"deviceName", "1"}, {"companyName", "ACME"}},
+      {{"deviceName", "2"}, {"companyName", "Beta"}},
+      {{"deviceName", "3"}, {"companyName", "acme"}},
+      {{"deviceName", "4"}, {"customerName", "Zeta"}},
+      {{"deviceName", "5"}, {"companyName", "ACME"}},
+      {{"deviceName", "6"}},
+      {{"deviceName", "7"}, {"companyName", "Šola"}},
+      {{"deviceName", "8"}, {"companyName", 5}, {"customerName", "beta"}},
+  };
+  std::vector<const json*> shown;
+  for (const json& row : rows) shown.push_back(&row);
+  const std::vector<WallGroupRow> grouped = group_wall_rows(shown);
+  struct Want {
+    const char* name;
+    const char* key;
+    std::size_t count;
+  };
+  // Equal lower-case keys keep list order, so "ACME" and "acme" interleave and
+  // each header counts its own exact key over all shown rows.
+  const Want want[] = {{"6", "", 1},     {"1", "ACME", 2}, {"3", "acme", 1}, {"5", "ACME", 2},
+                       {"2", "Beta", 1}, {"8", "beta", 1}, {"4", "Zeta", 1}, {"7", "Šola", 1}};
+  ASSERT_EQ(grouped.size(), std::size(want));
+  for (std::size_t i = 0; i < grouped.size(); ++i) {
+    EXPECT_EQ((*grouped[i].row)["deviceName"], want[i].name) << i;
+    EXPECT_EQ(grouped[i].key, want[i].key) << i;
+    EXPECT_EQ(grouped[i].count, want[i].count) << i;
+  }
+  EXPECT_TRUE(group_wall_rows({}).empty());
+}
+
 }  // namespace
 }  // namespace vv::fleet

@@ -2,6 +2,8 @@
 //
 // Sections: constructors; display texts; pages; multi-choice selection.
 #include <algorithm>
+#include <string_view>
+#include <unordered_set>
 
 #include "base/utf.h"
 #include "kit/dialog.h"
@@ -85,9 +87,10 @@ std::string field_display_text(const DialogField& f) {
       return {};
     case FieldKind::MultiChoice: {
       const std::vector<std::string> pieces = split_selection(f.value);
+      const std::unordered_set<std::string_view> chosen(pieces.begin(), pieces.end());
       std::string out;
       for (const auto& [value, label] : f.options) {
-        if (std::find(pieces.begin(), pieces.end(), value) == pieces.end()) continue;
+        if (!chosen.contains(value)) continue;
         if (!out.empty()) out += ", ";
         out += label;
       }

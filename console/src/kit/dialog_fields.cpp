@@ -2,6 +2,8 @@
 // in place.
 #include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <unordered_set>
 
 #include "base/utf.h"
 #include "gfx/text.h"
@@ -64,13 +66,18 @@ float multi_choice_row(Ui& ui, DialogField& f, const std::string& id_text, float
       apply_shortcut(selection, shortcuts[k]);
   }
   const float top = y + 20 + shortcut_rows_height(shortcuts.size());
+  // Looked up by hash: a field listing every device would search the whole selection once per option.
+  std::unordered_set<std::string_view> chosen(selection.begin(), selection.end());
   for (std::size_t k = 0; k < f.options.size(); ++k) {
     const std::string& value = f.options[k].first;
-    bool on = std::find(selection.begin(), selection.end(), value) != selection.end();
+    bool on = chosen.contains(value);
     const bool was = on;
     checkbox(ui, numbered(id_text, ".", k), x + static_cast<float>(k % 2) * w / 2,
              top + static_cast<float>(k / 2) * 26, f.options[k].second, on);
-    if (on != was) set_selected(selection, value, on);
+    if (on != was) {
+      set_selected(selection, value, on);
+      chosen = std::unordered_set<std::string_view>(selection.begin(), selection.end());  // views into the changed selection
+    }
   }
   f.value = join_selection(selection);
   return y + multi_choice_height(f);

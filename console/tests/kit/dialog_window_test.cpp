@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -224,6 +225,35 @@ TEST_F(DialogDriver, MultiChoiceEditsTheCommaJoinedValueWithShortcuts) {
   d = dialog_form("Vloga", {field(FieldKind::MultiChoice, "Pravice", "", ChoiceOptions(o.begin(), o.end() - 1))});
   frame();
   EXPECT_FALSE(shows("Izberi vse"));
+}
+
+TEST_F(DialogDriver, LongMultiChoiceKeepsItsSelectionAndTogglesOnlyTheClickedOption) {
+  // As many options as a fleet's devices; the selection in another order, with a value no option has.
+  ChoiceOptions o;
+  std::vector<std::string> chosen;
+  for (int i = 0; i < 3000; ++i) {
+    char id[16], name[32];
+    std::snprintf(id, sizeof id, "d%04d", i);
+    std::snprintf(name, sizeof name, "Računalnik %04d", i);
+    o.emplace_back(id, name);
+  }
+  for (int i = 2999; i >= 0; i -= 3) chosen.push_back(o[static_cast<std::size_t>(i)].first);
+  chosen.push_back("drugje");
+  const std::string value = join_selection(chosen);
+  d = dialog_form("Skupina", {field(FieldKind::MultiChoice, "Računalniki", value, o)});
+  frame();
+  EXPECT_EQ(d.fields[0].value, value);
+  std::string shown;
+  for (int i = 0; i < 3000; ++i)
+    if (i % 3 == 2) shown += (shown.empty() ? "" : ", ") + o[static_cast<std::size_t>(i)].second;
+  EXPECT_EQ(field_display_text(d.fields[0]), shown);
+  click("Računalnik 0001");
+  EXPECT_EQ(d.fields[0].value, value + ",d0001");
+  frame();
+  click("Računalnik 0002");
+  chosen.erase(std::find(chosen.begin(), chosen.end(), "d0002"));
+  chosen.push_back("d0001");
+  EXPECT_EQ(d.fields[0].value, join_selection(chosen));
 }
 
 TEST_F(DialogDriver, CopyButtonWritesOutsideHistoryAndMarksOnlyThatField) {

@@ -39,21 +39,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::vector<nlohmann::json> rows = present::reply_rows(reply);
   if (rows.size() > 4096) rows.resize(4096);
-  const std::vector<nlohmann::json> kept = fleet::distinct_wall_rows(rows);
+  const std::vector<const nlohmann::json*> kept = fleet::distinct_wall_rows(rows);
   fuzz::require(kept.size() <= rows.size(), "the merge never adds rows");
-  // The kept rows are rows of the list, in list order.
-  std::size_t at = 0;
-  for (const nlohmann::json& row : kept) {
-    while (at < rows.size() && rows[at] != row) ++at;
-    fuzz::require(at < rows.size(), "a kept row comes from the list, in order");
-    ++at;
+  // The kept rows are rows of the list, each once, in list order.
+  const nlohmann::json* previous = nullptr;
+  for (const nlohmann::json* row : kept) {
+    fuzz::require(!rows.empty() && row >= rows.data() && row < rows.data() + rows.size() && (!previous || row > previous),
+                  "a kept row comes from the list, in order");
+    previous = row;
   }
   const fleet::WallCounts counts = fleet::count_wall_rows(kept);
   fuzz::require(counts.all == kept.size() && counts.online <= counts.all && counts.attention <= counts.all,
                 "the counts stay within the rows");
   const std::string lower_query = to_valid_utf8(query);
   std::vector<nlohmann::json> shown;
-  for (const nlohmann::json& row : kept) {
+  for (const nlohmann::json* kept_row : kept) {
+    const nlohmann::json& row = *kept_row;
     if (fleet::wall_row_passes(row, segment, lower_query)) shown.push_back(row);
     const fleet::WallPill pill = fleet::wall_pill(row);
     fuzz::require(pill.colour >= 0 && pill.colour <= 3, "a pill has one of four colours");

@@ -72,7 +72,7 @@ std::optional<nlohmann::json> draw_wall(kit::Ui& ui, WallState& w, pages::PageSt
     page.page_scroll = std::max(0.0f, page.page_scroll - 80 * ui.input.wheel_y);
     ui.input.wheel_y = 0;
   }
-  const std::vector<nlohmann::json> distinct = distinct_wall_rows(rows);
+  const std::vector<const nlohmann::json*> distinct = distinct_wall_rows(rows);
 
   // Summary cards.
   const WallCounts counts = count_wall_rows(distinct);
@@ -129,8 +129,8 @@ std::optional<nlohmann::json> draw_wall(kit::Ui& ui, WallState& w, pages::PageSt
 
   // Filter and order.
   std::vector<const nlohmann::json*> shown;
-  for (const nlohmann::json& row : distinct)
-    if (wall_row_passes(row, w.wall_segment, query)) shown.push_back(&row);
+  for (const nlohmann::json* row : distinct)
+    if (wall_row_passes(*row, w.wall_segment, query)) shown.push_back(row);
   std::vector<WallGroupRow> grouped;
   if (w.wall_by_company) {
     grouped = group_wall_rows(shown);

@@ -20,7 +20,7 @@ bool attention(const nlohmann::json& row) {
 
 }  // namespace
 
-std::vector<nlohmann::json> distinct_wall_rows(const std::vector<nlohmann::json>& rows) {
+std::vector<const nlohmann::json*> distinct_wall_rows(const std::vector<nlohmann::json>& rows) {
   // For each key, the position of the row kept so far.
   std::unordered_map<std::string, std::size_t> kept;
   std::vector<bool> keep(rows.size(), true);
@@ -44,9 +44,9 @@ std::vector<nlohmann::json> distinct_wall_rows(const std::vector<nlohmann::json>
       keep[i] = false;
     }
   }
-  std::vector<nlohmann::json> out;
+  std::vector<const nlohmann::json*> out;
   for (std::size_t i = 0; i < rows.size(); ++i)
-    if (keep[i]) out.push_back(rows[i]);
+    if (keep[i]) out.push_back(&rows[i]);
   return out;
 }
 
@@ -97,10 +97,11 @@ std::vector<WallGroupRow> group_wall_rows(const std::vector<const nlohmann::json
   return out;
 }
 
-WallCounts count_wall_rows(const std::vector<nlohmann::json>& rows) {
+WallCounts count_wall_rows(const std::vector<const nlohmann::json*>& rows) {
   WallCounts c;
   c.all = rows.size();
-  for (const auto& row : rows) {
+  for (const nlohmann::json* r : rows) {
+    const nlohmann::json& row = *r;
     c.online += json_field_flag(row, "online");
     c.help += json_field_flag(row, "helpRequested");
     c.session += json_field_flag(row, "sessionActive");

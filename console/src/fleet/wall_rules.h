@@ -17,7 +17,8 @@ namespace vv::fleet {
 
 // The kept rows in list order: one per (trimmed lower-case device name,
 // lower-case customer) key, preferring online, then the greater lastSeenAt.
-std::vector<nlohmann::json> distinct_wall_rows(const std::vector<nlohmann::json>& rows);
+// Pointers into `rows`, so a frame of many devices copies none of them.
+std::vector<const nlohmann::json*> distinct_wall_rows(const std::vector<nlohmann::json>& rows);
 
 // Segment 0 all, 1 online, 2 session or help, 3 warning or critical health;
 // then the lower-case query (not trimmed) in name, customer, company, user or address.
@@ -42,7 +43,7 @@ std::vector<WallGroupRow> group_wall_rows(const std::vector<const nlohmann::json
 struct WallCounts {
   std::size_t online = 0, all = 0, help = 0, session = 0, attention = 0;
 };
-WallCounts count_wall_rows(const std::vector<nlohmann::json>& rows);
+WallCounts count_wall_rows(const std::vector<const nlohmann::json*>& rows);
 
 struct WallGrid {
   int columns = 1;

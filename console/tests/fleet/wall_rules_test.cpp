@@ -34,12 +34,15 @@ TEST(Wall, DuplicatesFiltersGroupsAndGrid) {
       {{"deviceName", "b"}, {"lastSeenAt", "2"}},
       "niz",
   };
-  const std::vector<json> kept = distinct_wall_rows(rows);
+  const std::vector<const json*> kept = distinct_wall_rows(rows);
   ASSERT_EQ(kept.size(), 7u);
-  EXPECT_EQ(kept[0]["deviceName"], "pc ");  // the online one, at its own position
-  EXPECT_EQ(kept[1]["customerName"], "Drugi");
-  EXPECT_EQ(kept[4]["deviceName"], "A");     // equal: the first
-  EXPECT_EQ(kept[5]["deviceName"], "b");     // greater lastSeenAt
+  EXPECT_EQ(kept[0], &rows[1]);  // the online one, at its own position
+  EXPECT_EQ(kept[1], &rows[2]);
+  EXPECT_EQ(kept[2], &rows[3]);  // no name: never merged
+  EXPECT_EQ(kept[3], &rows[4]);
+  EXPECT_EQ(kept[4], &rows[5]);  // equal: the first
+  EXPECT_EQ(kept[5], &rows[8]);  // greater lastSeenAt
+  EXPECT_EQ(kept[6], &rows[9]);
   const json r = {{"deviceName", "Blagajna"}, {"localIp", "10.0.0.5"}, {"health", "Warning"}, {"online", true}};
   EXPECT_TRUE(wall_row_passes(r, 3, "10.0"));
   EXPECT_FALSE(wall_row_passes(r, 3, " 10"));

@@ -57,13 +57,19 @@ struct Page {
   }
 };
 
-// Median of batches of ten frames (the CPU clock ticks coarsely).
+// Median of batches, each run until it holds 200 ms of CPU or 1,000 frames:
+// the thread clock ticks every 10-16 ms, so a batch of a few sub-millisecond
+// frames reads zero.
 double median_frame(Page& p, int batches) {
   std::vector<double> out;
   for (int b = 0; b < batches; ++b) {
     double sum = 0;
-    for (int i = 0; i < 10; ++i) sum += p.frame();
-    out.push_back(sum / 10);
+    int frames = 0;
+    do {
+      sum += p.frame();
+      ++frames;
+    } while (sum < 200 && frames < 1000);
+    out.push_back(sum / frames);
   }
   std::sort(out.begin(), out.end());
   return out[out.size() / 2];
@@ -131,7 +137,7 @@ int main() {
   const vv::api::Client client = vv::bench::unreachable_client();
   if (!client) return 1;
 
-  std::printf("device list page 1130 x 812 DIPs, main-thread CPU per frame without presenting (median of batches of 10):\n");
+  std::printf("device list page 1130 x 812 DIPs, main-thread CPU per frame without presenting (median of 5 batches):\n");
   double build[2] = {0, 0};
   const std::size_t sizes[2] = {1000, 10000};
   for (int k = 0; k < 2; ++k) {
@@ -139,8 +145,8 @@ int main() {
     for (std::size_t i = 0; i < sizes[k]; ++i) p.list.rows.push_back(device(i));
     ++p.list.rows_version;
     p.list.loaded = true;
-    median_frame(p, 3);  // warm caches
-    build[k] = median_frame(p, 20);
+    median_frame(p, 1);  // warm caches
+    build[k] = median_frame(p, 5);
     // Direct2D calls of one list frame, rows from their cache; then the rows drawn directly, same run.
     const auto calls_of_frame = [&] {
       const std::uint32_t before = ui.renderer.draw_calls;
@@ -149,8 +155,8 @@ int main() {
     };
     const std::uint32_t calls = calls_of_frame();
     ui.renderer.row.enabled = false;
-    median_frame(p, 2);
-    const double direct = median_frame(p, 20);
+    median_frame(p, 1);
+    const double direct = median_frame(p, 5);
     const std::uint32_t direct_calls = calls_of_frame();
     ui.renderer.row.enabled = true;
     std::printf("  %zu devices: rows drawn directly (as before): frame %.3f ms CPU, %u Direct2D calls;"

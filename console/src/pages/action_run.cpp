@@ -127,9 +127,11 @@ DialogState start_action_request(kit::Ui& ui, const DialogContext& ctx, ActionCa
     return dialog::Idle{};
   }
   std::string method = action.method, path = action.path;
-  return running(ui, ctx.window, std::move(action), [c = ctx.client, method, path, body]() mutable {
+  DialogState next = running(ui, ctx.window, std::move(action), [c = ctx.client, method, path, body]() mutable {
     return request_thread(std::move(c), std::move(method), std::move(path), std::move(body));
   });
+  if (auto* r = std::get_if<dialog::ActionRunning>(&next); r && body) r->body = std::move(*body);
+  return next;
 }
 
 std::optional<OpenDevice> run_requested_action(kit::Ui& ui, DialogQueue& slot, const DialogContext& ctx,

@@ -209,6 +209,13 @@ void offer_outside_question(DialogQueue& slot, DialogState next, std::size_t lim
 }
 
 void offer_pressed_action(DialogQueue& slot, DialogState next) {
+  // A double click would otherwise send a create or delete twice.
+  const auto* running = std::get_if<ActionRunning>(&slot.current);
+  const auto* chosen = std::get_if<ActionChosen>(&next);
+  if (running && chosen && running->action.label == chosen->action.label &&
+      running->action.method == chosen->action.method && running->action.path == chosen->action.path &&
+      running->body == chosen->body)
+    return;
   if (std::holds_alternative<ActionRunning>(slot.current) || std::holds_alternative<ActionLoading>(slot.current))
     slot.current = std::move(next);
   else

@@ -79,6 +79,7 @@ struct ActionConfirm {
 struct ActionRunning {
   ActionCall action;
   Pending<api::ApiResult> reply;
+  nlohmann::json body;  // what was sent (null: none), so the same press again is known
 };
 struct Message {
   kit::Dialog dialog;
@@ -188,7 +189,8 @@ void offer_dialog_state(DialogQueue& slot, DialogState next);
 void offer_outside_question(DialogQueue& slot, DialogState next, std::size_t limit);
 // A pressed page action: it replaces an action still loading its lists or
 // waiting for its reply (that reply is dropped); anything else on screen is
-// modal, so the action waits its turn as any question.
+// modal, so the action waits its turn as any question. The very request that
+// is running, pressed again without a question between, is not sent twice.
 void offer_pressed_action(DialogQueue& slot, DialogState next);
 // At the start of the dialog step: an idle slot takes the first waiting question.
 void take_waiting(DialogQueue& slot);

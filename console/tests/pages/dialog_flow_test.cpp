@@ -150,6 +150,36 @@ TEST_F(DialogFlow, ASecondPressedActionReplacesOneStillRunningAndOnlyItsOutcomeI
   EXPECT_EQ(slot_.waiting.size(), 1u);
 }
 
+TEST_F(DialogFlow, TheSameActionPressedAgainWhileItsRequestRunsIsSentOnce) {
+  test_server().control("POST", "/__test/script",
+                        {{"method", "POST"}, {"path", "/api/devices/dev-1/wake"}, {"status", 200},
+                         {"body", nlohmann::json::object()}, {"delay", 0.3}, {"times", 3}});
+  const ActionCall wake{"Zbudi", "POST", "/api/devices/dev-1/wake", "", "Naprava se budi.", false, false, false};
+  struct Case {
+    nlohmann::json second_body;
+    std::size_t sent_so_far;
+    std::size_t outcomes_so_far;
+  };
+  const auto outcomes = [&] {
+    const std::string log = events();
+    std::size_t n = 0;
+    for (std::size_t at = log.find("act ok: Zbudi"); at != std::string::npos; at = log.find("act ok: Zbudi", at + 1)) ++n;
+    return n;
+  };
+  // The same request twice is one, and its outcome is still shown; the same
+  // button with another body is a new request that replaces the one under way.
+  for (const Case& c : {Case{{{"mac", "a"}}, 1, 1}, Case{{{"mac", "b"}}, 3, 2}}) {
+    w_.frame([&](kit::Ui& ui) { start_action(ui, slot_, ctx_, wake, {{"mac", "a"}}, nullptr); });
+    ASSERT_TRUE(std::holds_alternative<dialog::ActionRunning>(slot_.current));
+    step();
+    offer_pressed_action(slot_, dialog::ActionChosen{wake, c.second_body, nullptr});
+    run_until_idle();
+    Sleep(400);  // a dropped reply would have come by now
+    EXPECT_EQ(requests("/api/devices/dev-1/wake").size(), c.sent_so_far) << c.second_body.dump();
+    EXPECT_EQ(outcomes(), c.outcomes_so_far) << events();
+  }
+}
+
 TEST_F(DialogFlow, ANewApiKeySecretIsNeverLoggedNorToasted) {
   script("POST", "/api/api-keys", 200, {{"secret", "vvk_tajno_123456"}, {"key", {{"name", "CI"}}}});
   const ActionCall create{"Nov API ključ", "POST", "/api/api-keys", "", "Ključ je ustvarjen.", false, false, false};

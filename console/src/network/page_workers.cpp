@@ -90,6 +90,8 @@ void start_sites_fetch(NetworkPageState& s, HWND window, const api::Client& clie
 }
 
 void pick_site(NetworkPageState& s, std::size_t index, HWND window, const api::Client& client) {
+  // The former site's devices would otherwise be shown, and opened, under the new site until its reply.
+  if (index != s.selected_site) set_devices(s, json::array());
   s.selected_site = index;
   s.site_to_select.reset();  // the technician's choice wins over a quick scan's new site
   start_sites_fetch(s, window, client);

@@ -21,7 +21,8 @@ std::optional<std::string> selected_site_id(const NetworkPageState& s);
 
 // The site list with the details of the selected site (else the first).
 void start_sites_fetch(NetworkPageState& s, HWND window, const api::Client& client);
-// A click on a site row: that site is selected and its devices fetched.
+// A click on a site row: that site is selected and its devices fetched; another
+// site shows no devices until they come.
 void pick_site(NetworkPageState& s, std::size_t index, HWND window, const api::Client& client);
 // After a network job: its notice (when not empty) and the sites fetched again,
 // choosing the new site (a quick scan's) once the list names it.

@@ -85,6 +85,33 @@ TEST(SiteChoice, TheTechniciansSiteWinsOverAQuickScansNewSite) {
   }
 }
 
+// While another site's details are on their way, nothing of the site before
+// stays on the page: no device of it can be opened under the new site's id.
+TEST(SiteChoice, AnotherSiteShowsNoneOfTheFormerSitesDevicesWhileItLoads) {
+  const api::Client client = testing_support::signed_in_client();
+  ASSERT_TRUE(client);
+  test_server().control("POST", "/__test/reset");
+  script("/api/network-sites/site-2",
+         {{"status", 200}, {"body", json{{"id", "site-2"}, {"devices", {{{"id", "dev-of-site-2"}}}}}.dump()}});
+  script("/api/network-sites", {{"delay", 1.0}, {"through", true}, {"times", 2}});
+  NetworkPageState s;
+  s.sites = json::array({{{"id", "site-1"}}, {{"id", "site-2"}}});
+  set_devices(s, json::array({{{"id", "dev-of-site-1"}, {"ip", "192.168.1.1"}}}));
+  select_site_device(s, 0);
+
+  pick_site(s, 0, nullptr, client);  // the same site again keeps its devices while it reloads
+  EXPECT_EQ(first_device_id(s), "dev-of-site-1");
+  EXPECT_TRUE(s.selected_device);
+
+  pick_site(s, 1, nullptr, client);
+  EXPECT_EQ(first_device_id(s), "");
+  EXPECT_FALSE(s.selected_device);
+  EXPECT_TRUE(s.sketch.nodes.empty());
+  apply_fetch(s, client);
+  EXPECT_EQ(s.selected_site, 1u);
+  EXPECT_EQ(first_device_id(s), "dev-of-site-2");
+}
+
 // A request refused for want of the customer's consent asks for the consent of
 // the site it was for, though the technician has selected another site since.
 TEST(SiteChoice, TheConsentFormNamesTheSiteThatRefused) {

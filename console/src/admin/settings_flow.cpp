@@ -20,6 +20,8 @@ constexpr const char* saved_text = "Nastavitve strežnika so shranjene.";
 
 void start_settings_section(kit::Ui& ui, pages::DialogQueue& slot, const api::Client& client, HWND window,
                             SettingsSectionRequest section) {
+  const auto same_key = [&](const auto& flow) { return flow.section.key == section.key; };
+  if (pages::slot_holds<SectionLoading>(slot, same_key) || pages::slot_holds<SectionForm>(slot, same_key)) return;
   SectionLoading loading{std::move(section), {}};
   const Status started = start_request(loading.reply, window, [client, key = loading.section.key]() mutable {
     return pages::fetch_server_setting_thread(std::move(client), std::move(key));

@@ -35,7 +35,8 @@ struct SectionSaving {
 };
 
 // GET "/api/settings/{key}"; the reply opens the form. Replaces nothing: the
-// slot shows it when it is idle.
+// slot shows it when it is idle. Nothing starts while the same section loads
+// or its form is open.
 void start_settings_section(kit::Ui& ui, pages::DialogQueue& slot, const api::Client& client, HWND window,
                             SettingsSectionRequest section);
 

@@ -180,6 +180,16 @@ struct DialogQueue {
   std::deque<DialogState> waiting;
 };
 
+// True when the slot shows, or has waiting, a family record T that `same`
+// accepts: a button pressed again while its flow is under way adds no second.
+template <class T, class Same>
+bool slot_holds(const DialogQueue& slot, Same same) {
+  if (const T* shown = flow_state<T>(slot.current); shown && same(*shown)) return true;
+  for (const DialogState& d : slot.waiting)
+    if (const T* waiting = flow_state<T>(d); waiting && same(*waiting)) return true;
+  return false;
+}
+
 // Shows `next` at once when the slot is idle, else queues it.
 void offer_dialog_state(DialogQueue& slot, DialogState next);
 // A question raised by the server rather than the technician: it waits like

@@ -100,6 +100,7 @@ void start_mfa_enrolment(kit::Ui& ui, DialogQueue& slot, const api::Client& clie
 }
 
 void start_recordings_list(kit::Ui& ui, DialogQueue& slot, const api::Client& client, HWND window) {
+  if (pages::slot_holds<LoadingSessions>(slot, [](const LoadingSessions&) { return true; })) return;
   LoadingSessions loading;
   if (!start(ui, loading.reply, window, [client]() mutable { return pages::fetch_sessions_thread(std::move(client)); }))
     return;

@@ -35,6 +35,7 @@ struct RecordingDownload {
 // Starts POST "/api/auth/mfa/setup"; the reply opens the enrolment form.
 void start_mfa_enrolment(kit::Ui& ui, pages::DialogQueue& slot, const api::Client& client, HWND window);
 // Starts GET "/api/sessions?pageSize=500"; the reply opens the recordings list.
+// Nothing starts while a list is already loading.
 void start_recordings_list(kit::Ui& ui, pages::DialogQueue& slot, const api::Client& client, HWND window);
 
 // The enrolment job: POST "/api/auth/mfa/enable" {"code"}, then the user record read again.

@@ -14,6 +14,7 @@
 #include "gfx/text.h"
 #include "kit/widget_window.h"
 #include "admin/account_card.h"
+#include "admin/settings_flow.h"
 #include "pages/dialog_flow.h"
 #include "shell/notifications_panel.h"
 #include "shell/palette.h"
@@ -261,6 +262,42 @@ TEST_F(PeripheryFlow, RecordingListWithoutFinishedSessionsOrFailing) {
     ASSERT_TRUE(frames_until([&] { return pages::is_idle(slot_.current); }));
   }
   EXPECT_TRUE(toasts().empty());
+}
+
+// A button pressed again while the request behind its dialog is out: one
+// request and one dialog, not the same dialog again once the first is closed.
+TEST_F(PeripheryFlow, AButtonPressedAgainWhileItsDialogLoadsOpensItOnce) {
+  // Each twice: a second request may come first.
+  for (const auto& [path, body] : {std::pair<std::string, json>{"/api/sessions", json{{"items", {{{"id", "rec-1"}, {"endedAt", "2026-03-05T10:00:00Z"}}}}}},
+                                   std::pair<std::string, json>{"/api/settings/wake", json{{"enabled", true}}}})
+    test_server().control("POST", "/__test/script",
+                          {{"method", "GET"}, {"path", path}, {"status", 200}, {"body", body}, {"delay", 0.4}, {"times", 2}});
+  const struct {
+    const char* path;
+    std::function<void(kit::Ui&)> press;
+    std::function<bool()> shown;
+  } cases[] = {
+      {"/api/sessions", [&](kit::Ui& ui) { start_recordings_list(ui, slot_, client_, w_.hwnd()); },
+       [&] { return pages::holds_flow<RecordingChoice>(slot_.current); }},
+      {"/api/settings/wake",
+       [&](kit::Ui& ui) { admin::start_settings_section(ui, slot_, client_, w_.hwnd(), {"wake", "Zbujanje"}); },
+       [&] { return pages::holds_flow<admin::SectionForm>(slot_.current); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    frame(c.press);
+    frame(c.press);
+    ASSERT_TRUE(frames_until(c.shown));
+    answers_.push_back([](kit::Dialog&) { return kit::dialog_cancelled; });
+    ASSERT_TRUE(frames_until([&] { return pages::is_idle(slot_.current); }));
+    for (int i = 0; i < 30; ++i) {
+      frame();
+      Sleep(20);
+    }
+    EXPECT_TRUE(pages::is_idle(slot_.current));
+    EXPECT_TRUE(slot_.waiting.empty());
+    EXPECT_EQ(requests(c.path).size(), 1u);
+  }
 }
 
 // ---- the notification panel ----

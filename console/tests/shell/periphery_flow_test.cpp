@@ -15,6 +15,7 @@
 #include "kit/widget_window.h"
 #include "admin/account_card.h"
 #include "admin/settings_flow.h"
+#include "fleet/add_computer_flow.h"
 #include "pages/dialog_flow.h"
 #include "shell/notifications_panel.h"
 #include "shell/palette.h"
@@ -269,7 +270,8 @@ TEST_F(PeripheryFlow, RecordingListWithoutFinishedSessionsOrFailing) {
 TEST_F(PeripheryFlow, AButtonPressedAgainWhileItsDialogLoadsOpensItOnce) {
   // Each twice: a second request may come first.
   for (const auto& [path, body] : {std::pair<std::string, json>{"/api/sessions", json{{"items", {{{"id", "rec-1"}, {"endedAt", "2026-03-05T10:00:00Z"}}}}}},
-                                   std::pair<std::string, json>{"/api/settings/wake", json{{"enabled", true}}}})
+                                   std::pair<std::string, json>{"/api/settings/wake", json{{"enabled", true}}},
+                                   std::pair<std::string, json>{"/api/customers", json::array()}})
     test_server().control("POST", "/__test/script",
                           {{"method", "GET"}, {"path", path}, {"status", 200}, {"body", body}, {"delay", 0.4}, {"times", 2}});
   const struct {
@@ -282,6 +284,8 @@ TEST_F(PeripheryFlow, AButtonPressedAgainWhileItsDialogLoadsOpensItOnce) {
       {"/api/settings/wake",
        [&](kit::Ui& ui) { admin::start_settings_section(ui, slot_, client_, w_.hwnd(), {"wake", "Zbujanje"}); },
        [&] { return pages::holds_flow<admin::SectionForm>(slot_.current); }},
+      {"/api/customers", [&](kit::Ui& ui) { fleet::start_add_computer(ui, slot_, ctx_); },
+       [&] { return holds<pages::dialog::JobConfirm>(); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);

@@ -35,8 +35,9 @@ void choose(kit::Ui& ui, CompareState& state, const api::Client& client, std::st
   state.query.clear();
   state.error.clear();
   state.programs = ProgramsNotRequested{};
-  // A program reply still out belongs to the earlier pair: shown under the new
-  // name it would list another device's programs.
+  // The earlier pair's records and a program reply still out would be shown
+  // under the new name as that device's.
+  state.records = {};
   state.programs_worker.drop();
   start_into(ui, state.records_worker, state.error,
              [client = api::Client(client), open = std::string(open_id), other = match.id](Answer<api::ApiResult> answer) mutable {

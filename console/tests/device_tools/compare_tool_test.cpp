@@ -1,5 +1,6 @@
 // The comparison tool driven as a technician drives it: another device chosen
-// while the program comparison of the earlier pair is still out.
+// while the program comparison of the earlier pair is still out shows nothing
+// of that pair.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -58,6 +59,12 @@ TEST(CompareTool, ChoosingAnotherDeviceDropsTheProgramsOfTheEarlierPair) {
   frame();
   EXPECT_TRUE(std::holds_alternative<ProgramsNotRequested>(s.programs));
   EXPECT_FALSE(drawn("Samo na Prva (1)")) << "the earlier pair's programs under the new device's name";
+  // Nor its records: the new device's column waits for its own record.
+  EXPECT_FALSE(drawn("Tretja")) << "the earlier pair's records under the new device's name";
+  EXPECT_TRUE(s.records[1].is_null());
+  s.records = {json{{"displayName", "Prva"}}, json{{"displayName", "Tretja"}}};  // the new pair's records came
+  frame();
+  EXPECT_TRUE(drawn("Tretja"));
   EXPECT_TRUE(drawn("Primerjaj programe"));
   CloseHandle(answer);
 }

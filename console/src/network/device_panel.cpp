@@ -98,7 +98,8 @@ void draw_device_panel(kit::Ui& ui, NetworkPageState& s, const gfx::Rect& card, 
   y += 98;
   if (kit::icon_text_button(ui, "net.save", {x, y, 280, 36}, "\xEE\x9D\x8E", "Shrani ime in opombo",
                             kit::ButtonStyle::Primary, button_text,
-                            manage && lan::device_edits_changed(device, s.name_edit, s.note_edit)))
+                            manage && !s.action_rx.busy() &&
+                                lan::device_edits_changed(device, s.name_edit, s.note_edit)))
     start_device_save(s, window, client, device);
   y += 42;
   if (kit::icon_text_button(ui, "net.rm", {x, y, 280, 36}, "\xEE\x9D\x8D", "Odstrani napravo s skice",

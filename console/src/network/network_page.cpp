@@ -78,7 +78,8 @@ float draw_header(kit::Ui& ui, NetworkPageState& s, const gfx::Rect& content, co
   const bool probe_online = has_site && json_field_flag(site, "probeOnline");
   const bool idle = !s.action_rx.busy();
   std::vector<HeaderButton> buttons{
-      {"net.toggle", "Vklopi / izklopi", manage && has_site, false},
+      // A second request would drop the reply of the one under way.
+      {"net.toggle", "Vklopi / izklopi", manage && has_site && idle, false},
       {"net.del", "Izbriši omrežje", manage && has_site, false},
       {"net.check", "Preveri ključne", manage && probe_online && idle, false},
       {"net.scan", idle ? "Preglej zdaj" : "Delam …", manage && probe_online && idle, false},

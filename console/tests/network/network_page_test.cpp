@@ -3,9 +3,13 @@
 // list's rows: chosen by their id wherever the pointer is, by the pointer only
 // inside the card. What the body or the device panel scrolls out of sight
 // takes no click either.
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string_view>
 
@@ -207,6 +211,54 @@ TEST(NetworkPage, AKeyDeviceButtonCutAtTheStripsEdgeTakesNoClick) {
   ASSERT_EQ(under->y, 50) << "the page does not scroll that far";
   click_at(w, draw_short, under->x + under->w / 2, under->y + under->h / 2);
   EXPECT_FALSE(s.selected_device) << "a button scrolled under the header was clicked";
+}
+
+// While a site request runs, the buttons that would send another one for the
+// same site take no press: a double click sends one request, and a running
+// scan's outcome is not dropped for another.
+TEST(NetworkPage, ASiteRequestUnderWayTakesNoSecondOne) {
+  kit::testing::TestScale scale(L"96");
+  kit::testing::WidgetWindow w(1400, 900);
+  ASSERT_TRUE(w.ok()) << w.error;
+  auto client = api::connect("http://127.0.0.1:9");
+  ASSERT_TRUE(client.ok());
+  {
+    std::lock_guard<std::mutex> lock(client.value()->token_lock);
+    client.value()->user = nlohmann::json{{"permissions", {"network.manage"}}};
+  }
+  NetworkPageState s;
+  s.fetched = true;
+  s.sites = nlohmann::json::array({{{"id", "a"}, {"name", "Prva"}, {"enabled", true}, {"probeOnline", true}}});
+  set_devices(s, nlohmann::json::array({{{"id", "d1"}, {"ip", "192.168.1.5"}, {"name", "Tiskalnik"}}}));
+  select_site_device(s, 0);
+  s.name_edit = "Tiskalnik v kleti";  // a change the save button would send
+  std::optional<NetPageRequest> request;
+  settings::Settings settings;
+  const gfx::Rect page{0, 0, 1400, 900};
+  auto draw = [&](kit::Ui& ui) { draw_network_page(ui, page, s, client.value(), w.hwnd(), request, settings); };
+
+  const HANDLE answer = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_TRUE(start_request(s.action_rx, nullptr, [answer] {
+    WaitForSingleObject(answer, 20000);
+    return api::ApiResult(nlohmann::json::object());
+  }));
+  const auto running = s.action_rx.channel;
+  w.ui().renderer.record_on = true;
+  w.frame(draw);
+  for (const char* label : {"Vklopi / izklopi", "Delam …", "Preveri ključne", "Shrani ime in opombo"}) {
+    const auto& texts = w.ui().renderer.texts;
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const gfx::RecordedText& t) { return t.text == label; }))
+        << label;
+  }
+  for (const char* button : {"net.scan", "net.check", "net.toggle", "net.save"}) {
+    const auto before = s.action_rx.channel;
+    w.ui().pending_activation = kit::widget_id(button);
+    w.frame(draw);
+    EXPECT_EQ(s.action_rx.channel, before) << button << " started another request";
+  }
+  EXPECT_EQ(s.action_rx.channel, running);
+  SetEvent(answer);
+  CloseHandle(answer);
 }
 
 }  // namespace

@@ -135,16 +135,19 @@ std::optional<nlohmann::json> draw_tickets_page(kit::Ui& ui, TicketPaneState& t,
   std::optional<nlohmann::json> open_device;
   const std::string id = json_field_text(ticket, "id");
   if (editable) {
+    // A change under way would be replaced, its outcome and a refused answer's text lost.
+    const bool idle = !t.ticket_change.busy();
     const auto items = ticket_action_items(ticket);
     std::vector<std::pair<std::string_view, bool>> row;
-    for (const auto& item : items) row.emplace_back(item.label, item.enabled);
+    for (std::size_t i = 0; i < items.size(); ++i)
+      row.emplace_back(items[i].label, items[i].enabled && (idle || !ticket_action_body(i)));
     const ButtonRowResult actions =
         draw_button_row(ui, "tk.act", row, tx, line, tw, kit::ButtonStyle::Normal, 20, gfx::TextStyle{12.5f, 600, 0});
     line = actions.next_y;
     gfx::draw_text(r, "Prednost:", gfx::Rect{tx, line + 4, 70, 20}, gfx::TextStyle{12, 400, 0}, pal.text_muted,
                    gfx::align_left);
     std::vector<std::pair<std::string_view, bool>> priorities;
-    for (std::string_view p : ticket_priority_labels) priorities.emplace_back(p, true);
+    for (std::string_view p : ticket_priority_labels) priorities.emplace_back(p, idle);
     const ButtonRowResult prio = draw_button_row(ui, "tk.pri", priorities, x + 86, line, width - 102,
                                                  kit::ButtonStyle::Subtle, 16, gfx::TextStyle{12.5f, 400, 0});
     line = prio.next_y;

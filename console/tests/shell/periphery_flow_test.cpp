@@ -488,6 +488,27 @@ TEST_F(TicketPane, AFailedStatusChangeIsToldAndTheTicketFetchedAgain) {
   EXPECT_TRUE(pane_.ticket_list_reload_due);
 }
 
+// A status or priority pressed while an answer is being sent waits: the
+// answer's outcome is still told, and a refused answer's text comes back.
+TEST_F(TicketPane, AChangeWaitsForTheAnswerUnderWay) {
+  w_.ui().renderer.record_on = true;
+  ASSERT_TRUE(pane_until([&] { return pane_.ticket_detail.has_value(); }));
+  script("POST", "/api/tickets/tk-1/comments", 500, json{{"title", "Napaka strežnika."}}, 1.5);
+  pane_.reply_text = "Pozdravljeni";
+  pane_frames(1);
+  click("Odgovori stranki");
+  pane_frames(1);
+  ASSERT_TRUE(pane_.ticket_change.busy());
+  click("Nujno");
+  pane_frames(1);
+  click("Zapri");
+  ASSERT_TRUE(pane_until([&] { return !pane_.ticket_change.busy(); }));
+  pane_frames(3);
+  EXPECT_TRUE(changes().empty()) << changes().dump();
+  EXPECT_EQ(toasts(), (std::vector<std::string>{"2 Napaka strežnika."}));
+  EXPECT_EQ(pane_.reply_text, "Pozdravljeni");
+}
+
 TEST_F(TicketPane, TheConversationEndsWithItsNewestComment) {
   json comments = json::array();
   for (int i = 0; i < 30; ++i)

@@ -153,9 +153,15 @@ std::string audit_time_text(std::string_view text, const LocalZone& zone) {
 
 std::string iso_text_plain(std::string_view text) {
   if (text.size() < 16) return std::string(text);
+  // A server text that is not a time may hold any letter: a field keeps only
+  // the whole characters inside its bytes, so no letter is cut in two.
+  const auto field = [text](std::size_t at, std::size_t n) {
+    const std::string_view from = utf8_tail(text.substr(0, at + n), n);
+    return utf8_head(text.substr(at + n - from.size()), from.size());
+  };
   std::string out;
-  out.append(text.substr(8, 2)).append(".").append(text.substr(5, 2)).append(".");
-  out.append(text.substr(0, 4)).append(" ").append(text.substr(11, 5));
+  out.append(field(8, 2)).append(".").append(field(5, 2)).append(".");
+  out.append(field(0, 4)).append(" ").append(field(11, 5));
   return out;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/utf.h"
 #include "present/time_text.h"
 
 namespace vv::present {
@@ -127,6 +128,27 @@ TEST(TimeText, IsoTextPlain) {
   EXPECT_EQ(iso_text_plain("2026-03-05T09:07"), "05.03.2026 09:07");
   EXPECT_EQ(iso_text_plain("2026-03-05"), "2026-03-05");
   EXPECT_EQ(iso_text_plain(""), "");
+}
+
+TEST(TimeText, IsoTextPlainKeepsOnlyWholeLetters) {
+  struct Case {
+    std::string_view text, want;
+  } cases[] = {
+      // a letter across the end of the day's two bytes
+      {"2026-03-0\xC4\x8D" "09:07:00Z", "0.03.2026 09:07"},
+      // a letter across the start of the day's two bytes
+      {"2026-03\xC4\x8D" "5T09:07:00Z", "5.03.2026 09:07"},
+      // a three-byte letter across the start of the time
+      {"2026-03-0\xE2\x82\xAC" "09:07:00Z", "0.03.2026 09:0"},
+      // a letter across the end of the year
+      {"202\xC5\xBE" "03-05T09:07:00Z", "05.03.202 09:07"},
+      {"\xC5\xA0tevilka: \xC4\x8D" "ez pol ure", "a:.il.\xC5\xA0te \xC4\x8D" "ez "},
+  };
+  for (const auto& c : cases) {
+    const std::string got = iso_text_plain(c.text);
+    EXPECT_EQ(got, c.want) << c.text;
+    EXPECT_TRUE(is_valid_utf8(got)) << c.text;
+  }
 }
 
 TEST(TimeText, RelativeAge) {

@@ -160,6 +160,15 @@ std::string_view utf8_head_chars(std::string_view s, std::size_t max_chars) {
   return s.substr(0, at);
 }
 
+std::wstring_view utf16_head(std::wstring_view s, std::size_t max_units) {
+  if (s.size() <= max_units) return s;
+  const auto low_surrogate = [](wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; };
+  const auto high_surrogate = [](wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; };
+  std::size_t cut = max_units;
+  if (cut > 0 && low_surrogate(s[cut]) && high_surrogate(s[cut - 1])) --cut;
+  return s.substr(0, cut);
+}
+
 std::size_t utf8_char_len(std::string_view s, std::size_t i) {
   char32_t cp;
   std::size_t len;

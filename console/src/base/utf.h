@@ -18,6 +18,8 @@ std::string_view utf8_head(std::string_view text, std::size_t max_bytes);
 std::string_view utf8_tail(std::string_view text, std::size_t max_bytes);
 // The first max_chars characters of the text (a stray byte counts as one).
 std::string_view utf8_head_chars(std::string_view text, std::size_t max_chars);
+// At most max_units UTF-16 units of the text's beginning, a surrogate pair kept whole.
+std::wstring_view utf16_head(std::wstring_view text, std::size_t max_units);
 
 // Length in bytes of the UTF-8 sequence starting at text[i] (1 for a stray byte).
 std::size_t utf8_char_len(std::string_view text, std::size_t i);

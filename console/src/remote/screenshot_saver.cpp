@@ -23,12 +23,16 @@ std::string screenshot_file_name(std::string_view device, std::string_view stamp
   return "VelostranVuvi-" + std::string(device) + "-" + std::string(stamp) + ".png";
 }
 
+std::wstring proposed_screenshot_name(std::string_view device, std::string_view stamp) {
+  return std::wstring(utf16_head(widen(screenshot_file_name(device, stamp)), 1000));
+}
+
 void save_screenshot_thread(std::string device_name, BgrxPicture picture, HWND window) {
   SYSTEMTIME now{};
   GetLocalTime(&now);
-  const std::wstring proposed = widen(screenshot_file_name(device_name, screenshot_stamp(now)));
+  const std::wstring proposed = proposed_screenshot_name(device_name, screenshot_stamp(now));
   std::vector<wchar_t> buffer(1024, L'\0');
-  std::copy_n(proposed.begin(), std::min<std::size_t>(proposed.size(), 1000), buffer.begin());
+  std::copy(proposed.begin(), proposed.end(), buffer.begin());
   OPENFILENAMEW ofn{};
   ofn.lStructSize = sizeof ofn;
   ofn.hwndOwner = window;

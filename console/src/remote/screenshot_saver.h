@@ -12,6 +12,9 @@ namespace vv::remote {
 std::string screenshot_stamp(const SYSTEMTIME& t);
 // "VelostranVuvi-{device}-{stamp}.png"
 std::string screenshot_file_name(std::string_view device, std::string_view stamp);
+// What the save dialog proposes: the file name's first 1,000 UTF-16 units,
+// one fewer when the last would be half of a surrogate pair.
+std::wstring proposed_screenshot_name(std::string_view device, std::string_view stamp);
 
 // Asks for the path with the save dialog (owned by the session window) and
 // writes the picture there; a cancel or a failure leaves no file and shows nothing.

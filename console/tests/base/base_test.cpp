@@ -52,6 +52,13 @@ TEST(Utf, HeadsAndTailsNeverSplitACharacter) {
   EXPECT_EQ(utf8_tail(text, 5), "\xF0\x9F\x98\x80" "c");
   EXPECT_EQ(utf8_tail(text, 7), "b\xF0\x9F\x98\x80" "c");  // starts inside "č": from the next character
   EXPECT_EQ(utf8_tail(text, 8), "\xC4\x8D" "b\xF0\x9F\x98\x80" "c");
+  const std::wstring wide = widen(text);  // a č b, a surrogate pair, c
+  EXPECT_EQ(utf16_head(wide, 3), L"a\u010Db");
+  EXPECT_EQ(utf16_head(wide, 4), L"a\u010Db");  // not the pair's first half alone
+  EXPECT_EQ(utf16_head(wide, 5), wide.substr(0, 5));
+  EXPECT_EQ(utf16_head(wide, 100), wide);
+  const wchar_t stray_low[] = {L'a', static_cast<wchar_t>(0xDE00), 0};
+  EXPECT_EQ(utf16_head(stray_low, 1), L"a");
   // A run of stray continuation bytes is cut within three of them.
   EXPECT_EQ(utf8_head(std::string(10, '\x80'), 8).size(), 5u);
   // The repair's result has exactly its own size: one allocation, no slack.

@@ -191,9 +191,7 @@ ComPtr<IDWriteTextLayout> text_layout(Renderer& r, std::string_view text, const 
   // UTF-16 units (a name or an error text from the server can be that long); no
   // box shows that much, so the rest is cut and marked.
   if (wide.size() > max_layout_units) {
-    std::size_t cut = max_layout_units;
-    if (IS_LOW_SURROGATE(wide[cut])) --cut;  // a surrogate pair stays whole
-    wide.resize(cut);
+    wide.resize(utf16_head(wide, max_layout_units).size());
     wide.push_back(L'\u2026');
   }
   ComPtr<IDWriteTextLayout> layout;

@@ -43,8 +43,14 @@ void draw_sketch(kit::Ui& ui, NetworkPageState& s, const gfx::Rect& card, std::s
   const float z = s.zoom;
   const float ox = card.x + 10 + s.pan.x, oy = card.y + 10 + s.pan.y;
   gfx::push_clip(r, card);
+  // The curve stays within the box of its ends (its control points share their
+  // heights and lie between them), so a line whose box misses the card is not drawn.
+  const float line_half = 1;
   for (const lan::SketchEdge& e : s.sketch.edges) {
     const kit::Point a{ox + z * e.x1, oy + z * e.y1}, b{ox + z * e.x2, oy + z * e.y2};
+    if (std::max(a.x, b.x) + line_half < card.x || std::min(a.x, b.x) - line_half > card.x + card.w ||
+        std::max(a.y, b.y) + line_half < card.y || std::min(a.y, b.y) - line_half > card.y + card.h)
+      continue;
     const float mid = (a.x + b.x) / 2;
     const std::array<kit::Bezier, 1> curve{kit::Bezier{{mid, a.y}, {mid, b.y}, b}};
     kit::stroke_path(r, a, curve, {}, 2, p.border_strong);
@@ -52,14 +58,18 @@ void draw_sketch(kit::Ui& ui, NetworkPageState& s, const gfx::Rect& card, std::s
   std::optional<std::size_t> clicked;
   bool over_box = false;
   for (const lan::SketchNode& n : s.sketch.nodes) {
-    const nlohmann::json& d = s.devices[n.device];
     const gfx::Rect box{ox + z * n.x, oy + z * n.y, 200 * z, 60 * z};
+    const bool off_card =
+        box.x > card.x + card.w || box.y > card.y + card.h || box.x + box.w < card.x || box.y + box.h < card.y;
+    // A box off the card is under no pointer; it is only looked at for a choice by its id.
+    if (off_card && !ui.pending_activation) continue;
     const std::uint64_t id = kit::widget_id("net.n" + std::to_string(n.device));
     if (inside) {
       if (kit::interact(ui, id, box)) clicked = n.device;
       over_box |= gfx::contains(box, ui.input.pointer_x, ui.input.pointer_y);
     }
-    if (box.x > card.x + card.w || box.y > card.y + card.h || box.x + box.w < card.x || box.y + box.h < card.y) continue;
+    if (off_card) continue;
+    const nlohmann::json& d = s.devices[n.device];
     const float dim = lan::device_matches_query(d, query) ? 1.0f : 0.25f;
     const auto c = [dim](std::uint32_t colour) { return kit::mul_alpha(colour, dim); };
     const std::uint32_t state = online_colour(p, d, p.border);

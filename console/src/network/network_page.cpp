@@ -264,7 +264,7 @@ float draw_key_devices(kit::Ui& ui, NetworkPageState& s, float x, float y, float
     const json& d = s.devices[*i];
     const gfx::Rect card{cx, strip.y, 250, 146};
     cx += 262;
-    if (card.x > strip.x + strip.w) continue;
+    if (card.x > strip.x + strip.w) break;  // the cards only go further right
     const json* on = json_field(d, "online");
     const std::uint32_t state = online_colour(p, d, p.border);
     kit::panel(ui, card, 14);

@@ -2,7 +2,7 @@
 // so it wraps no further than that box and ends above the body. The site
 // list's rows: chosen by their id wherever the pointer is, by the pointer only
 // inside the card. What the body or the device panel scrolls out of sight
-// takes no click either.
+// takes no click either. Sketch boxes off the card are chosen by their id.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -262,4 +262,39 @@ TEST(NetworkPage, ASiteRequestUnderWayTakesNoSecondOne) {
 }
 
 }  // namespace
+// The sketch lays out only the boxes its card shows; a box beyond the card is
+// still chosen by its id (a test script, a screen reader).
+TEST(NetworkPage, ASketchBoxOffTheCardIsChosenByItsId) {
+  kit::testing::TestScale scale(L"96");
+  kit::testing::WidgetWindow w(1400, 900);
+  ASSERT_TRUE(w.ok()) << w.error;
+  auto client = api::connect("http://127.0.0.1:9");
+  ASSERT_TRUE(client.ok());
+  NetworkPageState s;
+  s.fetched = true;
+  s.sites = nlohmann::json::array({{{"id", "s1"}, {"name", "Pisarna"}}});
+  // One uplink chain: each device a column further right than its uplink.
+  nlohmann::json devices = nlohmann::json::array({{{"id", "d0"}, {"kind", "router"}}});
+  for (int i = 1; i < 40; ++i)
+    devices.push_back({{"id", "d" + std::to_string(i)}, {"uplinkId", "d" + std::to_string(i - 1)}});
+  set_devices(s, devices);
+  std::optional<NetPageRequest> request;
+  settings::Settings settings;
+  const gfx::Rect page{0, 0, 1400, 900};
+  const std::function<void(kit::Ui&)> draw = [&](kit::Ui& ui) {
+    draw_network_page(ui, page, s, client.value(), w.hwnd(), request, settings);
+  };
+  w.frame(draw);
+  const auto only = widget_rect(w.ui(), "net.only");
+  ASSERT_TRUE(only.has_value());
+  w.move(only->x, only->y + 46 + 300);  // inside the card, below the row of boxes
+  w.frame(draw);
+  EXPECT_TRUE(widget_rect(w.ui(), "net.n1").has_value()) << "a box on the card";
+  EXPECT_FALSE(widget_rect(w.ui(), "net.n30").has_value()) << "a box far right of the card";
+  w.ui().pending_activation = kit::widget_id("net.n30");
+  w.frame(draw);
+  ASSERT_TRUE(s.selected_device.has_value());
+  EXPECT_EQ(*s.selected_device, 30u);
+}
+
 }  // namespace vv::network

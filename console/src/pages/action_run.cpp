@@ -167,6 +167,10 @@ std::optional<OpenDevice> run_requested_action(kit::Ui& ui, DialogQueue& slot, c
     return OpenDevice{call.path, std::move(name)};
   }
   if (has_visible_field(a)) {
+    // Pressed again while its form's lists load: the lists are not fetched twice.
+    if (slot_holds<dialog::ActionLoading>(
+            slot, [&](const dialog::ActionLoading& l) { return same_action(l.action, call) && l.row == row; }))
+      return std::nullopt;
     const PickListNeeds needs = pick_list_needs(a);
     dialog::ActionLoading loading{std::move(call), row, {}};
     const Status started = start_request(loading.lists, ctx.window, [c = ctx.client, needs]() mutable {

@@ -208,14 +208,15 @@ void offer_outside_question(DialogQueue& slot, DialogState next, std::size_t lim
   offer_dialog_state(slot, std::move(next));
 }
 
+bool same_action(const ActionCall& a, const ActionCall& b) {
+  return a.label == b.label && a.method == b.method && a.path == b.path;
+}
+
 void offer_pressed_action(DialogQueue& slot, DialogState next) {
   // A double click would otherwise send a create or delete twice.
   const auto* running = std::get_if<ActionRunning>(&slot.current);
   const auto* chosen = std::get_if<ActionChosen>(&next);
-  if (running && chosen && running->action.label == chosen->action.label &&
-      running->action.method == chosen->action.method && running->action.path == chosen->action.path &&
-      running->body == chosen->body)
-    return;
+  if (running && chosen && same_action(running->action, chosen->action) && running->body == chosen->body) return;
   if (std::holds_alternative<ActionRunning>(slot.current) || std::holds_alternative<ActionLoading>(slot.current))
     slot.current = std::move(next);
   else

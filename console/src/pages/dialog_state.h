@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -180,15 +181,30 @@ struct DialogQueue {
   std::deque<DialogState> waiting;
 };
 
-// True when the slot shows, or has waiting, a family record T that `same`
-// accepts: a button pressed again while its flow is under way adds no second.
+// T is one of the slot's own variants rather than a family's record.
+template <class T, class V>
+struct is_slot_variant : std::false_type {};
+template <class T, class... A>
+struct is_slot_variant<T, std::variant<A...>> : std::bool_constant<(std::is_same_v<T, A> || ...)> {};
+
+// True when the slot shows, or has waiting, a record T (a family's or the
+// slot's own) that `same` accepts: a button pressed again while its flow is
+// under way adds no second.
 template <class T, class Same>
 bool slot_holds(const DialogQueue& slot, Same same) {
-  if (const T* shown = flow_state<T>(slot.current); shown && same(*shown)) return true;
+  const auto held = [](const DialogState& d) -> const T* {
+    if constexpr (is_slot_variant<T, DialogState>::value) return std::get_if<T>(&d);
+    else return flow_state<T>(d);
+  };
+  if (const T* shown = held(slot.current); shown && same(*shown)) return true;
   for (const DialogState& d : slot.waiting)
-    if (const T* waiting = flow_state<T>(d); waiting && same(*waiting)) return true;
+    if (const T* waiting = held(d); waiting && same(*waiting)) return true;
   return false;
 }
+
+// One action's request: the same button on the same target (the body or row
+// is compared by the caller).
+bool same_action(const ActionCall& a, const ActionCall& b);
 
 // Shows `next` at once when the slot is idle, else queues it.
 void offer_dialog_state(DialogQueue& slot, DialogState next);

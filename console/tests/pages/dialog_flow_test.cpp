@@ -180,6 +180,49 @@ TEST_F(DialogFlow, TheSameActionPressedAgainWhileItsRequestRunsIsSentOnce) {
   }
 }
 
+constexpr FieldDescriptor ticket_fields[] = {{"customerId", "Stranka", "customer", ""}};
+constexpr ActionDescriptor ticket_action{.label = "Nov zahtevek …", .method = "POST", .path = "/api/tickets/{id}/copy",
+                                         .success = "Ustvarjeno.", .fields = ticket_fields};
+
+// A form's button pressed again while its pick lists load: the lists are
+// fetched once and one form opens; on another row it is another request.
+TEST_F(DialogFlow, AFormActionPressedAgainWhileItsListsLoadFetchesThemOnce) {
+  test_server().control("POST", "/__test/script",
+                        {{"method", "GET"}, {"path", "/api/customers"}, {"status", 200},
+                         {"body", nlohmann::json::array({{{"id", "c-1"}, {"name", "Podjetje"}}})}, {"delay", 0.4},
+                         {"times", 4}});
+  const auto press = [&](const char* id) {
+    w_.frame([&](kit::Ui& ui) {
+      (void)run_requested_action(ui, slot_, ctx_, RequestedAction{&ticket_action, nlohmann::json{{"id", id}}},
+                                 ActionPageContext{});
+    });
+  };
+  struct Case {
+    const char* second_row;
+    std::size_t fetched_so_far;
+  };
+  for (const Case& c : {Case{"t-1", 1}, Case{"t-2", 3}}) {
+    SCOPED_TRACE(c.second_row);
+    press("t-1");
+    ASSERT_TRUE(std::holds_alternative<dialog::ActionLoading>(slot_.current)) << (toasts().empty() ? "" : toasts()[0]);
+    step();
+    press(c.second_row);
+    for (int i = 0; i < 100 && !std::holds_alternative<dialog::ActionForm>(slot_.current); ++i) {
+      step();
+      Sleep(20);
+    }
+    ASSERT_TRUE(std::holds_alternative<dialog::ActionForm>(slot_.current));
+    EXPECT_EQ(std::get<dialog::ActionForm>(slot_.current).row, (nlohmann::json{{"id", c.second_row}}));
+    answers_ = {kit::dialog_cancelled};
+    run_until_idle();
+    Sleep(500);  // a second fetch would have come by now
+    step();
+    EXPECT_TRUE(is_idle(slot_.current));
+    EXPECT_TRUE(slot_.waiting.empty());
+    EXPECT_EQ(requests("/api/customers").size(), c.fetched_so_far);
+  }
+}
+
 TEST_F(DialogFlow, ANewApiKeySecretIsNeverLoggedNorToasted) {
   script("POST", "/api/api-keys", 200, {{"secret", "vvk_tajno_123456"}, {"key", {{"name", "CI"}}}});
   const ActionCall create{"Nov API ključ", "POST", "/api/api-keys", "", "Ključ je ustvarjen.", false, false, false};

@@ -34,7 +34,11 @@ pages::DialogState open_add_computer_dialog(const api::Client& client, std::span
 }
 
 void start_add_computer(kit::Ui& ui, pages::DialogQueue& slot, const pages::DialogContext& ctx) {
-  if (pages::slot_holds<AddComputerLoading>(slot, [](const AddComputerLoading&) { return true; })) return;
+  if (pages::slot_holds<AddComputerLoading>(slot, [](const AddComputerLoading&) { return true; }) ||
+      pages::slot_holds<pages::dialog::JobConfirm>(slot, [](const pages::dialog::JobConfirm& j) {
+        return j.kind == install_job_kind;
+      }))
+    return;
   AddComputerLoading loading;
   const Status started = start_request(loading.customers, ctx.window, [client = ctx.client]() mutable {
     return pages::fetch_customers_thread(std::move(client));

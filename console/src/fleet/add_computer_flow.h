@@ -18,6 +18,7 @@ struct AddComputerLoading {
 pages::DialogState step_flow(kit::Ui& ui, const pages::DialogContext& ctx, pages::DialogEffects& fx,
                              AddComputerLoading d);
 
+// Nothing starts while the customers load or the form is open.
 void start_add_computer(kit::Ui& ui, pages::DialogQueue& slot, const pages::DialogContext& ctx);
 
 // The form "Dodaj računalnik" with the fetched customers, waiting for its

@@ -304,6 +304,26 @@ TEST_F(PeripheryFlow, AButtonPressedAgainWhileItsDialogLoadsOpensItOnce) {
   }
 }
 
+// "Dodaj računalnik" stays pressable in the sidebar over an open dialog: pressed
+// again while its own form is open, no second form waits behind it.
+TEST_F(PeripheryFlow, AddingAComputerPressedAgainOverItsOpenFormQueuesNoSecond) {
+  test_server().control("POST", "/__test/script",
+                        {{"method", "GET"}, {"path", "/api/customers"}, {"status", 200}, {"body", json::array()}, {"times", 2}});
+  const auto press = [&](kit::Ui& ui) { fleet::start_add_computer(ui, slot_, ctx_); };
+  frame(press);
+  ASSERT_TRUE(frames_until([&] { return holds<pages::dialog::JobConfirm>(); }));
+  frame(press);
+  answers_.push_back([](kit::Dialog&) { return kit::dialog_cancelled; });
+  ASSERT_TRUE(frames_until([&] { return pages::is_idle(slot_.current); }));
+  for (int i = 0; i < 30; ++i) {
+    frame();
+    Sleep(20);
+  }
+  EXPECT_TRUE(pages::is_idle(slot_.current));
+  EXPECT_TRUE(slot_.waiting.empty());
+  EXPECT_EQ(requests("/api/customers").size(), 1u);
+}
+
 // ---- the notification panel ----
 
 class NotificationPanel : public PeripheryFlow {

@@ -85,8 +85,12 @@ struct ActionRunning {
 struct Message {
   kit::Dialog dialog;
 };
+// A request whose reply is only a toast; `method` and `path` tell the same
+// request pressed again (empty: not one a button repeats).
 struct Sending {
   Pending<api::ApiResult> reply;
+  std::string method;
+  std::string path;
 };
 // A question whose job runs once confirmed; `done` reads its reply (empty:
 // a toast-free success). With `action`, the job is that action's request and

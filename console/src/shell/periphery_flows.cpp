@@ -184,7 +184,9 @@ namespace {
 void send_notification_change(kit::Ui& ui, DialogQueue& slot, const api::Client& client, HWND window,
                               const char* method, const char* path) {
   // The local change stands whatever the server answers: a failure is only its toast.
-  Sending sending;
+  // Pressed again while the same request is still on its way, nothing more is sent.
+  if (pages::slot_holds<Sending>(slot, [&](const Sending& s) { return s.method == method && s.path == path; })) return;
+  Sending sending{{}, method, path};
   if (!start(ui, sending.reply, window, [client, method, path]() mutable {
         return pages::request_thread(std::move(client), method, path);
       }))

@@ -389,6 +389,33 @@ TEST_F(NotificationPanel, AFailedDeleteShowsItsErrorAndKeepsTheListEmpty) {
   EXPECT_EQ(toasts(), (std::vector<std::string>{"2 Brisanje ni uspelo."}));
 }
 
+// Each button pressed twice while its request is under way sends it once.
+TEST_F(NotificationPanel, APressRepeatedWhileTheRequestIsUnderWaySendsItOnce) {
+  for (const char* method : {"POST", "DELETE"}) {
+    const std::string path = std::string(method) == "POST" ? "/api/notifications/read-all" : "/api/notifications";
+    test_server().control("POST", "/__test/script",
+                          {{"method", method}, {"path", path}, {"status", 200}, {"body", json::object()},
+                           {"delay", 0.5}, {"times", 2}});
+  }
+  for (const char* label : {"Označi vse kot prebrano", "Izbriši vse"}) {
+    SCOPED_TRACE(label);
+    panel_frame();
+    click(label);
+    panel_frame();
+    click(label);
+    panel_frame();
+    ASSERT_TRUE(panel_until([&] { return pages::is_idle(s_.dialog.current) && s_.dialog.waiting.empty(); }));
+    for (int i = 0; i < 40; ++i) {
+      panel_frame();
+      Sleep(20);
+    }
+  }
+  EXPECT_EQ(requests("/api/notifications/read-all").size(), 1u);
+  EXPECT_EQ(requests("/api/notifications").size(), 1u);
+  EXPECT_TRUE(pages::is_idle(s_.dialog.current));
+  EXPECT_TRUE(toasts().empty()) << toasts().size();
+}
+
 TEST_F(NotificationPanel, APressOutsideClosesButTheBellKeepsItToItself) {
   panel_frame();
   w_.press(bell_.x + 5, bell_.y + 5);

@@ -101,6 +101,19 @@ std::string password_display(std::string_view text) {
   return out;
 }
 
+std::uint64_t nearest_char_edge(std::size_t chars, const std::function<float(std::size_t)>& prefix_width, float x) {
+  // The most characters whose prefix ends at or before x, then the nearer edge.
+  std::size_t lo = 0, hi = chars;
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo + 1) / 2;
+    if (prefix_width(mid) <= x) lo = mid;
+    else hi = mid - 1;
+  }
+  if (lo == chars) return lo;
+  const float before = lo == 0 ? 0.0f : prefix_width(lo);
+  return x < (before + prefix_width(lo + 1)) / 2 ? lo : lo + 1;
+}
+
 std::uint64_t chars_in_utf16_prefix(std::string_view text, std::size_t units) {
   std::uint64_t chars = 0;
   std::size_t seen = 0;

@@ -4,6 +4,7 @@
 // only where the string changes, so an edit never splits a character.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -28,6 +29,11 @@ bool is_typeable(char32_t c);
 std::string password_display(std::string_view text);
 // Number of characters in the first `units` UTF-16 units of text.
 std::uint64_t chars_in_utf16_prefix(std::string_view text, std::size_t units);
+
+// The caret position nearest to x among `chars` + 1 character edges, where
+// `prefix_width(n)` is the width of the first n characters (growing with n).
+// It halves the range, so a long text costs a few measurements, not one per character.
+std::uint64_t nearest_char_edge(std::size_t chars, const std::function<float(std::size_t)>& prefix_width, float x);
 
 // The text area's plain editing: characters go to the end, Backspace takes the last.
 void append_chars(std::string& text, const std::vector<std::uint32_t>& chars);

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <vector>
 
 #include "base/utf.h"
 #include "gfx/text.h"
@@ -25,17 +26,12 @@ std::uint64_t caret_at(Ui& ui, std::string_view shown, const gfx::TextStyle& sty
   DWRITE_HIT_TEST_METRICS m{};
   if (SUCCEEDED(layout->HitTestPoint(x, 1, &trailing, &inside, &m)) && (inside || m.length > 0))
     return chars_in_utf16_prefix(shown, m.textPosition + (trailing ? m.length : 0));
-  // Some DirectWrite versions answer no hit; measure the prefixes instead and
-  // take the nearer character edge.
-  float before = 0;
-  std::uint64_t index = 0;
-  for (std::size_t i = 0; i < shown.size(); i += utf8_char_len(shown, i), ++index) {
-    const std::size_t next = i + utf8_char_len(shown, i);
-    const float after = gfx::measure_text_width(ui.renderer, shown.substr(0, next), style);
-    if (x < (before + after) / 2) return index;
-    before = after;
-  }
-  return index;
+  // Some DirectWrite versions answer no hit; measure prefixes instead.
+  std::vector<std::size_t> ends;  // byte end of each character
+  for (std::size_t i = 0; i < shown.size(); i += utf8_char_len(shown, i)) ends.push_back(i + utf8_char_len(shown, i));
+  return nearest_char_edge(ends.size(), [&](std::size_t n) {
+    return n == 0 ? 0.0f : gfx::measure_text_width(ui.renderer, shown.substr(0, ends[n - 1]), style);
+  }, x);
 }
 
 }  // namespace

@@ -133,5 +133,36 @@ TEST(TextEdit, CtrlCCopiesTheWholeTextWhateverTheSelection) {
   EXPECT_EQ(keys, (std::vector<std::uint32_t>{67}));
 }
 
+// A click's caret: the nearer edge of the character under x, with characters of
+// uneven widths (10, 4, 20, 6, ...), measured a few times even on a long text.
+TEST(TextEdit, NearestCharEdgeTakesTheNearerEdgeWithFewMeasurements) {
+  const std::vector<float> widths = {10, 4, 20, 6};
+  std::size_t calls = 0;
+  const auto prefix = [&](std::size_t n) {
+    ++calls;
+    float w = 0;
+    for (std::size_t i = 0; i < n; ++i) w += widths[i % widths.size()];
+    return w;
+  };
+  const struct {
+    float x;
+    std::uint64_t caret;
+  } cases[] = {{-5, 0}, {0, 0}, {4.9f, 0}, {5, 1}, {11.9f, 1}, {12, 2}, {23.9f, 2}, {24, 3},
+               {36.9f, 3}, {37, 4}, {40, 4}, {1000, 4}};
+  for (const auto& c : cases) EXPECT_EQ(nearest_char_edge(4, prefix, c.x), c.caret) << c.x;
+  EXPECT_EQ(nearest_char_edge(0, prefix, 10), 0u);
+
+  // 100,000 characters of 40 per 4: the 50,001st character's middle.
+  const std::size_t n = 100000;
+  const auto long_prefix = [&](std::size_t k) {
+    ++calls;
+    return float(k / 4 * 40) + (k % 4 > 0 ? 10.0f : 0) + (k % 4 > 1 ? 4.0f : 0) + (k % 4 > 2 ? 20.0f : 0);
+  };
+  calls = 0;
+  EXPECT_EQ(nearest_char_edge(n, long_prefix, 500000 + 4.9f), 50000u);
+  EXPECT_EQ(nearest_char_edge(n, long_prefix, 500000 + 5.1f), 50001u);
+  EXPECT_LT(calls, 2u * 40);
+}
+
 }  // namespace
 }  // namespace vv::kit

@@ -178,7 +178,15 @@ void reconnect_after_restart_thread(std::string device_id, std::string device_na
                           std::move(s.device_id), s.quality, s.fps, s.generation);
     };
   }
-  const auto current = [&] { return is_same_generation(generation); };
+  // A technician who meanwhile opened the computer's session by hand has it:
+  // the worker then opens no second one and leaves no notice behind.
+  const auto current = [&] {
+    if (!is_same_generation(generation)) return false;
+    if (!session_open_for(device_id)) return true;
+    log::write(log::Level::Info, "seja", "ponovna povezava ni potrebna: seja z " + device_name + " je že odprta");
+    set_reconnect_notice(std::string());
+    return false;
+  };
 
   if (kind == static_cast<std::uint8_t>(ReconnectKind::LogOff)) {
     set_reconnect_notice("Računalnik " + device_name + " odjavlja uporabnika. Povezujem se znova …");

@@ -150,6 +150,13 @@ std::size_t open_session_count() {
   return r.sessions.size();
 }
 
+bool session_open_for(const std::string& device_id) {
+  auto& r = open_session_list();
+  std::lock_guard lock(r.lock);
+  return std::any_of(r.sessions.begin(), r.sessions.end(),
+                     [&](const OpenSession& s) { return !device_id.empty() && s.device_id == device_id; });
+}
+
 void close_sessions() { close_sessions_within(std::chrono::seconds(15)); }
 
 void close_sessions_within(std::chrono::milliseconds limit) {

@@ -44,12 +44,15 @@ struct OpenSession {
   std::string device_name;
   HWND window = nullptr;
   std::chrono::steady_clock::time_point opened{};
+  std::string device_id;
 };
 void add_open_session(OpenSession session);
 // Removes every entry of that window.
 void remove_open_session(HWND window);
 std::vector<OpenSession> open_sessions();
 std::size_t open_session_count();
+// True while a session window of that device is open.
+bool session_open_for(const std::string& device_id);
 
 // The end of a sign-in: moves the generation on, posts WM_CLOSE to every
 // session window and joins the session threads, polling every 20 ms; after

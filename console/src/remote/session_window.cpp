@@ -528,7 +528,7 @@ void run_session_window(SessionStart& start, SessionEndGuard& guard) {
   set_session_window(*w.session, w.hwnd);
 
   register_session_window(w.hwnd, w.session);
-  add_open_session({start.device_name, w.hwnd, SteadyClock::now()});
+  add_open_session({start.device_name, w.hwnd, SteadyClock::now(), start.device_id});
   start_keyboard_hook();
   AddClipboardFormatListener(w.hwnd);
   if (kit::WindowState* state = kit::window_state(w.hwnd)) {

@@ -531,6 +531,37 @@ TEST(Reconnect, AfterALogOffItWaitsNineSecondsAndConnects) {
   EXPECT_EQ(t.opened.size(), 1u);
 }
 
+// The technician opened the computer's session by hand while the worker
+// waited: it opens no second one, asks nothing more and clears its notice.
+TEST(Reconnect, ASessionOpenedByHandMeanwhileIsNotOpenedAgain) {
+  const struct {
+    std::uint8_t kind;
+    int polls;
+  } cases[] = {{1, 0}, {2, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.kind));
+    reset();
+    device("r7", {{"autoSignInHandled", true}});
+    script_states("r7", std::vector<std::string>(3, "Offline"));
+    FakeTime t;
+    ReconnectSeams seams = t.seams();
+    int sleeps = 0;
+    // The session opens by hand during the second wait.
+    seams.sleep = [&, inner = seams.sleep](std::chrono::milliseconds d) {
+      inner(d);
+      if (++sleeps == (c.kind == 1 ? 1 : 3)) add_open_session({"Ana", nullptr, std::chrono::steady_clock::now(), "r7"});
+    };
+    reconnect_after_restart_thread("r7", "Ana", client(), 70, 30, signin_generation(), c.kind, seams);
+    remove_open_session(nullptr);
+    EXPECT_TRUE(t.opened.empty());
+    EXPECT_EQ(device_polls("r7"), c.polls);
+    int connects = 0;
+    for (const auto& line : request_lines()) connects += line.starts_with("POST /api/devices/r7/connect");
+    EXPECT_EQ(connects, 0);
+    EXPECT_EQ(reconnect_notice(), "");
+  }
+}
+
 TEST(Reconnect, AnEndedSignInStopsTheWorkerWithoutANotice) {
   reset();
   set_reconnect_notice(std::nullopt);

@@ -29,7 +29,9 @@ Offer read_offer(const nlohmann::json& reply) {
   offer.version = json_field_text(package, "version");
   offer.newer = !offer.version.empty() && is_newer(offer.version);
   offer.size_bytes = sha256::record_size(package).value_or(0);
-  offer.release_notes = trim_blanks(json_field_text(package, "releaseNotes"));
+  // Unicode white space: notes of no-break or ideographic spaces alone add no paragraph.
+  const std::string notes = json_field_text(package, "releaseNotes");
+  offer.release_notes = std::string(trim_white_view(notes));
   return offer;
 }
 

@@ -15,7 +15,7 @@ struct Offer {
   std::string version;        // empty when the reply names none
   bool newer = false;         // newer than the running program
   std::uint64_t size_bytes = 0;
-  std::string release_notes;  // blanks trimmed at both ends
+  std::string release_notes;  // white space trimmed at both ends
 };
 
 // The reply's "package" record; anything missing or of another type reads as empty.

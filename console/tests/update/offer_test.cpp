@@ -24,6 +24,9 @@ TEST(Offer, ReadFromTheReply) {
        1572864, ""},
       {{{"package", {{"version", "1.5"}, {"sizeBytes", -5}, {"releaseNotes", "  Hitrejši seznam.\n"}}}}, "1.5", true,
        0, "Hitrejši seznam."},
+      {{{"package", {{"version", "1.5"}, {"releaseNotes", "\xC2\xA0\xE3\x80\x80\n"}}}}, "1.5", true, 0, ""},
+      {{{"package", {{"version", "1.5"}, {"releaseNotes", "\xE2\x80\x83Nov izgled.\xC2\xA0"}}}}, "1.5", true, 0,
+       "Nov izgled."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reply.dump());

@@ -44,11 +44,6 @@ std::string winbox_failed_text(const std::string& system_text) {
   return "WinBoxa ni bilo mogoče zagnati (" + system_text + "). Izberite delujočo različico programa.";
 }
 
-std::string site_id_of(const NetworkPageState& s) {
-  if (s.sites.is_array() && s.selected_site < s.sites.size()) return json_field_text(s.sites[s.selected_site], "id");
-  return {};
-}
-
 bool is_absolute(const std::wstring& path) {
   if (path.size() >= 3 && path[1] == L':' && (path[2] == L'\\' || path[2] == L'/')) return true;
   return path.size() >= 3 && path[0] == L'\\' && path[1] == L'\\' && path[2] != L'\\';
@@ -130,7 +125,9 @@ void apply_tunnel_outcome(NetworkPageState& s, const settings::Settings& setting
   };
   switch (port) {
     case 22:
-      program_result("SSH", start_ssh(info.address, lan::ssh_host_key_alias(site_id_of(s), s.tunnel.requested_device_id)));
+      // The requested device's site: the technician may have picked another site meanwhile.
+      program_result("SSH", start_ssh(info.address,
+                                      lan::ssh_host_key_alias(s.tunnel.requested_site_id, s.tunnel.requested_device_id)));
       break;
     case 3389:
       program_result("Oddaljeno namizje", start_remote_desktop(info.address));

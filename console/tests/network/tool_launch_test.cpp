@@ -11,6 +11,7 @@
 #include "base/files.h"
 #include "base/process_launch.h"
 #include "base/utf.h"
+#include "lan/tool_texts.h"
 #include "network/page_workers.h"
 #include "network/tool_launch.h"
 
@@ -45,6 +46,7 @@ class ToolLaunch : public ::testing::Test {
     for (const wchar_t* v : {L"ProgramFiles", L"ProgramW6432", L"ProgramFiles(x86)", L"USERPROFILE", L"PATH"})
       SetEnvironmentVariableW(v, nullptr);
     s_.sites = nlohmann::json::array({{{"id", "site-1"}, {"name", "Pisarna"}}});
+    s_.tunnel.requested_site_id = "site-1";
     s_.tunnel.requested_device_id = "dev-7";
     s_.tunnel.requested_device_name = "Usmerjevalnik";
   }
@@ -105,6 +107,17 @@ TEST_F(ToolLaunch, SshAndRemoteDesktopStartSystemProgramsByFullPath) {
   EXPECT_EQ(started_[1].args, std::vector<std::wstring>{L"/v:127.1.2.3:40001"});
   EXPECT_EQ(s_.status, "!Oddaljeno namizje: zagon programa ni uspel (Dostop je zavrnjen 2).");
   EXPECT_FALSE(s_.winbox_failed);
+}
+
+// The host key stays the requested device's, also when another site was
+// picked while its tunnel was being opened.
+TEST_F(ToolLaunch, SshKeepsTheHostKeyAliasOfTheRequestedSite) {
+  s_.sites.push_back({{"id", "site-2"}, {"name", "Skladišče"}});
+  s_.selected_site = 1;
+  ready(22, "127.84.8.38:22");
+  ASSERT_EQ(started_.size(), 1u);
+  const std::wstring alias = L"HostKeyAlias=" + widen(lan::ssh_host_key_alias("site-1", "dev-7"));
+  EXPECT_NE(std::find(started_[0].args.begin(), started_[0].args.end(), alias), started_[0].args.end());
 }
 
 TEST_F(ToolLaunch, OtherPortsStartNothingAndFailuresKeepTheLastTunnel) {

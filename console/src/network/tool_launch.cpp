@@ -30,10 +30,12 @@ Status start_remote_desktop(const std::string& address) {
   return launch_process_in(system_program(L"mstsc.exe"), {widen("/v:" + address)}, {});
 }
 
-// The folder of a program path: everything before its last separator.
+// The folder of a program path: everything before its last separator, the
+// root's kept ("C:" alone would name the drive's current folder instead).
 std::wstring folder_of(const std::wstring& path) {
   const std::size_t cut = path.find_last_of(L"\\/");
-  return cut == std::wstring::npos ? std::wstring() : path.substr(0, cut);
+  if (cut == std::wstring::npos) return std::wstring();
+  return path.substr(0, cut == 2 && path[1] == L':' ? cut + 1 : cut);
 }
 
 Status start_winbox_program(const std::wstring& path, const std::string& address) {

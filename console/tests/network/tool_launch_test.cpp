@@ -185,6 +185,19 @@ TEST_F(ToolLaunch, WinboxProgramCheckAndChosenPath) {
   EXPECT_EQ(*ok, winbox_started_text);
 }
 
+// A WinBox in a drive's root starts in that root, not in the drive's current folder.
+TEST_F(ToolLaunch, WinboxInADriveRootStartsThere) {
+  const std::wstring path = L"C:\\vv-winbox-" + std::to_wstring(GetCurrentProcessId()) + L".exe";
+  touch(path);
+  const Result<std::string> ok = launch_winbox(path, "127.0.0.1:8291");
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
+  ASSERT_TRUE(ok) << ok.error().message;
+  ASSERT_EQ(started_.size(), 1u);
+  EXPECT_EQ(started_[0].program, path);
+  EXPECT_EQ(started_[0].folder, L"C:\\");
+}
+
 TEST(WinboxCandidates, OrderOfTheSearch) {
   const EnvReader env = [](const wchar_t* name) -> std::optional<std::wstring> {
     const std::wstring n = name;

@@ -30,10 +30,12 @@ Status start_remote_desktop(const std::string& address) {
   return launch_process_in(system_program(L"mstsc.exe"), {widen("/v:" + address)}, {});
 }
 
-// The folder of a program path: everything before its last separator.
+// The folder of a program path: everything before its last separator, the
+// root's kept ("C:" alone would name the drive's current folder instead).
 std::wstring folder_of(const std::wstring& path) {
   const std::size_t cut = path.find_last_of(L"\\/");
-  return cut == std::wstring::npos ? std::wstring() : path.substr(0, cut);
+  if (cut == std::wstring::npos) return std::wstring();
+  return path.substr(0, cut == 2 && path[1] == L':' ? cut + 1 : cut);
 }
 
 Status start_winbox_program(const std::wstring& path, const std::string& address) {
@@ -42,11 +44,6 @@ Status start_winbox_program(const std::wstring& path, const std::string& address
 
 std::string winbox_failed_text(const std::string& system_text) {
   return "WinBoxa ni bilo mogoče zagnati (" + system_text + "). Izberite delujočo različico programa.";
-}
-
-std::string site_id_of(const NetworkPageState& s) {
-  if (s.sites.is_array() && s.selected_site < s.sites.size()) return json_field_text(s.sites[s.selected_site], "id");
-  return {};
 }
 
 bool is_absolute(const std::wstring& path) {
@@ -130,7 +127,9 @@ void apply_tunnel_outcome(NetworkPageState& s, const settings::Settings& setting
   };
   switch (port) {
     case 22:
-      program_result("SSH", start_ssh(info.address, lan::ssh_host_key_alias(site_id_of(s), s.tunnel.requested_device_id)));
+      // The requested device's site: the technician may have picked another site meanwhile.
+      program_result("SSH", start_ssh(info.address,
+                                      lan::ssh_host_key_alias(s.tunnel.requested_site_id, s.tunnel.requested_device_id)));
       break;
     case 3389:
       program_result("Oddaljeno namizje", start_remote_desktop(info.address));

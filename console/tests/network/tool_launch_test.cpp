@@ -11,6 +11,7 @@
 #include "base/files.h"
 #include "base/process_launch.h"
 #include "base/utf.h"
+#include "lan/tool_texts.h"
 #include "network/page_workers.h"
 #include "network/tool_launch.h"
 
@@ -45,6 +46,7 @@ class ToolLaunch : public ::testing::Test {
     for (const wchar_t* v : {L"ProgramFiles", L"ProgramW6432", L"ProgramFiles(x86)", L"USERPROFILE", L"PATH"})
       SetEnvironmentVariableW(v, nullptr);
     s_.sites = nlohmann::json::array({{{"id", "site-1"}, {"name", "Pisarna"}}});
+    s_.tunnel.requested_site_id = "site-1";
     s_.tunnel.requested_device_id = "dev-7";
     s_.tunnel.requested_device_name = "Usmerjevalnik";
   }
@@ -105,6 +107,17 @@ TEST_F(ToolLaunch, SshAndRemoteDesktopStartSystemProgramsByFullPath) {
   EXPECT_EQ(started_[1].args, std::vector<std::wstring>{L"/v:127.1.2.3:40001"});
   EXPECT_EQ(s_.status, "!Oddaljeno namizje: zagon programa ni uspel (Dostop je zavrnjen 2).");
   EXPECT_FALSE(s_.winbox_failed);
+}
+
+// The host key stays the requested device's, also when another site was
+// picked while its tunnel was being opened.
+TEST_F(ToolLaunch, SshKeepsTheHostKeyAliasOfTheRequestedSite) {
+  s_.sites.push_back({{"id", "site-2"}, {"name", "Skladišče"}});
+  s_.selected_site = 1;
+  ready(22, "127.84.8.38:22");
+  ASSERT_EQ(started_.size(), 1u);
+  const std::wstring alias = L"HostKeyAlias=" + widen(lan::ssh_host_key_alias("site-1", "dev-7"));
+  EXPECT_NE(std::find(started_[0].args.begin(), started_[0].args.end(), alias), started_[0].args.end());
 }
 
 TEST_F(ToolLaunch, OtherPortsStartNothingAndFailuresKeepTheLastTunnel) {
@@ -170,6 +183,19 @@ TEST_F(ToolLaunch, WinboxProgramCheckAndChosenPath) {
   const Result<std::string> ok = launch_winbox((folder / "WINBOX.EXE").wstring(), "127.0.0.1:8291");
   ASSERT_TRUE(ok);
   EXPECT_EQ(*ok, winbox_started_text);
+}
+
+// A WinBox in a drive's root starts in that root, not in the drive's current folder.
+TEST_F(ToolLaunch, WinboxInADriveRootStartsThere) {
+  const std::wstring path = L"C:\\vv-winbox-" + std::to_wstring(GetCurrentProcessId()) + L".exe";
+  touch(path);
+  const Result<std::string> ok = launch_winbox(path, "127.0.0.1:8291");
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
+  ASSERT_TRUE(ok) << ok.error().message;
+  ASSERT_EQ(started_.size(), 1u);
+  EXPECT_EQ(started_[0].program, path);
+  EXPECT_EQ(started_[0].folder, L"C:\\");
 }
 
 TEST(WinboxCandidates, OrderOfTheSearch) {

@@ -150,9 +150,11 @@ class SessionToolsTest(harness.ServerTestCase):
         self.assertEqual(chats[0][1:].decode("utf-8"), "  Dober dan ")
         self.server.post("/__test/relay/send", {"hex": [(b"\x0a" + "Živjo".encode()).hex()]})
         # "Več ▾", then its first item "Ukazni poziv": the terminal opens once and takes a command.
+        # A loaded machine may take over a second to show the menu and then the pane.
         self.assertTrue(c.mouse(title, 461, 62))
-        harness.time.sleep(1)
+        harness.time.sleep(2.5)
         self.assertTrue(c.mouse(title, 531, 104))
+        self.assertTrue(harness.wait_until(lambda: [m for m in self.received() if m[0] == 0x92], 30), c.log_text())
         harness.time.sleep(1)
         self.assertTrue(c.chars(title, "Get-Date"))
         self.assertTrue(c.keys(title, 13))

@@ -518,14 +518,15 @@ TEST_F(ToastWindow, ToastsAreLoggedTimedHeldAndCopiedOnClick) {
   EXPECT_EQ(ui.toasts.size(), 2u);
   const std::string log = events();
   EXPECT_NE(log.find("toast Povezava ni uspela\ntoast Povezava ni uspela\ntoast Shranjeno\n"), std::string::npos) << log;
-  const auto t0 = ui.toasts[0].created;
-  ui.toasts[1].created = t0;
   using std::chrono::milliseconds;
+  // Dated a minute ahead, so the frame loop's own pass on the real clock never
+  // ages them, however slowly a loaded machine gets to the frames below.
+  const auto t0 = ToastClock::now() + std::chrono::seconds(60);
+  ui.toasts[0].created = ui.toasts[1].created = t0;
   // The success toast goes after 4000 ms, the error after 7000 ms.
   auto frame_at = [&](milliseconds at) { w.frame([&](Ui& u) { draw_toasts_at(u, t0 + at); }); };
   frame_at(milliseconds(4000));
   EXPECT_EQ(ui.toasts.size(), 2u);
-  EXPECT_TRUE(recorded("Povezava ni uspela") || true);
   frame_at(milliseconds(4001));
   ASSERT_EQ(ui.toasts.size(), 1u);
   EXPECT_EQ(ui.toasts[0].kind, ToastKind::Error);

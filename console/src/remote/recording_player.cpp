@@ -8,6 +8,7 @@
 
 #include <cstdio>
 
+#include "base/com_apartment.h"
 #include "gfx/text.h"
 #include "kit/palette.h"
 #include "kit/ui_window.h"
@@ -161,10 +162,8 @@ bool draw_recording_player(void* data, kit::Ui& ui) {
 // ---- the thread ----
 
 void recording_player_thread(std::string title, files::File file) {
-  if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return;
-  struct Com {
-    ~Com() { CoUninitialize(); }
-  } com;
+  const ComApartment com;
+  if (!com.ok()) return;
   ComPtr<IWICImagingFactory> imaging;
   if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&imaging))) ||
       !imaging)

@@ -1,12 +1,12 @@
 #include "remote/screenshot_saver.h"
 
 #include <commdlg.h>
-#include <objbase.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
+#include "base/com_apartment.h"
 #include "base/files.h"
 #include "base/utf.h"
 #include "gfx/image.h"
@@ -31,13 +31,7 @@ std::wstring proposed_screenshot_name(std::string_view device, std::string_view 
 void save_screenshot_thread(std::string device_name, BgrxPicture picture, HWND window) {
   // The PNG encoder is a COM object: without an apartment of this thread's own it
   // works only while another thread happens to keep one for the whole process.
-  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  struct ComScope {
-    HRESULT hr;
-    ~ComScope() {
-      if (SUCCEEDED(hr)) CoUninitialize();
-    }
-  } scope{com};
+  const ComApartment com;
   SYSTEMTIME now{};
   GetLocalTime(&now);
   const std::wstring proposed = proposed_screenshot_name(device_name, screenshot_stamp(now));

@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "api/request_path.h"
+#include "base/com_apartment.h"
 #include "base/json_fields.h"
 #include "base/wipe.h"
 #include "base/worker.h"
@@ -476,13 +477,7 @@ void close_window(SessionWindow& w) {
 }  // namespace
 
 void run_session_window(SessionStart& start, SessionEndGuard& guard) {
-  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  struct Com {
-    HRESULT hr;
-    ~Com() {
-      if (SUCCEEDED(hr)) CoUninitialize();
-    }
-  } com_guard{com};
+  const ComApartment com;
   SessionWindow w{start, guard};
   const nlohmann::json* viewer = json_field(start.description, "viewer");
   const std::string* session_id = json_field_string(start.description, "sessionId");

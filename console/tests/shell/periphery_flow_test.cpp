@@ -86,6 +86,17 @@ class PeripheryFlow : public testing_support::UpdateServerTest {
   bool holds() const {
     return std::holds_alternative<T>(slot_.current);
   }
+  // The slot goes idle and stays so, with nothing waiting and `path` asked once.
+  void expect_settled_after_one(const std::string& path) {
+    ASSERT_TRUE(frames_until([&] { return pages::is_idle(slot_.current); }));
+    for (int i = 0; i < 30; ++i) {
+      frame();
+      Sleep(20);
+    }
+    EXPECT_TRUE(pages::is_idle(slot_.current));
+    EXPECT_TRUE(slot_.waiting.empty());
+    EXPECT_EQ(requests(path).size(), 1u);
+  }
   // Clicks the first drawn text `label` of the last frame.
   void click(const std::string& label) { ASSERT_TRUE(w_.click_text(label)) << label; }
 
@@ -293,14 +304,7 @@ TEST_F(PeripheryFlow, AButtonPressedAgainWhileItsDialogLoadsOpensItOnce) {
     frame(c.press);
     ASSERT_TRUE(frames_until(c.shown));
     answers_.push_back([](kit::Dialog&) { return kit::dialog_cancelled; });
-    ASSERT_TRUE(frames_until([&] { return pages::is_idle(slot_.current); }));
-    for (int i = 0; i < 30; ++i) {
-      frame();
-      Sleep(20);
-    }
-    EXPECT_TRUE(pages::is_idle(slot_.current));
-    EXPECT_TRUE(slot_.waiting.empty());
-    EXPECT_EQ(requests(c.path).size(), 1u);
+    expect_settled_after_one(c.path);
   }
 }
 
@@ -314,14 +318,7 @@ TEST_F(PeripheryFlow, AddingAComputerPressedAgainOverItsOpenFormQueuesNoSecond) 
   ASSERT_TRUE(frames_until([&] { return holds<pages::dialog::JobConfirm>(); }));
   frame(press);
   answers_.push_back([](kit::Dialog&) { return kit::dialog_cancelled; });
-  ASSERT_TRUE(frames_until([&] { return pages::is_idle(slot_.current); }));
-  for (int i = 0; i < 30; ++i) {
-    frame();
-    Sleep(20);
-  }
-  EXPECT_TRUE(pages::is_idle(slot_.current));
-  EXPECT_TRUE(slot_.waiting.empty());
-  EXPECT_EQ(requests("/api/customers").size(), 1u);
+  expect_settled_after_one("/api/customers");
 }
 
 // ---- the notification panel ----

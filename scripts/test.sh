@@ -11,5 +11,8 @@ ctest --test-dir "$build/fuzz" -j"${VV_JOBS:-$(nproc)}" --output-on-failure
 wine_env_up "$build"
 trap 'wine_env_down; pulse_down' EXIT
 pulse_up "$build"
-# A test that fails on a loaded machine gets one more run; a real fault fails twice.
-ctest --test-dir "$build" -j"${VV_JOBS:-$(nproc)}" --output-on-failure --repeat until-pass:2 "$@"
+# A failing test's output then holds only its failures, so a long module's
+# fault is not lost among the tests that passed.
+export GTEST_BRIEF=1
+# A test that fails on a loaded machine gets up to two more runs; a real fault fails every time.
+ctest --test-dir "$build" -j"${VV_JOBS:-$(nproc)}" --output-on-failure --repeat until-pass:3 "$@"

@@ -18,6 +18,22 @@ struct OpenedClipboard {
   ~OpenedClipboard() { CloseClipboard(); }
 };
 
+// Emptied while opened without a window, the clipboard has no owner and
+// Windows refuses SetClipboardData; a hidden message-only window owns it for
+// the call instead. The data handed over stays when the window goes.
+struct WriteOwner {
+  HWND hwnd = nullptr;
+  HWND made = nullptr;
+  explicit WriteOwner(HWND given) : hwnd(given) {
+    if (!hwnd) hwnd = made = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  }
+  ~WriteOwner() {
+    if (made) DestroyWindow(made);
+  }
+  WriteOwner(const WriteOwner&) = delete;
+  WriteOwner& operator=(const WriteOwner&) = delete;
+};
+
 HGLOBAL copy_to_global(std::span<const std::uint8_t> bytes) {
   HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.empty() ? 1 : bytes.size());
   if (!block) return nullptr;
@@ -60,7 +76,8 @@ bool clipboard_write(HWND owner, UINT format, std::span<const std::uint8_t> byte
     exclusion = RegisterClipboardFormatW(clipboard_exclusion_format);
     if (exclusion == 0) return false;
   }
-  if (!open_with_retries(owner, 12)) return false;
+  const WriteOwner write_owner(owner);  // outlives the open clipboard
+  if (!open_with_retries(write_owner.hwnd, 12)) return false;
   OpenedClipboard opened;
   if (!EmptyClipboard()) return false;
   if (exclude) {
@@ -113,7 +130,8 @@ ClipboardContent clipboard_read(HWND owner) {
 }
 
 bool clipboard_set_text(std::string_view text) {
-  if (!OpenClipboard(nullptr)) return false;
+  const WriteOwner write_owner(nullptr);
+  if (!OpenClipboard(write_owner.hwnd)) return false;
   OpenedClipboard opened;
   EmptyClipboard();
   HGLOBAL block = copy_to_global(utf8_to_utf16(text));

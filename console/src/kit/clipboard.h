@@ -1,6 +1,7 @@
 #pragma once
 // The toolkit's access to the Windows clipboard. Robust operations retry the
-// open and write one format; light ones make a single attempt with no owner.
+// open and write one format; light ones make a single attempt. A write without
+// an owner window is owned by a hidden window of its own for the call.
 // Text crosses this interface as UTF-8 and lives on the clipboard as UTF-16.
 #include <windows.h>
 
@@ -43,7 +44,7 @@ ClipboardContent clipboard_read(HWND owner);
 // With the clipboard open: the whole block of that format.
 std::optional<Bytes> clipboard_read_format(UINT format);
 
-// One attempt, no owner; failures are silent. Returns whether the text was
+// One attempt, with a hidden window of its own as the owner; failures are silent. Returns whether the text was
 // handed over, so a caller can confirm a copy only when it happened.
 bool clipboard_set_text(std::string_view text);
 std::string clipboard_get_text();

@@ -230,6 +230,47 @@ TEST_F(ClipboardSystem, MalformedForeignContentGivesEmptyNotACrash) {
   EXPECT_TRUE(as<ClipboardFiles>(c)->paths.empty());
 }
 
+// Windows refuses SetClipboardData after EmptyClipboard on a clipboard opened
+// without a window (it has no owner then), so a copy from code that has no
+// window of its own would silently put nothing there. A viewer of this thread
+// hears of each change inside CloseClipboard, while the writer still holds it.
+TEST_F(ClipboardSystem, WritesWithoutAWindowOfTheirOwnStillHaveAnOwner) {
+  static HWND seen_owner;
+  static int changes;
+  WNDCLASSW wc{};
+  wc.lpszClassName = L"vv-clipboard-viewer-test";
+  wc.lpfnWndProc = [](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+    if (m == WM_DRAWCLIPBOARD) {
+      ++changes;
+      seen_owner = GetClipboardOwner();
+      return 0;
+    }
+    return DefWindowProcW(w, m, wp, lp);
+  };
+  RegisterClassW(&wc);
+  HWND viewer = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  ASSERT_NE(viewer, nullptr);
+  const HWND next = SetClipboardViewer(viewer);
+  const auto owner_of = [&](auto write) {
+    seen_owner = nullptr;
+    changes = 0;
+    EXPECT_TRUE(write());
+    MSG msg;
+    while (PeekMessageW(&msg, viewer, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    EXPECT_GE(changes, 1);
+    return seen_owner;
+  };
+  EXPECT_NE(owner_of([] { return clipboard_set_text("kopija"); }), nullptr);
+  EXPECT_NE(owner_of([] { return clipboard_write_text(nullptr, "kopija 2"); }), nullptr);
+  EXPECT_EQ(owner_of([&] { return clipboard_write_text(viewer, "kopija 3"); }), viewer) << "a given window owns it";
+  ChangeClipboardChain(viewer, next);
+  DestroyWindow(viewer);
+  // The data outlives the window that owned it for the call.
+  EXPECT_EQ(clipboard_get_text(), "kopija 3");
+  ASSERT_TRUE(clipboard_set_text("ostane"));
+  EXPECT_EQ(clipboard_get_text(), "ostane");
+}
+
 TEST_F(ClipboardSystem, HeldClipboardMakesReadBusyAndWriteFail) {
   ASSERT_TRUE(clipboard_write_text(nullptr, "prej"));
   // This thread holds it open through a window; another thread cannot open it.

@@ -70,14 +70,17 @@ std::optional<Bytes> clipboard_read_format(UINT format) {
   return out;
 }
 
-bool clipboard_write(HWND owner, UINT format, std::span<const std::uint8_t> bytes, bool exclude) {
+namespace {
+
+// The one write: `attempts` tries at opening, then the format (and the exclusion marks).
+bool write_format(HWND owner, int attempts, UINT format, std::span<const std::uint8_t> bytes, bool exclude) {
   UINT exclusion = 0;
   if (exclude) {
     exclusion = RegisterClipboardFormatW(clipboard_exclusion_format);
     if (exclusion == 0) return false;
   }
   const WriteOwner write_owner(owner);  // outlives the open clipboard
-  if (!open_with_retries(write_owner.hwnd, 12)) return false;
+  if (!open_with_retries(write_owner.hwnd, attempts)) return false;
   OpenedClipboard opened;
   if (!EmptyClipboard()) return false;
   if (exclude) {
@@ -91,6 +94,12 @@ bool clipboard_write(HWND owner, UINT format, std::span<const std::uint8_t> byte
     }
   }
   return clipboard_put(format, bytes);
+}
+
+}  // namespace
+
+bool clipboard_write(HWND owner, UINT format, std::span<const std::uint8_t> bytes, bool exclude) {
+  return write_format(owner, 12, format, bytes, exclude);
 }
 
 bool clipboard_write_secret(HWND owner, std::string_view text) {
@@ -130,17 +139,7 @@ ClipboardContent clipboard_read(HWND owner) {
 }
 
 bool clipboard_set_text(std::string_view text) {
-  const WriteOwner write_owner(nullptr);
-  if (!OpenClipboard(write_owner.hwnd)) return false;
-  OpenedClipboard opened;
-  EmptyClipboard();
-  HGLOBAL block = copy_to_global(utf8_to_utf16(text));
-  if (!block) return false;
-  if (!SetClipboardData(CF_UNICODETEXT, block)) {
-    GlobalFree(block);
-    return false;
-  }
-  return true;
+  return write_format(nullptr, 1, CF_UNICODETEXT, utf8_to_utf16(text), false);
 }
 
 std::string clipboard_get_text() {

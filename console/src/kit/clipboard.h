@@ -44,8 +44,9 @@ ClipboardContent clipboard_read(HWND owner);
 // With the clipboard open: the whole block of that format.
 std::optional<Bytes> clipboard_read_format(UINT format);
 
-// One attempt, with a hidden window of its own as the owner; failures are silent. Returns whether the text was
-// handed over, so a caller can confirm a copy only when it happened.
+// One attempt, with a hidden window of its own as the owner; failures are
+// silent. Returns whether the text was handed over, so a caller can confirm a
+// copy only when it happened.
 bool clipboard_set_text(std::string_view text);
 std::string clipboard_get_text();
 

@@ -167,6 +167,15 @@ void set_reconnect_notice(std::optional<std::string> text) {
   g_notice = std::move(text);
 }
 
+namespace {
+// Only while it is still the given worker's own text: a worker of a newer
+// sign-in may have written its notice meanwhile.
+void clear_reconnect_notice_if(const std::optional<std::string>& text) {
+  std::lock_guard lock(g_notice_lock);
+  if (text && g_notice == text) g_notice.reset();
+}
+}  // namespace
+
 void reconnect_after_restart_thread(std::string device_id, std::string device_name, api::Client client,
                                     std::int64_t quality, std::int64_t fps, std::uint64_t generation,
                                     std::uint8_t kind, ReconnectSeams seams) {
@@ -178,10 +187,20 @@ void reconnect_after_restart_thread(std::string device_id, std::string device_na
                           std::move(s.device_id), s.quality, s.fps, s.generation);
     };
   }
+  // What this worker last showed: a sign-out ends it without leaving that
+  // promise in the next sign-in's main window.
+  std::optional<std::string> shown;
+  const auto notice = [&](std::string text) {
+    shown = text;
+    set_reconnect_notice(std::move(text));
+  };
   // A technician who meanwhile opened the computer's session by hand has it:
   // the worker then opens no second one and leaves no notice behind.
   const auto current = [&] {
-    if (!is_same_generation(generation)) return false;
+    if (!is_same_generation(generation)) {
+      clear_reconnect_notice_if(shown);
+      return false;
+    }
     if (!session_open_for(device_id)) return true;
     log::write(log::Level::Info, "seja", "ponovna povezava ni potrebna: seja z " + device_name + " je že odprta");
     set_reconnect_notice(std::string());
@@ -189,7 +208,7 @@ void reconnect_after_restart_thread(std::string device_id, std::string device_na
   };
 
   if (kind == static_cast<std::uint8_t>(ReconnectKind::LogOff)) {
-    set_reconnect_notice("Računalnik " + device_name + " odjavlja uporabnika. Povezujem se znova …");
+    notice("Računalnik " + device_name + " odjavlja uporabnika. Povezujem se znova …");
     seams.sleep(seconds(9));
     if (!current()) return;
   } else {
@@ -202,8 +221,7 @@ void reconnect_after_restart_thread(std::string device_id, std::string device_na
         set_reconnect_notice("Računalnik " + device_name + " se po 8 minutah še ni vrnil. Povežite se, ko bo na zvezi.");
         return;
       }
-      set_reconnect_notice("Računalnik " + device_name + " se znova zaganja (" + std::to_string(s) +
-                           " s). Povezal se bom sam …");
+      notice("Računalnik " + device_name + " se znova zaganja (" + std::to_string(s) + " s). Povezal se bom sam …");
       seams.sleep(seconds(3));
       if (!current()) return;
       api::ApiResult device = api::request(client, "GET", "/api/devices/" + api::path_segment(device_id));

@@ -572,6 +572,27 @@ TEST(Reconnect, AnEndedSignInStopsTheWorkerWithoutANotice) {
   EXPECT_TRUE(t.opened.empty());
 }
 
+// A sign-out while the worker waits: it ends and takes its progress notice
+// with it, so the next sign-in's main window promises no reconnection.
+TEST(Reconnect, ASignOutDuringTheWaitTakesTheNoticeAway) {
+  for (const std::uint8_t kind : {std::uint8_t{1}, std::uint8_t{2}}) {
+    SCOPED_TRACE(int(kind));
+    reset();
+    set_reconnect_notice(std::nullopt);
+    device("r8", {{"autoSignInHandled", true}});
+    FakeTime t;
+    ReconnectSeams seams = t.seams();
+    seams.sleep = [&, inner = seams.sleep](std::chrono::milliseconds d) {
+      inner(d);
+      close_sessions();  // what the end of a sign-in does
+    };
+    reconnect_after_restart_thread("r8", "Ana", client(), 70, 30, signin_generation(), kind, seams);
+    EXPECT_FALSE(reconnect_notice().has_value()) << reconnect_notice().value_or("");
+    EXPECT_TRUE(t.opened.empty());
+    EXPECT_EQ(device_polls("r8"), 0);
+  }
+}
+
 // A log-off confirmed in the window's Computer menu: the window closes when
 // the computer goes away, the reconnection notice says what happens, and a new
 // window opens when the computer is back.

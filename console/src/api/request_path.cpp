@@ -23,7 +23,10 @@ Error missing_path_value(std::string_view name) {
 }
 
 std::string path_segment(std::string_view value) {
-  if (value == "." || value == "..") return value.size() == 1 ? "%2E" : "%2E%2E";
+  // A lone "." or "..", also written "%2E", is a dot segment to every URL
+  // parser and climbs the path. Such a value names nothing: it goes as the
+  // text of its encoding, one segment that the server does not find.
+  if (value == "." || value == "..") return value.size() == 1 ? "%252E" : "%252E%252E";
   return net::percent_encode(value);
 }
 

@@ -30,8 +30,8 @@ Result<std::string> fill_path(std::string_view pattern, const PathValues& values
 // from the server): one percent-encoded segment; an empty id is an error.
 Result<std::string> id_path(std::string_view pattern, std::string_view id);
 
-// One value as one path segment: percent_encode, and "." / ".." with their
-// dots encoded so they cannot climb the path.
+// One value as one path segment: percent_encode, and "." / ".." as the text of
+// their encoding, so they cannot climb the path.
 std::string path_segment(std::string_view value);
 
 // The error of a path that cannot be filled.

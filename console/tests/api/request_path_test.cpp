@@ -4,6 +4,7 @@
 #include <map>
 
 #include "api/request_path.h"
+#include "net/url.h"
 
 namespace vv::api {
 namespace {
@@ -22,7 +23,7 @@ TEST(RequestPath, EveryValueBecomesExactlyOneSegment) {
   } cases[] = {
       {"/api/x/{id}/y", "/api/x/a%2Fb%3Fc%23d/y"},
       {"/api/devices/{dev}/notes/{id}", "/api/devices/%7Bid%7D/notes/a%2Fb%3Fc%23d"},  // no second pass
-      {"/api/x/{dot}/{one}", "/api/x/%2E%2E/%2E"},
+      {"/api/x/{dot}/{one}", "/api/x/%252E%252E/%252E"},
       {"/api/x/{name}", "/api/x/%C4%8Cebela%20%C5%BD"},
       {"/api/x/{pct}", "/api/x/50%25"},
       {"web:/admin/#servis={plain}", "web:/admin/#servis=abc-1_2.3~"},
@@ -41,6 +42,21 @@ TEST(RequestPath, EveryValueBecomesExactlyOneSegment) {
   auto text = fill_path("{name}|{id}", lookup, PathFill::Text);
   ASSERT_TRUE(text.ok());
   EXPECT_EQ(text.value(), "Čebela Ž|a/b?c#d");
+}
+
+// A URL parser takes "%2E" for a dot as well: a value made of dots must still
+// reach the server as one segment under the same parent, never climb the path.
+TEST(RequestPath, ADotValueStaysOneSegmentThroughTheUrlParser) {
+  for (const char* id : {".", ".."}) {
+    SCOPED_TRACE(id);
+    const auto filled = id_path("/api/devices/{id}/commands/x", id);
+    ASSERT_TRUE(filled.ok());
+    for (const std::string& path : {filled.value(), "/api/devices/" + path_segment(id) + "/commands/x"}) {
+      const auto url = net::parse_url("https://server.test" + path);
+      ASSERT_TRUE(url.ok());
+      EXPECT_EQ(url->path, path);
+    }
+  }
 }
 
 TEST(RequestPath, AMissingOrEmptyValueIsAnErrorNotARequest) {

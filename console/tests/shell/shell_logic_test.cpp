@@ -70,7 +70,7 @@ TEST(IdPath, ServerValuesStayOneSegment) {
   } cases[] = {
       {"dev-1", "/api/devices/dev-1/favorite"},
       {"a/b", "/api/devices/a%2Fb/favorite"},
-      {"..", "/api/devices/%2E%2E/favorite"},
+      {"..", "/api/devices/%252E%252E/favorite"},
       {"x?y#z", "/api/devices/x%3Fy%23z/favorite"},
       {"50%", "/api/devices/50%25/favorite"},
       {"{id}", "/api/devices/%7Bid%7D/favorite"},

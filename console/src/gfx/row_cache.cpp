@@ -299,7 +299,10 @@ void end_row(Renderer& r) {
                           D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
   }
   // Kept after the blit, with the view the pass may have made for it.
-  if (!found) lru_put(r.row_bitmaps, row.key, std::move(fresh), static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+  // The key holds every text of the row in full, which may be far longer than the row shows.
+  if (!found)
+    lru_put(r.row_bitmaps, row.key, std::move(fresh),
+            static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4 + row.key.size());
 }
 
 }  // namespace vv::gfx

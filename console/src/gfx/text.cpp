@@ -126,7 +126,9 @@ bool draw_text_from_bitmap(Renderer& r, ID2D1DeviceContext* ctx, std::string_vie
   } else {
     bitmap = text_bitmap(r, text, rect, style, colour, alignment, key.width_px, key.height_px);
     if (!bitmap) return false;
-    lru_put(r.text_bitmaps, std::move(key), bitmap, static_cast<std::size_t>(w * h) * 4);
+    // The key holds the whole text, which may be far longer than the box shows.
+    const std::size_t cost = static_cast<std::size_t>(w * h) * 4 + key.text.size();
+    lru_put(r.text_bitmaps, std::move(key), bitmap, cost);
   }
   // Whole device pixels, so the blit copies the bitmap one to one and stays
   // sharp: the pixel the frame would use, moved by a cached bitmap's whole-pixel

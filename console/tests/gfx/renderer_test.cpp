@@ -464,6 +464,37 @@ TEST(Text, CachedLinesStayOnWholePixels) {
   EXPECT_EQ(r.text_bitmaps.index.size(), 0u);
 }
 
+// A cached line or row is found by its whole text, however little of it the
+// box shows: long texts (a pasted log edited key by key, a long server text in
+// scrolled rows) count towards the caches' budgets, so the keys they hold stay
+// within them.
+TEST(Text, LongTextsInCachesCountTowardsTheirBudget) {
+  TestWindow w(300, 120);
+  Renderer r = make(w, 300, 120, 96);
+  constexpr std::size_t budget = 100'000;
+  r.text_bitmaps.max_cost = budget;
+  r.row_bitmaps.max_cost = budget;
+  for (int i = 0; i < 10; ++i) {
+    const std::string text = std::to_string(i) + std::string(25'000, 'a');
+    begin_draw(r);
+    draw_text(r, text, Rect{0, 0, 20, 10}, TextStyle{}, 0xFFFFFFFF, align_left);
+    begin_row(r, Rect{0, 40, 20, 10}, Rect{0, 0, 300, 120});
+    draw_text(r, text, Rect{0, 40, 20, 10}, TextStyle{}, 0xFF80C0FF, align_left);
+    end_row(r);
+    end_draw(r);
+  }
+  EXPECT_GT(r.row.made, 0u) << "the rows went through the cache";
+  std::size_t line_keys = 0, row_keys = 0;
+  for (const auto& e : r.text_bitmaps.order) line_keys += e.key.text.size();
+  for (const auto& e : r.row_bitmaps.order) row_keys += e.key.size();
+  EXPECT_GT(line_keys, 0u);
+  EXPECT_LE(line_keys, budget);
+  EXPECT_LE(r.text_bitmaps.cost, budget);
+  EXPECT_GT(row_keys, 0u);
+  EXPECT_LE(row_keys, budget);
+  EXPECT_LE(r.row_bitmaps.cost, budget);
+}
+
 }  // namespace vv::gfx
 
 namespace vv::gfx {

@@ -3,8 +3,10 @@ error replies, slow and oversized replies, redirects, downloads, ranged
 uploads, multipart echo, ticket downloads, WebSocket echo, and a raw listener
 that sends broken HTTP on purpose."""
 import asyncio
+import base64
 import email.parser
 import email.policy
+import hashlib
 import secrets
 import struct
 
@@ -207,6 +209,43 @@ def setup(app, state):
                 await ws.pong(msg.data)
         return ws
 
+    async def ping_flood(head, reader, writer):
+        # A peer that pings hard without reading, then counts the pongs that
+        # reached it before the client's next text frame and sends the count.
+        key = next(line.split(b":", 1)[1].strip() for line in head.split(b"\r\n")
+                   if line.lower().startswith(b"sec-websocket-key:"))
+        accept = base64.b64encode(hashlib.sha1(key + b"258EAFA5-E914-47DA-95CA-C5AB0DC85B11").digest())
+        writer.write(b"HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                     b"Sec-WebSocket-Accept: " + accept + b"\r\n\r\n")
+        try:
+            batch = (b"\x89\x7d" + b"p" * 125) * 1000
+            for _ in range(400):
+                writer.write(batch)
+                await writer.drain()
+            writer.write(b"\x81\x05konec")
+            await writer.drain()
+            pongs = 0
+            while True:
+                h = await reader.readexactly(2)
+                size = h[1] & 0x7F
+                if size == 126:
+                    size = int.from_bytes(await reader.readexactly(2), "big")
+                elif size == 127:
+                    size = int.from_bytes(await reader.readexactly(8), "big")
+                await reader.readexactly(size + (4 if h[1] & 0x80 else 0))
+                if h[0] & 0x0F == 0xA:
+                    pongs += 1
+                elif h[0] & 0x0F == 0x1:
+                    break
+            body = b"pongs:%d" % pongs
+            writer.write(bytes([0x81, len(body)]) + body)
+            await writer.drain()
+            await asyncio.sleep(1)
+        except (ConnectionError, asyncio.IncompleteReadError):
+            pass
+        finally:
+            writer.close()
+
     async def raw_client(reader, writer):
         try:
             head = await reader.readuntil(b"\r\n\r\n")
@@ -214,6 +253,9 @@ def setup(app, state):
             writer.close()
             return
         path = head.split(b" ")[1].decode()
+        if path == "/ws-ping-flood":
+            await ping_flood(head, reader, writer)
+            return
         # A peer that falls silent: after part of a body, or without reading the request's body.
         silent = {"/stalled-body": b"HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n" + b"s" * 1000,
                   "/no-read": b""}

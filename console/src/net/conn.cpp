@@ -321,6 +321,7 @@ Result<std::size_t> Conn::read_some(char* buf, std::size_t n, Deadline deadline)
             std::size_t sent = 0;
             Status sst = raw_send(out_, deadline, &sent);
             out_.erase(0, sent);
+            sent_total_ += sent;
             if (!sst && !is_would_block(sst.error())) return std::move(sst).error();
           }
           if (in_bufs[1].BufferType == SECBUFFER_EXTRA && in_bufs[1].cbBuffer)
@@ -376,6 +377,7 @@ Status Conn::flush(Deadline deadline) {
   Status st = raw_send(out_, deadline, &sent);
   wipe(out_.data(), sent);  // a request body may carry a password; the sent bytes are not kept
   out_.erase(0, sent);
+  sent_total_ += sent;
   return st;
 }
 

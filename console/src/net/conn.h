@@ -5,6 +5,7 @@
 // A non-blocking connection tries each read and write at once and waits only
 // when the socket has nothing: under Wine every wait is a round trip to the
 // wineserver, so a stream that keeps the socket busy never waits.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -38,6 +39,10 @@ class Conn {
   void queue(std::string_view data);
   Status flush(Deadline deadline);
   bool has_unsent() const { return !out_.empty(); }
+  // Bytes handed to the socket so far and bytes still waiting: together they
+  // tell whether something queued earlier has gone out yet.
+  std::uint64_t sent_total() const { return sent_total_; }
+  std::size_t unsent_size() const { return out_.size(); }
 
   // Plaintext or ciphertext already received and not yet handed out.
   bool has_buffered_input() const;
@@ -54,6 +59,7 @@ class Conn {
   Socket sock_;
   std::unique_ptr<TlsState> tls_;
   std::string out_;  // bytes ready for the wire
+  std::uint64_t sent_total_ = 0;
   bool nonblocking_ = false;
   friend struct TlsIo;
 };

@@ -184,7 +184,10 @@ Result<WsMessage> WebSocket::read() {
     if (next.value()) {
       WsMessage msg = std::move(*next.value());
       if (msg.kind == WsMessage::Ping && !close_sent_) {
-        (void)send_frame(Opcode::Pong, msg.data);
+        if (conn_->sent_total() >= pong_end_) {
+          (void)send_frame(Opcode::Pong, msg.data);
+          pong_end_ = conn_->sent_total() + conn_->unsent_size();
+        }
         (void)conn_->flush(std::nullopt);  // what the socket does not take goes later
       } else if (msg.kind == WsMessage::Close && !close_sent_) {
         std::string payload;

@@ -45,6 +45,10 @@ class WebSocket {
   bool close_sent_ = false;
   bool failed_ = false;
   std::uint16_t port_ = 0;
+  // Where our last pong ends in the outgoing bytes: a peer that pings without
+  // reading gets no new pong until that one has gone, so its pings cannot
+  // pile up pongs in memory.
+  std::uint64_t pong_end_ = 0;
 };
 
 // Opens a WebSocket to base + path: the base and, for the default server off

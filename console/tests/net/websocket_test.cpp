@@ -1,6 +1,10 @@
 // The WebSocket connector against the private test server.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
+#include <string>
+
 #include "net/websocket.h"
 #include "support/test_server.h"
 
@@ -123,6 +127,54 @@ TEST(WebSocketLive, PollHandleMakesReadsNonBlocking) {
     ASSERT_TRUE(got.has_value()) << base;
     EXPECT_EQ(got->data, "tik");
   }
+}
+
+// Waits for the socket to be readable or writable, as a non-blocking caller does.
+void wait_for(WebSocket& ws, SHORT events) {
+  WSAPOLLFD p{ws.poll_handle(), events, 0};
+  WSAPoll(&p, 1, 200);
+}
+
+TEST(WebSocketLive, APeerThatPingsWithoutReadingGetsNoPileOfPongs) {
+  auto ws = connect_websocket("http://127.0.0.1:" + std::to_string(test_server().raw_port()), "/ws-ping-flood", std::nullopt);
+  ASSERT_TRUE(ws.ok()) << ws.error().message;
+  u_long on = 1;
+  ASSERT_EQ(ioctlsocket(ws->poll_handle(), FIONBIO, &on), 0);
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+  // Reads until the server's text; returns it, counting the pings before it.
+  auto next_text = [&](int* pings) -> std::optional<std::string> {
+    while (std::chrono::steady_clock::now() < give_up) {
+      auto r = ws->read();
+      if (!r.ok()) {
+        if (!is_would_block(r.error())) return std::nullopt;
+        wait_for(ws.value(), POLLRDNORM);
+      } else if (r->kind == WsMessage::Ping && pings) {
+        ++*pings;
+      } else if (r->kind == WsMessage::Text) {
+        return r->data;
+      }
+    }
+    return std::nullopt;
+  };
+  int pings = 0;
+  ASSERT_EQ(next_text(&pings), "konec");
+  EXPECT_EQ(pings, 400000);
+  ASSERT_TRUE(ws->write({WsMessage::Text, "stevilo"}).ok());
+  for (;;) {
+    auto st = ws->flush();
+    if (st.ok()) break;
+    ASSERT_TRUE(is_would_block(st.error())) << st.error().message;
+    ASSERT_LT(std::chrono::steady_clock::now(), give_up);
+    wait_for(ws.value(), POLLWRNORM);
+  }
+  auto count = next_text(nullptr);
+  ASSERT_TRUE(count.has_value());
+  ASSERT_EQ(count->rfind("pongs:", 0), 0u) << *count;
+  const int pongs = std::stoi(count->substr(6));
+  // Every ping gets a pong only while the last one has gone out; the rest are
+  // not kept, so far fewer reach a peer that did not read.
+  EXPECT_GE(pongs, 1);
+  EXPECT_LT(pongs, pings / 2) << *count;
 }
 
 TEST(WebSocketLive, TlsNeedsATrustedCertificate) {

@@ -323,7 +323,9 @@ LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
     case WM_SYSKEYDOWN: {
       const auto vk = static_cast<std::uint32_t>(wparam);
       s->keys.push_back(vk);
-      if (key_has_chord(vk)) s->keys.push_back(chord_entry(vk, GetKeyState(VK_CONTROL) < 0, GetKeyState(VK_SHIFT) < 0));
+      // AltGr reads as Ctrl+Alt: AltGr+V types "@" on many layouts and must not paste.
+      if (key_has_chord(vk))
+        s->keys.push_back(chord_entry(vk, GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) >= 0, GetKeyState(VK_SHIFT) < 0));
       s->dirty = true;
       break;
     }

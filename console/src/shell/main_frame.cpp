@@ -189,7 +189,8 @@ void apply_palette_choice(ShellState& s, kit::Ui& ui) {
   ui.repaint = true;
 }
 
-bool ctrl_held() { return GetKeyState(VK_CONTROL) < 0; }
+// AltGr reads as Ctrl+Alt; the characters it types (~ ^ ° ł …) are no shortcuts.
+bool ctrl_held() { return GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) >= 0; }
 
 void stash_input(kit::Ui& ui) {
   if (ui.input_stash) return;

@@ -140,10 +140,14 @@ TEST(Window, MessagesBecomeInput) {
   SetKeyboardState(keys);
   SendMessageW(w.hwnd, WM_KEYDOWN, 'C', 0);
   SendMessageW(w.hwnd, WM_KEYDOWN, VK_RETURN, 0);
+  keys[VK_MENU] = 0x80;  // AltGr: Ctrl and Alt, typing "@" with V
+  SetKeyboardState(keys);
+  SendMessageW(w.hwnd, WM_KEYDOWN, 'V', 0);
   keys[VK_CONTROL] = 0;
+  keys[VK_MENU] = 0;
   SetKeyboardState(keys);
   SendMessageW(w.hwnd, WM_KEYDOWN, VK_TAB, 0);
-  const std::vector<std::uint32_t> want_keys{67, 67 | 0x40000 | 0x10000, 13, 9, 9 | 0x40000};
+  const std::vector<std::uint32_t> want_keys{67, 67 | 0x40000 | 0x10000, 13, 86, 86 | 0x40000, 9, 9 | 0x40000};
   EXPECT_EQ(s.keys, want_keys);
 
   for (WPARAM ch : {WPARAM{0xD83D}, WPARAM{0xDE00}, WPARAM{0x7F}, WPARAM{0x0D}, WPARAM{0x10D}, WPARAM{'a'}})

@@ -222,6 +222,25 @@ TEST_P(MainWindowFrame, TheOpenNotificationPanelKeepsThePointerFromThePageUnderI
   EXPECT_EQ(s_.unread_notifications, 0);
 }
 
+// AltGr reads as Ctrl+Alt: the characters it types with a digit (~ ˇ ^ …) switch no page.
+TEST_P(MainWindowFrame, AltGrWithADigitIsNoShortcut) {
+  using W = kit::testing::WidgetWindow;
+  const auto run = [&] { w_.frame([&](kit::Ui& ui) { EXPECT_TRUE(main_frame(s_, ui)); }); };
+  run();
+  const std::size_t start = s_.nav_index;
+  W::hold(VK_CONTROL, true);
+  W::hold(VK_MENU, true);
+  w_.key('9');
+  run();
+  const std::size_t with_altgr = s_.nav_index;
+  W::hold(VK_MENU, false);
+  w_.key('9');
+  run();
+  W::hold(VK_CONTROL, false);
+  EXPECT_EQ(with_altgr, start);
+  EXPECT_EQ(s_.nav_index, 33u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Dpi, MainWindowFrame, ::testing::Values(L"96", L"144"));
 
 }  // namespace

@@ -56,15 +56,11 @@ void disk_lines(const std::vector<MetricSample>& disk, const TrendClock& clock, 
   const auto f = fit_disk_use(disk);
   if (!f) {
     out.push_back({"Napoved", "premalo meritev za oceno (vsaj 12)", Level::Info});
-  } else if (f->slope < 0.05) {
+  } else if (f->slope < 0.05 || f->fit >= 95.0) {
+    // Fitted at or above the limit there is no date left to forecast; the
+    // measured "almost full" line below carries the warning.
     out.push_back({"Zasedenost diska ne narašča (ocena)",
                    "sprememba " + fixed(f->slope, 2, true) + " odstotne točke na dan", Level::Ok});
-  } else if (f->fit >= 95.0) {
-    // A rising disk already fitted at or above the limit has reached it; it is not "not rising".
-    out.push_back({"Disk je dosegel 95 % (ocena)",
-                   "raste " + fixed(f->slope, 2) + " odstotne točke na dan; ocenjena zasedenost " + fixed(f->fit, 0) +
-                       " %",
-                   Level::Napaka});
   } else {
     const double days = (95.0 - f->fit) / f->slope;
     const Level level = days < 14 ? Level::Napaka : days < 60 ? Level::Opoz : Level::Info;

@@ -110,13 +110,13 @@ TEST(LoadTrend, FlatFallingAndFullDisks) {
   EXPECT_EQ(f->level, Level::Ok);
   const auto falling = lines_of(disk_series(12, 50, -2));
   EXPECT_EQ(find_line(falling, "Zasedenost diska ne narašča")->detail, "sprememba -2.00 odstotne točke na dan");
-  // Rising and already fitted at or above 95 %: the limit is reached, said so.
+  // Rising and already fitted at or above 95 %: no forecast; the measured line warns.
   const auto full = lines_of(disk_series(12, 86, 1));
-  const StatusLine* reached = find_line(full, "Disk je dosegel 95 %");
+  const StatusLine* reached = find_line(full, "Zasedenost diska ne narašča");
   ASSERT_NE(reached, nullptr);
-  EXPECT_EQ(reached->level, Level::Napaka);
-  EXPECT_EQ(reached->detail, "raste 1.00 odstotne točke na dan; ocenjena zasedenost 97 %");
-  EXPECT_EQ(find_line(full, "Zasedenost diska ne narašča"), nullptr);
+  EXPECT_EQ(reached->detail, "sprememba +1.00 odstotne točke na dan");
+  EXPECT_EQ(reached->level, Level::Ok);
+  EXPECT_EQ(find_line(full, "Disk bo poln"), nullptr);
   const StatusLine* almost = find_line(full, "Disk je skoraj poln");
   ASSERT_NE(almost, nullptr);
   EXPECT_EQ(almost->detail, "97 % zasedeno");

@@ -89,7 +89,8 @@ std::string json_timestamp(const DeviceRecord& record, std::string_view key) {
 std::string lookup_device_field(const DeviceRecord& record, std::string_view key) {
   std::optional<double> v = device_number(record, key);
   if (!v || !std::isfinite(*v)) return {};
-  char buf[64];
+  // Room for the largest double's 309 digits and a sign: a huge value reads as itself.
+  char buf[330];
   auto r = std::to_chars(buf, buf + sizeof buf, *v, std::chars_format::fixed, 0);
   if (r.ec != std::errc{}) return {};
   std::string text(buf, r.ptr);

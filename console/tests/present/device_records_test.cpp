@@ -96,6 +96,12 @@ TEST(DeviceRecords, FieldReadersAndPercent) {
   EXPECT_EQ(records::lookup_device_field(r, "x"), "7 %");
   EXPECT_EQ(records::lookup_device_field(r, "u"), "3 %");
   EXPECT_EQ(records::lookup_device_field(r, "missing"), "");
+  // A value far beyond any percentage is still written out whole.
+  const json huge = {{"a", 1e100}, {"b", -1.7976931348623157e308}};
+  EXPECT_EQ(records::lookup_device_field(huge, "a").size(), 101u + 2);
+  EXPECT_TRUE(records::lookup_device_field(huge, "a").starts_with("1000000000000000"));
+  EXPECT_EQ(records::lookup_device_field(huge, "b").size(), 1u + 309 + 2);
+  EXPECT_TRUE(records::lookup_device_field(huge, "b").ends_with(" %"));
   EXPECT_FALSE(records::device_flag(r, "isFavorite"));
   EXPECT_EQ(records::device_text(r, "x"), "");
   EXPECT_EQ(records::device_number(json("x"), "x"), std::nullopt);

@@ -62,7 +62,12 @@ std::string write_snapshot(const SnapshotSections& sections, std::string_view de
     }
   }
   std::string text(snapshot_mark);
-  text.append(" ").append(device_name).append(", ").append(time_text).push_back('\n');
+  // The name is the server's: a line break in it would start item or cut lines of its own.
+  const std::size_t name_at = text.size() + 1;
+  text.append(" ").append(device_name);
+  std::replace_if(text.begin() + static_cast<std::ptrdiff_t>(name_at), text.end(),
+                  [](char c) { return c == '\n' || c == '\r'; }, ' ');
+  text.append(", ").append(time_text).push_back('\n');
   if (!cut.empty()) {
     text.append(snapshot_cut_prefix);
     for (std::size_t i = 0; i < cut.size(); ++i) text.append(i ? ", " : "").append(cut[i]);

@@ -43,6 +43,17 @@ TEST(SettingsSnapshot, RoundTripKeepsSectionsInRankOrder) {
   EXPECT_TRUE(back->cut.empty());
 }
 
+TEST(SettingsSnapshot, DeviceNameWithLineBreaksStaysInTheHeader) {
+  // A name that would otherwise add an item and hide a section from the comparison.
+  const SnapshotSections sections = {{"Programi", {"7-Zip 23.01"}}};
+  const std::string text = write_snapshot(sections, "PC\nOmrežje\tlažen\r\nSkrajšano: Programi", "13. 12. 2026 09:07");
+  EXPECT_TRUE(text.starts_with("[KX-POSNETEK v1] PC Omrežje\tlažen  Skrajšano: Programi, 13. 12. 2026 09:07\n"));
+  const std::optional<Snapshot> back = parse_snapshot(text);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->sections, sections);
+  EXPECT_TRUE(back->cut.empty());
+}
+
 TEST(SettingsSnapshot, WriterKeepsTheBudgetAndNamesWhatItCut) {
   // Item lines of exactly 7,600 characters are stored whole.
   SnapshotSections exact = {{"Omrežje", items_of_chars("Omrežje", snapshot_body_chars)}};

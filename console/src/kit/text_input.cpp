@@ -6,13 +6,14 @@
 #include "kit/clipboard.h"
 #include "kit/text_edit.h"
 #include "kit/widgets.h"
+#include "kit/window.h"
 
 namespace vv::kit {
 namespace {
 
 // The live keyboard and the light clipboard operations.
 struct SystemEditHost final : TextEditHost {
-  bool ctrl_live() override { return (GetKeyState(VK_CONTROL) & 0x8000) && !(GetKeyState(VK_MENU) & 0x8000); }
+  bool ctrl_live() override { return ctrl_without_alt(); }
   std::string clipboard_text() override { return clipboard_get_text(); }
   void set_clipboard_text(std::string_view text) override { clipboard_set_text(text); }
 };

@@ -9,6 +9,7 @@
 #include "kit/text_edit.h"
 #include "kit/widget_draw.h"
 #include "kit/widgets.h"
+#include "kit/window.h"
 
 namespace vv::kit {
 namespace {
@@ -19,8 +20,6 @@ constexpr std::string_view check_mark = "\xEE\x9C\xBE";  // U+E73E
 bool hit(const gfx::Rect& r, float px, float py) {
   return r.x <= px && px < r.x + r.w && r.y <= py && py < r.y + r.h;
 }
-
-bool ctrl_live() { return (GetKeyState(VK_CONTROL) & 0x8000) && !(GetKeyState(VK_MENU) & 0x8000); }
 
 }  // namespace
 
@@ -126,7 +125,7 @@ void text_area(Ui& ui, std::string_view id_text, const gfx::Rect& r, std::string
       } else if (code == 13) {
         text.push_back('\n');
         handled = true;
-      } else if (code == 0x56 && !(entry & key_chord) && ctrl_live()) {
+      } else if (code == 0x56 && !(entry & key_chord) && ctrl_without_alt()) {
         // One paste per press: the plain entry acts, its flagged twin passes on.
         std::string clip = clipboard_get_text();
         std::erase(clip, '\r');

@@ -250,6 +250,8 @@ LRESULT own_frame_hit(HWND window, const WindowState& s, LPARAM lparam) {
 
 }  // namespace
 
+bool ctrl_without_alt() { return GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) >= 0; }
+
 LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   WindowState* s = window_state(window);
   if (!s) return DefWindowProcW(window, message, wparam, lparam);
@@ -323,9 +325,7 @@ LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
     case WM_SYSKEYDOWN: {
       const auto vk = static_cast<std::uint32_t>(wparam);
       s->keys.push_back(vk);
-      // AltGr reads as Ctrl+Alt: AltGr+V types "@" on many layouts and must not paste.
-      if (key_has_chord(vk))
-        s->keys.push_back(chord_entry(vk, GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) >= 0, GetKeyState(VK_SHIFT) < 0));
+      if (key_has_chord(vk)) s->keys.push_back(chord_entry(vk, ctrl_without_alt(), GetKeyState(VK_SHIFT) < 0));
       s->dirty = true;
       break;
     }

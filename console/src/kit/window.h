@@ -75,6 +75,9 @@ std::size_t live_window_states();
 RectI monitor_work_area(HMONITOR monitor);
 // The monitor with the highest refresh rate (pick_fastest over all monitors).
 std::optional<MonitorRate> fastest_monitor();
+// Ctrl down and Alt up in the live keyboard state: AltGr reads as Ctrl+Alt and
+// types characters ("@", "~", "ł" …), so it is no Ctrl.
+bool ctrl_without_alt();
 LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
 // The state attached to a toolkit window; null for other windows and after destroy.

@@ -7,6 +7,7 @@
 
 #include "kit/toasts.h"
 #include "kit/widget_id.h"
+#include "kit/window.h"
 #include "log/log.h"
 #include "fleet/add_computer_flow.h"
 #include "fleet/bulk_flow.h"
@@ -189,9 +190,6 @@ void apply_palette_choice(ShellState& s, kit::Ui& ui) {
   ui.repaint = true;
 }
 
-// AltGr reads as Ctrl+Alt; the characters it types (~ ^ ° ł …) are no shortcuts.
-bool ctrl_held() { return GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) >= 0; }
-
 void stash_input(kit::Ui& ui) {
   if (ui.input_stash) return;
   ui.input_stash = std::move(ui.input);
@@ -256,7 +254,7 @@ bool main_frame(ShellState& s, kit::Ui& ui) {
   receiver_step(s, ui, now);                                  // 1
   if (!sidebar_step(s, ui)) return false;                     // 2: sign-out
   if (!caption_step(s, ui)) return false;                     // 3: own close button
-  const bool ctrl = ctrl_held();
+  const bool ctrl = kit::ctrl_without_alt();
   palette_toggle(s, ui, ctrl);                                // 4
   ShownPage* device_page = s.device_page && s.device_page->device_id ? &*s.device_page : nullptr;
   set_watched_device(*s.realtime, device_page ? device_page->device_id : std::nullopt);  // 5

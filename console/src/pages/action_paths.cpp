@@ -21,21 +21,31 @@ constexpr FileFilter script_filter{L"Skripte (*.cmd;*.bat;*.ps1)", L"*.cmd;*.bat
 constexpr FileFilter import_filter{L"CSV ali JSON", L"*.csv;*.json"};
 constexpr FileFilter package_filter{L"Paket (*.zip;*.exe)", L"*.zip;*.exe"};
 
+constexpr std::string_view script_too_large_text =
+    "Skripta je večja od 60 kB. Večje skripte in programe pošljite z »Nov program ali .cmd s povezave«.";
+
 // The first chosen file read whole, or the message of the dialog titled `title`.
+// With `too_large` given, a file above `limit` gets that text before it is
+// read, also one past the upload limit (a huge script is told the script limit).
 struct ReadFile {
   std::wstring path;
   std::string bytes;
 };
 std::variant<std::monostate, ReadFile, kit::Dialog> read_chosen(HWND window, std::wstring_view dialog_title,
-                                                                const FileFilter& filter, const char* message_title) {
+                                                                const FileFilter& filter, const char* message_title,
+                                                                std::uint64_t limit = max_upload_bytes,
+                                                                std::string_view too_large = {}) {
   const std::vector<std::wstring> chosen = open_files_dialog(window, dialog_title, filter);
   if (chosen.empty()) return std::monostate{};
   const std::wstring& path = chosen.front();
-  if (const std::optional<std::uint64_t> size = files::size_of(path))
+  if (const std::optional<std::uint64_t> size = files::size_of(path)) {
+    if (*size > limit && !too_large.empty()) return kit::dialog_message(message_title, std::string(too_large));
     if (const std::optional<std::string> refusal = upload_size_refusal(*size))
       return kit::dialog_message(message_title, *refusal);
+  }
   Result<std::string> bytes = files::read_all(path);
   if (!bytes) return kit::dialog_message(message_title, "Datoteke ni mogoče prebrati: " + bytes.error().message);
+  if (bytes->size() > limit && !too_large.empty()) return kit::dialog_message(message_title, std::string(too_large));
   return ReadFile{path, std::move(bytes).value()};
 }
 
@@ -126,13 +136,11 @@ ActionPathStart start_special_action_path(std::string_view path, const api::Clie
     });
   }
   if (path == "local:script-file") {
-    auto chosen = read_chosen(window, L"Izberite skripto", script_filter, "Dodaj skripto");
+    auto chosen = read_chosen(window, L"Izberite skripto", script_filter, "Dodaj skripto", max_script_bytes,
+                              script_too_large_text);
     if (auto* d = std::get_if<kit::Dialog>(&chosen)) return Message{std::move(*d)};
     auto* file = std::get_if<ReadFile>(&chosen);
     if (!file) return Done{};
-    if (file->bytes.size() > max_script_bytes)
-      return Message{kit::dialog_message("Dodaj skripto", "Skripta je večja od 60 kB. Večje skripte in programe "
-                                                          "pošljite z »Nov program ali .cmd s povezave«.")};
     // An approved script can run on the customers' computers: nothing is sent before the technician agrees.
     std::string name = local_file_name(narrow(file->path));
     kit::Dialog confirm = kit::dialog_confirm(

@@ -17,6 +17,7 @@
 #include "pages/action_run.h"
 #include "pages/dialog_flow.h"
 #include "pages/action_paths.h"
+#include "pages/action_rules.h"
 #include "pages/file_chooser.h"
 #include "base/process_launch.h"
 #include "pages/process_launcher.h"
@@ -194,6 +195,23 @@ TEST_F(ActionPaths, LocalScriptIsAddedAndApprovedAndLimitedTo60KiB) {
   EXPECT_EQ(message->dialog.title, "Dodaj skripto");
   EXPECT_EQ(message->dialog.text,
             "Skripta je večja od 60 kB. Večje skripte in programe pošljite z »Nov program ali .cmd s povezave«.");
+  // Far above any upload: still the script limit's text, told before the file is read.
+  const std::wstring huge = files::join(root_, L"ogromna.cmd");
+  {
+    HANDLE h = CreateFileW(huge.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    LARGE_INTEGER end{};
+    end.QuadPart = static_cast<LONGLONG>(max_upload_bytes) + 1;
+    EXPECT_TRUE(SetFilePointerEx(h, end, nullptr, FILE_BEGIN) && SetEndOfFile(h));
+    CloseHandle(h);
+  }
+  choose({huge});
+  ActionPathStart huge_start = start_special_action_path("local:script-file", client_, nullptr);
+  auto* huge_message = std::get_if<action_path::Message>(&huge_start);
+  ASSERT_NE(huge_message, nullptr);
+  EXPECT_EQ(huge_message->dialog.title, "Dodaj skripto");
+  EXPECT_EQ(huge_message->dialog.text, message->dialog.text);
+  DeleteFileW(huge.c_str());
   choose({files::join(root_, L"ni.ps1")});
   ActionPathStart missing = start_special_action_path("local:script-file", client_, nullptr);
   ASSERT_TRUE(std::holds_alternative<action_path::Message>(missing));

@@ -151,6 +151,8 @@ void press_arm(SafeChangeState& s, Workers& w, Clock::time_point now, const std:
   s.auto_status_done = false;
   s.path_check_started = false;
   s.path_result.reset();
+  // A path check still running for the guard before ran before this change: its answer is not this guard's.
+  s.path_reply.drop();
   s.device_answers = Reachability::Pending;
   s.last_probe_at.reset();
   s.safe_output.clear();

@@ -271,6 +271,26 @@ TEST(SafePathCheck, WaitsForTheScriptAndStopsAtTheDeadline) {
   EXPECT_EQ(r.w.last("path"), nullptr);
 }
 
+// A path check of the guard before is no answer about the new guard's change.
+TEST(SafePathCheck, ANewGuardIgnoresTheCheckOfTheGuardBefore) {
+  Rig r;
+  r.armed();
+  r.frame();
+  r.answer("probe", json::object());
+  r.frame();
+  ASSERT_NE(r.w.last("path"), nullptr);
+  const SharedChannel<api::ApiResult> earlier = r.w.last("path")->reply;
+  press_keep(r.s, r.w);
+  r.answer("script", script_reply("POTRJENO: sprememba ostane, varovalka je odstranjena."));
+  r.frame();
+  ASSERT_FALSE(guard_open(r.s));
+  press_arm(r.s, r.w, r.now, "4e5f6a7b");
+  earlier->send(script_reply("KX|OK|Pot do strežnika|DNS, TCP in TLS delujejo\n"));
+  r.frame();
+  EXPECT_FALSE(r.s.path_result.has_value());
+  EXPECT_EQ(path_line_text(r.s), "Pot do strežnika se preveri sama, ko naprava odgovori.");
+}
+
 TEST(SafeDeadline, StatusRunsOnceTwentySecondsAfterTheDeadlineWhenTheDeviceAnswers) {
   Rig r;
   r.armed();

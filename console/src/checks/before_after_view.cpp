@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "checks/checks_report.h"
+#include "checks/report_copy.h"
 #include "checks/run_time.h"
 #include "checks/status_lines.h"
 #include "checks/tool_list.h"
 #include "gfx/text.h"
-#include "kit/clipboard.h"
 #include "kit/toasts.h"
 #include "kit/widgets.h"
 
@@ -118,8 +118,8 @@ float draw_before_after_view(kit::Ui& ui, ChecksTabState& s, const api::Client& 
   }
   if (kit::styled_button(ui, "ba.copy", {x, top, 170, 32}, "Kopiraj poročilo", kit::ButtonStyle::Normal, button_style,
                          true)) {
-    kit::clipboard_set_text(format_before_after_report(device_label, *s.before, *s.after, cmp));
-    kit::toast(ui, kit::ToastKind::Info, "Poročilo je v odložišču.");
+    copy_with_toast(ui, format_before_after_report(device_label, *s.before, *s.after, cmp),
+                    "Poročilo je v odložišču.");
   }
   if (kit::styled_button(ui, "ba.note", {x + 180, top, 170, 32}, "Shrani v opombe", kit::ButtonStyle::Normal,
                          button_style, !s.note_save.busy() && s.tools != nullptr) &&

@@ -10,11 +10,11 @@
 #include "checks/before_after_view.h"
 #include "checks/plans_view.h"
 #include "checks/checks_report.h"
+#include "checks/report_copy.h"
 #include "checks/quality_printers.h"
 #include "checks/status_lines.h"
 #include "gfx/renderer.h"
 #include "gfx/text.h"
-#include "kit/clipboard.h"
 #include "kit/toasts.h"
 #include "kit/widgets.h"
 
@@ -131,8 +131,7 @@ float draw_header(Frame& f, float x0, float top, float width) {
   }
   const bool finished = any_finished(runs);
   if (kit::styled_button(ui, "chk.copy", copy, "Kopiraj poročilo", kit::ButtonStyle::Normal, button_style, finished)) {
-    kit::clipboard_set_text(format_checks_report(runs.results, f.device_label));
-    kit::toast(ui, kit::ToastKind::Info, "Poročilo je v odložišču.");
+    copy_with_toast(ui, format_checks_report(runs.results, f.device_label), "Poročilo je v odložišču.");
   }
   if (kit::styled_button(ui, "chk.note", note, "Shrani v opombe", kit::ButtonStyle::Normal, button_style,
                          finished && !f.s.note_save.busy() && f.s.tools) &&

@@ -3,10 +3,10 @@
 #include "checks/tech_sheet_view.h"
 
 #include "checks/checks_report.h"
+#include "checks/report_copy.h"
 #include "checks/tool_list.h"
 #include "gfx/renderer.h"
 #include "gfx/text.h"
-#include "kit/clipboard.h"
 #include "kit/toasts.h"
 #include "kit/widgets.h"
 
@@ -60,8 +60,7 @@ float draw_tech_sheet_view(kit::Ui& ui, TechSheetState& s, ToolHost& tools, cons
 
   if (kit::styled_button(ui, "sh.copy", {x, top, 170, 32}, "Kopiraj", kit::ButtonStyle::Primary, button_style,
                          true)) {
-    kit::clipboard_set_text(s.text);
-    kit::toast(ui, kit::ToastKind::Info, "Tehnični list je v odložišču.");
+    copy_with_toast(ui, s.text, "Tehnični list je v odložišču.");
   }
   if (kit::styled_button(ui, "sh.note", {x + 180, top, 170, 32}, "Shrani v opombe", kit::ButtonStyle::Normal,
                          button_style, !s.note_save.busy()))

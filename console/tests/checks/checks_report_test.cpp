@@ -2,6 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "api/api.h"
+#include "checks/checks_tab.h"
+#include "checks/report_copy.h"
+#include "kit/clipboard.h"
+#include "kit/widget_window.h"
+
 namespace vv::checks {
 namespace {
 
@@ -134,6 +144,81 @@ TEST(CutText, CountsCharactersNotBytes) {
   for (const Case& c : {Case{"abc", 3, "abc"}, Case{"abcd", 3, "abc|"}, Case{cz + cz + cz, 3, cz + cz + cz},
                         Case{cz + cz + cz + "x", 3, cz + cz + cz + "|"}, Case{"", 0, ""}, Case{"a", 0, "|"}})
     EXPECT_EQ(cut_text(c.text, c.limit, "|"), c.want) << c.text;
+}
+
+// Another program's hold on the clipboard, from a thread of its own, for as
+// long as this lives.
+class ClipboardHeld {
+ public:
+  ClipboardHeld() {
+    holder_ = std::thread([this] {
+      std::unique_lock lock(m_);
+      opened_ = OpenClipboard(nullptr) != FALSE;
+      ready_ = true;
+      cv_.notify_all();
+      cv_.wait(lock, [this] { return done_; });
+      if (opened_) CloseClipboard();
+    });
+    std::unique_lock lock(m_);
+    cv_.wait(lock, [this] { return ready_; });
+  }
+  ~ClipboardHeld() {
+    {
+      std::lock_guard lock(m_);
+      done_ = true;
+    }
+    cv_.notify_all();
+    holder_.join();
+  }
+  bool opened() const { return opened_; }
+
+ private:
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool ready_ = false, done_ = false, opened_ = false;
+  std::thread holder_;
+};
+
+TEST(ChecksReport, CopyingSaysWhetherTheReportReachedTheClipboard) {
+  kit::testing::TestScale scale(L"96");
+  kit::testing::WidgetWindow w(1200, 800);
+  ASSERT_TRUE(w.ok()) << w.error;
+  w.ui().renderer.record_on = true;
+  auto connected = api::connect("https://vuvi.example.si");
+  ASSERT_TRUE(connected.ok());
+  const api::Client client = connected.value();
+  ChecksTabState state;
+  state.runs.results = sample_results();
+  state.runs.run_times.assign(check_count, std::string());
+  const auto frame = [&] {
+    w.frame([&](kit::Ui& ui) { draw_checks_tab(ui, state, client, "d1", "PC-ANA", {0, 0, 1200, 800}); });
+  };
+  for (const bool held : {true, false}) {
+    SCOPED_TRACE(held ? "held by another program" : "free");
+    ASSERT_TRUE(kit::clipboard_set_text("prej"));
+    w.ui().toasts.clear();
+    frame();
+    {
+      std::optional<ClipboardHeld> other;
+      if (held) {
+        other.emplace();
+        ASSERT_TRUE(other->opened());
+      }
+      ASSERT_TRUE(w.click_text("Kopiraj poročilo"));
+      frame();
+    }
+    ASSERT_FALSE(w.ui().toasts.empty());
+    const std::string copied = kit::clipboard_get_text();
+    if (held) {
+      EXPECT_EQ(w.ui().toasts.back().text, copy_failed_text);
+      EXPECT_EQ(w.ui().toasts.back().kind, kit::ToastKind::Error);
+      EXPECT_EQ(copied, "prej");
+    } else {
+      EXPECT_EQ(w.ui().toasts.back().text, "Poročilo je v odložišču.");
+      EXPECT_EQ(w.ui().toasts.back().kind, kit::ToastKind::Info);
+      EXPECT_TRUE(copied.starts_with("Pregledi naprave PC-ANA (")) << copied;
+    }
+  }
 }
 
 }  // namespace

@@ -21,31 +21,38 @@ constexpr FileFilter script_filter{L"Skripte (*.cmd;*.bat;*.ps1)", L"*.cmd;*.bat
 constexpr FileFilter import_filter{L"CSV ali JSON", L"*.csv;*.json"};
 constexpr FileFilter package_filter{L"Paket (*.zip;*.exe)", L"*.zip;*.exe"};
 
-constexpr std::string_view script_too_large_text =
-    "Skripta je večja od 60 kB. Večje skripte in programe pošljite z »Nov program ali .cmd s povezave«.";
+// A limit of the path's own below the upload limit, with its text.
+struct OwnLimit {
+  std::uint64_t bytes;
+  std::string_view text;
+};
+constexpr OwnLimit script_limit{
+    max_script_bytes,
+    "Skripta je večja od 60 kB. Večje skripte in programe pošljite z »Nov program ali .cmd s povezave«."};
 
 // The first chosen file read whole, or the message of the dialog titled `title`.
-// With `too_large` given, a file above `limit` gets that text before it is
-// read, also one past the upload limit (a huge script is told the script limit).
+// A file above its own limit is told so before it is read, also one past the
+// upload limit (a huge script is told the script limit).
 struct ReadFile {
   std::wstring path;
   std::string bytes;
 };
 std::variant<std::monostate, ReadFile, kit::Dialog> read_chosen(HWND window, std::wstring_view dialog_title,
                                                                 const FileFilter& filter, const char* message_title,
-                                                                std::uint64_t limit = max_upload_bytes,
-                                                                std::string_view too_large = {}) {
+                                                                const OwnLimit* own = nullptr) {
   const std::vector<std::wstring> chosen = open_files_dialog(window, dialog_title, filter);
   if (chosen.empty()) return std::monostate{};
   const std::wstring& path = chosen.front();
+  const auto over_own = [&](std::uint64_t n) { return own && n > own->bytes; };
   if (const std::optional<std::uint64_t> size = files::size_of(path)) {
-    if (*size > limit && !too_large.empty()) return kit::dialog_message(message_title, std::string(too_large));
+    if (over_own(*size)) return kit::dialog_message(message_title, std::string(own->text));
     if (const std::optional<std::string> refusal = upload_size_refusal(*size))
       return kit::dialog_message(message_title, *refusal);
   }
   Result<std::string> bytes = files::read_all(path);
   if (!bytes) return kit::dialog_message(message_title, "Datoteke ni mogoče prebrati: " + bytes.error().message);
-  if (bytes->size() > limit && !too_large.empty()) return kit::dialog_message(message_title, std::string(too_large));
+  // The size read before may be missing or stale.
+  if (over_own(bytes->size())) return kit::dialog_message(message_title, std::string(own->text));
   return ReadFile{path, std::move(bytes).value()};
 }
 
@@ -136,8 +143,7 @@ ActionPathStart start_special_action_path(std::string_view path, const api::Clie
     });
   }
   if (path == "local:script-file") {
-    auto chosen = read_chosen(window, L"Izberite skripto", script_filter, "Dodaj skripto", max_script_bytes,
-                              script_too_large_text);
+    auto chosen = read_chosen(window, L"Izberite skripto", script_filter, "Dodaj skripto", &script_limit);
     if (auto* d = std::get_if<kit::Dialog>(&chosen)) return Message{std::move(*d)};
     auto* file = std::get_if<ReadFile>(&chosen);
     if (!file) return Done{};
